@@ -1,0 +1,22 @@
+// Single instance by name: the first holder of a name keeps it while it runs;
+// a holder that crashed or was killed leaves nothing behind.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace plat {
+
+class InstanceLock {
+ public:
+  explicit InstanceLock(std::string_view name);
+  ~InstanceLock();
+  InstanceLock(const InstanceLock&) = delete;
+  InstanceLock& operator=(const InstanceLock&) = delete;
+  // False when another running process holds the name.
+  bool IsFirst() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace plat

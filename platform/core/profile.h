@@ -1,0 +1,55 @@
+// INI ("profile") files with the Windows profile rules: a missing file or key
+// yields the caller's default, values are cut at the caller's buffer size,
+// section and key names compare without regard to case, 8-bit or UTF-16LE
+// (FF FE) files, CR LF line ends; a write keeps the file's encoding.
+#pragma once
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace plat {
+
+class ProfileFile {
+ public:
+  explicit ProfileFile(std::filesystem::path path);
+
+  const std::filesystem::path& Path() const { return path_; }
+
+  // GetPrivateProfileString: the value (one pair of enclosing quotes removed,
+  // blanks trimmed) or `def`, cut to size - 1 UTF-16 units (size 0 gives "").
+  std::string GetString(std::string_view section, std::string_view key, std::string_view def,
+                        std::size_t size = 260) const;
+  // GetPrivateProfileInt: leading blanks, optional sign, leading digits;
+  // missing key gives `def`, a value without digits gives 0.
+  int GetInt(std::string_view section, std::string_view key, int def) const;
+  // WritePrivateProfileString: creates file, section and key as needed and
+  // keeps the existing file's encoding (a new file is written as UTF-8).
+  bool WriteString(std::string_view section, std::string_view key, std::string_view value);
+  bool DeleteKey(std::string_view section, std::string_view key);
+  bool DeleteSection(std::string_view section);
+
+  std::vector<std::string> SectionNames() const;
+  std::vector<std::pair<std::string, std::string>> Section(std::string_view section) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Free-function spellings of the same rules, for callers that keep a path.
+std::string GetProfileString(const std::filesystem::path& file, std::string_view section,
+                             std::string_view key, std::string_view def, std::size_t size = 260);
+int GetProfileInt(const std::filesystem::path& file, std::string_view section, std::string_view key,
+                  int def);
+bool WriteProfileString(const std::filesystem::path& file, std::string_view section,
+                        std::string_view key, std::string_view value);
+
+// Writes a whole text file as UTF-16LE with FF FE; every "\n" of the text
+// that is not already preceded by "\r" is written as CR LF.
+bool WriteUtf16TextFile(const std::filesystem::path& file, std::string_view utf8);
+// Reads a whole text file with DecodeText's rules; false when unreadable.
+bool ReadTextFile(const std::filesystem::path& file, std::string& utf8);
+
+}  // namespace plat

@@ -1,0 +1,32 @@
+// The per-user settings store that stands for the application's registry key:
+// $XDG_CONFIG_HOME/<key>/<application>.ini (XDG_CONFIG_HOME defaults to
+// ~/.config), sections and values as in the registry.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plat {
+
+std::filesystem::path ConfigHome();  // $XDG_CONFIG_HOME or ~/.config
+
+class SettingsStore {
+ public:
+  SettingsStore(std::string_view registryKey, std::string_view application);
+  const std::filesystem::path& Path() const { return path_; }
+
+  std::string GetString(std::string_view section, std::string_view entry, std::string_view def) const;
+  int GetInt(std::string_view section, std::string_view entry, int def) const;
+  // Binary values are kept as hex text; false when missing or not hex.
+  bool GetBinary(std::string_view section, std::string_view entry, std::vector<std::uint8_t>& out) const;
+  bool WriteString(std::string_view section, std::string_view entry, std::string_view value);
+  bool WriteInt(std::string_view section, std::string_view entry, int value);
+  bool WriteBinary(std::string_view section, std::string_view entry, const std::vector<std::uint8_t>& data);
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace plat

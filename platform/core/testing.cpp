@@ -1,0 +1,131 @@
+#include "platform/core/testing.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QPointer>
+
+#include "platform/core/app.h"
+#include "platform/core/window_qt.h"
+
+namespace plat::testing {
+
+namespace {
+QPointer<QWidget> g_pressed;  // the toolkit's implicit grab, as a real press makes it
+Qt::MouseButtons g_buttons;
+
+int VkToQtKey(unsigned vk) {
+  if (vk >= 'A' && vk <= 'Z') return Qt::Key_A + int(vk - 'A');
+  if (vk >= '0' && vk <= '9') return Qt::Key_0 + int(vk - '0');
+  if (vk >= VK_F1 && vk <= VK_F12) return Qt::Key_F1 + int(vk - VK_F1);
+  switch (vk) {
+    case VK_BACK: return Qt::Key_Backspace;
+    case VK_TAB: return Qt::Key_Tab;
+    case VK_RETURN: return Qt::Key_Return;
+    case VK_ESCAPE: return Qt::Key_Escape;
+    case VK_SPACE: return Qt::Key_Space;
+    case VK_PRIOR: return Qt::Key_PageUp;
+    case VK_NEXT: return Qt::Key_PageDown;
+    case VK_END: return Qt::Key_End;
+    case VK_HOME: return Qt::Key_Home;
+    case VK_LEFT: return Qt::Key_Left;
+    case VK_UP: return Qt::Key_Up;
+    case VK_RIGHT: return Qt::Key_Right;
+    case VK_DOWN: return Qt::Key_Down;
+    case VK_INSERT: return Qt::Key_Insert;
+    case VK_DELETE: return Qt::Key_Delete;
+    case VK_ADD: return Qt::Key_Plus;
+    case VK_SUBTRACT: return Qt::Key_Minus;
+    default: return 0;
+  }
+}
+
+QWidget* WidgetAt(QPoint global) {
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (!top->isVisible()) continue;
+    QPoint local = top->mapFromGlobal(global);
+    if (!top->rect().contains(local)) continue;
+    QWidget* c = top->childAt(local);
+    return c ? c : top;
+  }
+  return nullptr;
+}
+}  // namespace
+
+void MouseAtScreen(UINT msg, Point screen) {
+  QPoint global(screen.x, screen.y);
+  QEvent::Type type = QEvent::MouseMove;
+  Qt::MouseButton button = Qt::NoButton;
+  switch (msg) {
+    case WM_LBUTTONDOWN: type = QEvent::MouseButtonPress; button = Qt::LeftButton; break;
+    case WM_LBUTTONUP: type = QEvent::MouseButtonRelease; button = Qt::LeftButton; break;
+    case WM_LBUTTONDBLCLK: type = QEvent::MouseButtonDblClick; button = Qt::LeftButton; break;
+    case WM_RBUTTONDOWN: type = QEvent::MouseButtonPress; button = Qt::RightButton; break;
+    case WM_RBUTTONUP: type = QEvent::MouseButtonRelease; button = Qt::RightButton; break;
+    default: break;
+  }
+  if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) g_buttons |= button;
+  if (type == QEvent::MouseButtonRelease) g_buttons &= ~Qt::MouseButtons(button);
+  QWidget* receiver = g_pressed ? g_pressed.data() : WidgetAt(global);
+  if (type == QEvent::MouseButtonPress && !g_pressed) g_pressed = receiver;
+  if (g_buttons == Qt::NoButton) g_pressed = nullptr;
+  if (!receiver) return;
+  QPointF local = receiver->mapFromGlobal(QPointF(global));
+  QMouseEvent ev(type, local, local, QPointF(global), button, g_buttons, Qt::NoModifier);
+  QApplication::sendEvent(receiver, &ev);
+}
+
+void Mouse(Window& w, UINT msg, Point client) { MouseAtScreen(msg, w.ClientToScreen(client)); }
+
+void Key(Window& w, UINT msg, unsigned vk) {
+  Window* target = Window::GetFocus() ? Window::GetFocus() : &w;
+  QWidget* q = WidgetOf(target);
+  if (!q) return;
+  QEvent::Type type = msg == WM_KEYUP ? QEvent::KeyRelease : QEvent::KeyPress;
+  QString text;
+  if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9') || vk == VK_SPACE) text = QChar(char16_t(vk));
+  QKeyEvent ev(type, VkToQtKey(vk), Qt::NoModifier, text);
+  QApplication::sendEvent(q, &ev);
+}
+
+void PumpUntilIdle() { PumpMessages(); }
+void RunFor(int ms) { PumpMessagesFor(ms); }
+
+Bitmap Grab(Window& w) {
+  PumpMessages();
+  QWidget* q = WidgetOf(&w);
+  if (!q) return {};
+  QImage img = q->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  Bitmap b(img.width(), img.height());
+  for (int y = 0; y < img.height(); ++y)
+    std::memcpy(b.Row(y), img.constScanLine(y), b.Stride());
+  return b;
+}
+
+MessageRecorder::MessageRecorder(std::vector<Window*> windows) : windows_(std::move(windows)) {
+  for (Window* w : windows_)
+    w->SetMessageSpy([this](Window* win, UINT m, WPARAM wp, LPARAM lp) { log_.push_back({win, m, wp, lp}); });
+}
+
+MessageRecorder::~MessageRecorder() {
+  for (Window* w : windows_) w->SetMessageSpy(nullptr);
+}
+
+std::vector<RecordedMessage> MessageRecorder::Only(std::vector<UINT> msgs) const {
+  std::vector<RecordedMessage> out;
+  for (const auto& r : log_)
+    if (std::find(msgs.begin(), msgs.end(), r.msg) != msgs.end()) out.push_back(r);
+  return out;
+}
+
+MessageBoxRecorder::MessageBoxRecorder(int answer) : answer_(answer) {
+  SetMessageBoxHandler([this](const MessageBoxCall& c) {
+    calls_.push_back(c);
+    return answer_;
+  });
+}
+
+MessageBoxRecorder::~MessageBoxRecorder() { SetMessageBoxHandler(nullptr); }
+
+}  // namespace plat::testing

@@ -1,0 +1,802 @@
+#include "platform/core/window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QThread>
+#include <QTimer>
+#include <QWindow>
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <unordered_map>
+
+#include "platform/core/window_qt.h"
+#include "platform/gfx/bitmap.h"
+
+namespace plat {
+
+namespace {
+
+constexpr QEvent::Type kPostedMessage = QEvent::Type(QEvent::User + 17);
+
+struct PostedMessage : QEvent {
+  PostedMessage(UINT m, WPARAM w, LPARAM l) : QEvent(kPostedMessage), msg(m), wp(w), lp(l) {}
+  UINT msg;
+  WPARAM wp;
+  LPARAM lp;
+};
+
+std::atomic<std::uint64_t> g_dispatched{0};
+std::mutex g_postMutex;               // a post never races a destroy
+std::vector<Window*> g_topLevels;     // stacking order, topmost last
+Window* g_capture = nullptr;
+Window* g_focus = nullptr;
+Window* g_hover = nullptr;
+QPoint g_lastPos;
+
+struct MoveState {
+  bool active = false;
+  Window* top = nullptr;
+  QPoint startGlobal, startPos;
+} g_move;
+
+unsigned QtKeyToVk(int key) {
+  if (key >= Qt::Key_A && key <= Qt::Key_Z) return unsigned('A' + (key - Qt::Key_A));
+  if (key >= Qt::Key_0 && key <= Qt::Key_9) return unsigned('0' + (key - Qt::Key_0));
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return VK_F1 + unsigned(key - Qt::Key_F1);
+  switch (key) {
+    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Tab: return VK_TAB;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Shift: return VK_SHIFT;
+    case Qt::Key_Control: return VK_CONTROL;
+    case Qt::Key_Alt: return VK_MENU;
+    case Qt::Key_Pause: return VK_PAUSE;
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Space: return VK_SPACE;
+    case Qt::Key_PageUp: return VK_PRIOR;
+    case Qt::Key_PageDown: return VK_NEXT;
+    case Qt::Key_End: return VK_END;
+    case Qt::Key_Home: return VK_HOME;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_Insert: return VK_INSERT;
+    case Qt::Key_Delete: return VK_DELETE;
+    case Qt::Key_Asterisk: return VK_MULTIPLY;
+    case Qt::Key_Plus: return VK_ADD;
+    case Qt::Key_Minus: return VK_SUBTRACT;
+    case Qt::Key_Period: return VK_DECIMAL;
+    case Qt::Key_Slash: return VK_DIVIDE;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+// Receives posted messages and owns the timers; a separate object so that
+// windows wrapping ready-made Qt controls get messages the same way.
+class Mailbox : public QObject {
+ public:
+  explicit Mailbox(Window* owner) : owner_(owner) {}
+  Window* owner_;
+  bool event(QEvent* e) override {
+    if (e->type() == kPostedMessage) {
+      auto* m = static_cast<PostedMessage*>(e);
+      if (owner_) owner_->SendMessage(m->msg, m->wp, m->lp);
+      return true;
+    }
+    return QObject::event(e);
+  }
+};
+
+struct Window::Impl {
+  Window* self = nullptr;
+  QWidget* widget = nullptr;
+  Mailbox* mailbox = nullptr;
+  QWidget* fullScreenHost = nullptr;
+  Window* parent = nullptr;
+  std::vector<Window*> children;
+  std::uint32_t style = 0;
+  int id = 0;
+  std::string text;
+  std::unordered_map<UINT, MessageHandler> map;
+  std::unordered_map<int, std::function<void(unsigned)>> commands;
+  struct Range {
+    int first, last;
+    std::function<void(int, unsigned)> fn;
+  };
+  std::vector<Range> ranges;
+  std::map<std::uintptr_t, QTimer*> timers;
+  MessageSpy spy;
+  Bitmap surface;
+  std::recursive_mutex surfaceMutex;
+  bool needsPaint = true, needsErase = true;
+  bool trackLeave = false;
+  bool dblClicks = false;
+  bool enabled = true;
+  bool native = false;
+  COLORREF bg = RGB(240, 240, 240);
+  QSize lastSize{-1, -1};
+  QRect savedGeometry;
+  Qt::WindowFlags savedFlags;
+};
+
+// The widget of a window of ours: presents the back buffer and hands its
+// input to the layer's routing.
+class PWidget : public QWidget {
+ public:
+  PWidget(Window* owner, QWidget* parent) : QWidget(parent), owner_(owner) {
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(parent ? Qt::NoFocus : Qt::StrongFocus);
+  }
+  Window* owner_;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (!owner_) return;
+    Window::Impl& I = *owner_->GetImpl();
+    if (I.needsPaint) {
+      I.needsPaint = false;
+      if (I.needsErase) {
+        I.needsErase = false;
+        owner_->SendMessage(WM_ERASEBKGND);
+      }
+      owner_->SendMessage(WM_PAINT);
+      ++g_dispatched;
+    }
+    if (!owner_) return;
+    std::lock_guard lock(I.surfaceMutex);
+    QPainter p(this);
+    if (!I.surface.IsNull()) {
+      QImage img(reinterpret_cast<const uchar*>(I.surface.Bits()), I.surface.Width(), I.surface.Height(),
+                 int(I.surface.Stride()), QImage::Format_RGB32);
+      p.drawImage(0, 0, img);
+    }
+  }
+  void resizeEvent(QResizeEvent*) override;
+  void moveEvent(QMoveEvent*) override {
+    if (owner_) owner_->SendMessage(WM_MOVE, 0, MAKELPARAM(unsigned(x()), unsigned(y())));
+  }
+  void closeEvent(QCloseEvent* e) override {
+    e->ignore();
+    if (owner_) owner_->SendMessage(WM_CLOSE);
+  }
+  void mousePressEvent(QMouseEvent* e) override { Route(e); }
+  void mouseReleaseEvent(QMouseEvent* e) override { Route(e); }
+  void mouseMoveEvent(QMouseEvent* e) override { Route(e); }
+  void mouseDoubleClickEvent(QMouseEvent* e) override { Route(e); }
+  void wheelEvent(QWheelEvent* e) override {
+    Window* target = g_focus ? g_focus : owner_;
+    if (!target) return;
+    QPoint g = e->globalPosition().toPoint();
+    target->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, unsigned(std::int16_t(e->angleDelta().y()))),
+                        MAKELPARAM(unsigned(g.x()), unsigned(g.y())));
+  }
+  void leaveEvent(QEvent*) override {
+    if (!owner_ || parentWidget() || (QApplication::mouseButtons() != Qt::NoButton)) return;
+    // The pointer left the whole top-level window.
+    RouteMouse(QEvent::MouseMove, QPoint(-100000, -100000), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  }
+  void keyPressEvent(QKeyEvent* e) override { Key(e, true); }
+  void keyReleaseEvent(QKeyEvent* e) override { Key(e, false); }
+  bool focusNextPrevChild(bool) override { return false; }  // Tab is a key like any other
+
+ private:
+  void Route(QMouseEvent* e) {
+    RouteMouse(e->type(), e->globalPosition().toPoint(), e->button(), e->buttons(), e->modifiers());
+  }
+  void Key(QKeyEvent* e, bool down) {
+    Window* target = owner_;
+    if (g_focus && g_focus->IsCreated() && owner_ && g_focus->GetTopLevel() == owner_->GetTopLevel())
+      target = g_focus;
+    if (!target) return;
+    unsigned vk = QtKeyToVk(e->key());
+    LPARAM lp = 1 | (e->isAutoRepeat() ? (LPARAM(1) << 30) : 0) | (down ? 0 : (LPARAM(3) << 30));
+    if (vk) target->SendMessage(down ? WM_KEYDOWN : WM_KEYUP, vk, lp);
+    if (down && !e->text().isEmpty() && e->text().at(0).unicode() >= 0x20)
+      target->SendMessage(WM_CHAR, e->text().at(0).unicode(), lp);
+  }
+};
+
+namespace {
+
+Window* ResolveEnabled(Window* w) {
+  // Input to a disabled child goes to its parent; a disabled top-level takes none.
+  while (w && !w->IsWindowEnabled()) w = w->GetParent();
+  return w;
+}
+
+Window* HitTest(QPoint global) {
+  for (auto it = g_topLevels.rbegin(); it != g_topLevels.rend(); ++it) {
+    Window* top = *it;
+    QWidget* tw = WidgetOf(top);
+    if (!tw || !tw->isVisible()) continue;
+    QPoint local = tw->mapFromGlobal(global);
+    if (!tw->rect().contains(local)) continue;
+    QWidget* c = tw->childAt(local);
+    Window* w = c ? WindowOfWidget(c) : top;
+    return ResolveEnabled(w ? w : top);
+  }
+  return nullptr;
+}
+
+void UpdateHover(Window* now) {
+  if (now == g_hover) return;
+  Window* old = g_hover;
+  g_hover = now;
+  if (old && old->GetImpl()->trackLeave && old != g_capture) {
+    old->GetImpl()->trackLeave = false;
+    old->PostMessage(WM_MOUSELEAVE);
+  }
+}
+
+void ForgetWindow(Window* w) {
+  if (g_capture == w) g_capture = nullptr;
+  if (g_focus == w) g_focus = nullptr;
+  if (g_hover == w) g_hover = nullptr;
+  if (g_move.top == w) g_move = {};
+  g_topLevels.erase(std::remove(g_topLevels.begin(), g_topLevels.end(), w), g_topLevels.end());
+}
+
+}  // namespace
+
+void PWidget::resizeEvent(QResizeEvent*) {
+  if (!owner_) return;
+  Window::Impl& I = *owner_->GetImpl();
+  {
+    std::lock_guard lock(I.surfaceMutex);
+    if (I.surface.Width() != width() || I.surface.Height() != height()) {
+      Bitmap next(std::max(width(), 0), std::max(height(), 0), I.bg);
+      int w = std::min(next.Width(), I.surface.Width()), h = std::min(next.Height(), I.surface.Height());
+      for (int y = 0; y < h; ++y) std::copy_n(I.surface.Row(y), w, next.Row(y));
+      I.surface = std::move(next);
+    }
+  }
+  I.needsPaint = I.needsErase = true;
+  if (I.lastSize != size()) {
+    I.lastSize = size();
+    owner_->SendMessage(WM_SIZE, 0, MAKELPARAM(unsigned(width()), unsigned(height())));
+  }
+}
+
+QWidget* WidgetOf(const Window* w) { return w && w->GetImpl() ? w->GetImpl()->widget : nullptr; }
+
+Window* WindowOfWidget(const QWidget* widget) {
+  for (const QWidget* q = widget; q; q = q->parentWidget()) {
+    QVariant v = q->property("plat_window");
+    if (v.isValid()) return static_cast<Window*>(v.value<void*>());
+  }
+  return nullptr;
+}
+
+bool OnUiThread() {
+  return !QCoreApplication::instance() || QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+std::uint64_t DispatchCount() { return g_dispatched.load(); }
+
+void RequestPresent(Window* w) {
+  std::lock_guard lock(g_postMutex);
+  QWidget* q = WidgetOf(w);
+  if (!q) return;
+  if (OnUiThread())
+    q->update();
+  else
+    QMetaObject::invokeMethod(q, [q] { q->update(); }, Qt::QueuedConnection);
+}
+
+void RouteMouse(QEvent::Type type, QPoint global, Qt::MouseButton button, Qt::MouseButtons buttons,
+                Qt::KeyboardModifiers mods) {
+  g_lastPos = global;
+  if (g_move.active) {
+    if (type == QEvent::MouseMove && (buttons & Qt::LeftButton)) {
+      if (QWidget* tw = WidgetOf(g_move.top)) {
+        QWidget* moved = g_move.top->GetImpl()->fullScreenHost ? nullptr : tw;
+        if (moved) moved->move(g_move.startPos + (global - g_move.startGlobal));
+      }
+      return;
+    }
+    if (type == QEvent::MouseButtonRelease || !(buttons & Qt::LeftButton)) {
+      g_move = {};
+      return;
+    }
+  }
+  UpdateHover(HitTest(global));
+  Window* target = g_capture ? g_capture : g_hover;
+  if (!target) return;
+  UINT msg = 0;
+  switch (type) {
+    case QEvent::MouseMove: msg = WM_MOUSEMOVE; break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+      bool dbl = type == QEvent::MouseButtonDblClick && target->GetImpl()->dblClicks;
+      if (button == Qt::LeftButton) msg = dbl ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN;
+      else if (button == Qt::RightButton) msg = dbl ? WM_RBUTTONDBLCLK : WM_RBUTTONDOWN;
+      else if (button == Qt::MiddleButton) msg = dbl ? WM_MBUTTONDBLCLK : WM_MBUTTONDOWN;
+      break;
+    }
+    case QEvent::MouseButtonRelease:
+      if (button == Qt::LeftButton) msg = WM_LBUTTONUP;
+      else if (button == Qt::RightButton) msg = WM_RBUTTONUP;
+      else if (button == Qt::MiddleButton) msg = WM_MBUTTONUP;
+      break;
+    default: break;
+  }
+  if (!msg) return;
+  WPARAM keys = 0;
+  if (buttons & Qt::LeftButton) keys |= MK_LBUTTON;
+  if (buttons & Qt::RightButton) keys |= MK_RBUTTON;
+  if (buttons & Qt::MiddleButton) keys |= MK_MBUTTON;
+  if (mods & Qt::ShiftModifier) keys |= MK_SHIFT;
+  if (mods & Qt::ControlModifier) keys |= MK_CONTROL;
+  Point p = target->ScreenToClient(Point{global.x(), global.y()});
+  target->SendMessage(msg, keys, MAKELPARAM(unsigned(p.x), unsigned(p.y)));
+}
+
+Window::Window() : impl_(std::make_unique<Impl>()) { impl_->self = this; }
+
+Window::~Window() { Destroy(); }
+
+bool Window::Create(Window* parent, const Rect& rect, std::uint32_t style, int id, std::string_view text) {
+  if (IsCreated()) return false;
+  if (parent && !parent->IsCreated()) return false;
+  Impl& I = *impl_;
+  I.parent = parent;
+  I.style = style;
+  I.id = id;
+  I.text = std::string(text);
+  I.enabled = !(style & WS_DISABLED);
+  QWidget* parentWidget = parent ? parent->impl_->widget : nullptr;
+  QWidget* w = static_cast<QWidget*>(CreateNativeWidget(parentWidget));
+  I.native = w != nullptr;
+  if (!w) w = new PWidget(this, parentWidget);
+  if (!parent) {
+    Qt::WindowFlags f = Qt::Window;
+    if (!(style & WS_CAPTION)) f |= Qt::FramelessWindowHint;
+    w->setWindowFlags(f);
+    w->setWindowTitle(QString::fromStdString(I.text));
+  }
+  w->setProperty("plat_window", QVariant::fromValue(static_cast<void*>(this)));
+  if (I.native) w->setEnabled(I.enabled);
+  {
+    std::lock_guard lock(g_postMutex);
+    I.widget = w;
+    I.mailbox = new Mailbox(this);
+  }
+  {
+    std::lock_guard lock(I.surfaceMutex);
+    I.surface.Create(std::max(rect.Width(), 0), std::max(rect.Height(), 0), I.bg);
+  }
+  w->setGeometry(rect.left, rect.top, std::max(rect.Width(), 0), std::max(rect.Height(), 0));
+  I.lastSize = w->size();
+  if (parent)
+    parent->impl_->children.push_back(this);
+  else
+    g_topLevels.push_back(this);
+  if (SendMessage(WM_CREATE) == -1) {
+    Destroy();
+    return false;
+  }
+  SendMessage(WM_SIZE, 0, MAKELPARAM(unsigned(w->width()), unsigned(w->height())));
+  SendMessage(WM_MOVE, 0, MAKELPARAM(unsigned(w->x()), unsigned(w->y())));
+  if (style & WS_VISIBLE) ShowWindow(SW_SHOW);
+  return true;
+}
+
+void Window::Destroy() {
+  Impl& I = *impl_;
+  if (!I.widget) return;
+  SendMessage(WM_DESTROY);
+  for (Window* c : std::vector<Window*>(I.children)) c->Destroy();
+  I.children.clear();
+  for (auto& [id, t] : I.timers) {
+    t->stop();
+    t->deleteLater();
+  }
+  I.timers.clear();
+  if (I.parent) {
+    auto& sib = I.parent->impl_->children;
+    sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+    I.parent = nullptr;
+  }
+  ForgetWindow(this);
+  QWidget* w;
+  Mailbox* mb;
+  {
+    std::lock_guard lock(g_postMutex);
+    w = I.widget;
+    mb = I.mailbox;
+    I.widget = nullptr;
+    I.mailbox = nullptr;
+  }
+  mb->owner_ = nullptr;
+  mb->deleteLater();
+  if (auto* pw = dynamic_cast<PWidget*>(w)) pw->owner_ = nullptr;
+  w->setProperty("plat_window", QVariant());
+  w->hide();
+  // The widget may be inside one of its own event handlers right now.
+  w->deleteLater();
+  if (I.fullScreenHost) {
+    I.fullScreenHost->deleteLater();
+    I.fullScreenHost = nullptr;
+  }
+}
+
+bool Window::IsCreated() const { return impl_->widget != nullptr; }
+
+LRESULT Window::SendMessage(UINT msg, WPARAM w, LPARAM l) {
+  if (!OnUiThread()) {
+    LRESULT r = 0;
+    QObject* target;
+    {
+      std::lock_guard lock(g_postMutex);
+      target = impl_->mailbox;
+    }
+    if (!target) return 0;
+    QMetaObject::invokeMethod(target, [&] { r = SendMessage(msg, w, l); }, Qt::BlockingQueuedConnection);
+    return r;
+  }
+  ++g_dispatched;
+  return WindowProc(msg, w, l);
+}
+
+bool Window::PostMessage(UINT msg, WPARAM w, LPARAM l) const {
+  std::lock_guard lock(g_postMutex);
+  if (!impl_->mailbox) return false;
+  QCoreApplication::postEvent(impl_->mailbox, new PostedMessage(msg, w, l));
+  return true;
+}
+
+void Window::OnMessage(UINT msg, MessageHandler handler) { impl_->map[msg] = std::move(handler); }
+
+void Window::OnCommand(int id, std::function<void(unsigned)> handler) {
+  impl_->commands[id] = std::move(handler);
+}
+
+void Window::OnCommandRange(int first, int last, std::function<void(int, unsigned)> handler) {
+  impl_->ranges.push_back({first, last, std::move(handler)});
+}
+
+LRESULT Window::WindowProc(UINT msg, WPARAM w, LPARAM l) {
+  Impl& I = *impl_;
+  if (I.spy) I.spy(this, msg, w, l);
+  if (msg == WM_COMMAND) {
+    int id = LOWORD(w);
+    unsigned code = HIWORD(w);
+    if (auto it = I.commands.find(id); it != I.commands.end()) {
+      auto fn = it->second;  // the handler may rebind itself
+      fn(code);
+      return 0;
+    }
+    for (const auto& r : I.ranges)
+      if (id >= r.first && id <= r.last) {
+        auto fn = r.fn;
+        fn(id, code);
+        return 0;
+      }
+  }
+  if (auto it = I.map.find(msg); it != I.map.end()) {
+    auto fn = it->second;
+    return fn(w, l);
+  }
+  return DefWindowProc(msg, w, l);
+}
+
+LRESULT Window::DefWindowProc(UINT msg, WPARAM w, LPARAM l) {
+  Impl& I = *impl_;
+  switch (msg) {
+    case WM_ERASEBKGND: {
+      std::lock_guard lock(I.surfaceMutex);
+      std::fill_n(I.surface.Bits(), std::size_t(I.surface.Width()) * std::size_t(I.surface.Height()),
+                  Bitmap::ToPixel(I.bg));
+      return 1;
+    }
+    case WM_CLOSE:
+      Destroy();
+      return 0;
+    case WM_SETTEXT:
+      I.text = l ? *reinterpret_cast<const std::string*>(l) : std::string();
+      if (I.widget && !I.parent) I.widget->setWindowTitle(QString::fromStdString(I.text));
+      return 1;
+    case WM_NCLBUTTONDOWN:
+      if (w == HTCAPTION) StartWindowMove();
+      return 0;
+    case WM_MOUSEWHEEL:
+      if (I.parent) return I.parent->SendMessage(msg, w, l);
+      return 0;
+    default:
+      (void)w;
+      return 0;
+  }
+}
+
+void Window::MoveWindow(const Rect& r, bool repaint) {
+  QWidget* q = impl_->widget;
+  if (!q) return;
+  q->setGeometry(r.left, r.top, std::max(r.Width(), 0), std::max(r.Height(), 0));
+  if (repaint) Invalidate();
+}
+
+void Window::SetWindowPos(int x, int y) {
+  if (QWidget* q = impl_->widget) q->move(x, y);
+}
+
+Rect Window::GetWindowRect() const {
+  QWidget* q = impl_->widget;
+  if (!q) return {};
+  QPoint g = q->mapToGlobal(QPoint(0, 0));
+  return Rect::XYWH(g.x(), g.y(), q->width(), q->height());
+}
+
+Rect Window::GetClientRect() const {
+  QWidget* q = impl_->widget;
+  if (!q) return {};
+  return {0, 0, q->width(), q->height()};
+}
+
+Point Window::ClientToScreen(Point p) const {
+  QWidget* q = impl_->widget;
+  if (!q) return p;
+  QPoint g = q->mapToGlobal(QPoint(p.x, p.y));
+  return {g.x(), g.y()};
+}
+
+Point Window::ScreenToClient(Point p) const {
+  QWidget* q = impl_->widget;
+  if (!q) return p;
+  QPoint g = q->mapFromGlobal(QPoint(p.x, p.y));
+  return {g.x(), g.y()};
+}
+
+Rect Window::ClientToScreen(const Rect& r) const {
+  Point a = ClientToScreen(Point{r.left, r.top});
+  return Rect::XYWH(a.x, a.y, r.Width(), r.Height());
+}
+
+Rect Window::ScreenToClient(const Rect& r) const {
+  Point a = ScreenToClient(Point{r.left, r.top});
+  return Rect::XYWH(a.x, a.y, r.Width(), r.Height());
+}
+
+bool Window::ShowWindow(int cmd) {
+  QWidget* q = impl_->widget;
+  if (!q) return false;
+  bool was = !q->isHidden();
+  bool show = cmd != SW_HIDE;
+  if (show != was) SendMessage(WM_SHOWWINDOW, show ? 1 : 0);
+  QWidget* shown = impl_->fullScreenHost ? impl_->fullScreenHost : q;
+  switch (cmd) {
+    case SW_HIDE: shown->hide(); break;
+    case SW_MAXIMIZE: shown->showMaximized(); break;
+    case SW_MINIMIZE: shown->showMinimized(); break;
+    case SW_RESTORE:
+    case SW_SHOWNORMAL:
+      if (shown->isMinimized() || shown->isMaximized()) shown->showNormal();
+      else shown->show();
+      break;
+    default: shown->show(); break;
+  }
+  if (impl_->fullScreenHost && show) q->show();
+  if (show) Invalidate();
+  return was;
+}
+
+bool Window::IsWindowVisible() const {
+  QWidget* q = impl_->widget;
+  return q && q->isVisible();
+}
+
+bool Window::EnableWindow(bool enable) {
+  Impl& I = *impl_;
+  bool wasDisabled = !I.enabled;
+  if (I.enabled == enable) return wasDisabled;
+  I.enabled = enable;
+  if (I.native && I.widget) I.widget->setEnabled(enable);
+  if (!enable) {
+    if (g_capture == this) ReleaseCapture();
+  }
+  SendMessage(WM_ENABLE, enable ? 1 : 0);
+  return wasDisabled;
+}
+
+bool Window::IsWindowEnabled() const { return impl_->enabled; }
+
+void Window::BringToTop() {
+  QWidget* q = impl_->widget;
+  if (!q) return;
+  if (impl_->fullScreenHost) impl_->fullScreenHost->raise();
+  q->raise();
+  if (!impl_->parent) {
+    g_topLevels.erase(std::remove(g_topLevels.begin(), g_topLevels.end(), this), g_topLevels.end());
+    g_topLevels.push_back(this);
+    q->activateWindow();
+  }
+}
+
+void Window::Invalidate(bool erase) {
+  Impl& I = *impl_;
+  I.needsPaint = true;
+  I.needsErase = I.needsErase || erase;
+  if (I.widget) I.widget->update();
+}
+
+void Window::InvalidateRect(const Rect& r, bool erase) {
+  Impl& I = *impl_;
+  I.needsPaint = true;
+  I.needsErase = I.needsErase || erase;
+  if (I.widget) I.widget->update(r.left, r.top, r.Width(), r.Height());
+}
+
+void Window::UpdateWindow() {
+  Impl& I = *impl_;
+  if (I.widget && I.needsPaint && I.widget->isVisible()) I.widget->repaint();
+}
+
+void Window::SetWindowText(std::string_view text) {
+  std::string s(text);
+  SendMessage(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(&s));
+}
+
+std::string Window::GetWindowText() const { return impl_->text; }
+std::uint32_t Window::GetStyle() const { return impl_->style; }
+Window* Window::GetParent() const { return impl_->parent; }
+
+Window* Window::GetTopLevel() {
+  Window* w = this;
+  while (w->impl_->parent) w = w->impl_->parent;
+  return w;
+}
+
+int Window::GetDlgCtrlID() const { return impl_->id; }
+
+Window* Window::GetDlgItem(int id) const {
+  for (Window* c : impl_->children)
+    if (c->impl_->id == id) return c;
+  return nullptr;
+}
+
+const std::vector<Window*>& Window::Children() const { return impl_->children; }
+
+Window* Window::SetFocus() {
+  Window* old = g_focus;
+  if (old == this) return old;
+  g_focus = this;
+  if (QWidget* q = impl_->widget) {
+    if (q->focusPolicy() == Qt::NoFocus) q->setFocusPolicy(Qt::StrongFocus);
+    q->setFocus(Qt::OtherFocusReason);
+  }
+  if (old && old->IsCreated()) old->SendMessage(WM_KILLFOCUS, reinterpret_cast<WPARAM>(this));
+  SendMessage(WM_SETFOCUS, reinterpret_cast<WPARAM>(old));
+  return old;
+}
+
+Window* Window::GetFocus() { return g_focus; }
+
+Window* Window::SetCapture() {
+  Window* old = g_capture;
+  if (old == this) return old;
+  g_capture = this;
+  if (old) {
+    if (QWidget* q = old->impl_->widget) q->releaseMouse();
+    old->SendMessage(WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(this));
+  }
+  if (QWidget* q = impl_->widget; q && q->isVisible()) q->grabMouse();
+  return old;
+}
+
+bool Window::ReleaseCapture() {
+  Window* c = g_capture;
+  if (!c) return true;
+  g_capture = nullptr;
+  if (QWidget* q = c->impl_->widget) q->releaseMouse();
+  c->SendMessage(WM_CAPTURECHANGED, 0, 0);
+  // A leave held back while the window had the capture comes now.
+  if (g_hover != c && c->impl_->trackLeave) {
+    c->impl_->trackLeave = false;
+    c->PostMessage(WM_MOUSELEAVE);
+  }
+  return true;
+}
+
+Window* Window::GetCapture() { return g_capture; }
+
+void Window::TrackMouseLeave() { impl_->trackLeave = true; }
+
+void Window::SetDoubleClicks(bool on) { impl_->dblClicks = on; }
+
+void Window::StartWindowMove() {
+  Window* top = GetTopLevel();
+  QWidget* tw = WidgetOf(top);
+  if (!tw || top->impl_->fullScreenHost) return;
+  if (QWindow* handle = tw->windowHandle(); handle && handle->startSystemMove()) return;
+  g_move.active = true;
+  g_move.top = top;
+  g_move.startGlobal = g_lastPos;
+  g_move.startPos = tw->pos();
+}
+
+void Window::SetFullScreen(bool on, Size content) {
+  Impl& I = *impl_;
+  QWidget* q = I.widget;
+  if (!q || I.parent || on == (I.fullScreenHost != nullptr)) return;
+  bool visible = q->isVisible();
+  if (on) {
+    I.savedGeometry = q->geometry();
+    I.savedFlags = q->windowFlags();
+    auto* host = new QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    host->setProperty("plat_window", QVariant::fromValue(static_cast<void*>(this)));
+    QPalette pal = host->palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    host->setPalette(pal);
+    host->setAutoFillBackground(true);
+    QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry()
+                                                     : QRect(0, 0, 1024, 768);
+    host->setGeometry(screen);
+    int cw = content.cx > 0 ? content.cx : q->width(), ch = content.cy > 0 ? content.cy : q->height();
+    q->setParent(host, Qt::Widget);
+    q->setGeometry((screen.width() - cw) / 2, (screen.height() - ch) / 2, cw, ch);
+    I.fullScreenHost = host;
+    if (visible) {
+      host->show();
+      q->show();
+    }
+  } else {
+    QWidget* host = I.fullScreenHost;
+    I.fullScreenHost = nullptr;
+    q->setParent(nullptr, I.savedFlags);
+    q->setGeometry(I.savedGeometry);
+    if (visible) q->show();
+    host->deleteLater();
+  }
+  Invalidate();
+}
+
+bool Window::IsFullScreen() const { return impl_->fullScreenHost != nullptr; }
+
+bool Window::SetTimer(std::uintptr_t id, unsigned ms) {
+  Impl& I = *impl_;
+  if (!I.mailbox) return false;
+  QTimer*& t = I.timers[id];
+  if (!t) {
+    t = new QTimer(I.mailbox);
+    QObject::connect(t, &QTimer::timeout, I.mailbox, [this, id] {
+      if (impl_->timers.count(id)) SendMessage(WM_TIMER, id, 0);
+    });
+  }
+  t->start(int(std::max(ms, 1u)));
+  return true;
+}
+
+bool Window::KillTimer(std::uintptr_t id) {
+  Impl& I = *impl_;
+  auto it = I.timers.find(id);
+  if (it == I.timers.end()) return false;
+  it->second->stop();
+  it->second->deleteLater();
+  I.timers.erase(it);
+  return true;
+}
+
+void Window::SetBackgroundColor(COLORREF c) { impl_->bg = c; }
+COLORREF Window::GetBackgroundColor() const { return impl_->bg; }
+void Window::SetMessageSpy(MessageSpy spy) { impl_->spy = std::move(spy); }
+Bitmap& Window::Surface() { return impl_->surface; }
+std::recursive_mutex& Window::SurfaceLock() { return impl_->surfaceMutex; }
+
+Size GetScreenSize() {
+  QScreen* s = QGuiApplication::primaryScreen();
+  if (!s) return {1024, 768};
+  return {s->geometry().width(), s->geometry().height()};
+}
+
+}  // namespace plat

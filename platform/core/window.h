@@ -1,0 +1,135 @@
+// Windows and messages. Every window has a message map (handlers bound to
+// message numbers), PostMessage (queued, first in first out, callable from any
+// thread) and SendMessage (a direct call). Paint, mouse, key, timer and command
+// notices reach the program's code as the usual messages, so a test can drive
+// a window by posting and watch what it posts back.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/types.h"
+
+namespace plat {
+
+class Bitmap;
+class Window;
+using MessageHandler = std::function<LRESULT(WPARAM, LPARAM)>;
+using MessageSpy = std::function<void(Window*, UINT, WPARAM, LPARAM)>;
+
+class Window {
+ public:
+  Window();
+  virtual ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  // Creates the window (a top-level one when parent is null, caption-less
+  // unless WS_CAPTION is given) and sends WM_CREATE before returning.
+  // rect is in the parent's client coordinates, or the screen's.
+  virtual bool Create(Window* parent, const Rect& rect, std::uint32_t style = WS_CHILD | WS_VISIBLE,
+                      int id = 0, std::string_view text = {});
+  // Sends WM_DESTROY, then destroys the child windows. The object remains.
+  void Destroy();
+  bool IsCreated() const;
+
+  LRESULT SendMessage(UINT msg, WPARAM w = 0, LPARAM l = 0);
+  bool PostMessage(UINT msg, WPARAM w = 0, LPARAM l = 0) const;
+
+  // The message map. A later binding of the same message replaces the earlier.
+  void OnMessage(UINT msg, MessageHandler handler);
+  // WM_COMMAND from control `id` (any notification code; the code is passed).
+  void OnCommand(int id, std::function<void(unsigned code)> handler);
+  void OnCommandRange(int first, int last, std::function<void(int id, unsigned code)> handler);
+
+  // Geometry.
+  void MoveWindow(const Rect& rect, bool repaint = true);
+  void SetWindowPos(int x, int y);
+  Rect GetWindowRect() const;  // screen coordinates
+  Rect GetClientRect() const;  // {0, 0, width, height}
+  Point ClientToScreen(Point p) const;
+  Point ScreenToClient(Point p) const;
+  Rect ClientToScreen(const Rect& r) const;
+  Rect ScreenToClient(const Rect& r) const;
+
+  bool ShowWindow(int cmd);          // returns whether it was visible before
+  bool IsWindowVisible() const;      // visible itself and all its parents
+  bool EnableWindow(bool enable);    // sends WM_ENABLE on a change; returns whether it was disabled
+  bool IsWindowEnabled() const;
+  void BringToTop();
+
+  void Invalidate(bool erase = true);
+  void InvalidateRect(const Rect& r, bool erase = true);
+  void UpdateWindow();  // paints now if anything is invalid
+
+  void SetWindowText(std::string_view text);
+  std::string GetWindowText() const;
+  std::uint32_t GetStyle() const;
+
+  Window* GetParent() const;
+  Window* GetTopLevel();
+  int GetDlgCtrlID() const;
+  Window* GetDlgItem(int id) const;
+  const std::vector<Window*>& Children() const;
+
+  // Keyboard focus.
+  Window* SetFocus();  // returns the window that had it
+  static Window* GetFocus();
+
+  // Mouse rules as the program expects them: mouse messages go to the window
+  // under the pointer, no capture unless asked for.
+  Window* SetCapture();  // returns the window that had it
+  static bool ReleaseCapture();
+  static Window* GetCapture();
+  // Arms one WM_MOUSELEAVE for when the pointer leaves this window.
+  void TrackMouseLeave();
+  // With double clicks on, the second press of a double click arrives as
+  // WM_LBUTTONDBLCLK; without, as another WM_LBUTTONDOWN.
+  void SetDoubleClicks(bool on);
+  // Called from a button-press handler: the window's top-level follows the
+  // pointer until the button is released.
+  void StartWindowMove();
+  // A top-level window covering its screen with its content centred on black
+  // (`content` gives the content size), or back to its own place.
+  void SetFullScreen(bool on, Size content = {});
+  bool IsFullScreen() const;
+
+  // Window timers: WM_TIMER with the id every `ms` milliseconds.
+  bool SetTimer(std::uintptr_t id, unsigned ms);
+  bool KillTimer(std::uintptr_t id);
+
+  void SetBackgroundColor(COLORREF c);
+  COLORREF GetBackgroundColor() const;
+
+  // Tests watch a window's messages in the order its procedure receives them.
+  void SetMessageSpy(MessageSpy spy);
+
+  // The window's back buffer (a 32-bit bitmap of the client size). Device
+  // contexts draw into it; the window presents it. Locked by the DCs.
+  Bitmap& Surface();
+  std::recursive_mutex& SurfaceLock();
+
+  struct Impl;
+  Impl* GetImpl() const { return impl_.get(); }
+
+ protected:
+  // Dispatches through the message map, else DefWindowProc.
+  virtual LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l);
+  virtual LRESULT DefWindowProc(UINT msg, WPARAM w, LPARAM l);
+  // Lets a subclass that wraps a ready-made control give the layer that
+  // control's own widget (platform code only).
+  virtual void* CreateNativeWidget(void* parentWidget) { (void)parentWidget; return nullptr; }
+
+ private:
+  friend struct WindowAccess;
+  std::unique_ptr<Impl> impl_;
+};
+
+// The screen's size.
+Size GetScreenSize();
+
+}  // namespace plat

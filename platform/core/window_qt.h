@@ -1,0 +1,21 @@
+// Inside the platform layer only: how a Window meets its Qt widget.
+#pragma once
+#include <QEvent>
+#include <QWidget>
+
+#include "platform/core/window.h"
+
+namespace plat {
+
+QWidget* WidgetOf(const Window* w);           // null until created
+Window* WindowOfWidget(const QWidget* widget);  // the nearest window of ours
+bool OnUiThread();
+// Presents a window's back buffer again (any thread).
+void RequestPresent(Window* w);
+// Routes a mouse event the way the program expects (see window.h).
+void RouteMouse(QEvent::Type type, QPoint global, Qt::MouseButton button, Qt::MouseButtons buttons,
+                Qt::KeyboardModifiers mods);
+// Counts messages and paints dispatched, so a pump can tell when all is quiet.
+std::uint64_t DispatchCount();
+
+}  // namespace plat

@@ -1,0 +1,369 @@
+#include "platform/gfx/dc.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <cstring>
+
+#include "platform/core/window.h"
+#include "platform/core/window_qt.h"
+
+namespace plat {
+
+namespace {
+
+QFont ToQFont(const Font& f) {
+  QFont q(QString::fromStdString(f.face));
+  int h = f.height;
+  if (h == 0) h = -12;
+  q.setPixelSize(std::max(1, std::abs(h)));
+  if (h > 0) {
+    // A positive height is the whole cell; find the size whose cell fits it.
+    int cell = QFontMetrics(q).height();
+    if (cell > 0) q.setPixelSize(std::max(1, (h * h + cell / 2) / cell));
+  }
+  int w = f.weight <= 0 ? FW_NORMAL : std::clamp(f.weight, 100, 900);
+  q.setWeight(QFont::Weight(w));
+  q.setItalic(f.italic);
+  q.setUnderline(f.underline);
+  return q;
+}
+
+QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+
+inline std::uint32_t ApplyRop(std::uint32_t s, std::uint32_t d, std::uint32_t rop) {
+  std::uint32_t r;
+  switch (rop) {
+    case SRCPAINT: r = s | d; break;
+    case SRCAND: r = s & d; break;
+    case SRCINVERT: r = s ^ d; break;
+    case SRCERASE: r = s & ~d; break;
+    case NOTSRCCOPY: r = ~s; break;
+    case NOTSRCERASE: r = ~(s | d); break;
+    case MERGEPAINT: r = ~s | d; break;
+    case DSTINVERT: r = ~d; break;
+    case BLACKNESS: r = 0; break;
+    case WHITENESS: r = 0xFFFFFF; break;
+    default: r = s; break;
+  }
+  return r | 0xFF000000u;
+}
+
+bool NeedsSource(std::uint32_t rop) { return rop != DSTINVERT && rop != BLACKNESS && rop != WHITENESS; }
+
+QImage ImageOf(const Bitmap& b) {
+  return QImage(reinterpret_cast<const uchar*>(b.Bits()), b.Width(), b.Height(), int(b.Stride()),
+                QImage::Format_RGB32);
+}
+
+}  // namespace
+
+struct DeviceContext::Painter {
+  QImage image;
+  QPainter painter;
+};
+
+DeviceContext::DeviceContext(Bitmap& target) : target_(&target) { clip_ = {0, 0, target.Width(), target.Height()}; }
+
+DeviceContext::~DeviceContext() { Flush(); }
+
+void DeviceContext::Retarget(Bitmap& target) {
+  Flush();
+  target_ = &target;
+  clip_ = {0, 0, target.Width(), target.Height()};
+}
+
+void DeviceContext::Flush() {
+  if (painter_) {
+    painter_->painter.end();
+    painter_.reset();
+  }
+}
+
+DeviceContext::Painter& DeviceContext::P() {
+  if (!painter_) {
+    painter_ = std::make_unique<Painter>();
+    if (target_->IsNull())
+      painter_->image = QImage(1, 1, QImage::Format_RGB32);
+    else
+      painter_->image = QImage(reinterpret_cast<uchar*>(target_->Bits()), target_->Width(), target_->Height(),
+                               int(target_->Stride()), QImage::Format_RGB32);
+    painter_->painter.begin(&painter_->image);
+    painter_->painter.setClipRect(QRect(clip_.left, clip_.top, clip_.Width(), clip_.Height()));
+    painter_->painter.setFont(ToQFont(font_));
+  }
+  return *painter_;
+}
+
+bool DeviceContext::Raster(int x, int y, int w, int h, const Bitmap* src, int sx, int sy, std::uint32_t rop) {
+  if (w <= 0 || h <= 0) return true;
+  Rect d = Rect::XYWH(x, y, w, h).Intersect(clip_).Intersect({0, 0, target_->Width(), target_->Height()});
+  if (src) {
+    // Keep only what the source holds.
+    Rect s = Rect::XYWH(sx, sy, w, h).Intersect({0, 0, src->Width(), src->Height()});
+    d = d.Intersect(s.Offset(x - sx, y - sy));
+  }
+  if (d.IsEmpty()) return true;
+  for (int row = d.top; row < d.bottom; ++row) {
+    std::uint32_t* dp = target_->Row(row) + d.left;
+    if (src) {
+      const std::uint32_t* sp = src->Row(row - y + sy) + (d.left - x + sx);
+      if (rop == SRCCOPY && src != target_) {
+        for (int i = 0; i < d.Width(); ++i) dp[i] = sp[i] | 0xFF000000u;
+      } else if (src == target_) {
+        std::vector<std::uint32_t> tmp(sp, sp + d.Width());  // overlapping copy inside one bitmap
+        for (int i = 0; i < d.Width(); ++i) dp[i] = ApplyRop(tmp[std::size_t(i)], dp[i], rop);
+      } else {
+        for (int i = 0; i < d.Width(); ++i) dp[i] = ApplyRop(sp[i], dp[i], rop);
+      }
+    } else {
+      for (int i = 0; i < d.Width(); ++i) dp[i] = ApplyRop(0, dp[i], rop);
+    }
+  }
+  return true;
+}
+
+bool DeviceContext::BitBlt(int x, int y, int w, int h, const DeviceContext& src, int sx, int sy, std::uint32_t rop) {
+  return BitBlt(x, y, w, h, *src.target_, sx, sy, rop);
+}
+
+bool DeviceContext::BitBlt(int x, int y, int w, int h, const Bitmap& src, int sx, int sy, std::uint32_t rop) {
+  return Raster(x, y, w, h, NeedsSource(rop) ? &src : nullptr, sx, sy, rop);
+}
+
+bool DeviceContext::PatBlt(int x, int y, int w, int h, std::uint32_t rop) {
+  return Raster(x, y, w, h, nullptr, 0, 0, rop);
+}
+
+int DeviceContext::SetStretchBltMode(int mode) {
+  int old = stretchMode_;
+  stretchMode_ = mode;
+  return old;
+}
+
+bool DeviceContext::StretchBlt(int x, int y, int w, int h, const DeviceContext& src, int sx, int sy, int sw, int sh,
+                               std::uint32_t rop) {
+  return StretchBlt(x, y, w, h, *src.target_, sx, sy, sw, sh, rop);
+}
+
+bool DeviceContext::StretchBlt(int x, int y, int w, int h, const Bitmap& src, int sx, int sy, int sw, int sh,
+                               std::uint32_t rop) {
+  if (w == sw && h == sh) return BitBlt(x, y, w, h, src, sx, sy, rop);
+  if (w == 0 || h == 0 || sw == 0 || sh == 0 || src.IsNull()) return true;
+  // Negative extents mirror, as they do on Windows.
+  bool mirrorX = (w < 0) != (sw < 0), mirrorY = (h < 0) != (sh < 0);
+  if (w < 0) { x += w; w = -w; }
+  if (h < 0) { y += h; h = -h; }
+  if (sw < 0) { sx += sw; sw = -sw; }
+  if (sh < 0) { sy += sh; sh = -sh; }
+  QImage part = ImageOf(src).copy(sx, sy, sw, sh);
+  if (mirrorX || mirrorY) part = part.mirrored(mirrorX, mirrorY);
+  QImage scaled = part.scaled(w, h, Qt::IgnoreAspectRatio,
+                              stretchMode_ == HALFTONE ? Qt::SmoothTransformation : Qt::FastTransformation)
+                      .convertToFormat(QImage::Format_RGB32);
+  Bitmap tmp(scaled.width(), scaled.height());
+  for (int row = 0; row < tmp.Height(); ++row)
+    std::memcpy(tmp.Row(row), scaled.constScanLine(row), tmp.Stride());
+  return BitBlt(x, y, w, h, tmp, 0, 0, rop);
+}
+
+bool DeviceContext::StretchDIBits(int x, int y, int w, int h, int sx, int sy, int sw, int sh, const void* bits,
+                                  std::size_t bytes, const BitmapInfoHeader& hd, std::uint32_t rop) {
+  if (!bits || hd.biWidth <= 0 || hd.biHeight == 0 || (hd.biBitCount != 24 && hd.biBitCount != 32)) return false;
+  if (hd.biCompression != BI_RGB && !(hd.biCompression == BI_BITFIELDS && hd.biBitCount == 32)) return false;
+  const int W = hd.biWidth, H = hd.biHeight < 0 ? -hd.biHeight : hd.biHeight;
+  const bool bottomUp = hd.biHeight > 0;
+  const std::size_t stride = DibStride(W, hd.biBitCount);
+  if (stride * std::size_t(H) > bytes) return false;
+  if (sw < 0 || sh < 0) return false;
+  // The source rectangle inside the picture; on a bottom-up picture its y
+  // counts from the bottom row, as Windows has it.
+  Rect s = Rect::XYWH(sx, bottomUp ? H - sy - sh : sy, sw, sh).Intersect({0, 0, W, H});
+  if (s.IsEmpty() || w == 0 || h == 0) return true;
+  Bitmap part(s.Width(), s.Height());
+  const auto* base = static_cast<const std::uint8_t*>(bits);
+  const int bpp = hd.biBitCount / 8;
+  for (int row = 0; row < s.Height(); ++row) {
+    int pictureRow = s.top + row;
+    const std::uint8_t* sp = base + stride * std::size_t(bottomUp ? H - 1 - pictureRow : pictureRow) +
+                             std::size_t(s.left) * std::size_t(bpp);
+    std::uint32_t* dp = part.Row(row);
+    for (int i = 0; i < s.Width(); ++i, sp += bpp)
+      dp[i] = 0xFF000000u | (std::uint32_t(sp[2]) << 16) | (std::uint32_t(sp[1]) << 8) | sp[0];
+  }
+  // Map a clipped source back onto the destination.
+  Rect want = Rect::XYWH(sx, bottomUp ? H - sy - sh : sy, sw, sh);
+  double fx = double(w) / sw, fy = double(h) / sh;
+  int dx = x + int((s.left - want.left) * fx), dy = y + int((s.top - want.top) * fy);
+  int dw = int(s.Width() * fx), dh = int(s.Height() * fy);
+  return StretchBlt(dx, dy, dw, dh, part, 0, 0, part.Width(), part.Height(), rop);
+}
+
+bool DeviceContext::SetDIBitsToDevice(int x, int y, int w, int h, int sx, int sy, const void* bits, std::size_t bytes,
+                                      const BitmapInfoHeader& header) {
+  return StretchDIBits(x, y, w, h, sx, sy, w, h, bits, bytes, header);
+}
+
+void DeviceContext::FillSolidRect(const Rect& r, COLORREF c) {
+  Rect d = r.Intersect(clip_).Intersect({0, 0, target_->Width(), target_->Height()});
+  std::uint32_t px = Bitmap::ToPixel(c);
+  for (int row = d.top; row < d.bottom; ++row) std::fill_n(target_->Row(row) + d.left, d.Width(), px);
+}
+
+void DeviceContext::FrameRect(const Rect& r, COLORREF c) {
+  if (r.IsEmpty()) return;
+  FillSolidRect({r.left, r.top, r.right, r.top + 1}, c);
+  FillSolidRect({r.left, r.bottom - 1, r.right, r.bottom}, c);
+  FillSolidRect({r.left, r.top, r.left + 1, r.bottom}, c);
+  FillSolidRect({r.right - 1, r.top, r.right, r.bottom}, c);
+}
+
+void DeviceContext::InvertRect(const Rect& r) { PatBlt(r.left, r.top, r.Width(), r.Height(), DSTINVERT); }
+
+void DeviceContext::SetPen(COLORREF c, int width, int style) {
+  penColor_ = c;
+  penWidth_ = std::max(width, 1);
+  penStyle_ = style;
+}
+
+void DeviceContext::SetBrush(COLORREF c) {
+  brushColor_ = c;
+  brushNull_ = false;
+}
+
+void DeviceContext::SetNullBrush() { brushNull_ = true; }
+
+void DeviceContext::MoveTo(int x, int y) { cur_ = {x, y}; }
+
+void DeviceContext::LineTo(int x, int y) {
+  if (penStyle_ != PS_NULL) {
+    auto& p = P().painter;
+    QPen pen(ToQColor(penColor_), penWidth_);
+    pen.setStyle(penStyle_ == PS_DASH ? Qt::DashLine : penStyle_ == PS_DOT ? Qt::DotLine : Qt::SolidLine);
+    pen.setCapStyle(Qt::FlatCap);
+    p.setPen(pen);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    // Windows leaves out the last point of a line.
+    int dx = x - cur_.x, dy = y - cur_.y;
+    int ex = x, ey = y;
+    if (penWidth_ == 1 && (dx || dy)) {
+      if (std::abs(dx) >= std::abs(dy)) ex -= dx > 0 ? 1 : -1;
+      else ey -= dy > 0 ? 1 : -1;
+      if (std::abs(dx) < std::abs(dy) && dx) ex = cur_.x + int(double(dx) * (std::abs(dy) - 1) / std::abs(dy));
+      if (std::abs(dx) >= std::abs(dy) && dy) ey = cur_.y + int(double(dy) * (std::abs(dx) - 1) / std::abs(dx));
+    }
+    p.drawLine(cur_.x, cur_.y, ex, ey);
+  }
+  cur_ = {x, y};
+}
+
+void DeviceContext::Rectangle(const Rect& r) {
+  if (r.IsEmpty()) return;
+  if (!brushNull_) FillSolidRect(r, brushColor_);
+  if (penStyle_ == PS_NULL) return;
+  for (int i = 0; i < penWidth_ && i * 2 < std::min(r.Width(), r.Height()); ++i)
+    FrameRect({r.left + i, r.top + i, r.right - i, r.bottom - i}, penColor_);
+}
+
+void DeviceContext::Ellipse(const Rect& r) {
+  auto& p = P().painter;
+  p.setRenderHint(QPainter::Antialiasing, false);
+  if (penStyle_ == PS_NULL) p.setPen(Qt::NoPen);
+  else p.setPen(QPen(ToQColor(penColor_), penWidth_));
+  if (brushNull_) p.setBrush(Qt::NoBrush);
+  else p.setBrush(ToQColor(brushColor_));
+  p.drawEllipse(QRect(r.left, r.top, r.Width() - 1, r.Height() - 1));
+}
+
+void DeviceContext::SelectFont(const Font& f) {
+  font_ = f;
+  if (painter_) painter_->painter.setFont(ToQFont(font_));
+}
+
+COLORREF DeviceContext::SetTextColor(COLORREF c) { return std::exchange(textColor_, c); }
+COLORREF DeviceContext::SetBkColor(COLORREF c) { return std::exchange(bkColor_, c); }
+int DeviceContext::SetBkMode(int mode) { return std::exchange(bkMode_, mode); }
+
+void DeviceContext::TextOut(int x, int y, std::string_view text) {
+  if (text.empty()) return;
+  QString s = QString::fromUtf8(text.data(), qsizetype(text.size()));
+  auto& p = P().painter;
+  QFontMetrics fm(p.font());
+  QRect box(x, y, fm.horizontalAdvance(s), fm.height());
+  if (bkMode_ == OPAQUE) p.fillRect(box, ToQColor(bkColor_));
+  p.setPen(ToQColor(textColor_));
+  p.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, s);
+}
+
+int DeviceContext::DrawText(std::string_view text, const Rect& r, unsigned format) {
+  Rect copy = r;
+  return DrawText(text, copy, format & ~DT_CALCRECT);
+}
+
+int DeviceContext::DrawText(std::string_view text, Rect& r, unsigned format) {
+  QString s = QString::fromUtf8(text.data(), qsizetype(text.size()));
+  int flags = 0;
+  flags |= (format & DT_CENTER) ? Qt::AlignHCenter : (format & DT_RIGHT) ? Qt::AlignRight : Qt::AlignLeft;
+  if (format & DT_SINGLELINE) {
+    flags |= Qt::TextSingleLine;
+    flags |= (format & DT_VCENTER) ? Qt::AlignVCenter : (format & DT_BOTTOM) ? Qt::AlignBottom : Qt::AlignTop;
+  } else {
+    flags |= Qt::AlignTop;
+  }
+  if (format & DT_WORDBREAK) flags |= Qt::TextWordWrap;
+  if (!(format & DT_NOPREFIX)) flags |= Qt::TextShowMnemonic;
+  auto& p = P().painter;
+  QRect box(r.left, r.top, r.Width(), r.Height());
+  if (format & DT_CALCRECT) {
+    QRect need = QFontMetrics(p.font()).boundingRect(QRect(r.left, r.top, (format & DT_WORDBREAK) ? r.Width() : 100000, 100000),
+                                                     flags & ~(Qt::AlignHCenter | Qt::AlignRight | Qt::AlignVCenter | Qt::AlignBottom), s);
+    r.right = r.left + need.width();
+    r.bottom = r.top + need.height();
+    return need.height();
+  }
+  if (format & DT_END_ELLIPSIS) s = QFontMetrics(p.font()).elidedText(s, Qt::ElideRight, box.width());
+  QRect used = QFontMetrics(p.font()).boundingRect(box, flags, s);
+  if (!(format & DT_NOCLIP)) {
+    p.save();
+    p.setClipRect(box.intersected(QRect(clip_.left, clip_.top, clip_.Width(), clip_.Height())));
+  }
+  if (bkMode_ == OPAQUE) p.fillRect(used, ToQColor(bkColor_));
+  p.setPen(ToQColor(textColor_));
+  p.drawText(box, flags, s);
+  if (!(format & DT_NOCLIP)) p.restore();
+  return used.height();
+}
+
+Size DeviceContext::GetTextExtent(std::string_view text) {
+  QFontMetrics fm(ToQFont(font_));
+  QString s = QString::fromUtf8(text.data(), qsizetype(text.size()));
+  return {fm.horizontalAdvance(s), fm.height()};
+}
+
+void DeviceContext::IntersectClipRect(const Rect& r) { SetClipRect(clip_.Intersect(r)); }
+
+void DeviceContext::SetClipRect(const Rect& r) {
+  clip_ = r.Intersect({0, 0, target_->Width(), target_->Height()});
+  if (painter_) painter_->painter.setClipRect(QRect(clip_.left, clip_.top, clip_.Width(), clip_.Height()));
+}
+
+void DeviceContext::ResetClip() { SetClipRect({0, 0, target_->Width(), target_->Height()}); }
+
+COLORREF DeviceContext::GetPixel(int x, int y) const { return target_->GetPixel(x, y); }
+
+void DeviceContext::SetPixel(int x, int y, COLORREF c) {
+  if (clip_.Contains({x, y})) target_->SetPixel(x, y, c);
+}
+
+ClientDC::ClientDC(Window* w) : DeviceContext(w->Surface()), window_(w), lock_(w->SurfaceLock()) {
+  // The surface may have been resized between the base's set-up and the lock.
+  Retarget(w->Surface());
+}
+
+ClientDC::~ClientDC() {
+  Flush();
+  RequestPresent(window_);
+}
+
+}  // namespace plat

@@ -1,0 +1,230 @@
+#include "platform/core/profile.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace plat {
+namespace {
+namespace fs = std::filesystem;
+using std::string_literals::operator""s;
+
+// UTF-16LE file bytes with FF FE, built without the code under test.
+std::string Le(std::u16string_view text) {
+  std::string out = "\xFF\xFE";
+  for (char16_t u : text) {
+    out += char(u & 0xFF);
+    out += char(u >> 8);
+  }
+  return out;
+}
+
+class TempFolder {
+ public:
+  TempFolder() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = "profile_test_" + std::to_string(::getpid()) + "_" + info->name();
+    for (char& c : name) {
+      if (c == '/') c = '_';
+    }
+    dir_ = fs::temp_directory_path() / name;
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  ~TempFolder() { fs::remove_all(dir_); }
+  const fs::path& Dir() const { return dir_; }
+
+ private:
+  fs::path dir_;
+};
+
+void WriteBytes(const fs::path& p, const std::string& bytes) {
+  std::ofstream(p, std::ios::binary) << bytes;
+}
+
+std::string ReadBytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+enum class Op { GetString, GetInt, Write };
+
+struct IniCase {
+  const char* name;
+  std::optional<std::string> file;  // nullopt: no file at all
+  Op op;
+  const char* section;
+  const char* key;
+  std::string arg;  // GetString: default; Write: value
+  std::string expect;  // GetString: value; GetInt: number; Write: the file's bytes afterwards
+  std::size_t size = 260;
+  int def = -99;
+};
+
+const IniCase kIniCases[] = {
+    // Reads.
+    {"MissingKeyGivesDefault", "[s]\r\nk=v\r\n", Op::GetString, "s", "other", "dflt", "dflt"},
+    {"MissingSectionGivesDefault", "[s]\r\nk=v\r\n", Op::GetString, "t", "k", "dflt", "dflt"},
+    {"MissingFileGivesDefault", std::nullopt, Op::GetString, "s", "k", "dflt", "dflt"},
+    {"MissingFileIntGivesDefault", std::nullopt, Op::GetInt, "s", "k", "", "-99"},
+    {"DefaultLosesTrailingBlanks", "", Op::GetString, "s", "k", " d  ", " d"},
+    {"NamesIgnoreLetterCase", "[SeCtIoN]\r\nMyKey=v\r\n", Op::GetString, "section", "MYKEY", "", "v"},
+    {"BlanksTrimmed", "  [ s ]  \r\n\t k \t=  v  w \t\r\n", Op::GetString, "s", "k", "", "v  w"},
+    {"LfOnlyLines", "[s]\nk=v\n", Op::GetString, "s", "k", "", "v"},
+    {"CutAtSizeMinusOne", "[s]\r\nk=abcdef\r\n", Op::GetString, "s", "k", "", "abc", 4},
+    {"SizeOneGivesEmpty", "[s]\r\nk=abcdef\r\n", Op::GetString, "s", "k", "", "", 1},
+    {"SizeZeroGivesEmpty", "[s]\r\nk=abcdef\r\n", Op::GetString, "s", "k", "", "", 0},
+    {"DefaultIsCutToo", "", Op::GetString, "s", "k", "abcdef", "ab", 3},
+    {"CutCountsUtf16Units", "[s]\r\nk=\xC3\xA9\xF0\x9F\x98\x80x\r\n", Op::GetString, "s", "k", "",
+     "\xC3\xA9", 3},  // the pair would need units 2 and 3 of 2
+    {"CutKeepsAWholePair", "[s]\r\nk=\xC3\xA9\xF0\x9F\x98\x80x\r\n", Op::GetString, "s", "k", "",
+     "\xC3\xA9\xF0\x9F\x98\x80", 4},
+    {"Utf16LeFile", Le(u"[Stra\u00DFe]\r\nName=Gr\u00FC\u00DFe \U0001F600\r\n"), Op::GetString, "stra\u00DFe",
+     "name", "", "Gr\u00FC\u00DFe \U0001F600"},
+    {"AnsiFile", "[s]\r\nk=caf\xE9 \x80\r\n", Op::GetString, "s", "k", "", "caf\u00E9 \u20AC"},
+    {"Utf8FileWithBom", "\xEF\xBB\xBF[s]\r\nk=\xC3\xA9\r\n", Op::GetString, "s", "k", "", "\u00E9"},
+    {"DoubleQuotesRemoved", "[s]\r\nk= \"  a b  \" \r\n", Op::GetString, "s", "k", "", "  a b  "},
+    {"SingleQuotesRemoved", "[s]\r\nk='x'\r\n", Op::GetString, "s", "k", "", "x"},
+    {"OnlyOnePairRemoved", "[s]\r\nk=\"\"x\"\"\r\n", Op::GetString, "s", "k", "", "\"x\""},
+    {"UnmatchedQuotesKept", "[s]\r\nk=\"x'\r\n", Op::GetString, "s", "k", "", "\"x'"},
+    {"LoneQuoteKept", "[s]\r\nk=\"\r\n", Op::GetString, "s", "k", "", "\""},
+    {"CommentLinesSkipped", "[s]\r\n;k=c\r\n  ;k=d\r\nk=v\r\n", Op::GetString, "s", "k", "", "v"},
+    {"LinesBeforeASectionIgnored", "k=x\r\n[s]\r\nk=v\r\n", Op::GetString, "s", "k", "", "v"},
+    {"FirstKeyWins", "[s]\r\nk=1\r\nK=2\r\n", Op::GetString, "s", "k", "", "1"},
+    {"FirstSectionWins", "[s]\r\nk=1\r\n[t]\r\n[S]\r\nk=2\r\nj=3\r\n", Op::GetString, "s", "j", "dflt", "dflt"},
+    {"KeyStaysInItsSection", "[s]\r\n[t]\r\nk=v\r\n", Op::GetString, "s", "k", "dflt", "dflt"},
+    {"EmptyValueIsNotDefault", "[s]\r\nk=\r\n", Op::GetString, "s", "k", "dflt", ""},
+    // GetPrivateProfileInt's parse.
+    {"IntPlain", "[s]\r\nk=42\r\n", Op::GetInt, "s", "k", "", "42"},
+    {"IntLeadingBlanksAndSign", "[s]\r\nk=\"  -17\"\r\n", Op::GetInt, "s", "k", "", "-17"},
+    {"IntPlusSign", "[s]\r\nk=+5\r\n", Op::GetInt, "s", "k", "", "5"},
+    {"IntStopsAtNonDigit", "[s]\r\nk=12ab3\r\n", Op::GetInt, "s", "k", "", "12"},
+    {"IntNoDigitsIsZero", "[s]\r\nk=abc\r\n", Op::GetInt, "s", "k", "", "0"},
+    {"IntHexIsNotParsed", "[s]\r\nk=0x1F\r\n", Op::GetInt, "s", "k", "", "0"},
+    {"IntSignWithoutDigitsIsZero", "[s]\r\nk=- 3\r\n", Op::GetInt, "s", "k", "", "0"},
+    {"IntEmptyValueGivesDefault", "[s]\r\nk=\r\n", Op::GetInt, "s", "k", "", "-99"},
+    {"IntMissingKeyGivesDefault", "[s]\r\nj=1\r\n", Op::GetInt, "s", "k", "", "-99"},
+    {"IntWrapsLikeWindows", "[s]\r\nk=4294967297\r\n", Op::GetInt, "s", "k", "", "1"},
+    // Writes: the file's bytes afterwards.
+    {"WriteNewFileIsUtf8", std::nullopt, Op::Write, "s", "k", "\u00E9", "[s]\r\nk=\xC3\xA9\r\n"},
+    {"WriteReplacesInPlace", "; c\r\n[a]\r\nx = 1\r\n[S]\n  K = old\ny=2", Op::Write, "s", "k", "new",
+     "; c\r\n[a]\r\nx = 1\r\n[S]\n  K = new\ny=2"},
+    {"WriteAddsKeyAfterTheSectionsKeys", "[s]\r\nk=1\r\n\r\n[t]\r\nz=0\r\n", Op::Write, "s", "j", "2",
+     "[s]\r\nk=1\r\nj=2\r\n\r\n[t]\r\nz=0\r\n"},
+    {"WriteAddsSection", "[s]\r\nk=1", Op::Write, "t", "j", "2", "[s]\r\nk=1\r\n\r\n[t]\r\nj=2\r\n"},
+    {"WriteKeepsUtf16Le", Le(u"[s]\r\nn=\u65E5\r\nk=a\r\n"), Op::Write, "s", "k", "\u00FC\U0001F600",
+     Le(u"[s]\r\nn=\u65E5\r\nk=\u00FC\U0001F600\r\n")},
+    {"WriteKeepsAnsi", "[s]\r\nn=caf\xE9\r\nk=a\r\n", Op::Write, "s", "k", "\u20AC\u00FC\u65E5",
+     "[s]\r\nn=caf\xE9\r\nk=\x80\xFC#\r\n"},
+    {"WriteKeepsUtf8Bom", "\xEF\xBB\xBF[s]\r\nk=a\r\n", Op::Write, "s", "k", "\u65E5",
+     "\xEF\xBB\xBF[s]\r\nk=\xE6\x97\xA5\r\n"},
+    {"WriteFindsNamesInAnyCase", "[Sec]\r\nKey=1\r\n", Op::Write, "SEC", "kEY", "2", "[Sec]\r\nKey=2\r\n"},
+};
+
+class IniRules : public ::testing::TestWithParam<IniCase> {
+ protected:
+  TempFolder tmp_;
+};
+
+TEST_P(IniRules, Apply) {
+  const IniCase& c = GetParam();
+  const fs::path file = tmp_.Dir() / "t.ini";
+  if (c.file) WriteBytes(file, *c.file);
+  ProfileFile ini(file);
+  switch (c.op) {
+    case Op::GetString:
+      EXPECT_EQ(ini.GetString(c.section, c.key, c.arg, c.size), c.expect);
+      break;
+    case Op::GetInt:
+      EXPECT_EQ(std::to_string(ini.GetInt(c.section, c.key, c.def)), c.expect);
+      break;
+    case Op::Write:
+      ASSERT_TRUE(ini.WriteString(c.section, c.key, c.arg));
+      EXPECT_EQ(ReadBytes(file), c.expect);
+      break;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, IniRules, ::testing::ValuesIn(kIniCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class ProfileFiles : public ::testing::Test {
+ protected:
+  TempFolder tmp_;
+  fs::path file_ = tmp_.Dir() / "p.ini";
+};
+
+TEST_F(ProfileFiles, DeleteKeyAndSectionKeepTheRest) {
+  WriteBytes(file_, "; top\r\n[a]\r\nx=1\r\ny=2\r\n[b]\r\nz=3\r\n[A]\r\nw=4\r\n[c]\r\nv=5\r\n");
+  ProfileFile ini(file_);
+  ASSERT_TRUE(ini.DeleteKey("A", "X"));
+  EXPECT_EQ(ReadBytes(file_), "; top\r\n[a]\r\ny=2\r\n[b]\r\nz=3\r\n[A]\r\nw=4\r\n[c]\r\nv=5\r\n");
+  ASSERT_TRUE(ini.DeleteSection("a"));  // every copy of it, so no hidden one surfaces
+  EXPECT_EQ(ReadBytes(file_), "; top\r\n[b]\r\nz=3\r\n[c]\r\nv=5\r\n");
+  EXPECT_TRUE(ini.DeleteKey("b", "nothing"));
+  EXPECT_TRUE(ini.DeleteSection("nothing"));
+  EXPECT_EQ(ReadBytes(file_), "; top\r\n[b]\r\nz=3\r\n[c]\r\nv=5\r\n");
+  EXPECT_TRUE(ProfileFile(tmp_.Dir() / "none.ini").DeleteKey("s", "k"));
+  EXPECT_FALSE(fs::exists(tmp_.Dir() / "none.ini"));
+}
+
+TEST_F(ProfileFiles, ListsSectionsAndPairsInFileOrder) {
+  WriteBytes(file_, "[one]\r\nb=\"2\"\r\n;c=0\r\na = 1\r\nB=hidden\r\n[Two]\r\n[ONE]\r\nd=4\r\n");
+  ProfileFile ini(file_);
+  EXPECT_EQ(ini.SectionNames(), (std::vector<std::string>{"one", "Two"}));
+  using Pairs = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(ini.Section("One"), (Pairs{{"b", "2"}, {"a", "1"}}));
+  EXPECT_EQ(ini.Section("two"), Pairs{});
+  EXPECT_EQ(ProfileFile(tmp_.Dir() / "none.ini").SectionNames(), std::vector<std::string>{});
+}
+
+TEST_F(ProfileFiles, WriteRefusesWhatWouldBreakTheFile) {
+  ProfileFile ini(file_);
+  EXPECT_FALSE(ini.WriteString("s", "k", "two\nlines"));
+  EXPECT_FALSE(ini.WriteString("s", "a=b", "v"));
+  EXPECT_FALSE(ini.WriteString("s", "", "v"));
+  EXPECT_FALSE(ini.WriteString("s]", "k", "v"));
+  EXPECT_FALSE(fs::exists(file_));
+  EXPECT_FALSE(ProfileFile(tmp_.Dir() / "no" / "such" / "folder.ini").WriteString("s", "k", "v"));
+}
+
+TEST_F(ProfileFiles, WriteReplacesTheFileWhole) {
+  WriteBytes(file_, "[s]\r\nk=1\r\n");
+  ::chmod(file_.c_str(), 0640);
+  struct stat before {};
+  ASSERT_EQ(::stat(file_.c_str(), &before), 0);
+  ProfileFile ini(file_);
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(ini.WriteString("s", "k" + std::to_string(i % 3), std::to_string(i)));
+  EXPECT_EQ(ini.GetInt("s", "k1", 0), 19);
+  struct stat after {};
+  ASSERT_EQ(::stat(file_.c_str(), &after), 0);
+  EXPECT_EQ(after.st_mode & 0777, 0640u);
+  EXPECT_NE(after.st_ino, before.st_ino);  // a new file renamed over, not rewritten in place
+  std::vector<fs::path> left;
+  for (const auto& e : fs::directory_iterator(tmp_.Dir())) left.push_back(e.path().filename());
+  EXPECT_EQ(left, std::vector<fs::path>{"p.ini"});  // no temp file stays behind
+}
+
+TEST_F(ProfileFiles, Utf16TextFileWritesCrLfAndReadsBack) {
+  const fs::path f = tmp_.Dir() / "t.txt";
+  ASSERT_TRUE(WriteUtf16TextFile(f, "a\nb\r\n\u00E9\n"));
+  EXPECT_EQ(ReadBytes(f), Le(u"a\r\nb\r\n\u00E9\r\n"));
+  std::string text;
+  ASSERT_TRUE(ReadTextFile(f, text));
+  EXPECT_EQ(text, "a\r\nb\r\n\u00E9\r\n");
+  WriteBytes(f, "caf\xE9");
+  ASSERT_TRUE(ReadTextFile(f, text));
+  EXPECT_EQ(text, "caf\u00E9");
+  EXPECT_FALSE(ReadTextFile(tmp_.Dir() / "none.txt", text));
+  EXPECT_FALSE(ReadTextFile(tmp_.Dir(), text));
+}
+
+}  // namespace
+}  // namespace plat

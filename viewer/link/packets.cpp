@@ -1,0 +1,208 @@
+#include "viewer/link/packets.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "platform/core/text.h"
+
+namespace {
+
+void PutLe32(std::uint8_t* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = std::uint8_t(v >> (8 * i));
+}
+
+std::uint32_t GetLe32(const std::uint8_t* p) {
+  return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
+         (std::uint32_t(p[3]) << 24);
+}
+
+std::vector<std::uint8_t> MakePacket(const LinkBanner& banner, std::uint32_t length, std::uint32_t packetClass,
+                                     std::uint32_t command, const std::array<std::uint32_t, 8>& words) {
+  std::vector<std::uint8_t> p(std::max<std::size_t>(length, kLinkPacketSize), 0);
+  std::copy(banner.begin(), banner.end(), p.begin());
+  PutLe32(&p[16], length);
+  PutLe32(&p[20], packetClass);
+  PutLe32(&p[24], command);
+  for (std::size_t i = 0; i < 8; ++i) PutLe32(&p[kLinkHeaderSize + 4 * i], words[i]);
+  p.resize(length);
+  return p;
+}
+
+// Windows-1252 into a fixed field, cut so that the terminating zero fits.
+void PutAnsiField(std::uint8_t* field, std::size_t size, std::string_view utf8) {
+  const std::string ansi = plat::Utf8ToAnsi(utf8, '#');
+  const std::size_t n = std::min(ansi.size(), size - 1);
+  std::copy_n(ansi.data(), n, field);
+  std::fill(field + n, field + size, std::uint8_t(0));
+}
+
+bool EqualsBannerNoCase(std::string_view a, std::string_view b) { return plat::EqualsNoCase(a, b); }
+
+}  // namespace
+
+LinkBanner MakeBanner(std::string_view text) {
+  LinkBanner b{};
+  std::copy_n(text.data(), std::min(text.size(), kBannerSize - 1), b.begin());
+  return b;
+}
+
+std::string_view BannerText(const LinkBanner& banner) {
+  const auto end = std::find(banner.begin(), banner.end(), '\0');
+  return std::string_view(banner.data(), std::size_t(end - banner.begin()));
+}
+
+bool ParseLinkHeader(std::span<const std::uint8_t> bytes, LinkPacketHeader& out) {
+  if (bytes.size() < kLinkHeaderSize) return false;
+  std::copy_n(bytes.data(), kBannerSize, reinterpret_cast<std::uint8_t*>(out.banner.data()));
+  out.length = GetLe32(&bytes[16]);
+  out.packetClass = GetLe32(&bytes[20]);
+  out.command = GetLe32(&bytes[24]);
+  return true;
+}
+
+bool ParseLinkBody(std::span<const std::uint8_t> bytes, LinkPacketBody& out) {
+  if (bytes.size() < kLinkPacketSize) return false;
+  for (std::size_t i = 0; i < 8; ++i) out.words[i] = GetLe32(&bytes[kLinkHeaderSize + 4 * i]);
+  return true;
+}
+
+bool StartsLinkPacket(std::span<const std::uint8_t> chunk) {
+  const std::size_t n = std::min(chunk.size(), kLinkHeaderSize);
+  const auto begin = chunk.begin();
+  const auto end = std::find(begin, begin + std::ptrdiff_t(n), std::uint8_t(0));
+  return std::search(begin, end, kBannerFamilyStart.begin(), kBannerFamilyStart.end()) != end;
+}
+
+ReplyCheck CheckReply(std::span<const std::uint8_t> chunk, LinkPacketHeader* header, LinkPacketBody* body) {
+  if (!StartsLinkPacket(chunk)) return ReplyCheck::NotPacket;
+  if (chunk.size() < kLinkPacketSize) return ReplyCheck::Ignored;
+  LinkPacketHeader h;
+  ParseLinkHeader(chunk, h);
+  if (h.packetClass < 1 || h.packetClass > 3) return ReplyCheck::Ignored;
+  if (header) *header = h;
+  if (body) ParseLinkBody(chunk, *body);
+  return ReplyCheck::Accepted;
+}
+
+std::uint32_t PayloadLength(const LinkPacketHeader& h) {
+  return h.length > kLinkPacketSize ? h.length - std::uint32_t(kLinkPacketSize) : 0;
+}
+
+std::uint8_t LinkVersionFromBanner(const LinkBanner& banner) {
+  const std::string_view text = BannerText(banner);
+  if (EqualsBannerNoCase(text, kBanner141)) return 1;
+  if (EqualsBannerNoCase(text, kBanner142)) return 2;
+  if (EqualsBannerNoCase(text, kBanner144) || EqualsBannerNoCase(text, kBanner100)) return 3;
+  // Later versions: the last two characters as a number, leading digits only.
+  if (text.size() >= 2) {
+    int value = 0;
+    for (char c : text.substr(text.size() - 2)) {
+      if (!std::isdigit(static_cast<unsigned char>(c))) break;
+      value = value * 10 + (c - '0');
+    }
+    if (value >= 45) return 3;
+  }
+  return 0;
+}
+
+std::optional<LinkOpSpec> LookupLinkOp(std::uint8_t op) {
+  constexpr auto R = kPacketClassRequest;
+  constexpr std::uint32_t L = kLinkPacketSize;
+  switch (op) {
+    case LINK_OP_LOGIN: return LinkOpSpec{CMD_LOGIN, kPacketClassLogin, kLoginRequestSize, true, false, false};
+    case LINK_OP_LIVE: return LinkOpSpec{CMD_LIVE_REQUEST, R, L, true, false, true};
+    case LINK_OP_EVENTLOG: return LinkOpSpec{CMD_EVENTLOG_REQUEST, R, L, true, false, true};
+    case LINK_OP_LOGOUT: return LinkOpSpec{CMD_LOGOUT, R, L, false, false, true};
+    case LINK_OP_1043: return LinkOpSpec{CMD_REQUEST_1043, R, L, false, false, true};
+    case LINK_OP_KEEPALIVE: return LinkOpSpec{CMD_KEEPALIVE, R, L, false, false, false};
+    case LINK_OP_RANGE: return LinkOpSpec{CMD_RANGE_REQUEST, R, L, true, false, false};
+    case LINK_OP_PLAY_NEXT: return LinkOpSpec{CMD_PLAY_NEXT, R, L, true, true, true};
+    case LINK_OP_PLAY_FROM: return LinkOpSpec{CMD_PLAY_FROM, R, L, true, true, true};
+    case LINK_OP_PLAY_STOP: return LinkOpSpec{CMD_PLAY_STOP, R, L, true, true, true};
+    case LINK_OP_2221: return LinkOpSpec{CMD_REQUEST_2221, R, L, false, false, false};
+    default: return std::nullopt;
+  }
+}
+
+std::array<std::uint8_t, kLoginBodySize> BuildLoginBody(std::string_view userId, std::string_view password) {
+  std::array<std::uint8_t, kLoginBodySize> body{};
+  PutAnsiField(body.data(), kLoginUserIdSize, userId);
+  PutAnsiField(body.data() + kLoginUserIdSize, kLoginPasswordSize, password);
+  return body;
+}
+
+std::vector<std::uint8_t> BuildLinkRequest(std::uint8_t op, const LinkBanner& stored,
+                                           const LinkRequestValues& v) {
+  const std::optional<LinkOpSpec> spec = LookupLinkOp(op);
+  if (!spec) return {};
+  if (op == LINK_OP_LOGIN) {
+    std::vector<std::uint8_t> p =
+        MakePacket(MakeBanner(kBanner100), spec->length, spec->packetClass, spec->command, {});
+    const auto body = BuildLoginBody(v.userId, v.password);
+    std::copy(body.begin(), body.end(), p.begin() + kLinkHeaderSize);
+    return p;
+  }
+  std::array<std::uint32_t, 8> w{};
+  switch (op) {
+    case LINK_OP_LIVE: w = {1, 1, 15, 11 - v.liveScale}; break;
+    case LINK_OP_EVENTLOG: w = {1}; break;
+    case LINK_OP_PLAY_NEXT: w = {0, 0, 15, 1}; break;
+    case LINK_OP_PLAY_FROM: w = {15, v.playDate, v.playTime, v.playMode}; break;
+    default: break;
+  }
+  return MakePacket(stored, spec->length, spec->packetClass, spec->command, w);
+}
+
+std::vector<std::uint8_t> BuildPtzBytesRequest(const LinkBanner& stored, std::span<const std::uint8_t> bytes,
+                                               std::uint32_t baudIndex) {
+  if (bytes.size() > kPtzSlotSize) return {};
+  const auto n = std::uint32_t(bytes.size());
+  std::vector<std::uint8_t> p = MakePacket(stored, std::uint32_t(kLinkPacketSize) + n, kPacketClassSetup,
+                                           CMD_PTZ_BYTES, {2, n, baudIndex});
+  std::copy(bytes.begin(), bytes.end(), p.begin() + kLinkPacketSize);
+  return p;
+}
+
+std::vector<std::uint8_t> BuildPtzCommandRequest(std::uint32_t cameraAddress, std::uint32_t action) {
+  return MakePacket(MakeBanner(kBanner100), kLinkPacketSize, kPacketClassRequest, CMD_PTZ_COMMAND,
+                    {cameraAddress, action, 5, 10});
+}
+
+std::vector<std::uint8_t> BuildSetupRequest(const LinkBanner& stored) {
+  return MakePacket(stored, kLinkPacketSize, kPacketClassSetup, CMD_SETUP_REQUEST, {1, 0});
+}
+
+LoginReply ReadLoginReply(const LinkPacketBody& body) {
+  LoginReply r;
+  const std::uint32_t w0 = body.words[0];
+  r.accepted = (w0 & 1u) != 0;
+  r.keyLock = (w0 & 0x80000000u) != 0;
+  r.featureFlag = (w0 & 0x40000000u) != 0;
+  const std::uint32_t code = body.words[1] & 0xFFu;
+  r.channelCount = (code == 1 || code == 8 || code == 16) ? code : 4;
+  return r;
+}
+
+LiveFrameReply ReadLiveFrameReply(const LinkPacketBody& body) {
+  LiveFrameReply r;
+  r.playPosition = body.words[0];
+  r.channel = body.words[3] ? std::uint8_t(body.words[3] - 1) : 0;
+  r.recordPosition = body.words[4];
+  r.channelMask = body.words[5];
+  return r;
+}
+
+RangeReply ReadRangeReply(const LinkPacketBody& body) {
+  return {body.words[2], body.words[3], body.words[4], body.words[5]};
+}
+
+PlayFrameReply ReadPlayFrameReply(const LinkPacketBody& body) {
+  PlayFrameReply r;
+  r.hasFrame = body.words[3] == 1;
+  r.frameTime0 = body.words[0];
+  r.frameTime1 = body.words[1];
+  r.playPosition = body.words[4];
+  r.status = std::uint8_t(body.words[3] & 0xFFu);
+  return r;
+}
