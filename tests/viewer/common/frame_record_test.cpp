@@ -90,7 +90,7 @@ TEST(FrameRecordHeader, ReadsEveryFieldAtItsOffset) {
 
 TEST(FrameRecordHeader, ShortInput) {
   Bytes b = SampleRecord();
-  b.resize(100);
+  b.resize(104);  // up to the month word
   FrameRecordHeader h;
   EXPECT_FALSE(ParseFrameRecordHeader(b, h));
   // The viewer pads: what is there is read, the rest is zero.
@@ -174,8 +174,9 @@ TEST(FrameRecordHeader, AudioDescriptor) {
   };
   const Case cases[] = {
       {0x00000040, 2000, 2000, false, false},  // no kind: nothing included
-      {0x00008100, 2000, 2000 - 1024, true, false},
-      {0x0000C100, 1024, 0, false, true},
+      {0x000080FF, 2000, 2000 - 1020, true, false},
+      {0x0000C0FF, 1024, 4, false, true},
+      {0x00001010, 100, 36, false, false},  // any kind bits include the audio
       {0x000080FF, 100, 0, true, false},  // audio part larger than the length
   };
   for (const Case& c : cases) {
