@@ -60,6 +60,13 @@ std::size_t Pitch(int width, int absHeight, int channels, int padding) {
 
 bool Warning(tjhandle h) { return tjGetErrorCode(h) == TJERR_WARNING; }
 
+// A call that stopped part-way can leave libjpeg in a state the next call
+// refuses, so a handle that reported anything is not used again.
+void Drop(tjhandle* h) {
+  if (*h) tjDestroy(*h);
+  *h = nullptr;
+}
+
 tjhandle Decoder(Codec* c) {
   if (!c->dec) c->dec = tjInitDecompress();
   return c->dec;
@@ -74,9 +81,11 @@ int ReadParams(JpegProps* p, Codec* c) {
   tjhandle h = Decoder(c);
   if (!h) return JPEG_ERR_MEMORY;
   int w = 0, ht = 0, subsamp = 0, cs = 0;
-  if (tjDecompressHeader3(h, p->jpegIn, static_cast<unsigned long>(p->jpegSize), &w, &ht, &subsamp, &cs) != 0 &&
-      !Warning(h))
-    return JPEG_ERR_DATA;
+  if (tjDecompressHeader3(h, p->jpegIn, static_cast<unsigned long>(p->jpegSize), &w, &ht, &subsamp, &cs) != 0) {
+    const bool warning = Warning(h);
+    Drop(&c->dec);
+    if (!warning) return JPEG_ERR_DATA;
+  }
   if (!SideOk(w) || !SideOk(ht)) return JPEG_ERR_DATA;
   p->jpegWidth = w;
   p->jpegHeight = ht;
@@ -114,11 +123,15 @@ int ReadImage(JpegProps* p, Codec* c) {
   if (pitch == 0) return JPEG_ERR_ARGUMENT;
   if (p->pixelsSize < pitch * std::size_t(absH)) return JPEG_ERR_TOO_SMALL;
   int flags = p->height < 0 ? TJFLAG_BOTTOMUP : 0;
-  tjhandle h = c->dec;
+  tjhandle h = Decoder(c);
+  if (!h) return JPEG_ERR_MEMORY;
   if (tjDecompress2(h, p->jpegIn, static_cast<unsigned long>(p->jpegSize), p->pixels, p->width, int(pitch), absH, fmt,
-                    flags) != 0 &&
-      !Warning(h))
-    return JPEG_ERR_DATA;
+                    flags) != 0) {
+    // A warning (damaged data that still decoded) leaves a picture worth showing.
+    const bool warning = Warning(h);
+    Drop(&c->dec);
+    if (!warning) return JPEG_ERR_DATA;
+  }
   return JPEG_OK;
 }
 
@@ -136,8 +149,10 @@ int Encode(JpegProps* p, Codec* c, unsigned char** out, unsigned long* outSize, 
   std::size_t pitch = Pitch(p->width, absH, p->channels, p->rowPadding);
   int fmt = PixelFormat(p->channels, p->order);
   int flags = (p->height < 0 ? TJFLAG_BOTTOMUP : 0) | (direct ? TJFLAG_NOREALLOC : 0);
-  if (tjCompress2(h, p->source, p->width, int(pitch), absH, fmt, out, outSize, Subsamp(p), p->quality, flags) != 0)
+  if (tjCompress2(h, p->source, p->width, int(pitch), absH, fmt, out, outSize, Subsamp(p), p->quality, flags) != 0) {
+    Drop(&c->enc);
     return JPEG_ERR_DATA;
+  }
   return JPEG_OK;
 }
 
