@@ -690,7 +690,9 @@ Window* Window::SetCapture() {
     if (QWidget* q = old->impl_->widget) q->releaseMouse();
     old->SendMessage(WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(this));
   }
-  if (QWidget* q = impl_->widget; q && q->isVisible()) q->grabMouse();
+  // Headless platforms cannot grab; the routing honours the capture anyway.
+  if (QWidget* q = impl_->widget; q && q->isVisible() && QGuiApplication::platformName() != "offscreen")
+    q->grabMouse();
   return old;
 }
 

@@ -1,0 +1,133 @@
+// Drawing: raster operations, pixel buffers in both row orders, text.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/gfx/dc.h"
+
+using namespace plat;
+
+namespace {
+
+// A bottom-up 24-bit DIB of 3 x 2 pixels: rows padded from 9 to 12 bytes.
+// Top row: red, green, blue; bottom row: white, black, grey.
+std::vector<std::uint8_t> BottomUp24() {
+  return {
+      // bottom row first (B, G, R each)
+      255, 255, 255, 0, 0, 0, 128, 128, 128, 0, 0, 0,
+      // top row
+      0, 0, 255, 0, 255, 0, 255, 0, 0, 0, 0, 0,
+  };
+}
+
+BitmapInfoHeader Header(int w, int h, int bits) {
+  BitmapInfoHeader hd;
+  hd.biWidth = w;
+  hd.biHeight = h;
+  hd.biBitCount = std::uint16_t(bits);
+  return hd;
+}
+
+}  // namespace
+
+TEST(DrawPixels, BottomUp24BitBufferLandsTopRowFirst) {
+  Bitmap target(3, 2, RGB(9, 9, 9));
+  DeviceContext dc(target);
+  auto bits = BottomUp24();
+  ASSERT_TRUE(dc.SetDIBitsToDevice(0, 0, 3, 2, 0, 0, bits.data(), bits.size(), Header(3, 2, 24)));
+  EXPECT_EQ(target.GetPixel(0, 0), RGB(255, 0, 0));
+  EXPECT_EQ(target.GetPixel(1, 0), RGB(0, 255, 0));
+  EXPECT_EQ(target.GetPixel(2, 0), RGB(0, 0, 255));
+  EXPECT_EQ(target.GetPixel(0, 1), RGB(255, 255, 255));
+  EXPECT_EQ(target.GetPixel(1, 1), RGB(0, 0, 0));
+  EXPECT_EQ(target.GetPixel(2, 1), RGB(128, 128, 128));
+}
+
+TEST(DrawPixels, TopDown32BitBufferAndSourceRowsCountedAsWindowsDoes) {
+  // 2 x 3 top-down 32-bit: rows of (10), (20), (30) grey.
+  std::vector<std::uint8_t> px;
+  for (int v : {10, 20, 30})
+    for (int i = 0; i < 2; ++i) px.insert(px.end(), {std::uint8_t(v), std::uint8_t(v), std::uint8_t(v), 0});
+  Bitmap target(2, 1);
+  DeviceContext dc(target);
+  ASSERT_TRUE(dc.StretchDIBits(0, 0, 2, 1, 0, 1, 2, 1, px.data(), px.size(), Header(2, -3, 32)));
+  EXPECT_EQ(target.GetPixel(0, 0), RGB(20, 20, 20));  // top-down: y counts from the top
+  // The same rows bottom-up: source y 0 is the bottom row.
+  auto bu = BottomUp24();
+  Bitmap one(3, 1);
+  DeviceContext dc2(one);
+  ASSERT_TRUE(dc2.StretchDIBits(0, 0, 3, 1, 0, 0, 3, 1, bu.data(), bu.size(), Header(3, 2, 24)));
+  EXPECT_EQ(one.GetPixel(0, 0), RGB(255, 255, 255));
+}
+
+TEST(DrawPixels, StretchDoublesAndRefusesABufferTooSmall) {
+  auto bits = BottomUp24();
+  Bitmap target(6, 4);
+  DeviceContext dc(target);
+  ASSERT_TRUE(dc.StretchDIBits(0, 0, 6, 4, 0, 0, 3, 2, bits.data(), bits.size(), Header(3, 2, 24)));
+  EXPECT_EQ(target.GetPixel(1, 1), RGB(255, 0, 0));
+  EXPECT_EQ(target.GetPixel(5, 3), RGB(128, 128, 128));
+  EXPECT_FALSE(dc.StretchDIBits(0, 0, 3, 3, 0, 0, 3, 3, bits.data(), bits.size(), Header(3, 3, 24)));
+  EXPECT_FALSE(dc.StretchDIBits(0, 0, 3, 2, 0, 0, 3, 2, bits.data(), bits.size(), Header(3, 2, 16)));
+}
+
+TEST(DrawRaster, OperationsCombineSourceAndDestination) {
+  struct Case {
+    std::uint32_t rop;
+    COLORREF want;
+  };
+  const COLORREF src = RGB(0xF0, 0x0F, 0x55), dst = RGB(0xCC, 0xCC, 0x0F);
+  const Case cases[] = {
+      {SRCCOPY, src},
+      {SRCAND, RGB(0xC0, 0x0C, 0x05)},
+      {SRCPAINT, RGB(0xFC, 0xCF, 0x5F)},
+      {SRCINVERT, RGB(0x3C, 0xC3, 0x5A)},
+      {NOTSRCCOPY, RGB(0x0F, 0xF0, 0xAA)},
+      {DSTINVERT, RGB(0x33, 0x33, 0xF0)},
+      {BLACKNESS, RGB(0, 0, 0)},
+      {WHITENESS, RGB(255, 255, 255)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rop);
+    Bitmap s(2, 2, src), d(2, 2, dst);
+    DeviceContext dc(d);
+    dc.BitBlt(0, 0, 2, 2, s, 0, 0, c.rop);
+    EXPECT_EQ(d.GetPixel(1, 1), c.want);
+  }
+}
+
+TEST(DrawRaster, CopiesAreClippedToBothBitmapsAndTheClipRect) {
+  Bitmap s(4, 4, RGB(1, 2, 3)), d(4, 4, RGB(0, 0, 0));
+  DeviceContext dc(d);
+  dc.BitBlt(2, 2, 10, 10, s, 0, 0);  // runs off both edges
+  EXPECT_EQ(d.GetPixel(3, 3), RGB(1, 2, 3));
+  EXPECT_EQ(d.GetPixel(1, 1), RGB(0, 0, 0));
+  dc.SetClipRect({0, 0, 1, 4});
+  dc.FillSolidRect({0, 0, 4, 4}, RGB(9, 9, 9));
+  EXPECT_EQ(d.GetPixel(0, 3), RGB(9, 9, 9));
+  EXPECT_EQ(d.GetPixel(1, 0), RGB(0, 0, 0));
+}
+
+TEST(DrawText, OpaqueTextFillsItsBoxAndUsesTheTextColour) {
+  Bitmap b(120, 30, RGB(255, 255, 255));
+  DeviceContext dc(b);
+  dc.SelectFont(Font{"Tahoma", -14, FW_BOLD});
+  dc.SetTextColor(RGB(6, 179, 255));
+  dc.SetBkColor(RGB(0, 0, 0));
+  dc.SetBkMode(OPAQUE);
+  dc.TextOut(2, 2, "CH 1");
+  dc.Flush();
+  Size ext = dc.GetTextExtent("CH 1");
+  EXPECT_GT(ext.cx, 10);
+  EXPECT_GE(ext.cy, 14);
+  int text = 0, black = 0;
+  for (int y = 2; y < 2 + ext.cy; ++y)
+    for (int x = 2; x < 2 + ext.cx; ++x) {
+      COLORREF c = b.GetPixel(x, y);
+      if (c == RGB(6, 179, 255)) ++text;
+      if (c == RGB(0, 0, 0)) ++black;
+    }
+  EXPECT_GT(text, 5);
+  EXPECT_GT(black, 5);
+  EXPECT_EQ(b.GetPixel(119, 29), RGB(255, 255, 255));
+}

@@ -1,0 +1,312 @@
+// The window layer's message, timer, mouse and key rules.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "platform/core/testing.h"
+#include "platform/core/window.h"
+#include "platform/gfx/dc.h"
+
+using namespace plat;
+using plat::testing::Mouse;
+using plat::testing::PumpUntilIdle;
+using plat::testing::RecordedMessage;
+
+namespace {
+
+constexpr UINT kMsgA = WM_USER + 1, kMsgB = WM_USER + 2;
+
+struct TopWindow : Window {
+  bool Open(Rect r = Rect::XYWH(100, 100, 300, 200)) {
+    bool ok = Create(nullptr, r, WS_POPUP | WS_VISIBLE);
+    PumpUntilIdle();
+    return ok;
+  }
+};
+
+}  // namespace
+
+TEST(WindowMessages, SendIsImmediatePostIsQueuedInOrder) {
+  TopWindow w;
+  ASSERT_TRUE(w.Open());
+  std::vector<int> got;
+  w.OnMessage(kMsgA, [&](WPARAM wp, LPARAM) { got.push_back(int(wp)); return 0; });
+  w.OnMessage(kMsgB, [&](WPARAM, LPARAM l) { return l * 2; });
+  for (int i = 0; i < 50; ++i) w.PostMessage(kMsgA, WPARAM(i));
+  EXPECT_EQ(w.SendMessage(kMsgB, 0, 21), 42);
+  EXPECT_TRUE(got.empty());
+  PumpUntilIdle();
+  ASSERT_EQ(got.size(), 50u);
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(got[std::size_t(i)], i);
+}
+
+TEST(WindowMessages, PostsFromAnotherThreadArriveInOrderAndSendsAreMarshalled) {
+  TopWindow w;
+  ASSERT_TRUE(w.Open());
+  std::vector<int> got;
+  w.OnMessage(kMsgA, [&](WPARAM wp, LPARAM) { got.push_back(int(wp)); return 0; });
+  w.OnMessage(kMsgB, [&](WPARAM wp, LPARAM) { return LRESULT(wp + 1); });
+  std::atomic<LRESULT> sent{0};
+  std::thread t([&] {
+    for (int i = 0; i < 500; ++i) w.PostMessage(kMsgA, WPARAM(i));
+    sent = w.SendMessage(kMsgB, 9);
+  });
+  for (int i = 0; i < 500 && sent == 0; ++i) plat::testing::RunFor(10);
+  t.join();
+  PumpUntilIdle();
+  EXPECT_EQ(sent.load(), 10);
+  ASSERT_EQ(got.size(), 500u);
+  for (int i = 0; i < 500; ++i) ASSERT_EQ(got[std::size_t(i)], i);
+}
+
+TEST(WindowMessages, PostToDestroyedWindowFailsAndPendingOnesAreDropped) {
+  TopWindow w;
+  ASSERT_TRUE(w.Open());
+  int count = 0;
+  w.OnMessage(kMsgA, [&](WPARAM, LPARAM) { return ++count; });
+  EXPECT_TRUE(w.PostMessage(kMsgA));
+  w.Destroy();
+  EXPECT_FALSE(w.PostMessage(kMsgA));
+  PumpUntilIdle();
+  EXPECT_EQ(count, 0);
+}
+
+TEST(WindowMessages, DestroySendsParentFirstThenChildren) {
+  TopWindow top;
+  ASSERT_TRUE(top.Open());
+  Window child;
+  ASSERT_TRUE(child.Create(&top, Rect::XYWH(0, 0, 10, 10), WS_CHILD | WS_VISIBLE, 7));
+  EXPECT_EQ(top.GetDlgItem(7), &child);
+  std::vector<Window*> order;
+  top.OnMessage(WM_DESTROY, [&](WPARAM, LPARAM) { order.push_back(&top); return 0; });
+  child.OnMessage(WM_DESTROY, [&](WPARAM, LPARAM) { order.push_back(&child); return 0; });
+  top.Destroy();
+  EXPECT_EQ(order, (std::vector<Window*>{&top, &child}));
+  EXPECT_FALSE(child.IsCreated());
+  PumpUntilIdle();
+}
+
+TEST(WindowMessages, WindowMayDestroyItselfInsideItsOwnMouseHandler) {
+  TopWindow w;
+  ASSERT_TRUE(w.Open());
+  w.OnMessage(WM_LBUTTONDOWN, [&](WPARAM, LPARAM) { w.Destroy(); return 0; });
+  Mouse(w, WM_LBUTTONDOWN, {5, 5});
+  Mouse(w, WM_LBUTTONUP, {5, 5});
+  PumpUntilIdle();
+  EXPECT_FALSE(w.IsCreated());
+}
+
+TEST(WindowTimers, DeliverByIdUntilKilled) {
+  TopWindow w;
+  ASSERT_TRUE(w.Open());
+  int ticks1 = 0, ticks2 = 0;
+  w.OnMessage(WM_TIMER, [&](WPARAM id, LPARAM) {
+    (id == 1 ? ticks1 : ticks2)++;
+    return 0;
+  });
+  ASSERT_TRUE(w.SetTimer(1, 10));
+  ASSERT_TRUE(w.SetTimer(2, 10));
+  for (int i = 0; i < 200 && (ticks1 < 3 || ticks2 < 3); ++i) plat::testing::RunFor(10);
+  EXPECT_GE(ticks1, 3);
+  EXPECT_GE(ticks2, 3);
+  EXPECT_TRUE(w.KillTimer(1));
+  EXPECT_FALSE(w.KillTimer(1));
+  int before = ticks1;
+  plat::testing::RunFor(60);
+  EXPECT_EQ(ticks1, before);
+}
+
+// Two children side by side in one top-level window, recording what they get.
+class MouseRules : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(top.Open(Rect::XYWH(50, 60, 200, 100)));
+    ASSERT_TRUE(a.Create(&top, Rect::XYWH(0, 0, 100, 100), WS_CHILD | WS_VISIBLE, 1));
+    ASSERT_TRUE(b.Create(&top, Rect::XYWH(100, 0, 100, 100), WS_CHILD | WS_VISIBLE, 2));
+    PumpUntilIdle();
+    rec = std::make_unique<plat::testing::MessageRecorder>(std::vector<Window*>{&top, &a, &b});
+  }
+  void TearDown() override {
+    rec.reset();
+    PumpUntilIdle();
+  }
+  std::vector<RecordedMessage> Mice() {
+    PumpUntilIdle();
+    return rec->Only({WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_MOUSELEAVE});
+  }
+  TopWindow top;
+  Window a, b;
+  std::unique_ptr<plat::testing::MessageRecorder> rec;
+};
+
+TEST_F(MouseRules, NoImplicitCaptureThePressAndTheReleaseGoWhereThePointerIs) {
+  Mouse(a, WM_LBUTTONDOWN, {10, 10});
+  Mouse(a, WM_MOUSEMOVE, {150, 20});  // over b, button still down
+  Mouse(a, WM_LBUTTONUP, {160, 30});
+  auto log = Mice();
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[0], (RecordedMessage{&a, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10)}));
+  EXPECT_EQ(log[1], (RecordedMessage{&b, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(50, 20)}));
+  EXPECT_EQ(log[2], (RecordedMessage{&b, WM_LBUTTONUP, 0, MAKELPARAM(60, 30)}));
+}
+
+TEST_F(MouseRules, ExplicitCaptureTakesEverythingInItsOwnCoordinates) {
+  a.OnMessage(WM_LBUTTONDOWN, [&](WPARAM, LPARAM) { a.SetCapture(); return 0; });
+  a.OnMessage(WM_LBUTTONUP, [&](WPARAM, LPARAM) { Window::ReleaseCapture(); return 0; });
+  Mouse(a, WM_LBUTTONDOWN, {10, 10});
+  Mouse(a, WM_MOUSEMOVE, {150, 20});
+  Mouse(a, WM_LBUTTONUP, {150, 20});
+  EXPECT_EQ(Window::GetCapture(), nullptr);
+  Mouse(a, WM_MOUSEMOVE, {160, 20});  // after release: back to the pointer's window
+  auto log = Mice();
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_EQ(log[1], (RecordedMessage{&a, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(150, 20)}));
+  EXPECT_EQ(log[2].window, &a);
+  EXPECT_EQ(log[2].msg, UINT(WM_LBUTTONUP));
+  EXPECT_EQ(log[3].window, &b);
+}
+
+TEST_F(MouseRules, LeaveComesOncePerArmingAlsoWhilePressed) {
+  struct Case {
+    const char* name;
+    bool pressed;
+  };
+  for (Case c : {Case{"hover", false}, Case{"pressed", true}}) {
+    SCOPED_TRACE(c.name);
+    rec->Clear();
+    Mouse(a, WM_MOUSEMOVE, {10, 10});
+    a.TrackMouseLeave();
+    if (c.pressed) Mouse(a, WM_LBUTTONDOWN, {10, 10});
+    Mouse(a, WM_MOUSEMOVE, {20, 10});  // still inside: nothing
+    Mouse(a, WM_MOUSEMOVE, {120, 10});
+    Mouse(a, WM_MOUSEMOVE, {20, 10});  // back in and out again, not re-armed
+    Mouse(a, WM_MOUSEMOVE, {120, 10});
+    if (c.pressed) Mouse(a, WM_LBUTTONUP, {120, 10});
+    auto leaves = rec->Only({WM_MOUSELEAVE});
+    PumpUntilIdle();
+    leaves = rec->Only({WM_MOUSELEAVE});
+    ASSERT_EQ(leaves.size(), 1u);
+    EXPECT_EQ(leaves[0].window, &a);
+  }
+}
+
+TEST_F(MouseRules, LeaveIsHeldWhileCapturedAndComesOnRelease) {
+  a.OnMessage(WM_LBUTTONDOWN, [&](WPARAM, LPARAM) { a.SetCapture(); a.TrackMouseLeave(); return 0; });
+  Mouse(a, WM_LBUTTONDOWN, {10, 10});
+  Mouse(a, WM_MOUSEMOVE, {150, 10});
+  PumpUntilIdle();
+  EXPECT_TRUE(rec->Only({WM_MOUSELEAVE}).empty());
+  Window::ReleaseCapture();
+  Mouse(a, WM_LBUTTONUP, {150, 10});
+  PumpUntilIdle();
+  ASSERT_EQ(rec->Only({WM_MOUSELEAVE}).size(), 1u);
+}
+
+TEST_F(MouseRules, DisabledChildPassesClicksToItsParent) {
+  a.EnableWindow(false);
+  Mouse(a, WM_LBUTTONDOWN, {10, 10});
+  Mouse(a, WM_LBUTTONUP, {10, 10});
+  auto log = Mice();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0], (RecordedMessage{&top, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10)}));
+}
+
+TEST_F(MouseRules, DoubleClicksOnlyForWindowsThatAskForThem) {
+  b.SetDoubleClicks(true);
+  for (Window* w : {&a, &b}) {
+    Mouse(*w, WM_LBUTTONDOWN, {5, 5});
+    Mouse(*w, WM_LBUTTONUP, {5, 5});
+    Mouse(*w, WM_LBUTTONDBLCLK, {5, 5});
+    Mouse(*w, WM_LBUTTONUP, {5, 5});
+  }
+  auto log = Mice();
+  std::vector<UINT> forA, forB;
+  for (auto& r : log) (r.window == &a ? forA : forB).push_back(r.msg);
+  EXPECT_EQ(forA, (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP}));
+  EXPECT_EQ(forB, (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}));
+}
+
+TEST(WindowMove, PressStartsAMoveThatFollowsThePointerAndEatsTheRelease) {
+  TopWindow w;
+  ASSERT_TRUE(w.Open(Rect::XYWH(100, 100, 200, 100)));
+  int ups = 0;
+  w.OnMessage(WM_LBUTTONDOWN, [&](WPARAM, LPARAM) { w.SendMessage(WM_NCLBUTTONDOWN, HTCAPTION); return 0; });
+  w.OnMessage(WM_LBUTTONUP, [&](WPARAM, LPARAM) { return ++ups; });
+  plat::testing::MouseAtScreen(WM_LBUTTONDOWN, {110, 110});
+  plat::testing::MouseAtScreen(WM_MOUSEMOVE, {140, 130});
+  plat::testing::MouseAtScreen(WM_LBUTTONUP, {140, 130});
+  PumpUntilIdle();
+  Rect r = w.GetWindowRect();
+  EXPECT_EQ(r.left, 130);
+  EXPECT_EQ(r.top, 120);
+  EXPECT_EQ(ups, 0);
+}
+
+TEST(WindowKeys, KeysGoToTheFocusWindowAsVirtualKeys) {
+  TopWindow top;
+  ASSERT_TRUE(top.Open());
+  Window child;
+  ASSERT_TRUE(child.Create(&top, Rect::XYWH(0, 0, 10, 10)));
+  child.SetFocus();
+  plat::testing::MessageRecorder rec({&top, &child});
+  plat::testing::Key(top, WM_KEYDOWN, VK_LEFT);
+  plat::testing::Key(top, WM_KEYUP, VK_LEFT);
+  plat::testing::Key(top, WM_KEYDOWN, 'A');
+  PumpUntilIdle();
+  auto keys = rec.Only({WM_KEYDOWN, WM_KEYUP, WM_CHAR});
+  ASSERT_EQ(keys.size(), 4u);
+  for (auto& k : keys) EXPECT_EQ(k.window, &child);
+  EXPECT_EQ(keys[0].wParam, WPARAM(VK_LEFT));
+  EXPECT_EQ(keys[1].msg, UINT(WM_KEYUP));
+  EXPECT_EQ(keys[2].wParam, WPARAM('A'));
+  EXPECT_EQ(keys[3].msg, UINT(WM_CHAR));
+}
+
+TEST(WindowPaint, PaintHandlerAndClientDrawingBothReachTheScreen) {
+  TopWindow top;
+  ASSERT_TRUE(top.Open(Rect::XYWH(0, 0, 40, 30)));
+  int paints = 0;
+  top.OnMessage(WM_PAINT, [&](WPARAM, LPARAM) {
+    ++paints;
+    PaintDC dc(&top);
+    dc.FillSolidRect({0, 0, 40, 30}, RGB(200, 0, 0));
+    return 0;
+  });
+  top.Invalidate();
+  Bitmap shot = plat::testing::Grab(top);
+  EXPECT_GE(paints, 1);
+  EXPECT_EQ(shot.GetPixel(20, 15), RGB(200, 0, 0));
+  int before = paints;
+  {
+    ClientDC dc(&top);  // drawing outside WM_PAINT, as a link callback does
+    dc.FillSolidRect({0, 0, 10, 10}, RGB(0, 0, 255));
+  }
+  shot = plat::testing::Grab(top);
+  EXPECT_EQ(shot.GetPixel(5, 5), RGB(0, 0, 255));
+  EXPECT_EQ(shot.GetPixel(20, 15), RGB(200, 0, 0));
+  EXPECT_EQ(paints, before);
+}
+
+TEST(WindowPaint, WorkerThreadDrawsThroughTheSurface) {
+  TopWindow top;
+  ASSERT_TRUE(top.Open(Rect::XYWH(0, 0, 40, 30)));
+  std::thread t([&] {
+    ClientDC dc(&top);
+    dc.FillSolidRect({0, 0, 40, 30}, RGB(0, 128, 0));
+  });
+  t.join();
+  EXPECT_EQ(plat::testing::Grab(top).GetPixel(39, 29), RGB(0, 128, 0));
+}
+
+TEST(WindowCommands, CommandsReachTheirHandlerByControlId) {
+  TopWindow top;
+  ASSERT_TRUE(top.Open());
+  std::vector<std::pair<int, unsigned>> got;
+  top.OnCommand(10, [&](unsigned code) { got.push_back({10, code}); });
+  top.OnCommandRange(20, 29, [&](int id, unsigned code) { got.push_back({id, code}); });
+  top.SendMessage(WM_COMMAND, MAKEWPARAM(10, BN_CLICKED));
+  top.SendMessage(WM_COMMAND, MAKEWPARAM(25, 3));
+  top.SendMessage(WM_COMMAND, MAKEWPARAM(30, 0));  // no handler: nothing
+  EXPECT_EQ(got, (std::vector<std::pair<int, unsigned>>{{10, 0}, {25, 3}}));
+}
