@@ -27,3 +27,12 @@ std::uint8_t ReadChannelCode27(std::span<const std::uint8_t> picture, bool sixte
 // The viewer's reading: the 16-channel table for a channel count of 16, then
 // the result modulo the channel count (1, 4, 8 or 16).
 std::uint8_t ReadViewerChannelCode27(std::span<const std::uint8_t> picture, unsigned channelCount);
+
+// Which layout a picture carries, by DvrModelCode generation (bits 16..23).
+// The viewer reads the 27-group code for generation 2 only; the player the
+// 4-cell code for generations 1 and 3. For the codes in use both agree.
+constexpr bool ViewerReadsCode27(std::uint32_t modelCode) { return ((modelCode >> 16) & 0xFFu) == 2; }
+constexpr bool PlayerReadsCode4(std::uint32_t modelCode) {
+  const unsigned g = (modelCode >> 16) & 0xFFu;
+  return g == 1 || g == 3;
+}
