@@ -128,6 +128,8 @@ const IniCase kIniCases[] = {
     {"WriteFindsNamesInAnyCase", "[Sec]\r\nKey=1\r\n", Op::Write, "SEC", "kEY", "2", "[Sec]\r\nKey=2\r\n"},
 };
 
+void PrintTo(const IniCase& c, std::ostream* os) { *os << c.name; }
+
 class IniRules : public ::testing::TestWithParam<IniCase> {
  protected:
   TempFolder tmp_;
@@ -198,15 +200,15 @@ TEST_F(ProfileFiles, WriteRefusesWhatWouldBreakTheFile) {
 TEST_F(ProfileFiles, WriteReplacesTheFileWhole) {
   WriteBytes(file_, "[s]\r\nk=1\r\n");
   ::chmod(file_.c_str(), 0640);
-  struct stat before {};
-  ASSERT_EQ(::stat(file_.c_str(), &before), 0);
+  std::ifstream reader(file_, std::ios::binary);  // opened before the writes
   ProfileFile ini(file_);
   for (int i = 0; i < 20; ++i) ASSERT_TRUE(ini.WriteString("s", "k" + std::to_string(i % 3), std::to_string(i)));
   EXPECT_EQ(ini.GetInt("s", "k1", 0), 19);
-  struct stat after {};
-  ASSERT_EQ(::stat(file_.c_str(), &after), 0);
-  EXPECT_EQ(after.st_mode & 0777, 0640u);
-  EXPECT_NE(after.st_ino, before.st_ino);  // a new file renamed over, not rewritten in place
+  // The old file was replaced by a rename, never rewritten under its reader.
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(reader), {}), "[s]\r\nk=1\r\n");
+  struct stat st {};
+  ASSERT_EQ(::stat(file_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
   std::vector<fs::path> left;
   for (const auto& e : fs::directory_iterator(tmp_.Dir())) left.push_back(e.path().filename());
   EXPECT_EQ(left, std::vector<fs::path>{"p.ini"});  // no temp file stays behind

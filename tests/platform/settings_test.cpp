@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/core/paths.h"
 #include "platform/core/profile.h"
@@ -81,7 +82,7 @@ TEST_F(Settings, WriteCreatesPrivateFoldersAndAPlainIniFile) {
 
 TEST_F(Settings, ValuesComeBackAsWritten) {
   SettingsStore store("Vendor", "Viewer");
-  for (const std::string v : {"", "plain", "  blanks  ", "\"quoted\"", "'", "'x'", "caf\u00E9 \U0001F600",
+  for (const std::string& v : std::vector<std::string>{"", "plain", "  blanks  ", "\"quoted\"", "'", "'x'", "caf\u00E9 \U0001F600",
                               std::string(600, 'x')}) {
     SCOPED_TRACE(v);
     ASSERT_TRUE(store.WriteString("S", "v", v));

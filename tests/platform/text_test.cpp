@@ -78,7 +78,9 @@ TEST(Utf, ConversionsAndReplacement) {
     SCOPED_TRACE(c.utf8);
     EXPECT_EQ(IsValidUtf8(c.utf8), c.valid);
     EXPECT_EQ(Utf8ToUtf16(c.utf8), c.utf16);
-    if (c.valid) EXPECT_EQ(Utf16ToUtf8(c.utf16), c.utf8);
+    if (c.valid) {
+      EXPECT_EQ(Utf16ToUtf8(c.utf16), c.utf8);
+    }
   }
   const std::u16string unpaired = {u'a', char16_t(0xD800), u'b', char16_t(0xDC00)};
   EXPECT_EQ(Utf16ToUtf8(unpaired), "a\uFFFDb\uFFFD");

@@ -54,7 +54,7 @@ TEST(Event, SetReleasesAllOrOneWaiter) {
     std::vector<std::thread> waiters;
     for (int i = 0; i < 3; ++i) {
       waiters.emplace_back([&] {
-        if (e.Wait(1500)) ++released;
+        if (e.Wait(500)) ++released;
       });
     }
     Sleep(50);
