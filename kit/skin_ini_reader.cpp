@@ -1,0 +1,120 @@
+#include "kit/skin_ini_reader.h"
+
+#include <fstream>
+#include <system_error>
+#include <vector>
+
+#include "platform/core/profile.h"
+#include "platform/core/text.h"
+#include "platform/ui/msgbox.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kValueBuffer = 260;
+constexpr std::string_view kEmpty = "EMPTY";
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+bool SameNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  return true;
+}
+
+// atoi's rules: leading blanks, optional sign, digits up to the first other
+// character; no digit gives 0.
+int LeadingInt(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r' || s[i] == '\v' ||
+                          s[i] == '\f'))
+    ++i;
+  bool negative = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+  std::int64_t v = 0;
+  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
+    v = v * 10 + (s[i] - '0');
+    if (v > std::int64_t(1) << 32) v = std::int64_t(1) << 32;  // keep within range, the value is nonsense anyway
+  }
+  if (negative) v = -v;
+  if (v > INT32_MAX) return INT32_MAX;
+  if (v < INT32_MIN) return INT32_MIN;
+  return int(v);
+}
+
+}  // namespace
+
+fs::path ResolveSkinPath(std::string_view name) {
+  std::string s(name);
+  for (char& c : s)
+    if (c == '\\') c = '/';
+  fs::path p(s);
+  std::error_code ec;
+  if (p.empty() || fs::exists(p, ec)) return p;
+  const fs::path folder = p.has_parent_path() ? p.parent_path() : fs::path(".");
+  const std::string file = p.filename().string();
+  if (file.empty()) return p;
+  fs::path found;
+  int matches = 0;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (SameNoCase(it->path().filename().string(), file)) {
+      found = p.has_parent_path() ? p.parent_path() / it->path().filename() : it->path().filename();
+      ++matches;
+    }
+  }
+  return matches == 1 ? found : p;
+}
+
+plat::Rect ParseSkinRect(std::string_view value) {
+  const std::string cut = plat::CutToUtf16Units(value, kValueBuffer - 1);
+  std::vector<std::string_view> tokens;
+  std::string_view rest(cut);
+  while (!rest.empty() && tokens.size() < 4) {
+    const std::size_t start = rest.find_first_not_of("<>");
+    if (start == std::string_view::npos) break;
+    rest.remove_prefix(start);
+    const std::size_t end = rest.find_first_of("<>");
+    tokens.push_back(rest.substr(0, end));
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end);
+  }
+  int n[4] = {0, 0, 0, 0};
+  for (std::size_t i = 0; i < tokens.size(); ++i) n[i] = LeadingInt(tokens[i]);
+  // Wrap like the 32-bit sums they stand for rather than overflow.
+  auto add = [](int a, int b) { return int(std::int32_t(std::uint32_t(a) + std::uint32_t(b))); };
+  return plat::Rect{n[0], n[1], add(n[0], n[2]), add(n[1], n[3])};
+}
+
+CSkinIniReader::~CSkinIniReader() {
+  m_path.clear();
+  m_bOpen = 0;
+}
+
+void CSkinIniReader::Open(const fs::path& path) {
+  m_path = path;
+  std::error_code ec;
+  std::ifstream in(path, std::ios::binary);
+  if (in.is_open() && !fs::is_directory(path, ec)) {
+    m_bOpen = 1;
+    return;
+  }
+  plat::MessageBox(nullptr, "Can't open file for reading :\n", "", plat::MB_OK);
+}
+
+int CSkinIniReader::ReadString(std::string_view section, std::string_view key, std::string& buffer) const {
+  if (!m_bOpen) return 0;
+  buffer = plat::GetProfileString(m_path, section, key, kEmpty, kValueBuffer);
+  return 1;
+}
+
+plat::Rect CSkinIniReader::ReadRect(std::string_view section, std::string_view key) const {
+  return ParseSkinRect(plat::GetProfileString(m_path, section, key, kEmpty, kValueBuffer));
+}
+
+int CSkinIniReader::LoadBitmapFile(plat::Bitmap& bitmap, std::string_view path) {
+  plat::Bitmap loaded;
+  if (!loaded.LoadBmp(ResolveSkinPath(path))) return 0;
+  bitmap = std::move(loaded);
+  return 1;
+}
