@@ -1,0 +1,73 @@
+// Encoding one 720 x 480 capture frame: the picture helper against a direct
+// libjpeg-turbo call on the same pixels and quality.
+#include <benchmark/benchmark.h>
+#include <turbojpeg.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "kit/picture.h"
+
+namespace {
+
+// The fastest repetition: on a busy machine the least disturbed one.
+double Fastest(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
+
+constexpr int kW = 720, kH = 480, kQuality = 70;
+constexpr std::size_t kOut = 600000;  // the captures' JPEG buffer
+
+// A bottom-up 24-bit DIB with content like a camera picture: smooth areas and edges.
+std::vector<std::uint8_t> Frame() {
+  const std::size_t stride = (std::size_t(kW) * 3 + 3) & ~std::size_t(3);
+  std::vector<std::uint8_t> dib(stride * kH);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      std::uint8_t* p = &dib[std::size_t(y) * stride + std::size_t(x) * 3];
+      const bool edge = ((x / 40) + (y / 30)) % 2;
+      p[0] = std::uint8_t(60 + 120 * x / kW + (edge ? 40 : 0));
+      p[1] = std::uint8_t(50 + 150 * y / kH);
+      p[2] = std::uint8_t(128 + 90 * std::sin(x * 0.05 + y * 0.02));
+    }
+  return dib;
+}
+
+void BM_EncodeJpegHelper(benchmark::State& state) {
+  const auto dib = Frame();
+  std::vector<std::uint8_t> out(kOut);
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    bytes = EncodeJpeg(out.data(), dib.data(), kW, kH, 3, out.size(), kQuality);
+    benchmark::DoNotOptimize(bytes);
+  }
+  if (bytes == 0) state.SkipWithError("encode failed");
+  state.counters["jpeg_bytes"] = double(bytes);
+}
+BENCHMARK(BM_EncodeJpegHelper)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Fastest);
+
+void BM_EncodeTurboDirect(benchmark::State& state) {
+  const auto dib = Frame();
+  const int pitch = int((std::size_t(kW) * 3 + 3) & ~std::size_t(3));
+  tjhandle h = tjInitCompress();
+  unsigned long cap = tjBufSize(kW, kH, TJSAMP_420);
+  unsigned char* buf = tjAlloc(int(cap));
+  unsigned long bytes = 0;
+  for (auto _ : state) {
+    bytes = cap;
+    if (tjCompress2(h, dib.data(), kW, pitch, kH, TJPF_BGR, &buf, &bytes, TJSAMP_420, kQuality,
+                    TJFLAG_BOTTOMUP | TJFLAG_NOREALLOC) != 0) {
+      state.SkipWithError("encode failed");
+      break;
+    }
+    benchmark::DoNotOptimize(buf);
+  }
+  state.counters["jpeg_bytes"] = double(bytes);
+  tjFree(buf);
+  tjDestroy(h);
+}
+BENCHMARK(BM_EncodeTurboDirect)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Fastest);
+
+}  // namespace
+
+BENCHMARK_MAIN();
