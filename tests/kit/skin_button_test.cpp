@@ -1,0 +1,300 @@
+#include "kit/skin_button.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/testing.h"
+
+namespace {
+namespace fs = std::filesystem;
+using namespace plat;
+using plat::testing::Mouse;
+using plat::testing::PumpUntilIdle;
+
+constexpr int kId = 1001;
+constexpr int kCode = 77;
+const COLORREF kColour[5] = {RGB(200, 0, 0), RGB(0, 200, 0), RGB(0, 0, 200), RGB(200, 200, 0), RGB(0, 200, 200)};
+
+// Five solid images, one colour per state, written once for the whole file.
+const std::vector<std::string>& ImagePaths() {
+  static std::vector<std::string> paths = [] {
+    fs::path dir = fs::temp_directory_path() / ("skin_button_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::vector<std::string> p;
+    for (int i = 0; i < 5; ++i) {
+      fs::path f = dir / ("state" + std::to_string(i) + ".bmp");
+      Bitmap(40, 30, kColour[i]).SaveBmp(f);
+      p.push_back(f.string());
+    }
+    return p;
+  }();
+  return paths;
+}
+
+struct Fixture {
+  Window parent;
+  CSkinButton button;
+  explicit Fixture(int type) {
+    parent.Create(nullptr, Rect::XYWH(50, 50, 200, 100), WS_POPUP | WS_VISIBLE);
+    button.Create(&parent, Rect::XYWH(20, 20, 40, 30), WS_CHILD | WS_VISIBLE, kId);
+    const auto& p = ImagePaths();
+    button.SetImages(p[0], p[1], p[2], p[3], p[4], kCode, type);
+    PumpUntilIdle();
+  }
+  // The state whose image is on screen, or -1.
+  int Drawn() {
+    Bitmap shot = plat::testing::Grab(button);
+    for (int i = 0; i < 5; ++i)
+      if (shot.GetPixel(20, 15) == kColour[i]) return i;
+    return -1;
+  }
+  void Input(UINT msg, Point onParent) {
+    Mouse(parent, msg, onParent);
+    PumpUntilIdle();
+  }
+};
+
+constexpr Point kOn{30, 30}, kOff{150, 80};
+
+enum class Event { Click, PressOnly, LeaveWhilePressed, LeaveIdle, ReleaseWithoutPress };
+
+void Drive(Fixture& f, Event e) {
+  switch (e) {
+    case Event::Click:
+      f.Input(WM_MOUSEMOVE, kOn);
+      f.Input(WM_LBUTTONDOWN, kOn);
+      f.Input(WM_LBUTTONUP, kOn);
+      break;
+    case Event::PressOnly:
+      f.Input(WM_MOUSEMOVE, kOn);
+      f.Input(WM_LBUTTONDOWN, kOn);
+      break;
+    case Event::LeaveWhilePressed:
+      f.Input(WM_MOUSEMOVE, kOn);
+      f.Input(WM_LBUTTONDOWN, kOn);
+      f.Input(WM_MOUSEMOVE, kOff);
+      break;
+    case Event::LeaveIdle:
+      f.Input(WM_MOUSEMOVE, kOn);
+      f.Input(WM_MOUSEMOVE, kOff);
+      break;
+    case Event::ReleaseWithoutPress:
+      f.Input(WM_MOUSEMOVE, kOff);
+      f.Input(WM_LBUTTONDOWN, kOff);
+      f.Input(WM_MOUSEMOVE, kOn);
+      f.Input(WM_LBUTTONUP, kOn);
+      break;
+  }
+}
+
+// A message the parent receives; the command's lParam is the button itself.
+struct Msg {
+  UINT msg;
+  WPARAM w;
+  LPARAM l;
+};
+const Msg kCmd{WM_COMMAND, MAKEWPARAM(kId, BN_CLICKED), -1};
+const Msg kCancel{WM_SKIN_BUTTON_CANCEL, 0, 0};
+Msg State(int on) { return {WM_SKIN_BUTTON_STATE, kCode, on}; }
+Msg Press(int on) { return {WM_SKIN_BUTTON_PRESS, kCode, on}; }
+
+struct Row {
+  const char* name;
+  int type, check, enabled;
+  Event event;
+  int state, checkAfter;
+  std::vector<Msg> msgs;  // in the order the parent receives them
+};
+
+TEST(SkinButton, TypeCheckEnabledAndEventGiveStateAndMessages) {
+  // A sent notice arrives at once, posted ones when the queue is pumped
+  // (after every input here): so PRESS comes before the STATE posted just
+  // ahead of it.
+  const std::vector<Row> rows = {
+      {"momentary click", 1, 0, 1, Event::Click, 0, 0, {Press(1), State(1), Press(0), State(0), kCmd}},
+      {"momentary click, check on", 1, 1, 1, Event::Click, 0, 0, {Press(1), State(1), Press(0), State(0), kCmd}},
+      {"momentary held", 1, 0, 1, Event::PressOnly, 1, 1, {Press(1), State(1)}},
+      {"momentary leave while pressed completes the click", 1, 0, 1, Event::LeaveWhilePressed, 0, 0,
+       {Press(1), State(1), Press(0), State(0), kCmd}},
+      {"momentary leave idle", 1, 0, 1, Event::LeaveIdle, 0, 0, {kCancel}},
+      {"momentary release without press", 1, 0, 1, Event::ReleaseWithoutPress, 0, 0, {kCancel}},
+      {"momentary skin disabled", 1, 0, 0, Event::Click, 4, 0, {}},
+      {"silent click", 3, 0, 1, Event::Click, 0, 0, {kCmd}},
+      {"silent held", 3, 0, 1, Event::PressOnly, 1, 1, {}},
+      {"silent leave while pressed", 3, 0, 1, Event::LeaveWhilePressed, 0, 0, {kCmd}},
+      {"latch click", 2, 0, 1, Event::Click, 2, 1, {kCmd}},
+      {"latch held keeps its image", 2, 0, 1, Event::PressOnly, 0, 0, {}},
+      {"latch on ignores the press", 2, 1, 1, Event::Click, 2, 1, {kCancel}},
+      {"latch leave while pressed", 2, 0, 1, Event::LeaveWhilePressed, 2, 1, {kCmd}},
+      {"toggle off click", 0, 0, 1, Event::Click, 2, 1, {kCmd}},
+      {"toggle off held keeps its image", 0, 0, 1, Event::PressOnly, 0, 0, {}},
+      {"toggle on click", 0, 1, 1, Event::Click, 0, 0, {kCmd}},
+      {"toggle on held", 0, 1, 1, Event::PressOnly, 1, 1, {}},
+      {"toggle leave while pressed", 0, 0, 1, Event::LeaveWhilePressed, 2, 1, {kCmd}},
+      {"toggle leave idle", 0, 1, 1, Event::LeaveIdle, 2, 1, {kCancel}},
+      {"toggle release without press", 0, 0, 1, Event::ReleaseWithoutPress, 0, 0, {kCancel}},
+      {"other type values toggle", 9, 0, 1, Event::Click, 2, 1, {kCmd}},
+      {"toggle skin disabled", 0, 1, 0, Event::Click, 4, 1, {}},
+      {"toggle skin disabled leave", 0, 0, 0, Event::LeaveWhilePressed, 4, 0, {}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    Fixture f(r.type);
+    if (r.check) f.button.SetCheck(1);
+    if (!r.enabled) f.button.EnableSkin(0);
+    PumpUntilIdle();
+    plat::testing::MessageRecorder rec({&f.parent});
+    Drive(f, r.event);
+    std::vector<plat::testing::RecordedMessage> want;
+    for (Msg m : r.msgs)
+      want.push_back({&f.parent, m.msg, m.w, m.l == -1 ? reinterpret_cast<LPARAM>(static_cast<Window*>(&f.button)) : m.l});
+    EXPECT_EQ(rec.Only({WM_SKIN_BUTTON_STATE, WM_SKIN_BUTTON_PRESS, WM_SKIN_BUTTON_CANCEL, WM_COMMAND}), want);
+    EXPECT_EQ(f.button.GetState(), r.state);
+    EXPECT_EQ(f.Drawn(), r.state);
+    EXPECT_EQ(f.button.GetCheck(), r.checkAfter);
+  }
+}
+
+TEST(SkinButton, DraggingOffAPressedMomentaryButtonIsAClickNotACancel) {
+  Fixture f(SKIN_TYPE_MOMENTARY);
+  std::vector<int> checkSeenByPress;
+  f.parent.OnMessage(WM_SKIN_BUTTON_PRESS, [&](WPARAM, LPARAM) -> LRESULT {
+    checkSeenByPress.push_back(f.button.GetCheck());
+    return 0;
+  });
+  int commands = 0;
+  f.parent.OnCommand(kId, [&](unsigned code) {
+    EXPECT_EQ(code, BN_CLICKED);
+    ++commands;
+  });
+  f.Input(WM_MOUSEMOVE, kOn);
+  f.Input(WM_LBUTTONDOWN, kOn);
+  EXPECT_EQ(f.button.GetState(), SKIN_STATE_DOWN);
+  EXPECT_EQ(f.button.GetCheck(), 1);
+  f.Input(WM_MOUSEMOVE, kOff);
+  EXPECT_EQ(f.button.GetState(), SKIN_STATE_NORMAL);
+  EXPECT_FALSE(f.button.IsPressed());
+  EXPECT_EQ(commands, 1);
+  // The parent's handler of the sent notice still reads the flag of before.
+  EXPECT_EQ(checkSeenByPress, (std::vector<int>{0, 1}));
+  // The release that follows off the button reaches nothing of it.
+  plat::testing::MessageRecorder rec({&f.parent});
+  f.Input(WM_LBUTTONUP, kOff);
+  EXPECT_TRUE(rec.Only({WM_SKIN_BUTTON_STATE, WM_SKIN_BUTTON_PRESS, WM_SKIN_BUTTON_CANCEL, WM_COMMAND}).empty());
+  EXPECT_EQ(commands, 1);
+}
+
+TEST(SkinButton, SetCheckByType) {
+  {
+    Fixture f(SKIN_TYPE_MOMENTARY);
+    plat::testing::MessageRecorder rec({&f.parent});
+    f.button.SetCheck(1);
+    f.button.SetCheck(1);  // already on: nothing posted
+    EXPECT_EQ(f.button.GetState(), SKIN_STATE_DOWN);
+    f.button.SetCheck(5);  // only 1 counts as on for a momentary button
+    EXPECT_EQ(f.button.GetState(), SKIN_STATE_NORMAL);
+    EXPECT_EQ(f.button.GetCheck(), 0);
+    f.button.SetCheck(0);
+    PumpUntilIdle();
+    const auto got = rec.Only({WM_SKIN_BUTTON_STATE});
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].lParam, 1);
+    EXPECT_EQ(got[1].lParam, 0);
+  }
+  {
+    Fixture f(SKIN_TYPE_MOMENTARY_SILENT);
+    plat::testing::MessageRecorder rec({&f.parent});
+    f.button.SetCheck(1);
+    EXPECT_EQ(f.button.GetState(), SKIN_STATE_DOWN);
+    EXPECT_EQ(f.button.GetCheck(), 1);
+    PumpUntilIdle();
+    EXPECT_TRUE(rec.Only({WM_SKIN_BUTTON_STATE}).empty());
+  }
+  {
+    Fixture f(SKIN_TYPE_LATCH);
+    f.button.EnableSkin(0);
+    f.button.SetCheck(1);
+    EXPECT_EQ(f.button.GetCheck(), 0);
+    EXPECT_EQ(f.button.GetState(), SKIN_STATE_DISABLED);
+    f.button.EnableSkin(1);
+    f.button.SetCheck(3);
+    EXPECT_EQ(f.button.GetCheck(), 3);
+    EXPECT_EQ(f.button.GetState(), SKIN_STATE_ON);
+  }
+}
+
+TEST(SkinButton, ReEnabledToggleThatIsOnShowsItsOwnImage) {
+  Fixture f(SKIN_TYPE_TOGGLE);
+  f.button.SetCheck(1);
+  EXPECT_EQ(f.Drawn(), SKIN_STATE_ON);
+  f.button.EnableSkin(0);
+  EXPECT_EQ(f.Drawn(), SKIN_STATE_DISABLED);
+  f.button.EnableSkin(1);
+  EXPECT_EQ(f.Drawn(), SKIN_STATE_ON_REENABLED);
+}
+
+TEST(SkinButton, EndPressEndsWithoutAClick) {
+  Fixture f(SKIN_TYPE_MOMENTARY);
+  f.Input(WM_MOUSEMOVE, kOn);
+  f.Input(WM_LBUTTONDOWN, kOn);
+  plat::testing::MessageRecorder rec({&f.parent});
+  f.button.EndPress();
+  f.button.EndPress();  // not pressed any more: nothing
+  PumpUntilIdle();
+  EXPECT_EQ(f.button.GetState(), SKIN_STATE_NORMAL);
+  EXPECT_EQ(f.button.GetCheck(), 0);
+  const auto got = rec.Only({WM_SKIN_BUTTON_STATE, WM_SKIN_BUTTON_PRESS, WM_SKIN_BUTTON_CANCEL, WM_COMMAND});
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].msg, WM_SKIN_BUTTON_STATE);
+  EXPECT_EQ(got[0].wParam, WPARAM(kCode));
+  EXPECT_EQ(got[0].lParam, 0);
+
+  Fixture t(SKIN_TYPE_TOGGLE);
+  t.button.SetCheck(1);
+  t.Input(WM_MOUSEMOVE, kOn);
+  t.Input(WM_LBUTTONDOWN, kOn);
+  EXPECT_EQ(t.button.GetState(), SKIN_STATE_DOWN);
+  t.button.EndPress();
+  EXPECT_EQ(t.button.GetState(), SKIN_STATE_ON);
+  EXPECT_EQ(t.button.GetCheck(), 1);
+}
+
+TEST(SkinButton, WindowDisabledAloneChangesNeitherImageNorHandling) {
+  Fixture f(SKIN_TYPE_TOGGLE);
+  f.button.EnableWindow(false);
+  PumpUntilIdle();
+  EXPECT_EQ(f.Drawn(), SKIN_STATE_NORMAL);
+  EXPECT_EQ(f.button.IsSkinEnabled(), 1);
+  // The button's own handling does not ask the window's state.
+  f.button.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  f.button.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  EXPECT_EQ(f.button.GetCheck(), 1);
+  EXPECT_EQ(f.Drawn(), SKIN_STATE_ON);
+}
+
+TEST(SkinButton, ImagePaths) {
+  const auto& p = ImagePaths();
+  Window parent;
+  parent.Create(nullptr, Rect::XYWH(50, 50, 200, 100), WS_POPUP | WS_VISIBLE);
+  CSkinButton b;
+  b.Create(&parent, Rect::XYWH(20, 20, 40, 30), WS_CHILD | WS_VISIBLE, kId);
+  EXPECT_EQ(b.GetState(), SKIN_STATE_NONE);
+  std::string windowsName = p[2];
+  for (char& c : windowsName)
+    if (c == '/') c = '\\';
+  b.SetImages("EMPTY", p[1], windowsName, "", p[4] + ".missing", kCode, SKIN_TYPE_TOGGLE);
+  EXPECT_EQ(b.GetState(), SKIN_STATE_NORMAL);
+  EXPECT_TRUE(b.Image(0).IsNull());
+  EXPECT_FALSE(b.Image(1).IsNull());
+  EXPECT_FALSE(b.Image(2).IsNull());
+  EXPECT_TRUE(b.Image(3).IsNull());
+  EXPECT_TRUE(b.Image(4).IsNull());
+  b.Destroy();
+  EXPECT_TRUE(b.Image(1).IsNull());
+}
+
+}  // namespace
