@@ -39,7 +39,10 @@ void BM_EncodeJpegHelper(benchmark::State& state) {
   std::size_t bytes = 0;
   for (auto _ : state) {
     bytes = EncodeJpeg(out.data(), dib.data(), kW, kH, 3, out.size(), kQuality);
-    benchmark::DoNotOptimize(bytes);
+    // Keep the result alive through memory: the register form of
+    // DoNotOptimize on a plain variable was seen to lose it under GCC 12.
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
   }
   if (bytes == 0) state.SkipWithError("encode failed");
   state.counters["jpeg_bytes"] = double(bytes);
@@ -61,6 +64,7 @@ void BM_EncodeTurboDirect(benchmark::State& state) {
       break;
     }
     benchmark::DoNotOptimize(buf);
+    benchmark::ClobberMemory();
   }
   state.counters["jpeg_bytes"] = double(bytes);
   tjFree(buf);
