@@ -6,7 +6,12 @@
 #include <QPixmap>
 #include <QPointer>
 
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
 #include "platform/core/app.h"
+#include "platform/core/paths.h"
 #include "platform/core/window_qt.h"
 
 namespace plat::testing {
@@ -127,5 +132,51 @@ MessageBoxRecorder::MessageBoxRecorder(int answer) : answer_(answer) {
 }
 
 MessageBoxRecorder::~MessageBoxRecorder() { SetMessageBoxHandler(nullptr); }
+
+TempFolder::TempFolder(std::string_view prefix) {
+  std::string tmpl = (std::filesystem::temp_directory_path() / (std::string(prefix) + "_XXXXXX")).string();
+  if (::mkdtemp(tmpl.data())) path_ = tmpl;
+}
+
+TempFolder::~TempFolder() {
+  std::error_code ec;
+  if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+}
+
+ScopedEnv::ScopedEnv(std::string name, std::optional<std::string> value) : name_(std::move(name)) {
+  if (const char* old = std::getenv(name_.c_str())) old_ = old;
+  if (value) ::setenv(name_.c_str(), value->c_str(), 1);
+  else ::unsetenv(name_.c_str());
+}
+
+ScopedEnv::~ScopedEnv() {
+  if (old_) ::setenv(name_.c_str(), old_->c_str(), 1);
+  else ::unsetenv(name_.c_str());
+}
+
+ScopedProgramFolder::ScopedProgramFolder(const std::filesystem::path& folder) { SetProgramFolderForTesting(folder); }
+ScopedProgramFolder::~ScopedProgramFolder() { SetProgramFolderForTesting({}); }
+
+std::string Utf16LeBytes(std::u16string_view text) {
+  std::string out = "\xFF\xFE";
+  for (char16_t u : text) {
+    out += char(u & 0xFF);
+    out += char(u >> 8);
+  }
+  return out;
+}
+
+bool WriteFileBytes(const std::filesystem::path& file, std::string_view bytes) {
+  std::ofstream f(file, std::ios::binary | std::ios::trunc);
+  f.write(bytes.data(), std::streamsize(bytes.size()));
+  return bool(f.flush());
+}
+
+std::string ReadFileBytes(const std::filesystem::path& file) {
+  std::ifstream f(file, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
 
 }  // namespace plat::testing

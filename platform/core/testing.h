@@ -1,6 +1,10 @@
 // Headless test helpers: input delivered through the layer as the user's
 // would be, message pumps, pixel grabs and a recorder of messages.
 #pragma once
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/types.h"
@@ -60,5 +64,44 @@ class MessageBoxRecorder {
   std::vector<MessageBoxCall> calls_;
   int answer_;
 };
+
+// A fresh folder under the temporary folder, removed with everything in it.
+class TempFolder {
+ public:
+  explicit TempFolder(std::string_view prefix = "corvane_test");
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::filesystem::path& Path() const { return path_; }
+  std::filesystem::path operator/(const std::filesystem::path& p) const { return path_ / p; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Sets (or, with nullopt, unsets) an environment variable while it lives.
+class ScopedEnv {
+ public:
+  ScopedEnv(std::string name, std::optional<std::string> value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
+// Points the program folder somewhere else while it lives.
+class ScopedProgramFolder {
+ public:
+  explicit ScopedProgramFolder(const std::filesystem::path& folder);
+  ~ScopedProgramFolder();
+};
+
+// UTF-16LE file bytes with FF FE, made without the code under test.
+std::string Utf16LeBytes(std::u16string_view text);
+bool WriteFileBytes(const std::filesystem::path& file, std::string_view bytes);
+std::string ReadFileBytes(const std::filesystem::path& file);
 
 }  // namespace plat::testing
