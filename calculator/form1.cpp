@@ -32,7 +32,8 @@ const Entry kDisks[] = {{"80G", 80},   {"120G", 120}, {"160G", 160}, {"200G", 20
 
 constexpr const char* kRule = "=============================";
 
-// 新細明體 in points at 96 dots per inch: 9.75 → 13 pixels, 12 → 16, 15.75 → 21.
+// 新細明體 in points at 96 dots per inch: 9.75 → 13 pixels, 12 → 16, 15.75 → 21;
+// controls without a font of their own take the form's, 9 points (12 pixels).
 plat::Font Ming(int pixels) { return plat::Font{"新細明體", -pixels}; }
 
 Rect T(int left, int top, int width, int height) {
@@ -95,12 +96,12 @@ bool Form1::CreateForm(int x, int y, std::uint32_t style) {
 void Form1::CreateControls(int top) {
   using namespace plat;
   const std::uint32_t child = WS_CHILD | WS_VISIBLE;
-  const Font label = Ming(13), button = Ming(21), text = Ming(16);
+  const Font label = Ming(13), button = Ming(21), text = Ming(16), form = Ming(12);
   auto place = [top](Rect r) { return r.Offset(0, top); };
 
   Frame2.Create(this, place(T(120, 120, 6255, 615)), child);
   for (int i = 0; i < 2; ++i) {
-    Option1[std::size_t(i)].SetFont(label);
+    Option1[std::size_t(i)].SetFont(form);
     Option1[std::size_t(i)].Create(&Frame2, i == 0 ? T(240, 240, 2655, 255) : T(3240, 240, 2535, 255),
                                    child | BS_AUTORADIOBUTTON | WS_TABSTOP | (i == 0 ? WS_GROUP : 0),
                                    IDC_OPTION1 + i, CaptionEng[i]);
@@ -109,7 +110,7 @@ void Form1::CreateControls(int top) {
   Frame4[0].Create(this, place(T(120, 720, 6255, 735)), child);
   for (auto& l : Label1) l.SetFont(label);
   Label1[0].Create(&Frame4[0], T(120, 240, 2175, 375), child, IDC_LABEL1 + 0, CaptionEng[2]);
-  Combo1.SetFont(label);
+  Combo1.SetFont(form);
   Combo1.Create(&Frame4[0], T(2520, 240, 1575, 300), child | CBS_DROPDOWNLIST | WS_TABSTOP, IDC_COMBO1);
   Combo1.AddString("NTSC");
   Combo1.AddString("PAL");
@@ -124,9 +125,9 @@ void Form1::CreateControls(int top) {
     std::size_t k = std::size_t(c);
     Label1[6 + k].Create(&Frame4[1], T(120, rows[c], 735, 375), child, IDC_LABEL1 + 6 + c,
                          "CH" + std::to_string(c + 1));
-    Combo7[k].SetFont(label);
-    Combo8[k].SetFont(label);
-    Combo9[k].SetFont(label);
+    Combo7[k].SetFont(form);
+    Combo8[k].SetFont(form);
+    Combo9[k].SetFont(form);
     Combo7[k].Create(&Frame4[1], T(720, rows[c], 1575, 300), child | CBS_DROPDOWNLIST | WS_TABSTOP, IDC_COMBO7 + c);
     Combo8[k].Create(&Frame4[1], T(2520, rows[c], 1575, 300), child | CBS_DROPDOWNLIST | WS_TABSTOP, IDC_COMBO8 + c);
     Combo9[k].Create(&Frame4[1], T(4320, rows[c], 1575, 300), child | CBS_DROPDOWNLIST | WS_TABSTOP, IDC_COMBO9 + c);
@@ -134,16 +135,19 @@ void Form1::CreateControls(int top) {
 
   Frame1.Create(this, place(T(120, 3600, 6255, 975)), child);
   Label1[4].Create(&Frame1, T(120, 240, 1935, 375), child | WS_DISABLED, IDC_LABEL1 + 4, CaptionEng[6]);
-  Combo5.SetFont(label);
+  Combo5.SetFont(form);
   Combo5.Create(&Frame1, T(2520, 240, 1575, 300), child | CBS_DROPDOWNLIST | WS_TABSTOP | WS_DISABLED, IDC_COMBO5);
   for (const Entry& e : kDurations) Combo5.AddString(e.text);
   Label1[5].Create(&Frame1, T(120, 600, 2175, 375), child | WS_DISABLED, IDC_LABEL1 + 5, CaptionEng[7]);
-  Combo6.SetFont(label);
+  Combo6.SetFont(form);
   Combo6.Create(&Frame1, T(2520, 600, 1575, 300), child | CBS_DROPDOWNLIST | WS_TABSTOP | WS_DISABLED, IDC_COMBO6);
   for (const Entry& e : kDisks) Combo6.AddString(e.text);
 
   Text1.SetFont(text);
-  Text1.Create(this, place(T(6480, 120, 3975, 3495)), child | ES_MULTILINE | WS_VSCROLL | ES_AUTOVSCROLL, IDC_TEXT1);
+  // Lines are not wrapped: the stand-in face is wider than the original, and a
+  // rule of the result broken in two reads as two rules.
+  Text1.Create(this, place(T(6480, 120, 3975, 3495)), 
+              child | ES_MULTILINE | WS_VSCROLL | ES_AUTOVSCROLL | ES_AUTOHSCROLL, IDC_TEXT1);
   ClearBTN.SetFont(button);
   ClearBTN.Create(this, place(T(6480, 3720, 1935, 855)), child | BS_PUSHBUTTON | WS_TABSTOP | WS_DISABLED,
                   IDC_CLEARBTN, CaptionEng[8]);

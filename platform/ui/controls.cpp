@@ -276,6 +276,7 @@ void* Edit::CreateNativeWidget(void* parentWidget) {
   if (s & ES_MULTILINE) {
     auto* e = new QPlainTextEdit(parent);
     e->setReadOnly(readOnly_);
+    e->document()->setDocumentMargin(2);  // the narrow margins of the platform's edit boxes
     e->setVerticalScrollBarPolicy((s & WS_VSCROLL) ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     e->setHorizontalScrollBarPolicy((s & WS_HSCROLL) ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     e->setLineWrapMode((s & (WS_HSCROLL | ES_AUTOHSCROLL)) ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
