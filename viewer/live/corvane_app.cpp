@@ -1,0 +1,54 @@
+#include "viewer/live/corvane_app.h"
+
+#include "kit/lang.h"
+#include "platform/core/app.h"
+#include "platform/ui/msgbox.h"
+#include "viewer/live/about_dialog.h"
+
+namespace {
+CCorvaneApp* g_app = nullptr;
+}  // namespace
+
+CCorvaneApp::CCorvaneApp() { g_app = this; }
+
+CCorvaneApp::~CCorvaneApp() {
+  m_pView.reset();
+  m_pMainFrame.reset();
+  if (g_app == this) g_app = nullptr;
+}
+
+CCorvaneApp* CCorvaneApp::Instance() { return g_app; }
+
+bool CCorvaneApp::InitInstance() {
+  auto lock = std::make_unique<plat::InstanceLock>(kProgramTitle);
+  if (!lock->IsFirst()) {
+    plat::MessageBox(nullptr, ReadLangString("ERR_MSG", "MSG_019", "Another instance of this program exists"),
+                     ReadLangString("ERR_MSG", "MSG_020", "ERROR"), plat::MB_ICONERROR);
+    return false;
+  }
+  m_hMutex = std::move(lock);
+  // Sockets need no start-up here; the profile lives under the key "Corvane"
+  // (see the viewer options).
+  if (!m_doc.OnNewDocument()) return false;
+  m_pMainFrame = std::make_unique<CMainFrame>();
+  if (!m_pMainFrame->CreateFrame()) return false;
+  // Closing the frame ends the program.
+  m_pMainFrame->OnMessage(plat::WM_DESTROY, [](plat::WPARAM, plat::LPARAM) -> plat::LRESULT {
+    plat::PostQuitMessage(0);
+    return 0;
+  });
+  if (m_viewFactory) m_pView = m_viewFactory(*m_pMainFrame);
+  m_pMainFrame->ShowWindow(plat::SW_SHOW);
+  m_pMainFrame->UpdateWindow();
+  return true;
+}
+
+int CCorvaneApp::ExitInstance() {
+  m_hMutex.reset();
+  return 0;
+}
+
+void CCorvaneApp::OnAppAbout() {
+  CAboutDialog about;
+  about.DoModal(m_pMainFrame.get());
+}

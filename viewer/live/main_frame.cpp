@@ -1,0 +1,38 @@
+#include "viewer/live/main_frame.h"
+
+#include "kit/skin_ini_reader.h"
+#include "viewer/link/options.h"
+
+namespace {
+// Twice the sizing border of a framed window.
+constexpr int kTrackBorder = 12;
+}  // namespace
+
+plat::Size MaxTrackSize() {
+  const plat::Size s = plat::GetScreenSize();
+  return {s.cx + kTrackBorder, s.cy + kTrackBorder};
+}
+
+plat::Rect MainFramePlacement(plat::Size maxTrack, int skinWidth, int skinHeight) {
+  return plat::Rect::XYWH((maxTrack.cx - skinWidth) / 2, (maxTrack.cy - skinHeight) / 2, skinWidth, skinHeight);
+}
+
+CMainFrame::CMainFrame(const std::filesystem::path& resIni) {
+  CSkinIniReader skin;
+  skin.Open(resIni.empty() ? BuildIniPaths().res : resIni);
+  const plat::Rect r = skin.ReadRect("MAIN POS", "POS_LIVE_SKIN");
+  m_nSkinWidth = r.Width();
+  m_nSkinHeight = r.Height();
+  SetBackgroundColor(plat::RGB(0, 0, 0));
+}
+
+bool CMainFrame::CreateFrame() {
+  return Create(nullptr, MainFramePlacement(MaxTrackSize(), m_nSkinWidth, m_nSkinHeight), kMainFrameStyle, 0,
+                kProgramTitle);
+}
+
+void CMainFrame::ResizeToSkin(int flag) {
+  if (!flag) return;
+  MoveWindow(plat::Rect::XYWH(0, 0, m_nSkinWidth, m_nSkinHeight), true);
+  Invalidate(true);
+}

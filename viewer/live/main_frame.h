@@ -1,0 +1,31 @@
+// The caption-less main frame; its size is the live window's skin size.
+#pragma once
+#include <filesystem>
+
+#include "platform/core/types.h"
+#include "platform/core/window.h"
+
+constexpr std::uint32_t WS_CLIPCHILDREN = 0x02000000u;
+constexpr std::uint32_t kMainFrameStyle = plat::WS_POPUP | plat::WS_VISIBLE | WS_CLIPCHILDREN | plat::WS_SYSMENU;
+constexpr char kProgramTitle[] = "Corvane";
+
+// The largest size a framed window can be tracked to: the screen and its
+// sizing borders, as the system reports it.
+plat::Size MaxTrackSize();
+// Centred by the maximum tracking size rather than the work area.
+plat::Rect MainFramePlacement(plat::Size maxTrack, int skinWidth, int skinHeight);
+
+class CMainFrame : public plat::Window {
+ public:
+  // Reads [MAIN POS] POS_LIVE_SKIN of `resIni` (the program's ini\res.ini
+  // when empty); a missing key gives 0 x 0.
+  explicit CMainFrame(const std::filesystem::path& resIni = {});
+
+  // Places and creates the window.
+  bool CreateFrame();
+  // With flag set: to 0, 0 at the skin size, repainted.
+  void ResizeToSkin(int flag);
+
+  int m_nSkinWidth = 0;
+  int m_nSkinHeight = 0;
+};
