@@ -401,6 +401,8 @@ void ComboBox::Sync() {
   if (IsCreated() && text != GetWindowText()) StoreText(text);
 }
 
+void ComboBox::ApplyText() { Sync(); }
+
 int ComboBox::AddString(std::string_view text) { return InsertString(-1, text); }
 
 int ComboBox::InsertString(int index, std::string_view text) {

@@ -157,6 +157,7 @@ class ComboBox : public Control {
 
  protected:
   void* CreateNativeWidget(void* parentWidget) override;
+  void ApplyText() override;  // the text of a drop-down list is its selection
 
  private:
   void Sync();
