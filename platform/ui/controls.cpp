@@ -123,7 +123,9 @@ LRESULT Control::DefWindowProc(UINT msg, WPARAM w, LPARAM l) {
   if (msg == WM_CREATE) {
     LRESULT r = Window::DefWindowProc(msg, w, l);
     ApplyFont();
+    inCreate_ = true;
     ApplyText();
+    inCreate_ = false;
     return r;
   }
   return Window::DefWindowProc(msg, w, l);
@@ -284,7 +286,7 @@ void* Edit::CreateNativeWidget(void* parentWidget) {
       Edit* me = Owner<Edit>(e);
       if (!me) return;
       if (!me->applying_) me->StoreText(FromWidgetLines(e->toPlainText()));
-      me->Notify(EN_CHANGE);
+      if (!me->InCreate()) me->Notify(EN_CHANGE);
     });
     result = e;
   } else {
@@ -299,7 +301,7 @@ void* Edit::CreateNativeWidget(void* parentWidget) {
       Edit* me = Owner<Edit>(e);
       if (!me) return;
       if (!me->applying_) me->StoreText(S(t));
-      me->Notify(EN_CHANGE);
+      if (!me->InCreate()) me->Notify(EN_CHANGE);
     });
     result = e;
   }
@@ -315,7 +317,7 @@ void Edit::ApplyText() {
   if (auto* e = qobject_cast<QLineEdit*>(q)) {
     QString t = Q(GetWindowText());
     if (e->text() != t) e->setText(t);
-    else Notify(EN_CHANGE);  // a set text is a change even when it is the same
+    else if (!InCreate()) Notify(EN_CHANGE);  // a set text is a change even when it is the same
   } else if (auto* m = qobject_cast<QPlainTextEdit*>(q)) {
     m->setPlainText(ToWidgetLines(GetWindowText()));
   }

@@ -64,11 +64,14 @@ class Control : public Window {
   // Stores text the user typed without handing it back to the widget.
   void StoreText(std::string_view text);
   void ApplyFont();
+  // True while WM_CREATE shows the first text: controls tell nothing then.
+  bool InCreate() const { return inCreate_; }
 
  private:
   Font font_;
   bool hasFont_ = false;
   bool storing_ = false;
+  bool inCreate_ = false;
 };
 
 // Push button, check box, option button or group box, by style (BS_*).

@@ -184,6 +184,16 @@ TEST_F(ControlsTest, EditTextAndChanges) {
   EXPECT_EQ(Commands(rec), (std::vector<Notice>{{11, EN_CHANGE, &line}}));
 }
 
+TEST_F(ControlsTest, EditCreationTellsNothing) {
+  MessageRecorder rec({&top});
+  Edit line, box;
+  ASSERT_TRUE(line.Create(&top, Rect::XYWH(10, 10, 120, 24), kChild, 11, "first"));
+  ASSERT_TRUE(box.Create(&top, Rect::XYWH(10, 40, 200, 120), kChild | ES_MULTILINE, 12));
+  PumpUntilIdle();
+  EXPECT_EQ(line.GetWindowText(), "first");
+  EXPECT_TRUE(Commands(rec).empty());
+}
+
 TEST_F(ControlsTest, EditLimitsNumbersAndReadOnly) {
   Edit num;
   ASSERT_TRUE(num.Create(&top, Rect::XYWH(10, 10, 120, 24), kChild | ES_NUMBER, 13));
