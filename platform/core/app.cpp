@@ -19,7 +19,8 @@ void SubstituteFonts() {
   for (const char* f : sans) QFont::insertSubstitutions(f, {"DejaVu Sans", "Liberation Sans"});
   const char* mono[] = {"Courier New", "Courier", "Fixedsys", "Terminal", "Lucida Console"};
   for (const char* f : mono) QFont::insertSubstitutions(f, {"Liberation Mono", "DejaVu Sans Mono"});
-  const char* cjk[] = {"SimSun", "NSimSun", "MingLiU", "PMingLiU", "SimHei", "Microsoft YaHei"};
+  const char* cjk[] = {"新細明體", "細明體", "PMingLiU", "MingLiU", "新宋体", "宋体", "SimSun", "NSimSun", "SimHei",
+                       "微軟正黑體", "Microsoft JhengHei", "微软雅黑", "Microsoft YaHei", "MS Gothic", "MS PGothic"};
   for (const char* f : cjk) QFont::insertSubstitutions(f, {"WenQuanYi Micro Hei", "WenQuanYi Zen Hei"});
 }
 }  // namespace

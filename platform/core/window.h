@@ -21,6 +21,8 @@ class Window;
 using MessageHandler = std::function<LRESULT(WPARAM, LPARAM)>;
 using MessageSpy = std::function<void(Window*, UINT, WPARAM, LPARAM)>;
 
+// A subclass whose handlers use its own members calls Destroy() in its own
+// destructor: by the time ~Window runs, those members are gone.
 class Window {
  public:
   Window();

@@ -8,27 +8,11 @@
 
 #include "platform/core/window.h"
 #include "platform/core/window_qt.h"
+#include "platform/gfx/font_qt.h"
 
 namespace plat {
 
 namespace {
-
-QFont ToQFont(const Font& f) {
-  QFont q(QString::fromStdString(f.face));
-  int h = f.height;
-  if (h == 0) h = -12;
-  q.setPixelSize(std::max(1, std::abs(h)));
-  if (h > 0) {
-    // A positive height is the whole cell; find the size whose cell fits it.
-    int cell = QFontMetrics(q).height();
-    if (cell > 0) q.setPixelSize(std::max(1, (h * h + cell / 2) / cell));
-  }
-  int w = f.weight <= 0 ? FW_NORMAL : std::clamp(f.weight, 100, 900);
-  q.setWeight(QFont::Weight(w));
-  q.setItalic(f.italic);
-  q.setUnderline(f.underline);
-  return q;
-}
 
 QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
 
@@ -58,6 +42,23 @@ QImage ImageOf(const Bitmap& b) {
 }
 
 }  // namespace
+
+QFont ToQFont(const Font& f) {
+  QFont q(QString::fromStdString(f.face));
+  int h = f.height;
+  if (h == 0) h = -12;
+  q.setPixelSize(std::max(1, std::abs(h)));
+  if (h > 0) {
+    // A positive height is the whole cell; find the size whose cell fits it.
+    int cell = QFontMetrics(q).height();
+    if (cell > 0) q.setPixelSize(std::max(1, (h * h + cell / 2) / cell));
+  }
+  int w = f.weight <= 0 ? FW_NORMAL : std::clamp(f.weight, 100, 900);
+  q.setWeight(QFont::Weight(w));
+  q.setItalic(f.italic);
+  q.setUnderline(f.underline);
+  return q;
+}
 
 struct DeviceContext::Painter {
   QImage image;

@@ -1,5 +1,7 @@
 #include "platform/ui/controls.h"
 
+#include "platform/gfx/font_qt.h"
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QBoxLayout>
@@ -31,33 +33,6 @@
 namespace plat {
 
 namespace {
-
-// Windows faces with CJK glyphs stand for the CJK face Debian ships.
-bool IsCjkFace(const std::string& face) {
-  static const char* const kFaces[] = {"新細明體", "細明體", "PMingLiU", "MingLiU", "新宋体", "宋体",
-                                       "SimSun", "NSimSun", "微軟正黑體", "Microsoft JhengHei",
-                                       "微软雅黑", "Microsoft YaHei", "MS Gothic", "MS PGothic"};
-  for (const char* f : kFaces)
-    if (face == f) return true;
-  return false;
-}
-
-QFont ToQFont(const Font& f) {
-  QString face = IsCjkFace(f.face) ? QStringLiteral("WenQuanYi Micro Hei") : QString::fromStdString(f.face);
-  QFont q(face);
-  int h = f.height;
-  if (h == 0) h = -12;
-  q.setPixelSize(std::max(1, std::abs(h)));
-  if (h > 0) {
-    int cell = QFontMetrics(q).height();
-    if (cell > 0) q.setPixelSize(std::max(1, (h * h + cell / 2) / cell));
-  }
-  int w = f.weight <= 0 ? FW_NORMAL : std::clamp(f.weight, 100, 900);
-  q.setWeight(QFont::Weight(w));
-  q.setItalic(f.italic);
-  q.setUnderline(f.underline);
-  return q;
-}
 
 QString Q(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 std::string S(const QString& s) { return s.toStdString(); }
