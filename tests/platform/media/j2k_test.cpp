@@ -1,0 +1,139 @@
+// JPEG 2000 decoding, against codestreams made by opj_compress.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/media/j2k.h"
+#include "tests/platform/media/media_test_util.h"
+
+namespace {
+
+struct Rgb {
+  std::uint8_t r, g, b;
+};
+
+// Four quadrants of known colours.
+const Rgb kQuad[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {250, 200, 20}};
+
+Rgb QuadColour(int x, int y, int w, int h) { return kQuad[(y >= h / 2 ? 2 : 0) + (x >= w / 2 ? 1 : 0)]; }
+
+std::vector<std::uint8_t> ReadAll(const std::filesystem::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), {}};
+}
+
+// Writes a PPM (or a PGM) of the quadrants and codes it with opj_compress
+// (lossless, its default).
+std::vector<std::uint8_t> MakeCodestream(const std::filesystem::path& dir, int w, int h, const std::string& ext,
+                                         bool grey = false) {
+  const auto src = dir / (grey ? "in.pgm" : "in.ppm");
+  {
+    std::ofstream f(src, std::ios::binary);
+    f << (grey ? "P5\n" : "P6\n") << w << " " << h << "\n255\n";
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const Rgb c = QuadColour(x, y, w, h);
+        if (grey) f.put(char(c.g));
+        else f.put(char(c.r)).put(char(c.g)).put(char(c.b));
+      }
+  }
+  const auto out = dir / ("out" + ext);
+  const std::string cmd = "opj_compress -i " + mediatest::Quote(src) + " -o " + mediatest::Quote(out) + " >/dev/null 2>&1";
+  if (std::system(cmd.c_str()) != 0) return {};
+  return ReadAll(out);
+}
+
+class J2kTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!mediatest::HaveTool("opj_compress")) GTEST_SKIP() << "opj_compress is not installed";
+  }
+  mediatest::ScopedDir dir_{"j2k"};
+};
+
+TEST_F(J2kTest, KnownColoursComeBackTopDownInBgr0) {
+  for (const std::string ext : {".j2k", ".jp2"}) {
+    SCOPED_TRACE(ext);
+    const int w = 64, h = 48;
+    const auto cs = MakeCodestream(dir_.path, w, h, ext);
+    ASSERT_FALSE(cs.empty());
+    std::vector<std::uint8_t> out(std::size_t(w) * h * 4, 0xEE);
+    int gw = 0, gh = 0;
+    plat::PictureFormat fmt;
+    ASSERT_NE(plat::J2K_DecodeBuf(cs.data(), cs.size(), out.data(), out.size(), &gw, &gh, &fmt), 0);
+    EXPECT_EQ(gw, w);
+    EXPECT_EQ(gh, h);
+    EXPECT_EQ(fmt.bmiHeader.biSize, 40u);
+    EXPECT_EQ(fmt.bmiHeader.biWidth, w);
+    EXPECT_EQ(fmt.bmiHeader.biHeight, -h);  // rows top-down
+    EXPECT_EQ(fmt.bmiHeader.biBitCount, 32);
+    EXPECT_EQ(fmt.bmiHeader.biSizeImage, std::uint32_t(w * h * 4));
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const Rgb c = QuadColour(x, y, w, h);
+        const std::uint8_t* p = &out[(std::size_t(y) * w + x) * 4];
+        ASSERT_EQ(p[0], c.b) << x << "," << y;
+        ASSERT_EQ(p[1], c.g) << x << "," << y;
+        ASSERT_EQ(p[2], c.r) << x << "," << y;
+        ASSERT_EQ(p[3], 0) << x << "," << y;
+      }
+  }
+}
+
+TEST_F(J2kTest, GreyPictureFillsAllThreeColours) {
+  const int w = 32, h = 32;
+  const auto cs = MakeCodestream(dir_.path, w, h, ".j2k", true);
+  ASSERT_FALSE(cs.empty());
+  std::vector<std::uint8_t> out(std::size_t(w) * h * 4);
+  ASSERT_NE(plat::J2K_DecodeBuf(cs.data(), cs.size(), out.data(), out.size(), nullptr, nullptr, nullptr), 0);
+  const std::uint8_t* last = &out[(std::size_t(h - 1) * w + (w - 1)) * 4];
+  EXPECT_EQ(last[0], kQuad[3].g);
+  EXPECT_EQ(last[1], kQuad[3].g);
+  EXPECT_EQ(last[2], kQuad[3].g);
+}
+
+TEST_F(J2kTest, PictureLargerThanTheBufferIsRefusedUnwritten) {
+  const int w = 48, h = 40;
+  const auto cs = MakeCodestream(dir_.path, w, h, ".j2k");
+  ASSERT_FALSE(cs.empty());
+  const std::size_t need = std::size_t(w) * h * 4;
+  std::vector<std::uint8_t> out(need + 64, 0xA5);
+  plat::PictureFormat fmt;
+  fmt.bmiHeader.biWidth = 7;
+  EXPECT_EQ(plat::J2K_DecodeBuf(cs.data(), cs.size(), out.data(), need - 1, nullptr, nullptr, &fmt), 0);
+  for (std::uint8_t b : out) ASSERT_EQ(b, 0xA5);
+  EXPECT_EQ(fmt.bmiHeader.biWidth, 7);  // format untouched on failure
+  EXPECT_NE(plat::J2K_DecodeBuf(cs.data(), cs.size(), out.data(), need, nullptr, nullptr, &fmt), 0);
+  for (std::size_t i = need; i < out.size(); ++i) ASSERT_EQ(out[i], 0xA5);
+}
+
+TEST_F(J2kTest, GarbageAndDamagedCodestreamsAreRefused) {
+  const auto cs = MakeCodestream(dir_.path, 64, 64, ".j2k");
+  ASSERT_GT(cs.size(), 200u);
+  std::mt19937 rng(7);
+  std::vector<std::uint8_t> noise(4000);
+  for (auto& b : noise) b = std::uint8_t(rng());
+  std::vector<std::uint8_t> spoilt = cs;
+  for (std::size_t i = 2; i + 2 < spoilt.size(); ++i) spoilt[i] ^= 0x5A;
+  const std::vector<std::uint8_t> header_only(cs.begin(), cs.begin() + 40);
+  const std::vector<std::uint8_t> signature_only = {0x00, 0x00, 0x00, 0x0C, 0x6A, 0x50, 0x20, 0x20, 0x0D, 0x0A, 0x87, 0x0A};
+  const std::vector<std::uint8_t> tiny = {0xFF, 0x4F};
+  struct Case {
+    const char* name;
+    const std::vector<std::uint8_t>* bytes;
+  } cases[] = {{"noise", &noise}, {"spoilt", &spoilt}, {"header only", &header_only},
+               {"jp2 signature only", &signature_only}, {"two bytes", &tiny}};
+  std::vector<std::uint8_t> out(64 * 64 * 4);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(plat::J2K_DecodeBuf(c.bytes->data(), c.bytes->size(), out.data(), out.size(), nullptr, nullptr, nullptr), 0);
+  }
+  EXPECT_EQ(plat::J2K_DecodeBuf(nullptr, 0, out.data(), out.size(), nullptr, nullptr, nullptr), 0);
+}
+
+}  // namespace
