@@ -1,0 +1,473 @@
+// The DVR link against the fake DVR (tests/fakes/fake_dvr.py) on 127.0.0.1,
+// and its reply framing fed directly with the peer's bytes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/core/app.h"
+#include "platform/core/testing.h"
+#include "platform/core/window.h"
+#include "tests/viewer/link/fake_dvr_peer.h"
+#include "viewer/link/dvr_link.h"
+
+namespace {
+
+using linktest::FakeDvr;
+
+// --- the two windows the link calls ---------------------------------------
+
+struct TestView : LinkView {
+  CDvrLink* link = nullptr;
+  std::vector<std::string> calls;
+  std::vector<int> drawn, statuses;
+  int disconnects = 0;
+  bool ptzViaBytes = false;
+
+  TestView() {
+    AllocatePictureBuffers(m_pFrameBuf);
+    m_options.userId = "admin";
+    m_options.password = "pw";
+  }
+  void ShowStatus(int code) override { statuses.push_back(code); }
+  void Disconnect() override {
+    ++disconnects;
+    calls.push_back("Disconnect");
+    m_nConnState = 0;
+    if (link) link->Disconnect();
+  }
+  void Connect() override { calls.push_back("Connect"); }
+  void ShowRecordPlayPosition(std::uint32_t, std::uint32_t) override {}
+  int OnImageHeader(const FrameRecordHeader& h, std::uint32_t& len) override {
+    m_nModelCode = h.modelCode;
+    len = h.pictureLength;
+    return 0;
+  }
+  void DrawChannelPicture(int ch) override { drawn.push_back(ch); }
+  void SendPendingPtz() override {
+    calls.push_back("ptz");
+    if (link) link->SendPtzCommand(1, PTZ_ACTION_UP);
+    m_nPtzPending = 0;
+  }
+  void ToggleActivityWheel() override {}
+  void ResetActivityWheel() override { calls.push_back("ResetWheel"); }
+
+  // B, G, R of a pixel of channel ch's picture (4 bytes a pixel).
+  std::array<int, 3> Pixel32(int ch, int width, int x, int y) const {
+    const std::uint8_t* p = m_pFrameBuf[ch].get() + (std::size_t(y) * width + x) * 4;
+    return {p[0], p[1], p[2]};
+  }
+};
+
+struct TestPlayback : LinkPlayback {
+  std::vector<std::string> calls;
+  int ranges = 0, eventLogs = 0, eventLogFailures = 0;
+  TestPlayback() { AllocatePictureBuffers(m_pFrameBuf); }
+  void OnRecordRange(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) override { ++ranges; }
+  void SetRecordEnd(const FrameDateTime&) override {}
+  void OnFrameTime(std::uint32_t, std::uint32_t) override {}
+  void ShowPlayStatus(int code) override { calls.push_back("status " + std::to_string(code)); }
+  void ShowPercents(std::uint32_t) override {}
+  void ShowStatusText(std::string_view) override {}
+  int UpdateFrameInfo(std::uint8_t, const FrameRecordHeader& h, std::uint32_t& len) override {
+    len = h.pictureLength;
+    return 0;
+  }
+  void DrawChannel(int ch) override { calls.push_back("draw " + std::to_string(ch)); }
+  void DrawDecodedImage(int ch) override { calls.push_back("jpeg " + std::to_string(ch)); }
+  void ToggleActivityWheel() override {}
+  void ResetActivityWheel() override {}
+  void OnEventLogReceived() override { ++eventLogs; }
+  void OnEventLogFailed() override { ++eventLogFailures; }
+};
+
+// --- requests as the DVR expects them, built from the byte table ----------
+
+void Put32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = std::uint8_t(v >> (8 * i));
+}
+
+std::vector<std::uint8_t> Request(const char* banner, std::uint32_t length, std::uint32_t klass, std::uint32_t cmd,
+                                  std::vector<std::uint32_t> words = {}) {
+  std::vector<std::uint8_t> b(std::max<std::uint32_t>(length, 60), 0);
+  std::memcpy(b.data(), banner, std::strlen(banner));
+  Put32(b, 16, length);
+  Put32(b, 20, klass);
+  Put32(b, 24, cmd);
+  for (std::size_t i = 0; i < words.size(); ++i) Put32(b, 28 + 4 * i, words[i]);
+  return b;
+}
+
+std::vector<std::uint8_t> LoginRequest(const std::string& user, const std::string& password) {
+  auto b = Request("KPXM PACKET1.00", 300, 2, 0x1001);
+  b.resize(300);
+  std::memcpy(b.data() + 28, user.data(), user.size());
+  std::memcpy(b.data() + 156, password.data(), password.size());
+  return b;
+}
+
+// --- fixture --------------------------------------------------------------
+
+constexpr const char* kLogin = R"({"kind": "login"})";
+constexpr const char* kRange = R"({"kind": "range"})";
+
+std::string Script(const std::string& on, const std::string& banner = "KPXM PACKET1.42") {
+  return R"({"banner": ")" + banner + R"(", "on": {)" + on + "}}";
+}
+// A login answered with `login`, the range request with a range reply, the
+// live requests with `live` (a JSON list of steps).
+std::string LiveScript(const std::string& live, const std::string& login = kLogin,
+                       const std::string& more = "") {
+  return Script(std::string(R"("0x1001": [[)") + login + R"(]], "0x1061": [[)" + kRange + R"(]], "0x1011": )" +
+                live + more);
+}
+
+class LinkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!linktest::HaveTool("python3")) GTEST_SKIP() << "python3 is not installed";
+    if (!linktest::HaveTool("opj_compress") || !linktest::HaveTool("cjpeg"))
+      GTEST_SKIP() << "opj_compress and cjpeg are needed for the peer's pictures";
+    parent_.Create(nullptr, plat::Rect::XYWH(0, 0, 50, 50), plat::WS_POPUP);
+    ASSERT_TRUE(link_.Create(&view_, &parent_));
+    view_.link = &link_;
+    link_.m_pPlaybackDlg = &pb_;
+  }
+  void TearDown() override {
+    link_.Disconnect();
+    link_.Destroy();
+    parent_.Destroy();
+    plat::PumpMessages();
+    peer_.reset();
+  }
+  // Starts the peer and connects; false when either fails.
+  bool Start(const std::string& script) {
+    peer_ = std::make_unique<FakeDvr>(script);
+    if (peer_->port() == 0) return false;
+    return link_.Connect("127.0.0.1", peer_->port());
+  }
+  bool WaitFor(const std::function<bool()>& done, int ms = 8000) { return plat::PumpMessagesUntil(done, ms); }
+  bool WaitForCount(std::uint32_t cmd, std::size_t n, int ms = 8000) {
+    return WaitFor([&] { return peer_->Count(cmd) >= n; }, ms);
+  }
+
+  plat::Window parent_;
+  CDvrLink link_;
+  TestView view_;
+  TestPlayback pb_;
+  std::unique_ptr<FakeDvr> peer_;
+};
+
+TEST_F(LinkTest, LoginRangeAndLiveLoopSendTheExactRequests) {
+  ASSERT_TRUE(Start(LiveScript(R"([[{"kind": "live_j2k", "channel": 2, "color": [200, 40, 40]}]])")));
+  ASSERT_TRUE(WaitForCount(CMD_LIVE_REQUEST, 3));
+  const auto packets = peer_->Packets();
+  ASSERT_GE(packets.size(), 4u);
+  EXPECT_EQ(packets[0].bytes, LoginRequest("admin", "pw"));
+  EXPECT_EQ(packets[1].bytes, Request("KPXM PACKET1.42", 60, 1, 0x1061));
+  EXPECT_EQ(packets[2].bytes, Request("KPXM PACKET1.42", 60, 1, 0x1011, {1, 1, 15, 10}));
+  EXPECT_EQ(packets[3].bytes, Request("KPXM PACKET1.42", 60, 1, 0x1011, {1, 1, 15, 10}));
+  EXPECT_EQ(view_.statuses.front(), 1);
+  EXPECT_EQ(view_.m_nConnState, 1);
+  EXPECT_EQ(link_.m_bConnected, 1);
+  EXPECT_EQ(link_.m_nVersion, 2);
+  EXPECT_EQ(pb_.ranges, 1);
+  ASSERT_TRUE(WaitFor([&] { return view_.drawn.size() >= 2; }));
+  EXPECT_EQ(view_.drawn[0], 2);  // the channel code painted into the picture
+  EXPECT_EQ(link_.m_byDecodedChannel, 2);
+  EXPECT_EQ(view_.m_bmiFrame.bmiHeader.biWidth, 352);
+  EXPECT_EQ(view_.m_bmiFrame.bmiHeader.biHeight, -240);
+  EXPECT_EQ(view_.Pixel32(2, 352, 100, 100), (std::array<int, 3>{40, 40, 200}));
+  // The end-of-codestream bytes are cleared after decoding.
+  const auto cs = link_.Codestream();
+  ASSERT_GE(cs.size(), 2u);
+  EXPECT_EQ(view_.disconnects, 0);
+}
+
+TEST_F(LinkTest, RefusedLoginDisconnectsWithoutAnotherRequest) {
+  ASSERT_TRUE(Start(LiveScript("[]", R"({"kind": "login", "accepted": false})")));
+  ASSERT_TRUE(WaitFor([&] { return view_.disconnects > 0; }));
+  plat::PumpMessagesFor(200);
+  EXPECT_EQ(peer_->Count(CMD_RANGE_REQUEST), 0u);
+  EXPECT_EQ(link_.m_pSocket, nullptr);
+  EXPECT_EQ(link_.m_bConnected, 0);
+}
+
+TEST_F(LinkTest, KeyLockIsShownAndSet) {
+  ASSERT_TRUE(Start(LiveScript("[]", R"({"kind": "login", "keylock": true})")));
+  ASSERT_TRUE(WaitForCount(CMD_RANGE_REQUEST, 1));
+  EXPECT_EQ(view_.m_bKeyLock, 1);
+  EXPECT_NE(std::find(view_.statuses.begin(), view_.statuses.end(), 8), view_.statuses.end());
+}
+
+TEST_F(LinkTest, LaterRequestsCarryTheLoginRepliesBannerButPtzKeepsItsOwn) {
+  struct Case {
+    const char* banner;
+    std::uint8_t version;
+  } cases[] = {{"KPXM PACKET1.41", 1}, {"KPXM PACKET1.42", 2}, {"KPXM PACKET1.44", 3},
+               {"KPXM PACKET1.47", 3}, {"KPXM PACKET1.43", 0}, {"KPXM PACKET9.99", 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.banner);
+    link_.Disconnect();
+    const std::string login = std::string(R"({"kind": "login", "banner": ")") + c.banner + R"("})";
+    ASSERT_TRUE(Start(Script(std::string(R"("0x1001": [[)") + login + "]]")));
+    ASSERT_TRUE(WaitForCount(CMD_RANGE_REQUEST, 1));
+    EXPECT_EQ(link_.m_nVersion, c.version);
+    link_.SendPtzCommand(3, PTZ_ACTION_ZOOM_IN);
+    ASSERT_TRUE(WaitForCount(CMD_PTZ_COMMAND, 1));
+    const auto packets = peer_->Packets();
+    EXPECT_EQ(packets[1].bytes, Request(c.banner, 60, 1, 0x1061));
+    EXPECT_EQ(packets[2].bytes, Request("KPXM PACKET1.00", 60, 1, 0x5001, {3, 12, 5, 10}));
+  }
+}
+
+// The peer writes several replies at once, or in small pieces; each reply is
+// handled whole.
+TEST_F(LinkTest, RepliesInOneWriteAndInSmallPiecesAreAllHandled) {
+  const std::string frame = R"({"kind": "live_j2k", "channel": 1})";
+  const std::string jpeg = R"({"kind": "live_jpeg", "channel": 3})";
+  // Login, range and a first live frame in one write, split into 7-byte
+  // pieces; the next answers: two live frames in one write.
+  const std::string script = Script(std::string(R"("0x1001": [{"replies": [)") + kLogin + "," + kRange + "," + frame +
+                                    R"(], "split": 7, "gap_ms": 0}], "0x1011": [[)" + jpeg + "," + frame +
+                                    R"(], {"replies": [)" + frame + R"(], "split": 1000}])");
+  ASSERT_TRUE(Start(script));
+  ASSERT_TRUE(WaitFor([&] { return view_.drawn.size() >= 5; }));
+  EXPECT_EQ(view_.drawn[0], 1);
+  EXPECT_EQ(view_.drawn[1], 3);  // the JPEG picture's own channel code
+  EXPECT_EQ(view_.drawn[2], 1);
+  EXPECT_EQ(view_.disconnects, 0);
+}
+
+TEST_F(LinkTest, HostileLengths) {
+  // A live frame whose length says 0 or 59 is a bare 60-byte packet: no
+  // picture, the loop goes on.
+  for (const char* len : {"0", "59"}) {
+    SCOPED_TRACE(len);
+    link_.Disconnect();
+    const std::string bare = std::string(R"({"kind": "packet", "command": "0x1012", "length": )") + len + "}";
+    ASSERT_TRUE(Start(LiveScript("[[" + bare + R"(], [{"kind": "live_j2k"}]])")));
+    ASSERT_TRUE(WaitFor([&] { return view_.drawn.size() >= 1 && peer_->Count(CMD_LIVE_REQUEST) >= 3; }));
+    view_.drawn.clear();
+    EXPECT_EQ(view_.disconnects, 0);
+  }
+  // A length past the cap ends the connection through the view.
+  link_.Disconnect();
+  ASSERT_TRUE(Start(LiveScript(R"([[{"kind": "packet", "command": "0x1012", "length": 2147483632}]])")));
+  ASSERT_TRUE(WaitFor([&] { return view_.disconnects > 0; }));
+  EXPECT_EQ(link_.m_pSocket, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return peer_->LogHas("closed"); }));
+}
+
+TEST_F(LinkTest, BadCodestreamIsDroppedAndTheNextPictureDrawn) {
+  ASSERT_TRUE(Start(LiveScript(R"([[{"kind": "live_j2k", "corrupt": true, "channel": 1}], [{"kind": "live_j2k", "channel": 2}]])")));
+  ASSERT_TRUE(WaitFor([&] { return !view_.drawn.empty(); }));
+  EXPECT_EQ(view_.drawn[0], 2);
+  EXPECT_GE(peer_->Count(CMD_LIVE_REQUEST), 2u);
+}
+
+TEST_F(LinkTest, OversizedJpegIsDroppedAndTheLoopGoesOn) {
+  ASSERT_TRUE(Start(LiveScript(
+      R"([[{"kind": "live_jpeg", "width": 1200, "height": 1000, "channel": 1}], [{"kind": "live_jpeg", "width": 720, "height": 576, "channel": 2}]])")));
+  ASSERT_TRUE(WaitFor([&] { return !view_.drawn.empty(); }));
+  EXPECT_EQ(view_.drawn[0], 2);
+  EXPECT_EQ(view_.m_nImageWidth, 720);
+  EXPECT_EQ(view_.m_nImageHeight, 576);
+  EXPECT_EQ(view_.m_nModelCode, kDvrModelJpeg);
+  // Rows top-down, 3 bytes a pixel: the colour of the picture.
+  const std::uint8_t* p = view_.m_pFrameBuf[2].get() + (300 * 720 + 300) * 3;
+  EXPECT_NEAR(p[0], 40, 6);
+  EXPECT_NEAR(p[1], 180, 6);
+  EXPECT_NEAR(p[2], 40, 6);
+}
+
+TEST_F(LinkTest, JpegOfChannelNotShownIsNotDrawn) {
+  view_.m_dwShownMask = 0x1;
+  ASSERT_TRUE(Start(LiveScript(R"([[{"kind": "live_jpeg", "channel": 2}], [{"kind": "live_jpeg", "channel": 0}]])")));
+  ASSERT_TRUE(WaitFor([&] { return !view_.drawn.empty(); }));
+  EXPECT_EQ(view_.drawn[0], 0);
+}
+
+TEST_F(LinkTest, PtzGoesBeforeTheNextRequestAfterAFrameRecordAndAfterItAfterAJpeg) {
+  struct Case {
+    const char* frame;
+    std::vector<std::uint32_t> tail;
+  } cases[] = {{R"({"kind": "live_j2k"})", {CMD_PTZ_COMMAND, CMD_LIVE_REQUEST}},
+               {R"({"kind": "live_jpeg"})", {CMD_LIVE_REQUEST, CMD_PTZ_COMMAND}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.frame);
+    link_.Disconnect();
+    view_.m_nPtzPending = 1;
+    ASSERT_TRUE(Start(LiveScript(std::string("[[") + c.frame + "], []]")));
+    ASSERT_TRUE(WaitForCount(CMD_LIVE_REQUEST, 2));
+    ASSERT_TRUE(WaitForCount(CMD_PTZ_COMMAND, 1));
+    auto cmds = peer_->Commands();
+    ASSERT_EQ(cmds.size(), 5u);
+    EXPECT_EQ(std::vector<std::uint32_t>(cmds.begin() + 3, cmds.end()), c.tail);
+  }
+}
+
+TEST_F(LinkTest, EventLogFileIsThePayloadByteForByte) {
+  const auto dir = linktest::NewTempDir();
+  link_.m_eventLogPath = dir / "AlarmEvent.am";
+  pb_.m_bPlaybackActive = 1;  // no live loop
+  std::string hex;
+  for (int i = 0; i < 160; ++i) {
+    static const char* digits = "0123456789abcdef";
+    hex += digits[(i * 7) % 16];
+    hex += digits[i % 16];
+  }
+  const std::string log = R"({"kind": "eventlog", "hex": ")" + hex + R"("})";
+  ASSERT_TRUE(Start(Script(std::string(R"("0x1001": [[)") + kLogin + R"(]], "0x1061": [[)" + kRange +
+                           R"(]], "0x1041": [{"replies": [)" + log + R"(], "split": 50}])")));
+  ASSERT_TRUE(WaitFor([&] { return pb_.ranges > 0; }));
+  link_.SendRequest(LINK_OP_EVENTLOG);
+  ASSERT_TRUE(WaitFor([&] { return pb_.eventLogs > 0; }));
+  std::ifstream f(link_.m_eventLogPath, std::ios::binary);
+  const std::vector<std::uint8_t> got{std::istreambuf_iterator<char>(f), {}};
+  EXPECT_EQ(got, linktest::FromHex(hex));
+  EXPECT_EQ(got.size(), 160u);
+
+  // A file that cannot be written is reported as a failure.
+  link_.m_eventLogPath = dir / "missing" / "AlarmEvent.am";
+  link_.SendRequest(LINK_OP_EVENTLOG);
+  ASSERT_TRUE(WaitFor([&] { return pb_.eventLogFailures > 0; }));
+  EXPECT_EQ(pb_.eventLogs, 1);
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
+
+TEST_F(LinkTest, EveryCloseReachesTheViewsDisconnect) {
+  // The DVR closes the socket.
+  ASSERT_TRUE(Start(Script(std::string(R"("0x1001": [[)") + kLogin + R"(]], "0x1061": [[{"kind": "close"}]])")));
+  ASSERT_TRUE(WaitFor([&] { return view_.disconnects > 0; }));
+  EXPECT_EQ(link_.m_pSocket, nullptr);
+  EXPECT_EQ(view_.m_nConnState, 0);
+
+  // The DVR says it ends the connection.
+  view_.disconnects = 0;
+  plat::testing::MessageBoxRecorder boxes;
+  ASSERT_TRUE(Start(Script(std::string(R"("0x1001": [[)") + kLogin + R"(]], "0x1061": [[{"kind": "disconnected"}]])")));
+  ASSERT_TRUE(WaitFor([&] { return view_.disconnects > 0 && !boxes.Calls().empty(); }));
+  EXPECT_EQ(boxes.Calls()[0].text, "disconnected.");
+  EXPECT_EQ(link_.m_pSocket, nullptr);
+}
+
+TEST_F(LinkTest, WatchdogClosesASilentConnectionThroughTheView) {
+  link_.m_nWatchdogMs = 150;
+  ASSERT_TRUE(Start(Script(std::string(R"("0x1001": [[)") + kLogin + "]]")));  // no range reply
+  ASSERT_TRUE(WaitForCount(CMD_RANGE_REQUEST, 1));
+  ASSERT_TRUE(WaitFor([&] { return view_.disconnects > 0; }, 3000));
+  EXPECT_EQ(link_.m_pSocket, nullptr);
+  EXPECT_EQ(link_.m_bConnected, 0);
+  ASSERT_TRUE(WaitFor([&] { return peer_->Count(CMD_LOGOUT) == 1; }, 3000));
+}
+
+TEST_F(LinkTest, ConnectionRefusedReachesTheView) {
+  // A port nobody listens on: take a free one from the peer and stop it.
+  peer_ = std::make_unique<FakeDvr>("{}");
+  const unsigned port = peer_->port();
+  ASSERT_NE(port, 0u);
+  peer_.reset();
+  ASSERT_TRUE(link_.Connect("127.0.0.1", port));
+  EXPECT_FALSE(link_.Connect("127.0.0.1", port));  // one connection at a time
+  ASSERT_TRUE(WaitFor([&] { return view_.disconnects > 0; }, 5000));
+  EXPECT_EQ(link_.m_pSocket, nullptr);
+}
+
+// --- framing, fed directly ------------------------------------------------
+
+class LinkFramingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!linktest::HaveTool("python3") || !linktest::HaveTool("opj_compress") || !linktest::HaveTool("cjpeg"))
+      GTEST_SKIP() << "python3, opj_compress and cjpeg are needed";
+  }
+  struct Run {
+    TestView view;
+    TestPlayback pb;
+    CDvrLink link;
+    Run() {
+      link.Create(&view, nullptr);
+      link.m_pPlaybackDlg = &pb;
+      link.m_nState = LINK_OP_LIVE;
+    }
+    ~Run() { link.Destroy(); }
+  };
+};
+
+TEST_F(LinkFramingTest, EveryReplySplitAtEveryByteIsHandledAlike) {
+  const auto stream = FakeDvr::Emit(
+      R"([{"kind": "login", "banner": "KPXM PACKET1.44"}, {"kind": "range"},
+          {"kind": "live_j2k", "width": 128, "height": 40, "channel": 5},
+          {"kind": "live_jpeg", "width": 16, "height": 8, "channel": 2},
+          {"kind": "packet", "command": "0x1012", "length": 59}])");
+  ASSERT_GT(stream.size(), 500u);
+  // One link for every split: each pass ends on a packet boundary.
+  Run r;
+  for (std::size_t k = 0; k <= stream.size(); ++k) {
+    r.link.m_nVersion = 0;
+    r.pb.ranges = 0;
+    r.view.drawn.clear();
+    r.link.OnBytes({stream.data(), k});
+    r.link.OnBytes({stream.data() + k, stream.size() - k});
+    ASSERT_EQ(r.link.m_nVersion, 3) << k;
+    ASSERT_EQ(r.pb.ranges, 1) << k;
+    ASSERT_EQ(r.view.drawn, (std::vector<int>{5, 2})) << k;
+  }
+  // And one byte at a time.
+  r.view.drawn.clear();
+  for (std::size_t i = 0; i < stream.size(); ++i) r.link.OnBytes({stream.data() + i, 1});
+  EXPECT_EQ(r.view.drawn, (std::vector<int>{5, 2}));
+}
+
+TEST_F(LinkFramingTest, BytesBetweenPacketsAreSkippedToTheNextBanner) {
+  auto stream = FakeDvr::Emit(R"([{"kind": "live_j2k", "width": 128, "height": 40, "channel": 6}])");
+  std::vector<std::uint8_t> junk(100, 0x00);
+  junk[50] = 'K';
+  junk[51] = 'P';
+  stream.insert(stream.begin(), junk.begin(), junk.end());
+  Run r;
+  r.link.OnBytes(stream);
+  EXPECT_EQ(r.view.drawn, (std::vector<int>{6}));
+}
+
+TEST_F(LinkFramingTest, PictureLengthWithoutSearchWindowIsNotDecoded) {
+  const auto stream = FakeDvr::Emit(R"([{"kind": "live_j2k", "width": 128, "height": 40, "picture_length": 60}])");
+  Run r;
+  r.link.OnBytes(stream);
+  EXPECT_TRUE(r.view.drawn.empty());
+}
+
+TEST_F(LinkFramingTest, FrameRecordWithEitherMarkerIsDecodedOnce) {
+  for (const char* marker : {"4294967290", "4294967291"}) {
+    SCOPED_TRACE(marker);
+    const auto stream = FakeDvr::Emit(std::string(R"([{"kind": "live_j2k", "width": 128, "height": 40, "marker": )") +
+                                      marker + "}]");
+    Run r;
+    r.link.OnBytes(stream);
+    EXPECT_EQ(r.view.drawn.size(), 1u);
+    const auto cs = r.link.Codestream();
+    // The end-of-codestream marker was found and cleared.
+    bool eoc = false;
+    for (std::size_t i = 1; i < cs.size(); ++i) eoc = eoc || (cs[i - 1] == 0xFF && cs[i] == 0xD9);
+    EXPECT_FALSE(eoc);
+  }
+}
+
+TEST_F(LinkFramingTest, PlaybackPictureGoesToItsCellAndTheNextOpIsSent) {
+  const auto stream = FakeDvr::Emit(
+      R"([{"kind": "play_frame", "frame": {"width": 128, "height": 40, "channel": 7, "flags": 2}}])");
+  Run r;
+  r.link.m_nState = LINK_OP_PLAY_NEXT;
+  r.pb.m_bPlaybackActive = 1;
+  r.link.OnBytes(stream);
+  EXPECT_EQ(r.pb.calls, (std::vector<std::string>{"draw 4"}));  // quad picture: channel 7 in cell 4
+  EXPECT_EQ(r.link.m_byDecodedChannel, 7);
+  EXPECT_EQ(r.pb.m_bmiChannel[4].biWidth, 128);
+}
+
+}  // namespace

@@ -1,0 +1,154 @@
+// The viewer's connection to one DVR: a hidden child window that owns the
+// socket, sends the requests, frames the replies by their header's length,
+// drives the live loop, the event-log download and remote playback, decodes
+// the pictures and calls the live view and the playback window back.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string_view>
+
+#include "platform/core/window.h"
+#include "platform/media/j2k.h"
+#include "platform/net/async_socket.h"
+#include "viewer/common/frame_record.h"
+#include "viewer/link/link_clients.h"
+#include "viewer/link/packets.h"
+
+class CDvrLink;
+
+constexpr plat::UINT WM_SOCKET_EVENT = 0x401;
+constexpr std::uintptr_t IDT_LINK_RESTART = 101;
+constexpr std::uintptr_t IDT_LINK_RECONNECT = 104;
+constexpr std::uintptr_t IDT_LINK_WATCHDOG = 10007;
+constexpr unsigned kLinkWatchdogMs = 30000;
+
+// Largest reply accepted, header included; a longer announced length ends
+// the connection.
+constexpr std::size_t kMaxReplyLength = 4u << 20;
+constexpr std::size_t kLinkReadSize = 4096;
+constexpr std::size_t kPayloadInitialCapacity = 102400;
+constexpr std::size_t kFrameHeaderCopySize = kFrameDataOffset;  // 528
+constexpr char kEventLogFileName[] = "AlarmEvent.am";
+
+class CDvrSocket : public plat::AsyncSocket {
+ public:
+  explicit CDvrSocket(CDvrLink* link) : m_pLink(link) {}
+  CDvrLink* m_pLink;
+
+ protected:
+  void OnConnect(int error) override;
+  void OnReceive(int error) override;
+  void OnClose(int error) override;
+};
+
+class CDvrLink : public plat::Window {
+ public:
+  CDvrLink();
+  ~CDvrLink() override;
+
+  // The hidden child of `parent` (the live view's window).
+  bool Create(LinkView* view, plat::Window* parent);
+  bool Connect(std::string_view host, unsigned port);
+  void Disconnect();
+  void SendRequest(std::uint8_t op);
+  void SendPtzBytes(const std::uint8_t* bytes, std::size_t n);
+  void SendPtzCommand(std::uint32_t cameraAddress, std::uint32_t action);
+  void SendSetupRequest();
+
+  // From the socket.
+  void OnSocketConnected();
+  void OnSocketReceive();
+
+  // Handles received bytes as they come off the connection, in any split.
+  void OnBytes(std::span<const std::uint8_t> bytes);
+
+  LinkView* m_pView = nullptr;
+  LinkPlayback* m_pPlaybackDlg = nullptr;
+  std::unique_ptr<CDvrSocket> m_pSocket;
+  int m_bConnected = 0;
+  std::uint8_t m_nVersion = 0;
+  std::uint8_t m_nState = 0;
+  std::uint8_t m_nSavedState = 0;
+  int m_bActivity = 0;
+  std::uint32_t m_nChannelCount = 4;
+  std::uint8_t m_byChannel = 0;
+  std::uint8_t m_byDecodedChannel = 0;
+  std::uint32_t m_nRecordPos = 0;
+  std::uint8_t m_nReconnectCount = 0;
+  std::uint8_t m_nRetryCount = 0;
+  std::uint32_t m_nChannelStatus = 0;
+  std::uint8_t m_nNextPlayOp = 0;
+  std::uint32_t m_nPlayDate = 0, m_nPlayTime = 0, m_nPlayMode = 0;
+  std::uint8_t m_nPlayLimitCount = 0;
+  bool m_bPlayLimitArmed = false;
+  int m_bShowScale = 0;
+  int m_bUseBodyMask = 1;
+  int m_bProtocol100 = 1;
+  LinkBanner m_szBanner{};
+  LinkPacketBody m_lastBody;
+  plat::PictureFormat m_bmiDecoded;  // as the JPEG 2000 decoder last left it
+
+  // Watchdog period; tests shorten it.
+  unsigned m_nWatchdogMs = kLinkWatchdogMs;
+  // Event-log file; relative paths are taken from the current folder.
+  std::filesystem::path m_eventLogPath = kEventLogFileName;
+
+  // Test and benchmark views of the decoding buffers.
+  std::span<const std::uint8_t> Codestream() const { return {m_codestream.get(), m_codestreamLen}; }
+  std::span<const std::uint8_t> DecodedPicture() const;
+
+ private:
+  void OnTimer(std::uintptr_t id);
+  void OnSocketEvent(plat::WPARAM w, plat::LPARAM l);
+  // A close the link notices itself: through the view's disconnect, so the
+  // view stops showing a live connection.
+  void CloseConnection();
+  void Reconnect();
+  void SendPacket(std::span<const std::uint8_t> packet);
+  void AllocateBuffers();
+  void ResetStream();
+  void ClearPayload();
+  void BeginPayload();
+  bool PrepareJ2k(FrameRecordHeader& header);
+  bool DecodeJ2k(std::uint32_t pictureLength);
+
+  // Framing.
+  bool OnPacketHeader();  // false: the connection was closed
+  void OnReply(const LinkPacketHeader& h, const LinkPacketBody& body);
+  void OnPayloadComplete();
+  void SendNextPlayOp();
+  void ContinueLiveAfterJ2k();
+  void ContinueLiveAfterJpeg();
+
+  // Decoding.
+  void OnFrameJ2k();
+  void OnFrameJpeg();
+  void OnEventLog();
+  bool FindJpegFrame(int mode);
+  void DecodeJpeg(int mode);
+  std::uint8_t ReadDecodedChannel() const;
+
+  std::span<const std::uint8_t> Payload() const { return {m_payload.get(), m_payloadLen}; }
+
+  // Stream state: the 60 header and body bytes gathered, then the payload.
+  std::uint8_t m_head[kLinkPacketSize] = {};
+  std::size_t m_headLen = 0;
+  LinkPacketHeader m_replyHeader;
+  std::size_t m_payloadLen = 0;      // announced payload length
+  std::size_t m_payloadGot = 0;      // payload bytes received
+  bool m_collectPayload = false;     // the payload is kept (else skipped)
+  bool m_payloadDiscarded = false;   // a request cleared it mid-way
+  bool m_inPacket = false;
+  std::uint32_t m_streamSerial = 0;  // changes when the connection's stream ends
+
+  std::unique_ptr<std::uint8_t[]> m_payload;
+  std::size_t m_payloadCapacity = 0;
+  std::unique_ptr<std::uint8_t[]> m_chunk;
+  std::unique_ptr<std::uint8_t[]> m_codestream;  // kPictureBufferSize
+  std::size_t m_codestreamLen = 0;
+  std::unique_ptr<std::uint8_t[]> m_decoded;  // kPictureBufferSize
+  std::uint8_t m_headerCopy[kFrameHeaderCopySize] = {};
+};

@@ -1,0 +1,8 @@
+#include "viewer/link/link_clients.h"
+
+#include <new>
+
+void AllocatePictureBuffers(PictureBuffers& buffers) {
+  for (auto& b : buffers)
+    if (!b) b.reset(new std::uint8_t[kPictureBufferSize]());
+}

@@ -1,0 +1,93 @@
+// What the DVR link reads, writes and calls of the live view and of the
+// playback window. The two windows derive from these; the members are the
+// fields the link shares with them by name.
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "platform/gfx/bitmap.h"
+#include "platform/media/j2k.h"
+#include "viewer/common/frame_record.h"
+#include "viewer/link/options.h"
+#include "viewer/link/play_time.h"
+
+// Every picture buffer holds the largest picture of the DVR family,
+// 720 x 576 at 4 bytes a pixel.
+constexpr std::size_t kPictureBufferSize = 2u << 20;
+constexpr int kLinkChannels = 16;
+
+using PictureBuffers = std::array<std::unique_ptr<std::uint8_t[]>, kLinkChannels>;
+// Sixteen zeroed buffers of kPictureBufferSize.
+void AllocatePictureBuffers(PictureBuffers& buffers);
+
+class LinkView {
+ public:
+  virtual ~LinkView() = default;
+
+  ViewerOptions m_options;
+  int m_nConnState = 0;  // ConnectionState
+  int m_bKeyLock = 0;
+  std::uint32_t m_dwBlockedMask = kLiveChannelMaskInitial;
+  std::uint32_t m_dwShownMask = 0xF;
+  std::uint32_t m_nModelCode = 0;
+  int m_nPtzPending = 0;
+  std::uint32_t m_nScale = 1;
+  std::uint8_t m_byFpsCount = 0;
+  PictureBuffers m_pFrameBuf;  // null until the view allocates them
+  plat::PictureFormat m_bmiFrame;
+  int m_nImageWidth = 0;
+  int m_nImageHeight = 0;
+
+  virtual void ShowStatus(int statusLineCode) = 0;
+  // The view's own disconnect; it calls CDvrLink::Disconnect.
+  virtual void Disconnect() = 0;
+  virtual void Connect() = 0;
+  virtual void ShowRecordPlayPosition(std::uint32_t recordPos, std::uint32_t playPos) = 0;
+  // 1 skip, 0 draw; hands back the picture length.
+  virtual int OnImageHeader(const FrameRecordHeader& header, std::uint32_t& pictureLength) = 0;
+  virtual void DrawChannelPicture(int channel) = 0;
+  virtual void SendPendingPtz() = 0;
+  virtual void ToggleActivityWheel() = 0;
+  virtual void ResetActivityWheel() = 0;
+};
+
+class LinkPlayback {
+ public:
+  virtual ~LinkPlayback() = default;
+
+  int m_bPlaybackActive = 0;
+  std::uint16_t m_wPlayDirection = 0;  // PlayDirection
+  int m_bSearching = 0;
+  int m_bSearchPending = 0;
+  int m_bSearchOk = 0;
+  FrameDateTime m_FrameTime;
+  std::uint8_t m_nTransportMode = 0;  // TransportMode
+  FrameDateTime m_recordStart;
+  FrameDateTime m_recordEnd;
+  int m_bIdle = 0;
+  PictureBuffers m_pFrameBuf;
+  plat::PictureFormat m_bmiImage;
+  std::array<plat::BitmapInfoHeader, kLinkChannels> m_bmiChannel{};
+  std::uint32_t m_dwChannelMask = 0;
+
+  virtual void OnRecordRange(std::uint32_t startDate, std::uint32_t startTime, std::uint32_t endDate,
+                             std::uint32_t endTime) = 0;
+  virtual void SetRecordEnd(const FrameDateTime& t) = 0;
+  virtual void OnFrameTime(std::uint32_t w1, std::uint32_t w2) = 0;
+  virtual void ShowPlayStatus(int code) = 0;
+  virtual void ShowPercents(std::uint32_t playPos) = 0;
+  virtual void ShowStatusText(std::string_view text) = 0;
+  // 1 skip, 0 draw; hands back the picture length.
+  virtual int UpdateFrameInfo(std::uint8_t channel, const FrameRecordHeader& header, std::uint32_t& pictureLength) = 0;
+  virtual void DrawChannel(int channel) = 0;
+  virtual void DrawDecodedImage(int channel) = 0;
+  virtual void ToggleActivityWheel() = 0;
+  virtual void ResetActivityWheel() = 0;
+  // The event-log file was written.
+  virtual void OnEventLogReceived() = 0;
+  // The event log arrived but its file could not be written.
+  virtual void OnEventLogFailed() = 0;
+};
