@@ -1,10 +1,16 @@
 // Corvane, the DVR viewer.
 #include "platform/core/app.h"
 #include "viewer/live/corvane_app.h"
+#include "viewer/live/corvane_view.h"
 
 int main(int argc, char** argv) {
   plat::Application app(argc, argv);
   CCorvaneApp theApp;
+  theApp.m_viewFactory = [](CMainFrame& frame) -> std::unique_ptr<plat::Window> {
+    auto view = std::make_unique<CCorvaneView>();
+    if (!view->CreateView(&frame)) return nullptr;
+    return view;
+  };
   if (!theApp.InitInstance()) return theApp.ExitInstance();
   const int code = app.Run();
   theApp.ExitInstance();

@@ -1,0 +1,162 @@
+// The live view: the whole content of the main frame. It owns the DVR link,
+// the skin reader, the options and the sixteen picture buffers; lays its
+// skin out, divides the picture area into tiles, rotates channels, draws the
+// pictures the link decodes and its overlay texts.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "kit/skin_button.h"
+#include "kit/skin_ini_reader.h"
+#include "platform/core/window.h"
+#include "platform/gfx/dc.h"
+#include "platform/ui/controls.h"
+#include "viewer/link/dvr_link.h"
+#include "viewer/link/link_clients.h"
+#include "viewer/live/screen_division.h"
+
+class CMainFrame;
+
+constexpr std::uintptr_t IDT_VIEW_TICK = 100;
+constexpr std::uintptr_t IDT_VIEW_DRAG = 1001;
+constexpr std::uintptr_t IDT_VIEW_ARCHIVE = 2;
+
+constexpr int IDC_EXIT = 1000, IDC_SETUP = 1006, IDC_CONNECT = 1024, IDC_DISCONNECT = 1025;
+constexpr int IDC_ARCHIVE = 1042, IDC_ROTATE = 1043, IDC_WHEEL = 1044;
+constexpr int IDC_SCALE_TEXT = 1122, IDC_SCALE_PLUS = 1117, IDC_SCALE_MINUS = 1119, IDC_SCALE_VALUE = 1120;
+constexpr int IDC_PTZ_CAM_PLUS = 1099, IDC_PTZ_CAM_MINUS = 1101, IDC_PTZ_FIRST = 1087;
+constexpr plat::COLORREF kOverlayTextColor = 0x00FFB306;
+
+// The StatusLineCode texts of the live window.
+std::string StatusLineText(int code, const CDvrLink* link);
+// "AM %02d : %02d : %02d" for the hours 0 to 12, "PM ..." with the hour less 12 after.
+std::string ClockTimeText(int hour, int minute, int second);
+// "%s : %03d%%" of a position as the model reports it.
+std::string PositionText(std::string_view label, std::uint32_t value, std::uint32_t modelCode);
+// The quality name and resolution of a picture's flags.
+std::string QualityText(std::uint32_t flags, std::uint32_t videoStandard);
+// The source rectangle of a stretch corrected by the model; false: nothing drawn.
+bool ModelSourceRect(std::uint32_t modelCode, int x, int y, int imageWidth, int imageHeight, int width, int height,
+                     plat::Rect& src);
+
+class CCorvaneView : public plat::Window, public LinkView {
+ public:
+  CCorvaneView();
+  ~CCorvaneView() override;
+
+  // The view as the frame's only child, then its first update.
+  bool CreateView(CMainFrame* frame);
+  void OnInitialUpdate();
+
+  // LinkView.
+  void ShowStatus(int code) override;
+  void Disconnect() override;
+  void Connect() override;
+  void ShowRecordPlayPosition(std::uint32_t recordPos, std::uint32_t playPos) override;
+  int OnImageHeader(const FrameRecordHeader& header, std::uint32_t& pictureLength) override;
+  void DrawChannelPicture(int channel) override;
+  void SendPendingPtz() override {}
+  void ToggleActivityWheel() override;
+  void ResetActivityWheel() override;
+
+  // Screen division and rotation.
+  bool IsChannelBlocked(int channel) const { return IsBlocked(Division(), channel); }
+  void SetDisplayMode(DisplayMode mode);
+  void SetChannelCheck(int channel, int on);
+  void OnModeButton(int id);
+  void RestoreModeButton(int id);
+  void OnChannelButton(int id);
+  void OnRotateButton();
+  void RotateStep();
+  void RotationTick();
+  bool IsChannelVisible(int channel) const { return ::IsChannelVisible(Division(), channel); }
+
+  // Buttons and the window.
+  void OnConnectButton(int id);
+  void OnExit();
+  void OnArchive();
+  void OnSetup();
+  void SetFullScreen(int on, int forPlayback);
+  void FlushArpCache();
+  void DrawClock();
+  void DrawPtzCamera();
+  void UpdateQualityText(std::uint32_t flags);
+
+  // Skin layout.
+  void LoadOverlayRects();
+  void LayoutSkin();
+  void ReleaseSkin();
+
+  CDvrLink* Link() const { return m_pLink.get(); }
+  CSkinButton& Button(int id);
+  std::string m_strQuality;
+
+  // State of the division (see screen_division.h).
+  DisplayMode m_wDisplayMode = kDisplay4;
+  DisplayMode m_wPrevDisplayMode = kDisplay4;
+  std::uint16_t m_wSingleChannel = 0x100;
+  std::int32_t m_nFirstChannel = 0;
+  std::array<plat::Rect, 16> m_rcTile{};
+  std::uint8_t m_bRotating = 0, m_byRotatePeriod = 0, m_byRotateCounter = 0;
+
+  // Drawing state.
+  std::uint32_t m_dwPictureFlags = 0, m_dwLastFlags = 0, m_dwQualityFlags = 0;
+  std::uint8_t m_bySkipCount = 0;
+  std::uint32_t m_dwVideoStd = 0, m_dwPrevVideoStd = 0;
+  std::uint32_t m_dwSubHeader = 0;
+  std::uint16_t m_wFieldLines = 240;
+  plat::Rect m_rcSource{0, 0, 720, 240};  // x, y, width, height of the next stretch
+  std::uint8_t m_byPtzCamera = 0;
+  int m_bShowFps = 0;
+  int m_nMaxStopCount = 5;
+  int m_bDragArmed = 1;
+  int m_bModeChanged = 0;
+  plat::Bitmap m_hLogo;
+  plat::Bitmap m_bmpSkin;
+  bool m_bDrawReady = false;  // the skin is laid out (stands for the drawing handle)
+
+  // Rectangles of the skin.
+  plat::Rect m_rcLogo{}, m_rcSkin{}, m_rcImageArea{}, m_rcSysDate{}, m_rcSysTime{}, m_rcCurStatus{};
+  plat::Rect m_rcImgQuality{}, m_rcRecPercent{}, m_rcPlayPercent{}, m_rcImgFrame{}, m_rcPtzCamera{};
+  plat::Font m_fontOverlay;
+
+ private:
+  DivisionState Division() const;
+  void TakeDivision(const DivisionState& s);
+  void ResetViewState();
+  void SetupSkinButton(CSkinButton& button, const char* section, int id, int type);
+  void SetupPtzButton(CSkinButton& button, const char* section, int id, int code);
+  void Place(CSkinButton& button, const char* section, const char* key, bool show);
+  void LayoutPtzButtons();
+  void LayoutModeButtons();
+  void LayoutChannelButtons();
+  void StretchTile(int channel, const plat::Rect& tile, int bufferChannel, int sx, int sy, int sw, int sh);
+  void DrawQualityText(plat::DeviceContext& dc);
+  void DrawTileFrame(plat::DeviceContext& dc, const plat::Rect& r);
+  void DrawLogo(plat::DeviceContext& dc);
+  void OverlayStyle(plat::DeviceContext& dc) const;
+  void OnPaint();
+  void OnTimer(std::uintptr_t id);
+  void OnLButtonDown();
+  void OnLButtonDblClk(plat::Point p);
+  void ZeroBuffers();
+
+  CMainFrame* m_pFrame = nullptr;
+  std::unique_ptr<CDvrLink> m_pLink;
+  std::unique_ptr<CSkinIniReader> m_pSkin;
+  ViewerIniPaths m_paths;
+  bool m_bFramePicture = false;  // the picture to draw came with a frame record
+  int m_nLastSingleChannel = -1;
+  bool m_bSwitched = false;
+
+  CSkinButton m_btnExit, m_btnConnect, m_btnDisconnect, m_btnRotate, m_btnSetting, m_btnPlayback, m_btnWheel;
+  CSkinButton m_btnScaleText, m_btnScalePlus, m_btnScaleMinus;
+  CSkinButton m_btnPtzCamPlus, m_btnPtzCamMinus, m_btnZoomIn, m_btnZoomOut, m_btnFocusIn, m_btnFocusOut;
+  std::array<CSkinButton, 8> m_btnPtz;
+  std::array<CSkinButton, 7> m_btnMode;
+  std::array<CSkinButton, 16> m_btnChannel;
+  plat::Static m_staticScale;
+  CSkinButton m_none;
+};
