@@ -7,36 +7,21 @@
 #include <string>
 
 #include "platform/core/paths.h"
+#include "platform/core/testing.h"
 
 namespace {
 namespace fs = std::filesystem;
 
-// UTF-16LE bytes with FF FE, built without the code under test.
-std::string Le(std::u16string_view text) {
-  std::string out = "\xFF\xFE";
-  for (char16_t u : text) {
-    out += char(u & 0xFF);
-    out += char(u >> 8);
-  }
-  return out;
-}
+using plat::testing::Utf16LeBytes;
 
 class LangTexts : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    // A folder name with a dot in it, as a program folder may have.
-    program = fs::temp_directory_path() / ("Viewer.Files_" + std::to_string(::getpid()) + "_" + info->name());
-    fs::remove_all(program);
-    fs::create_directories(program / "ini");
-    plat::SetProgramFolderForTesting(program);
-  }
-  void TearDown() override {
-    plat::SetProgramFolderForTesting({});
-    fs::remove_all(program);
-  }
+  void SetUp() override { fs::create_directories(program / "ini"); }
   void WriteLang(const std::string& bytes) { std::ofstream(program / "ini" / "lang.ini", std::ios::binary) << bytes; }
-  fs::path program;
+  // A folder name with a dot in it, as a program folder may have.
+  plat::testing::TempFolder tmp{"Viewer.Files"};
+  const fs::path program = tmp.Path();
+  plat::testing::ScopedProgramFolder programFolder{program};
 };
 
 TEST_F(LangTexts, MissingFileGivesTheDefault) {
@@ -58,7 +43,7 @@ TEST_F(LangTexts, FoundKeysAndMissingKeys) {
 }
 
 TEST_F(LangTexts, Utf16FileIsRead) {
-  WriteLang(Le(u"[ERR_MSG]\r\nMSG_020=\u932f\u8aa4\r\nMSG_029=Bild \u00fcberall\r\n"));
+  WriteLang(Utf16LeBytes(u"[ERR_MSG]\r\nMSG_020=\u932f\u8aa4\r\nMSG_029=Bild \u00fcberall\r\n"));
   EXPECT_EQ(ReadLangString("ERR_MSG", "MSG_020", "ERROR"), "\xE9\x8C\xAF\xE8\xAA\xA4");
   EXPECT_EQ(ReadLangString("ERR_MSG", "MSG_029", "x"), "Bild \xC3\xBC" "berall");
   EXPECT_EQ(ReadLangString("ERR_MSG", "MSG_030", "Can't read bmp file2!"), "Can't read bmp file2!");

@@ -22,8 +22,8 @@ const COLORREF kColour[5] = {RGB(200, 0, 0), RGB(0, 200, 0), RGB(0, 0, 200), RGB
 // Five solid images, one colour per state, written once for the whole file.
 const std::vector<std::string>& ImagePaths() {
   static std::vector<std::string> paths = [] {
-    fs::path dir = fs::temp_directory_path() / ("skin_button_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    static plat::testing::TempFolder tmp{"skin_button"};
+    const fs::path dir = tmp.Path();
     std::vector<std::string> p;
     for (int i = 0; i < 5; ++i) {
       fs::path f = dir / ("state" + std::to_string(i) + ".bmp");

@@ -12,21 +12,8 @@ namespace {
 namespace fs = std::filesystem;
 using plat::Rect;
 
-fs::path FreshFolder(const std::string& tag) {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = "skin_reader_" + tag + "_" + std::to_string(::getpid()) + "_" + info->name();
-  for (char& c : name)
-    if (c == '/') c = '_';
-  fs::path dir = fs::temp_directory_path() / name;
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
-
-void WriteFile(const fs::path& p, const std::string& bytes) {
-  std::ofstream(p, std::ios::binary) << bytes;
-}
-
+using plat::testing::TempFolder;
+const auto WriteFile = &plat::testing::WriteFileBytes;
 struct RectCase {
   const char* name;
   std::string value;
@@ -55,13 +42,14 @@ TEST(SkinRect, ConvertsBracketedNumbers) {
 class SkinReader : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = FreshFolder("ini");
     ini = dir / "res.ini";
     WriteFile(ini,
               "[MAIN]\r\nLIVE_SKIN=skin\\live.bmp\r\nPOS=<10><20><120><30>\r\n"
               "LONG=" + std::string(300, 'a') + "\r\n");
   }
-  fs::path dir, ini;
+  TempFolder tmp{"skin_reader"};
+  const fs::path dir = tmp.Path();
+  fs::path ini;
 };
 
 TEST_F(SkinReader, ReadsStringsAndRectsOfAnOpenFile) {
@@ -114,7 +102,8 @@ TEST_F(SkinReader, RectIsReadEvenWhenNotOpen) {
 }
 
 TEST(SkinBitmaps, WindowsNamesFindTheFile) {
-  const fs::path dir = FreshFolder("bmp");
+  TempFolder tmp{"skin_reader_bmp"};
+  const fs::path dir = tmp.Path();
   fs::create_directories(dir / "Skin");
   plat::Bitmap b(3, 2, plat::RGB(10, 20, 30));
   ASSERT_TRUE(b.SaveBmp(dir / "Skin" / "Live.bmp"));
@@ -137,7 +126,8 @@ TEST(SkinBitmaps, WindowsNamesFindTheFile) {
 }
 
 TEST(SkinBitmaps, AFileThatDoesNotLoadLeavesTheBitmap) {
-  const fs::path dir = FreshFolder("bad");
+  TempFolder tmp{"skin_reader_bad"};
+  const fs::path dir = tmp.Path();
   WriteFile(dir / "bad.bmp", "BM not really");
   plat::Bitmap keep(2, 2, plat::RGB(1, 2, 3));
   EXPECT_EQ(CSkinIniReader::LoadBitmapFile(keep, (dir / "bad.bmp").string()), 0);

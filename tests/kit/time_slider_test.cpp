@@ -22,11 +22,7 @@ constexpr int kSliderX = 10, kSliderY = 10;
 class TimeSlider : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir = fs::temp_directory_path() / ("time_slider_" + std::to_string(::getpid()) + "_" + info->name());
-    fs::remove_all(dir);
     fs::create_directories(dir / "ini");
-    plat::SetProgramFolderForTesting(dir);
     Bitmap(600, 20, kTrack).SaveBmp(dir / "track.bmp");
     Bitmap thumb(15, 20, kThumb);
     thumb.SetPixel(0, 0, kKey);
@@ -40,10 +36,6 @@ class TimeSlider : public ::testing::Test {
       return 0;
     });
     PumpUntilIdle();
-  }
-  void TearDown() override {
-    plat::SetProgramFolderForTesting({});
-    fs::remove_all(dir);
   }
   void Load() {
     ASSERT_EQ(slider.LoadImages((dir / "track.bmp").string(), (dir / "thumb.bmp").string(), IDC_ARROW), 1);
@@ -63,7 +55,9 @@ class TimeSlider : public ::testing::Test {
   };
   LPARAM Self() { return reinterpret_cast<LPARAM>(static_cast<Window*>(&slider)); }
 
-  fs::path dir;
+  plat::testing::TempFolder tmp{"time_slider"};
+  const fs::path dir = tmp.Path();
+  plat::testing::ScopedProgramFolder programFolder{dir};
   Window parent;
   CTimeSlider slider;
   std::vector<Scroll> scrolls;

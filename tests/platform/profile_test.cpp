@@ -1,5 +1,7 @@
 #include "platform/core/profile.h"
 
+#include "platform/core/testing.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,43 +18,10 @@ namespace {
 namespace fs = std::filesystem;
 using std::string_literals::operator""s;
 
-// UTF-16LE file bytes with FF FE, built without the code under test.
-std::string Le(std::u16string_view text) {
-  std::string out = "\xFF\xFE";
-  for (char16_t u : text) {
-    out += char(u & 0xFF);
-    out += char(u >> 8);
-  }
-  return out;
-}
-
-class TempFolder {
- public:
-  TempFolder() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = "profile_test_" + std::to_string(::getpid()) + "_" + info->name();
-    for (char& c : name) {
-      if (c == '/') c = '_';
-    }
-    dir_ = fs::temp_directory_path() / name;
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  ~TempFolder() { fs::remove_all(dir_); }
-  const fs::path& Dir() const { return dir_; }
-
- private:
-  fs::path dir_;
-};
-
-void WriteBytes(const fs::path& p, const std::string& bytes) {
-  std::ofstream(p, std::ios::binary) << bytes;
-}
-
-std::string ReadBytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using plat::testing::ReadFileBytes;
+using plat::testing::TempFolder;
+using plat::testing::WriteFileBytes;
+using plat::testing::Utf16LeBytes;
 
 enum class Op { GetString, GetInt, Write };
 
@@ -86,7 +55,7 @@ const IniCase kIniCases[] = {
      "\xC3\xA9", 3},  // the pair would need units 2 and 3 of 2
     {"CutKeepsAWholePair", "[s]\r\nk=\xC3\xA9\xF0\x9F\x98\x80x\r\n", Op::GetString, "s", "k", "",
      "\xC3\xA9\xF0\x9F\x98\x80", 4},
-    {"Utf16LeFile", Le(u"[Stra\u00DFe]\r\nName=Gr\u00FC\u00DFe \U0001F600\r\n"), Op::GetString, "stra\u00DFe",
+    {"Utf16LeFile", Utf16LeBytes(u"[Stra\u00DFe]\r\nName=Gr\u00FC\u00DFe \U0001F600\r\n"), Op::GetString, "stra\u00DFe",
      "name", "", "Gr\u00FC\u00DFe \U0001F600"},
     {"AnsiFile", "[s]\r\nk=caf\xE9 \x80\r\n", Op::GetString, "s", "k", "", "caf\u00E9 \u20AC"},
     {"Utf8FileWithBom", "\xEF\xBB\xBF[s]\r\nk=\xC3\xA9\r\n", Op::GetString, "s", "k", "", "\u00E9"},
@@ -119,8 +88,8 @@ const IniCase kIniCases[] = {
     {"WriteAddsKeyAfterTheSectionsKeys", "[s]\r\nk=1\r\n\r\n[t]\r\nz=0\r\n", Op::Write, "s", "j", "2",
      "[s]\r\nk=1\r\nj=2\r\n\r\n[t]\r\nz=0\r\n"},
     {"WriteAddsSection", "[s]\r\nk=1", Op::Write, "t", "j", "2", "[s]\r\nk=1\r\n\r\n[t]\r\nj=2\r\n"},
-    {"WriteKeepsUtf16Le", Le(u"[s]\r\nn=\u65E5\r\nk=a\r\n"), Op::Write, "s", "k", "\u00FC\U0001F600",
-     Le(u"[s]\r\nn=\u65E5\r\nk=\u00FC\U0001F600\r\n")},
+    {"WriteKeepsUtf16Le", Utf16LeBytes(u"[s]\r\nn=\u65E5\r\nk=a\r\n"), Op::Write, "s", "k", "\u00FC\U0001F600",
+     Utf16LeBytes(u"[s]\r\nn=\u65E5\r\nk=\u00FC\U0001F600\r\n")},
     {"WriteKeepsAnsi", "[s]\r\nn=caf\xE9\r\nk=a\r\n", Op::Write, "s", "k", "\u20AC\u00FC\u65E5",
      "[s]\r\nn=caf\xE9\r\nk=\x80\xFC#\r\n"},
     {"WriteKeepsUtf8Bom", "\xEF\xBB\xBF[s]\r\nk=a\r\n", Op::Write, "s", "k", "\u65E5",
@@ -137,8 +106,8 @@ class IniRules : public ::testing::TestWithParam<IniCase> {
 
 TEST_P(IniRules, Apply) {
   const IniCase& c = GetParam();
-  const fs::path file = tmp_.Dir() / "t.ini";
-  if (c.file) WriteBytes(file, *c.file);
+  const fs::path file = tmp_.Path() / "t.ini";
+  if (c.file) WriteFileBytes(file, *c.file);
   ProfileFile ini(file);
   switch (c.op) {
     case Op::GetString:
@@ -149,7 +118,7 @@ TEST_P(IniRules, Apply) {
       break;
     case Op::Write:
       ASSERT_TRUE(ini.WriteString(c.section, c.key, c.arg));
-      EXPECT_EQ(ReadBytes(file), c.expect);
+      EXPECT_EQ(ReadFileBytes(file), c.expect);
       break;
   }
 }
@@ -160,31 +129,31 @@ INSTANTIATE_TEST_SUITE_P(Table, IniRules, ::testing::ValuesIn(kIniCases),
 class ProfileFiles : public ::testing::Test {
  protected:
   TempFolder tmp_;
-  fs::path file_ = tmp_.Dir() / "p.ini";
+  fs::path file_ = tmp_.Path() / "p.ini";
 };
 
 TEST_F(ProfileFiles, DeleteKeyAndSectionKeepTheRest) {
-  WriteBytes(file_, "; top\r\n[a]\r\nx=1\r\ny=2\r\n[b]\r\nz=3\r\n[A]\r\nw=4\r\n[c]\r\nv=5\r\n");
+  WriteFileBytes(file_, "; top\r\n[a]\r\nx=1\r\ny=2\r\n[b]\r\nz=3\r\n[A]\r\nw=4\r\n[c]\r\nv=5\r\n");
   ProfileFile ini(file_);
   ASSERT_TRUE(ini.DeleteKey("A", "X"));
-  EXPECT_EQ(ReadBytes(file_), "; top\r\n[a]\r\ny=2\r\n[b]\r\nz=3\r\n[A]\r\nw=4\r\n[c]\r\nv=5\r\n");
+  EXPECT_EQ(ReadFileBytes(file_), "; top\r\n[a]\r\ny=2\r\n[b]\r\nz=3\r\n[A]\r\nw=4\r\n[c]\r\nv=5\r\n");
   ASSERT_TRUE(ini.DeleteSection("a"));  // every copy of it, so no hidden one surfaces
-  EXPECT_EQ(ReadBytes(file_), "; top\r\n[b]\r\nz=3\r\n[c]\r\nv=5\r\n");
+  EXPECT_EQ(ReadFileBytes(file_), "; top\r\n[b]\r\nz=3\r\n[c]\r\nv=5\r\n");
   EXPECT_TRUE(ini.DeleteKey("b", "nothing"));
   EXPECT_TRUE(ini.DeleteSection("nothing"));
-  EXPECT_EQ(ReadBytes(file_), "; top\r\n[b]\r\nz=3\r\n[c]\r\nv=5\r\n");
-  EXPECT_TRUE(ProfileFile(tmp_.Dir() / "none.ini").DeleteKey("s", "k"));
-  EXPECT_FALSE(fs::exists(tmp_.Dir() / "none.ini"));
+  EXPECT_EQ(ReadFileBytes(file_), "; top\r\n[b]\r\nz=3\r\n[c]\r\nv=5\r\n");
+  EXPECT_TRUE(ProfileFile(tmp_.Path() / "none.ini").DeleteKey("s", "k"));
+  EXPECT_FALSE(fs::exists(tmp_.Path() / "none.ini"));
 }
 
 TEST_F(ProfileFiles, ListsSectionsAndPairsInFileOrder) {
-  WriteBytes(file_, "[one]\r\nb=\"2\"\r\n;c=0\r\na = 1\r\nB=hidden\r\n[Two]\r\n[ONE]\r\nd=4\r\n");
+  WriteFileBytes(file_, "[one]\r\nb=\"2\"\r\n;c=0\r\na = 1\r\nB=hidden\r\n[Two]\r\n[ONE]\r\nd=4\r\n");
   ProfileFile ini(file_);
   EXPECT_EQ(ini.SectionNames(), (std::vector<std::string>{"one", "Two"}));
   using Pairs = std::vector<std::pair<std::string, std::string>>;
   EXPECT_EQ(ini.Section("One"), (Pairs{{"b", "2"}, {"a", "1"}}));
   EXPECT_EQ(ini.Section("two"), Pairs{});
-  EXPECT_EQ(ProfileFile(tmp_.Dir() / "none.ini").SectionNames(), std::vector<std::string>{});
+  EXPECT_EQ(ProfileFile(tmp_.Path() / "none.ini").SectionNames(), std::vector<std::string>{});
 }
 
 TEST_F(ProfileFiles, WriteRefusesWhatWouldBreakTheFile) {
@@ -194,11 +163,11 @@ TEST_F(ProfileFiles, WriteRefusesWhatWouldBreakTheFile) {
   EXPECT_FALSE(ini.WriteString("s", "", "v"));
   EXPECT_FALSE(ini.WriteString("s]", "k", "v"));
   EXPECT_FALSE(fs::exists(file_));
-  EXPECT_FALSE(ProfileFile(tmp_.Dir() / "no" / "such" / "folder.ini").WriteString("s", "k", "v"));
+  EXPECT_FALSE(ProfileFile(tmp_.Path() / "no" / "such" / "folder.ini").WriteString("s", "k", "v"));
 }
 
 TEST_F(ProfileFiles, WriteReplacesTheFileWhole) {
-  WriteBytes(file_, "[s]\r\nk=1\r\n");
+  WriteFileBytes(file_, "[s]\r\nk=1\r\n");
   ::chmod(file_.c_str(), 0640);
   std::ifstream reader(file_, std::ios::binary);  // opened before the writes
   ProfileFile ini(file_);
@@ -210,22 +179,22 @@ TEST_F(ProfileFiles, WriteReplacesTheFileWhole) {
   ASSERT_EQ(::stat(file_.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
   std::vector<fs::path> left;
-  for (const auto& e : fs::directory_iterator(tmp_.Dir())) left.push_back(e.path().filename());
+  for (const auto& e : fs::directory_iterator(tmp_.Path())) left.push_back(e.path().filename());
   EXPECT_EQ(left, std::vector<fs::path>{"p.ini"});  // no temp file stays behind
 }
 
 TEST_F(ProfileFiles, Utf16TextFileWritesCrLfAndReadsBack) {
-  const fs::path f = tmp_.Dir() / "t.txt";
+  const fs::path f = tmp_.Path() / "t.txt";
   ASSERT_TRUE(WriteUtf16TextFile(f, "a\nb\r\n\u00E9\n"));
-  EXPECT_EQ(ReadBytes(f), Le(u"a\r\nb\r\n\u00E9\r\n"));
+  EXPECT_EQ(ReadFileBytes(f), Utf16LeBytes(u"a\r\nb\r\n\u00E9\r\n"));
   std::string text;
   ASSERT_TRUE(ReadTextFile(f, text));
   EXPECT_EQ(text, "a\r\nb\r\n\u00E9\r\n");
-  WriteBytes(f, "caf\xE9");
+  WriteFileBytes(f, "caf\xE9");
   ASSERT_TRUE(ReadTextFile(f, text));
   EXPECT_EQ(text, "caf\u00E9");
-  EXPECT_FALSE(ReadTextFile(tmp_.Dir() / "none.txt", text));
-  EXPECT_FALSE(ReadTextFile(tmp_.Dir(), text));
+  EXPECT_FALSE(ReadTextFile(tmp_.Path() / "none.txt", text));
+  EXPECT_FALSE(ReadTextFile(tmp_.Path(), text));
 }
 
 }  // namespace

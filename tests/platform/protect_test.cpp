@@ -9,35 +9,22 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/testing.h"
+
 namespace {
 namespace fs = std::filesystem;
 
 // Each test gets its own XDG_CONFIG_HOME.
 class ProtectTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* old = std::getenv("XDG_CONFIG_HOME");
-    hadOld_ = old != nullptr;
-    if (old) old_ = old;
-    std::string tmpl = (fs::temp_directory_path() / "protect_test_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-    ::setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
-  }
-  void TearDown() override {
-    if (hadOld_) ::setenv("XDG_CONFIG_HOME", old_.c_str(), 1);
-    else ::unsetenv("XDG_CONFIG_HOME");
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
   static unsigned Mode(const fs::path& p) {
     struct stat st {};
     return ::stat(p.c_str(), &st) == 0 ? unsigned(st.st_mode & 07777) : 0xFFFFu;
   }
 
-  fs::path dir_;
-  std::string old_;
-  bool hadOld_ = false;
+  plat::testing::TempFolder tmp_{"protect_test"};
+  const fs::path dir_ = tmp_.Path();
+  plat::testing::ScopedEnv xdg_{"XDG_CONFIG_HOME", dir_.string()};
 };
 
 TEST_F(ProtectTest, RoundTripsAndMakesAPrivateKeyFile) {

@@ -14,6 +14,7 @@
 #include "platform/core/profile.h"
 #include "platform/core/protect.h"
 #include "platform/core/settings.h"
+#include "platform/core/testing.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -22,38 +23,19 @@ namespace fs = std::filesystem;
 class OptionsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* old = std::getenv("XDG_CONFIG_HOME");
-    hadOld_ = old != nullptr;
-    if (old) old_ = old;
-    std::string tmpl = (fs::temp_directory_path() / "options_test_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    root_ = tmpl;
     fs::create_directories(root_ / "config");
     fs::create_directories(root_ / "prog" / "ini");
-    ::setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
-    plat::SetProgramFolderForTesting(root_ / "prog");
-  }
-  void TearDown() override {
-    plat::SetProgramFolderForTesting({});
-    if (hadOld_) ::setenv("XDG_CONFIG_HOME", old_.c_str(), 1);
-    else ::unsetenv("XDG_CONFIG_HOME");
-    std::error_code ec;
-    fs::remove_all(root_, ec);
   }
 
   // The store as the registry editor would see it.
   plat::SettingsStore Store() const { return plat::SettingsStore("Corvane", "Corvane"); }
-  std::string StoreText() const {
-    std::ifstream f(root_ / "config" / "Corvane" / "Corvane.ini", std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-  }
+  std::string StoreText() const { return plat::testing::ReadFileBytes(root_ / "config" / "Corvane" / "Corvane.ini"); }
   fs::path OptIni() const { return root_ / "prog" / "ini" / "opt.ini"; }
 
-  fs::path root_;
-  std::string old_;
-  bool hadOld_ = false;
+  plat::testing::TempFolder tmp_{"options_test"};
+  const fs::path root_ = tmp_.Path();
+  plat::testing::ScopedEnv xdg_{"XDG_CONFIG_HOME", (root_ / "config").string()};
+  plat::testing::ScopedProgramFolder program_{root_ / "prog"};
 };
 
 TEST_F(OptionsTest, FreshProfileGivesTheDefaults) {
