@@ -1,8 +1,8 @@
-#include "viewer/live/about_dialog.h"
+#include "viewer/common/about_dialog.h"
 
 #include <cmath>
+#include <utility>
 
-#include "kit/lang.h"
 #include "platform/core/app.h"
 #include "platform/gfx/dc.h"
 
@@ -26,6 +26,8 @@ CAboutDialog::CAboutDialog() {
     return 0;
   });
 }
+
+CAboutDialog::CAboutDialog(AboutTexts texts) : CAboutDialog() { m_texts = std::move(texts); }
 
 CAboutDialog::~CAboutDialog() = default;
 
@@ -57,10 +59,10 @@ bool CAboutDialog::CreateDialogWindow(plat::Window* owner) {
 }
 
 bool CAboutDialog::OnInitDialog() {
-  const std::string caption = ReadLangString("MAIN", "Corvane", "Corvane");
-  SetWindowText(caption);
-  m_version.SetWindowText(AboutVersionLine(caption, m_version.GetWindowText()));
-  m_ok.SetWindowText(ReadLangString("CONFIG_MAIN", "OK", "OK"));
+  if (!m_texts) return true;
+  SetWindowText(m_texts->caption);
+  m_version.SetWindowText(AboutVersionLine(m_texts->caption, m_version.GetWindowText()));
+  m_ok.SetWindowText(m_texts->ok);
   return true;
 }
 

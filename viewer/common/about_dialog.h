@@ -1,7 +1,10 @@
 // The about box: the program's mark, its version line, a fixed line and OK.
+// The viewer and the backup player share it; the viewer hands in its
+// language texts, the player's box keeps its template texts.
 #pragma once
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,9 +25,17 @@ constexpr std::string_view kAboutFixedLine = "Network DVR viewer. Copyright (C) 
 // (nothing when it has none).
 std::string AboutVersionLine(std::string_view caption, std::string_view templateText);
 
+// Texts a program puts over the template's: the caption (which also heads
+// the version line) and the OK button's text.
+struct AboutTexts {
+  std::string caption;
+  std::string ok;
+};
+
 class CAboutDialog : public plat::Window {
  public:
   CAboutDialog();
+  explicit CAboutDialog(AboutTexts texts);
   ~CAboutDialog() override;
 
   // Builds the box from its template and runs OnInitDialog.
@@ -35,7 +46,8 @@ class CAboutDialog : public plat::Window {
   void EndDialog(int result);
   bool IsEnded() const { return m_bEnded; }
 
-  // The viewer's texts from its language file; the player's box keeps its template.
+  // Puts the handed-in texts over the template's; without texts the box
+  // shows its template unchanged.
   virtual bool OnInitDialog();
 
   // Tests reach a box while it runs modally.
@@ -48,6 +60,7 @@ class CAboutDialog : public plat::Window {
  private:
   void PaintMark();
   plat::Window m_mark;
+  std::optional<AboutTexts> m_texts;
   bool m_bEnded = false;
   int m_nResult = 0;
 };

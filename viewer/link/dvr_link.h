@@ -99,6 +99,8 @@ class CDvrLink : public plat::Window {
   // Test and benchmark views of the decoding buffers.
   std::span<const std::uint8_t> Codestream() const { return {m_codestream.get(), m_codestreamLen}; }
   std::span<const std::uint8_t> DecodedPicture() const;
+  // The header and picture sub-header of the frame record being handled.
+  std::span<const std::uint8_t> HeaderCopy() const { return {m_headerCopy, sizeof m_headerCopy}; }
 
  private:
   void OnTimer(std::uintptr_t id);

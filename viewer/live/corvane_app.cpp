@@ -3,7 +3,7 @@
 #include "kit/lang.h"
 #include "platform/core/app.h"
 #include "platform/ui/msgbox.h"
-#include "viewer/live/about_dialog.h"
+#include "viewer/common/about_dialog.h"
 
 namespace {
 CCorvaneApp* g_app = nullptr;
@@ -49,6 +49,6 @@ int CCorvaneApp::ExitInstance() {
 }
 
 void CCorvaneApp::OnAppAbout() {
-  CAboutDialog about;
+  CAboutDialog about(AboutTexts{ReadLangString("MAIN", "Corvane", "Corvane"), ReadLangString("CONFIG_MAIN", "OK", "OK")});
   about.DoModal(m_pMainFrame.get());
 }

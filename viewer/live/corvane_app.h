@@ -6,7 +6,7 @@
 
 #include "platform/core/instance.h"
 #include "platform/core/window.h"
-#include "viewer/live/corvane_doc.h"
+#include "viewer/common/corvane_doc.h"
 #include "viewer/live/main_frame.h"
 
 class CCorvaneApp {

@@ -494,6 +494,7 @@ void CCorvaneView::Connect() {
 void CCorvaneView::ZeroBuffers() {
   for (auto& b : m_pFrameBuf)
     if (b) std::memset(b.get(), 0, kPictureBufferSize);
+  m_bHasPicture.fill(false);
 }
 
 void CCorvaneView::Disconnect() {
@@ -605,8 +606,11 @@ int CCorvaneView::OnImageHeader(const FrameRecordHeader& h, std::uint32_t& pictu
     ++m_bySkipCount;
     return 1;
   }
-  // The quad first-field test needs the picture sub-header word, which the
-  // link does not hand over yet: every quad picture is drawn meanwhile.
+  // Of a quad picture only the first field (or a whole frame) is drawn,
+  // except from a second-generation DVR.
+  if ((m_dwPictureFlags & 2) && (m_nModelCode >> 16) != 2 &&
+      !(m_pLink && ViewerSubHeaderIsFirstField(m_pLink->HeaderCopy())))
+    return 1;
   m_bFramePicture = true;
   return 0;
 }
@@ -620,6 +624,8 @@ void CCorvaneView::UpdateQualityText(std::uint32_t flags) {
 
 void CCorvaneView::DrawChannelPicture(int a) {
   if (a < 0 || a >= 16) return;
+  // The link has just put a picture of channel a into its buffer.
+  m_bHasPicture[std::size_t(a)] = true;
   plat::BitmapInfoHeader& f = m_bmiFrame.bmiHeader;
   if (m_bFramePicture && f.biBitCount == 32) {
     // A decoded frame record: the decoder's own format, one field of it.
@@ -653,7 +659,7 @@ void CCorvaneView::DrawChannelPicture(int a) {
         if (a / 4 == c / 4) StretchTile(c, m_rcTile[std::size_t(c)], a, x, y, 360, L / 2);
       } else {
         if (m_bSwitched || c != m_nLastSingleChannel) {
-          if (m_pFrameBuf[std::size_t(c)]) m_pFrameBuf[std::size_t(c)][0] = 0;
+          m_bHasPicture[std::size_t(c)] = false;
         }
         StretchTile(c, m_rcTile[std::size_t(c)], c, 0, 0, 720, L);
         m_bSwitched = false;
@@ -690,7 +696,7 @@ void CCorvaneView::DrawChannelPicture(int a) {
 void CCorvaneView::StretchTile(int channel, const Rect& tile, int bufferChannel, int sx, int sy, int sw, int sh) {
   if (!IsChannelVisible(channel)) return;
   const auto& buf = m_pFrameBuf[std::size_t(bufferChannel)];
-  if (!buf || buf[0] == 0) return;
+  if (!buf || !m_bHasPicture[std::size_t(bufferChannel)]) return;
   if (!m_bDrawReady || tile.IsEmpty()) return;
   Rect src;
   if (!ModelSourceRect(m_nModelCode, sx, sy, m_nImageWidth, m_nImageHeight, sw, sh, src)) return;

@@ -105,7 +105,9 @@ class CCorvaneView : public plat::Window, public LinkView {
   std::uint32_t m_dwPictureFlags = 0, m_dwLastFlags = 0, m_dwQualityFlags = 0;
   std::uint8_t m_bySkipCount = 0;
   std::uint32_t m_dwVideoStd = 0, m_dwPrevVideoStd = 0;
-  std::uint32_t m_dwSubHeader = 0;
+  // A picture of the channel is in its buffer. Kept apart from the pixels,
+  // so a picture whose first byte is 0 (a dark top-left pixel) still counts.
+  std::array<bool, 16> m_bHasPicture{};
   std::uint16_t m_wFieldLines = 240;
   plat::Rect m_rcSource{0, 0, 720, 240};  // x, y, width, height of the next stretch
   std::uint8_t m_byPtzCamera = 0;

@@ -7,7 +7,7 @@
 #include "platform/core/instance.h"
 #include "platform/core/paths.h"
 #include "platform/core/testing.h"
-#include "viewer/live/about_dialog.h"
+#include "viewer/common/about_dialog.h"
 #include "viewer/live/corvane_app.h"
 #include "viewer/live/main_frame.h"
 
@@ -95,21 +95,45 @@ TEST(AboutBox, VersionLine) {
   EXPECT_EQ(AboutVersionLine("X", "a Ver b Ver c"), "X Ver b Ver c");
 }
 
-TEST_F(AppFolder, AboutBoxTakesTheLanguageCaption) {
-  Write("lang.ini", "[MAIN]\r\nCorvane=Visor\r\n[CONFIG_MAIN]\r\nOK=Aceptar\r\n");
-  CAboutDialog about;
+// Shows a box through `open` and reads its texts while it runs.
+struct ShownAbout {
   std::string caption, version, ok;
+};
+template <class Open>
+ShownAbout ShowAbout(Open open) {
+  ShownAbout shown;
   CAboutDialog::s_onShown = [&](CAboutDialog& box) {
-    caption = box.GetWindowText();
-    version = box.m_version.GetWindowText();
-    ok = box.m_ok.GetWindowText();
+    shown.caption = box.GetWindowText();
+    shown.version = box.m_version.GetWindowText();
+    shown.ok = box.m_ok.GetWindowText();
     box.m_ok.Click();
   };
-  EXPECT_EQ(about.DoModal(nullptr), IDC_ABOUT_OK);
+  open();
   CAboutDialog::s_onShown = nullptr;
-  EXPECT_EQ(caption, "Visor");
-  EXPECT_EQ(version, "Visor Ver 1, 3, 0, 8 (E)");
-  EXPECT_EQ(ok, "Aceptar");
+  return shown;
+}
+
+TEST_F(AppFolder, AboutBoxTakesTheLanguageCaption) {
+  Write("lang.ini", "[MAIN]\r\nCorvane=Visor\r\n[CONFIG_MAIN]\r\nOK=Aceptar\r\n");
+  CCorvaneApp app;
+  const ShownAbout shown = ShowAbout([&] { app.OnAppAbout(); });
+  EXPECT_EQ(shown.caption, "Visor");
+  EXPECT_EQ(shown.version, "Visor Ver 1, 3, 0, 8 (E)");
+  EXPECT_EQ(shown.ok, "Aceptar");
+}
+
+TEST_F(AppFolder, AboutBoxWithoutTextsKeepsItsTemplate) {
+  // The backup player's box: no language file is read even when there is one.
+  Write("lang.ini", "[MAIN]\r\nCorvane=Visor\r\n");
+  int result = 0;
+  const ShownAbout shown = ShowAbout([&] {
+    CAboutDialog about;
+    result = about.DoModal(nullptr);
+  });
+  EXPECT_EQ(result, IDC_ABOUT_OK);
+  EXPECT_EQ(shown.caption, kAboutCaption);
+  EXPECT_EQ(shown.version, kAboutVersionText);
+  EXPECT_EQ(shown.ok, "OK");
 }
 
 }  // namespace
