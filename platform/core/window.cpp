@@ -345,7 +345,14 @@ void RouteMouse(QEvent::Type type, QPoint global, Qt::MouseButton button, Qt::Mo
 
 Window::Window() : impl_(std::make_unique<Impl>()) { impl_->self = this; }
 
-Window::~Window() { Destroy(); }
+Window::~Window() {
+  // The subclass's members are gone by now: its handlers must not run.
+  impl_->map.clear();
+  impl_->commands.clear();
+  impl_->ranges.clear();
+  impl_->spy = nullptr;
+  Destroy();
+}
 
 bool Window::Create(Window* parent, const Rect& rect, std::uint32_t style, int id, std::string_view text) {
   if (IsCreated()) return false;

@@ -21,8 +21,9 @@ class Window;
 using MessageHandler = std::function<LRESULT(WPARAM, LPARAM)>;
 using MessageSpy = std::function<void(Window*, UINT, WPARAM, LPARAM)>;
 
-// A subclass whose handlers use its own members calls Destroy() in its own
-// destructor: by the time ~Window runs, those members are gone.
+// A subclass that wants its WM_DESTROY handler to run calls Destroy() in its
+// own destructor: by the time ~Window runs, the subclass's members are gone,
+// so ~Window destroys the window without calling any handler.
 class Window {
  public:
   Window();
