@@ -2,12 +2,16 @@
 # Installs what is missing, makes a release build and starts one program from
 # the build's output folder, where its files are laid out beside it.
 #   scripts/run.sh corvane|ardeny|tallyrec [ARGS...]
+#   scripts/run.sh demo     the viewer against the fake DVR of tests/fakes on
+#                           127.0.0.1, with throwaway settings
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 program=${1:-}
+demo=0
 case "$program" in
   corvane|ardeny|tallyrec) shift ;;
-  *) echo "usage: scripts/run.sh corvane|ardeny|tallyrec [ARGS...]" >&2; exit 2 ;;
+  demo) shift; program=corvane; demo=1 ;;
+  *) echo "usage: scripts/run.sh corvane|ardeny|tallyrec|demo [ARGS...]" >&2; exit 2 ;;
 esac
 "$root/scripts/deps.sh"
 build="$root/build/release"
@@ -19,4 +23,36 @@ if [ ! -x "$exe" ]; then
   exit 1
 fi
 cd "$build/bin"
-exec "$exe" "$@"
+[ "$demo" -eq 1 ] || exec "$exe" "$@"
+
+# Demo: a fake DVR streaming four channels, and the viewer pointed at it with
+# a settings folder of its own, so the user's settings stay untouched.
+scratch=$(mktemp -d)
+fake_pid=""
+cleanup() {
+  if [ -n "$fake_pid" ]; then
+    kill "$fake_pid" 2>/dev/null || true
+    wait "$fake_pid" 2>/dev/null || true
+  fi
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+python3 "$root/tests/fakes/fake_dvr.py" --demo --size 720x240 --log "$scratch/dvr.log" >"$scratch/port" &
+fake_pid=$!
+port=""
+for _ in $(seq 1 150); do
+  port=$(sed -n 's/^PORT \([0-9]*\)$/\1/p' "$scratch/port")
+  [ -n "$port" ] && break
+  kill -0 "$fake_pid" 2>/dev/null || break
+  sleep 0.1
+done
+if [ -z "$port" ]; then
+  echo "the fake DVR did not start" >&2
+  exit 1
+fi
+mkdir -p "$scratch/config/Corvane"
+printf '[Setting]\r\nHost IPAddress=127.0.0.1\r\nHost Port=%s\r\nUser ISeed=admin\r\nUser PSeed=admin\r\n' \
+  "$port" >"$scratch/config/Corvane/Corvane.ini"
+echo "fake DVR on 127.0.0.1:$port; press the connect button"
+XDG_CONFIG_HOME="$scratch/config" "$exe" "$@"

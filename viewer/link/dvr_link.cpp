@@ -398,6 +398,9 @@ void CDvrLink::OnReply(const LinkPacketHeader& h, const LinkPacketBody& body) {
         pb->OnRecordRange(r.startDate, r.startTime, r.endDate, r.endTime);
         if (!pb->m_bPlaybackActive) SendRequest(LINK_OP_LIVE);
         else if (pb->m_wPlayDirection == 1) SendRequest(LINK_OP_PLAY_FROM);
+      } else {
+        // Without a playback window nothing plays back: live pictures still start.
+        SendRequest(LINK_OP_LIVE);
       }
       break;
     case CMD_DISCONNECTED:
