@@ -178,6 +178,9 @@ void CCorvaneView::OnInitialUpdate() {
   m_nMaxStopCount = opt.maxStopCount;
   m_options = ViewerOptions{};
   LoadViewerOptions(m_options, {});
+  // Labels of the positions shown with every live picture, read once.
+  m_strRecPos = ReadLangString("STATUS_STRING", "R-POS", "R-POS");
+  m_strPlayPos = ReadLangString("STATUS_STRING", "P-POS", "P-POS");
   LoadOverlayRects();
   LayoutSkin();
   m_wPrevDisplayMode = m_wDisplayMode;
@@ -700,22 +703,24 @@ void CCorvaneView::StretchTile(int channel, const Rect& tile, int bufferChannel,
   if (!m_bDrawReady || tile.IsEmpty()) return;
   Rect src;
   if (!ModelSourceRect(m_nModelCode, sx, sy, m_nImageWidth, m_nImageHeight, sw, sh, src)) return;
-  plat::Bitmap mem(tile.Width(), tile.Height());
+  // The memory bitmap is kept from picture to picture while the tile's size stays.
+  if (m_tileMem.Width() != tile.Width() || m_tileMem.Height() != tile.Height())
+    m_tileMem = plat::Bitmap(tile.Width(), tile.Height());
   {
-    plat::DeviceContext md(mem);
+    plat::DeviceContext md(m_tileMem);
     md.SetStretchBltMode(plat::HALFTONE);
     if (!md.StretchDIBits(0, 0, tile.Width(), tile.Height(), src.left, src.top, src.Width(), src.Height(), buf.get(),
                           kPictureBufferSize, m_bmiFrame.bmiHeader))
       return;
-    DrawQualityText(md);
   }
+  // One window DC for the quality text and the tile.
   plat::ClientDC dc(this);
-  dc.BitBlt(tile.left, tile.top, tile.Width(), tile.Height(), mem, 0, 0);
+  DrawQualityText(dc);
+  dc.BitBlt(tile.left, tile.top, tile.Width(), tile.Height(), m_tileMem, 0, 0);
 }
 
-void CCorvaneView::DrawQualityText(plat::DeviceContext&) {
+void CCorvaneView::DrawQualityText(plat::DeviceContext& dc) {
   if (m_strQuality.empty()) return;
-  plat::ClientDC dc(this);
   OverlayStyle(dc);
   dc.DrawText(m_strQuality, m_rcImgQuality, plat::DT_WORDBREAK);
 }
@@ -751,10 +756,8 @@ void CCorvaneView::ShowRecordPlayPosition(std::uint32_t r, std::uint32_t p) {
   plat::ClientDC dc(this);
   OverlayStyle(dc);
   const unsigned line = plat::DT_SINGLELINE | plat::DT_VCENTER;
-  dc.DrawText(PositionText(ReadLangString("STATUS_STRING", "R-POS", "R-POS"), r, m_nModelCode), m_rcRecPercent,
-              line);
-  dc.DrawText(PositionText(ReadLangString("STATUS_STRING", "P-POS", "P-POS"), p, m_nModelCode), m_rcPlayPercent,
-              line);
+  dc.DrawText(PositionText(m_strRecPos, r, m_nModelCode), m_rcRecPercent, line);
+  dc.DrawText(PositionText(m_strPlayPos, p, m_nModelCode), m_rcPlayPercent, line);
 }
 
 void CCorvaneView::DrawPtzCamera() {

@@ -1,0 +1,326 @@
+// Live pictures of four channels, 352 x 240 JPEG 2000, as the viewer shows
+// them: the fake DVR's frame records (tests/fakes/fake_dvr.py --emit) served
+// on 127.0.0.1 one per live request, received, decoded and drawn into the
+// tiles of the live view. Against: the same codestreams decoded alone by
+// OpenJPEG in one thread.
+#include <arpa/inet.h>
+#include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <openjpeg-2.5/openjpeg.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/core/app.h"
+#include "platform/core/paths.h"
+#include "viewer/live/corvane_view.h"
+#include "viewer/live/main_frame.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::uint32_t Le32(const Bytes& b, std::size_t at) {
+  return std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8 | std::uint32_t(b[at + 2]) << 16 |
+         std::uint32_t(b[at + 3]) << 24;
+}
+
+fs::path SourceDir() {
+  const fs::path here = fs::path(__FILE__).parent_path().parent_path();
+  return fs::exists(here / "tests" / "fakes" / "fake_dvr.py") ? here : fs::current_path();
+}
+
+// The replies the fake DVR makes: login, range and one live frame record per
+// channel, each its own packet.
+struct DvrReplies {
+  Bytes login, range;
+  std::vector<Bytes> frames;
+  std::vector<Bytes> codestreams;  // of the frames, as the DVR coded them
+};
+
+bool MakeReplies(DvrReplies& out) {
+  const fs::path dir = fs::temp_directory_path() / ("corvane_live_bench_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  {
+    std::ofstream f(dir / "step.json");
+    f << R"([{"kind": "login"}, {"kind": "range"})";
+    const char* colours[4] = {"[200, 40, 40]", "[40, 180, 40]", "[40, 60, 200]", "[200, 180, 30]"};
+    for (int c = 0; c < 4; ++c)
+      f << R"(, {"kind": "live_j2k", "width": 352, "height": 240, "flags": 16777216, "channel": )" << c
+        << R"(, "color": )" << colours[c] << "}";
+    f << "]";
+  }
+  const std::string cmd = "python3 '" + (SourceDir() / "tests" / "fakes" / "fake_dvr.py").string() + "' --emit '" +
+                          (dir / "step.json").string() + "' '" + (dir / "out.bin").string() + "' 2>/dev/null";
+  Bytes all;
+  if (std::system(cmd.c_str()) == 0) {
+    std::ifstream f(dir / "out.bin", std::ios::binary);
+    all.assign(std::istreambuf_iterator<char>(f), {});
+  }
+  fs::remove_all(dir);
+  std::vector<Bytes> packets;
+  for (std::size_t at = 0; at + 60 <= all.size();) {
+    const std::size_t n = Le32(all, at + 16);
+    if (n < 60 || at + n > all.size()) return false;
+    packets.emplace_back(all.begin() + long(at), all.begin() + long(at + n));
+    at += n;
+  }
+  if (packets.size() != 6) return false;
+  out.login = packets[0];
+  out.range = packets[1];
+  for (int c = 0; c < 4; ++c) {
+    const Bytes& p = packets[std::size_t(2 + c)];
+    out.frames.push_back(p);
+    // The record's data after its 528 header bytes is stored word-reversed.
+    const std::size_t length = Le32(p, 60 + 60);
+    Bytes cs(length);
+    for (std::size_t i = 0; i < length; ++i) cs[i] = p[60 + 528 + (i & ~std::size_t(3)) + 3 - (i & 3)];
+    out.codestreams.push_back(std::move(cs));
+  }
+  return true;
+}
+
+// The DVR's side of the connection: answers the login, the range and every
+// live request with the next channel's frame record.
+class LoopbackDvr {
+ public:
+  explicit LoopbackDvr(const DvrReplies& r) : replies_(r) {
+    listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listen_, 1) != 0 ||
+        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+      return;
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~LoopbackDvr() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (listen_ >= 0) ::close(listen_);
+  }
+  unsigned port() const { return port_; }
+
+ private:
+  bool ReadExact(int fd, std::uint8_t* p, std::size_t n) {
+    while (n) {
+      pollfd pf{fd, POLLIN, 0};
+      if (stop_) return false;
+      if (::poll(&pf, 1, 50) <= 0) continue;
+      const ssize_t k = ::recv(fd, p, n, 0);
+      if (k <= 0) return false;
+      p += k;
+      n -= std::size_t(k);
+    }
+    return true;
+  }
+  void Send(int fd, const Bytes& b) {
+    for (std::size_t at = 0; at < b.size();) {
+      const ssize_t k = ::send(fd, b.data() + at, b.size() - at, MSG_NOSIGNAL);
+      if (k <= 0) return;
+      at += std::size_t(k);
+    }
+  }
+  void Serve() {
+    int fd = -1;
+    while (!stop_ && fd < 0) {
+      pollfd pf{listen_, POLLIN, 0};
+      if (::poll(&pf, 1, 50) > 0) fd = ::accept(listen_, nullptr, nullptr);
+    }
+    if (fd < 0) return;
+    int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    std::size_t next = 0;
+    std::uint8_t head[28];
+    std::vector<std::uint8_t> rest;
+    while (ReadExact(fd, head, sizeof head)) {
+      const Bytes h(head, head + 28);
+      const std::uint32_t length = Le32(h, 16), command = Le32(h, 24);
+      rest.resize(std::max<std::uint32_t>(length, 60) - 28);
+      if (!ReadExact(fd, rest.data(), rest.size())) break;
+      if (command == 0x1001) Send(fd, replies_.login);
+      else if (command == 0x1061) Send(fd, replies_.range);
+      else if (command == 0x1011) Send(fd, replies_.frames[next++ % replies_.frames.size()]);
+    }
+    ::close(fd);
+  }
+
+  const DvrReplies& replies_;
+  int listen_ = -1;
+  unsigned port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+const DvrReplies* Replies() {
+  static DvrReplies r;
+  static const bool ok = MakeReplies(r);
+  return ok ? &r : nullptr;
+}
+
+// The live view, counting the pictures it draws.
+struct CountingView : CCorvaneView {
+  long drawn = 0;
+  double drawSeconds = 0, posSeconds = 0;
+  void ShowRecordPlayPosition(std::uint32_t r, std::uint32_t p) override {
+    const auto t0 = std::chrono::steady_clock::now();
+    CCorvaneView::ShowRecordPlayPosition(r, p);
+    posSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  }
+
+  void DrawChannelPicture(int channel) override {
+    const auto t0 = std::chrono::steady_clock::now();
+    CCorvaneView::DrawChannelPicture(channel);
+    drawSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    ++drawn;
+  }
+};
+
+struct Mem {
+  const std::uint8_t* d;
+  std::size_t n, pos;
+};
+
+bool BareDecode(const Bytes& cs, int threads = 1) {
+  Mem m{cs.data(), cs.size(), 0};
+  opj_stream_t* s = opj_stream_create(std::min<std::size_t>(cs.size(), 1u << 20), OPJ_TRUE);
+  opj_stream_set_read_function(s, [](void* buf, OPJ_SIZE_T n, void* u) -> OPJ_SIZE_T {
+    auto* mm = static_cast<Mem*>(u);
+    if (mm->pos >= mm->n) return OPJ_SIZE_T(-1);
+    const std::size_t k = std::min<std::size_t>(n, mm->n - mm->pos);
+    std::memcpy(buf, mm->d + mm->pos, k);
+    mm->pos += k;
+    return k;
+  });
+  opj_stream_set_user_data(s, &m, nullptr);
+  opj_stream_set_user_data_length(s, cs.size());
+  opj_codec_t* c = opj_create_decompress(OPJ_CODEC_J2K);
+  opj_dparameters_t prm;
+  opj_set_default_decoder_parameters(&prm);
+  opj_setup_decoder(c, &prm);
+  if (threads > 1) opj_codec_set_threads(c, threads);
+  opj_image_t* img = nullptr;
+  const bool ok = opj_read_header(s, c, &img) && opj_decode(c, s, img) && opj_end_decompress(c, s);
+  benchmark::DoNotOptimize(img ? img->comps[0].data : nullptr);
+  if (img) opj_image_destroy(img);
+  opj_destroy_codec(c);
+  opj_stream_destroy(s);
+  return ok;
+}
+
+// Pictures a second of the four codestreams decoded one after another, by
+// OpenJPEG with the given number of threads (1: the bare decode rate).
+void BM_BareDecodeFourChannels(benchmark::State& st) {
+  const DvrReplies* r = Replies();
+  if (!r) {
+    st.SkipWithError("python3 and opj_compress are needed for the fake DVR's pictures");
+    return;
+  }
+  std::size_t k = 0;
+  for (auto _ : st)
+    if (!BareDecode(r->codestreams[k++ % r->codestreams.size()], int(st.range(0)))) st.SkipWithError("decode failed");
+  st.counters["fps"] = benchmark::Counter(double(st.iterations()), benchmark::Counter::kIsRate);
+}
+
+// Pictures a second the live view draws in four tiles, one per iteration.
+void BM_LiveViewFourChannels(benchmark::State& st) {
+  const DvrReplies* r = Replies();
+  const fs::path bin = plat::ProgramFolder();
+  if (!r) {
+    st.SkipWithError("python3 and opj_compress are needed for the fake DVR's pictures");
+    return;
+  }
+  if (!fs::exists(bin / "ini" / "res.ini")) {
+    st.SkipWithError("the skin is not laid out beside the program");
+    return;
+  }
+  LoopbackDvr dvr(*r);
+  const fs::path config = fs::temp_directory_path() / ("corvane_live_bench_cfg_" + std::to_string(::getpid()));
+  fs::create_directories(config / "Corvane");
+  std::ofstream(config / "Corvane" / "Corvane.ini")
+      << "[Setting]\r\nHost IPAddress=127.0.0.1\r\nHost Port=" << dvr.port() << "\r\n";
+  ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  fs::current_path(bin);
+  {
+    CMainFrame frame;
+    frame.Create(nullptr, plat::Rect::XYWH(0, 0, frame.m_nSkinWidth, frame.m_nSkinHeight),
+                 plat::WS_POPUP | plat::WS_VISIBLE);
+    CountingView view;
+    view.CreateView(&frame);
+    plat::PumpMessagesUntil([] { return false; }, 50);
+    view.SendMessage(plat::WM_COMMAND, plat::WPARAM(IDC_CONNECT));
+    // Past the login and the pictures a change of flags skips.
+    if (!plat::PumpMessagesUntil([&] { return view.drawn >= 8; }, 10000)) {
+      st.SkipWithError("no live pictures drawn");
+    } else {
+      // The event loop keeps handling while events keep coming, so pictures
+      // are counted over windows of wall time rather than one per pump.
+      const double draw0 = view.drawSeconds;
+      const long drawn0 = view.drawn;
+      const auto t0 = std::chrono::steady_clock::now();
+      for (auto _ : st) plat::PumpMessagesUntil([] { return false; }, 100);
+      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      const double pictures = double(view.drawn - drawn0);
+      if (pictures < 1) st.SkipWithError("the live loop stood");
+      st.counters["fps"] = pictures / seconds;
+      st.counters["ms_per_picture"] = seconds * 1000.0 / pictures;
+      st.counters["draw_ms"] = (view.drawSeconds - draw0) * 1000.0 / pictures;
+      st.counters["pos_ms"] = view.posSeconds * 1000.0 / double(view.drawn);
+    }
+    view.SendMessage(plat::WM_COMMAND, plat::WPARAM(IDC_DISCONNECT));
+    view.Destroy();
+    frame.Destroy();
+  }
+  fs::remove_all(config);
+}
+
+// The same through the viewer's decoder call (OpenJPEG and the conversion to
+// the 32-bit picture the view draws), into one buffer.
+void BM_BareJ2kDecodeBufFourChannels(benchmark::State& st) {
+  const DvrReplies* r = Replies();
+  if (!r) {
+    st.SkipWithError("python3 and opj_compress are needed for the fake DVR's pictures");
+    return;
+  }
+  std::vector<std::uint8_t> out(kPictureBufferSize);
+  plat::PictureFormat format;
+  std::size_t k = 0;
+  for (auto _ : st) {
+    const Bytes& cs = r->codestreams[k++ % r->codestreams.size()];
+    if (!plat::J2K_DecodeBuf(cs.data(), cs.size(), out.data(), out.size(), nullptr, nullptr, &format))
+      st.SkipWithError("decode failed");
+    benchmark::DoNotOptimize(out.data());
+  }
+  st.counters["fps"] = benchmark::Counter(double(st.iterations()), benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BM_BareDecodeFourChannels)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BareJ2kDecodeBufFourChannels)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LiveViewFourChannels)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  plat::Application app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
