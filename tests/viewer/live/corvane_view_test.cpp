@@ -477,4 +477,157 @@ TEST_F(LiveView, AnyOtherCloseSavesNothing) {
   EXPECT_EQ(plat::ProfileFile(prog_ / "ini" / "opt.ini").GetInt("SETTING", "FULLSCREEN", -1), -1);
 }
 
+TEST(LiveTexts, ClockPositionsQualityAndSource) {
+  EXPECT_EQ(ClockTimeText(12, 30, 0), "AM 12 : 30 : 00");
+  EXPECT_EQ(ClockTimeText(0, 5, 0), "AM 00 : 05 : 00");
+  EXPECT_EQ(ClockTimeText(13, 0, 0), "PM 01 : 00 : 00");
+  EXPECT_EQ(PositionText("R-POS", 250000, 0x20004), "R-POS : 025%");
+  EXPECT_EQ(PositionText("R-POS", 150, 4), "R-POS : 100%");
+  EXPECT_EQ(PositionText("P-POS", 42, 4), "P-POS : 042%");
+  EXPECT_EQ(QualityText(0x04000002, 0xFFFF0000), "SUPER FINE        \n@360*120");
+  EXPECT_EQ(QualityText(0x00000005, 0), "BASIC             \n@360*288");
+  EXPECT_EQ(QualityText(0x03000004, 0), "FINE              \n@720*576");
+  EXPECT_EQ(StatusLineText(9, nullptr), "");
+  EXPECT_EQ(StatusLineText(6, nullptr), "TRY REQUEST IMAGE       0");
+  EXPECT_EQ(StatusLineText(7, nullptr), "[CH 0] [Alarm:0 Loss:0 Motion:0]");
+  struct Case {
+    std::uint32_t model;
+    bool drawn;
+    Rect src;  // x, y, width, height as XYWH
+  } cases[] = {{4, true, Rect::XYWH(4, 3, 348, 237)},          {0x10008, true, Rect::XYWH(4, 3, 700, 234)},
+               {0x20016, true, Rect::XYWH(5, 3, 690, 230)},    {0x30004, true, Rect::XYWH(4, 3, 352, 240)},
+               {0x40004, false, {}},                            {0, false, {}}};
+  for (const Case& c : cases) {
+    Rect src{};
+    EXPECT_EQ(ModelSourceRect(c.model, 0, 0, 352, 240, 720, 240, src), c.drawn) << std::hex << c.model;
+    if (c.drawn) {
+      EXPECT_EQ(src, c.src) << std::hex << c.model;
+    }
+  }
+}
+
+// Pictures handed to the drawing as the link hands them: 24-bit top-down
+// pictures of the last JPEG size in the channel's buffer.
+class LiveDrawing : public LiveView {
+ public:
+  // A 720 x 240 picture whose four quadrants have the colours q (TL, TR, BL, BR).
+  void Put(int channel, const std::array<std::array<int, 3>, 4>& q) {
+    std::uint8_t* b = view_->m_pFrameBuf[std::size_t(channel)].get();
+    const std::size_t stride = plat::DibStride(720, 24);
+    for (int y = 0; y < 240; ++y)
+      for (int x = 0; x < 720; ++x) {
+        const auto& c = q[std::size_t((y >= 120 ? 2 : 0) + (x >= 360 ? 1 : 0))];
+        std::uint8_t* p = b + std::size_t(y) * stride + std::size_t(x) * 3;
+        p[0] = std::uint8_t(c[2]), p[1] = std::uint8_t(c[1]), p[2] = std::uint8_t(c[0]);
+      }
+    view_->m_nImageWidth = 720;
+    view_->m_nImageHeight = 240;
+  }
+  void Put(int channel, const std::array<int, 3>& c) { Put(channel, {{c, c, c, c}}); }
+  void Single(int channel) {
+    view_->m_nFirstChannel = channel;
+    view_->m_wSingleChannel = std::uint16_t(channel);
+    view_->m_dwShownMask = 1u << channel;
+    view_->SetDisplayMode(kDisplay1);
+    plat::testing::PumpUntilIdle();
+  }
+  plat::COLORREF At(int tile) {
+    const plat::Point p = Centre(view_->m_rcTile[std::size_t(tile)]);
+    return Shot().GetPixel(p.x, p.y);
+  }
+};
+
+constexpr std::array<int, 3> kBlack = {0, 0, 0};
+
+TEST_F(LiveDrawing, QuadPictureInOneTileShowsTheChannelsQuadrant) {
+  Open();
+  Pretend(0x10008);
+  view_->m_dwPictureFlags = view_->m_dwQualityFlags = 2;  // four channels in quadrants
+  Single(5);
+  Put(4, {{kColours[0], kColours[1], kColours[2], kColours[3]}});
+  Put(8, {{kColours[3], kColours[3], kColours[3], kColours[3]}});
+  view_->DrawChannelPicture(8);  // channels 8 to 11: not drawn in channel 5's tile
+  EXPECT_TRUE(Near(At(5), kBlack, 8));
+  view_->DrawChannelPicture(4);  // channels 4 to 7: channel 5's quadrant, from (360, L / 2)
+  EXPECT_TRUE(Near(At(5), kColours[3]));
+}
+
+TEST_F(LiveDrawing, SideBySidePicturesFillTwoTilesFromAnEvenChannel) {
+  Open();
+  Pretend(0x10004);
+  view_->m_dwQualityFlags = 1;  // two channels side by side
+  Put(3, {{kColours[0], kColours[1], kColours[0], kColours[1]}});
+  view_->DrawChannelPicture(3);
+  EXPECT_TRUE(Near(At(3), kBlack, 8));
+  EXPECT_TRUE(Near(At(2), kBlack, 8));
+  Put(2, {{kColours[0], kColours[1], kColours[0], kColours[1]}});
+  view_->DrawChannelPicture(2);
+  EXPECT_TRUE(Near(At(2), kColours[0]));
+  EXPECT_TRUE(Near(At(3), kColours[1]));
+}
+
+TEST_F(LiveDrawing, OneTileWaitsForAPictureOfItsNewChannel) {
+  Open();
+  Pretend(0x10004);
+  // Four tiles: channel 2's picture is drawn at once, whatever its first byte.
+  Put(2, kColours[0]);
+  view_->DrawChannelPicture(2);
+  EXPECT_TRUE(Near(At(2), kColours[0]));
+  Single(1);
+  Put(1, kColours[1]);
+  view_->DrawChannelPicture(1);  // the first after a switch is not drawn
+  view_->DrawChannelPicture(1);
+  EXPECT_TRUE(Near(At(1), kColours[1]));
+  // To channel 2: its old picture is not shown, pictures of others change nothing.
+  Single(2);
+  view_->DrawChannelPicture(1);
+  EXPECT_TRUE(Near(At(2), kBlack, 8));
+  Put(2, kColours[2]);
+  view_->DrawChannelPicture(2);
+  EXPECT_TRUE(Near(At(2), kColours[2]));
+  // A disconnect empties every buffer: nothing is drawn until a new picture.
+  Click(IDC_DISCONNECT);
+  Pretend(0x10004);
+  view_->SendMessage(plat::WM_COMMAND, plat::WPARAM(1018));
+  plat::testing::PumpUntilIdle();
+  view_->DrawChannelPicture(3);
+  EXPECT_TRUE(Near(At(2), kBlack, 8));
+}
+
+TEST_F(LiveView, FullScreenAndOneWindowMoveASecond) {
+  std::ofstream(prog_ / "ini" / "opt.ini") << "[SETTING]\r\nFULLSCREEN=1\r\n";
+  Open();
+  EXPECT_TRUE(frame_->IsFullScreen());
+  EXPECT_EQ(view_->m_options.fullScreen, 1);
+  plat::testing::MessageRecorder moves({frame_.get()});
+  const plat::Point inside = Centre(view_->m_rcTile[0]);
+  plat::testing::Mouse(*frame_, plat::WM_LBUTTONDOWN, inside);
+  plat::testing::PumpUntilIdle();
+  plat::testing::Mouse(*frame_, plat::WM_LBUTTONUP, inside);
+  plat::testing::PumpUntilIdle();
+  EXPECT_TRUE(moves.Only({plat::WM_NCLBUTTONDOWN}).empty()) << "no move in full-screen mode";
+  // Exit leaves full-screen mode on (the screen's mode was never changed).
+  Click(IDC_EXIT);
+  EXPECT_EQ(plat::ProfileFile(prog_ / "ini" / "opt.ini").GetInt("SETTING", "FULLSCREEN", -1), 1);
+}
+
+TEST_F(LiveView, WindowMovesAtMostOnceASecond) {
+  Open();
+  EXPECT_FALSE(frame_->IsFullScreen());
+  plat::testing::MessageRecorder moves({frame_.get()});
+  const plat::Point inside = Centre(view_->m_rcTile[0]);
+  auto press = [&] {
+    plat::testing::Mouse(*frame_, plat::WM_LBUTTONDOWN, inside);
+    plat::testing::PumpUntilIdle();
+    plat::testing::Mouse(*frame_, plat::WM_LBUTTONUP, inside);
+    plat::testing::PumpUntilIdle();
+  };
+  press();
+  press();
+  EXPECT_EQ(moves.Only({plat::WM_NCLBUTTONDOWN}).size(), 1u);
+  view_->SendMessage(plat::WM_TIMER, IDT_VIEW_DRAG);
+  press();
+  EXPECT_EQ(moves.Only({plat::WM_NCLBUTTONDOWN}).size(), 2u);
+}
+
 }  // namespace
