@@ -182,23 +182,98 @@ bool DeviceContext::StretchDIBits(int x, int y, int w, int h, int sx, int sy, in
   // counts from the bottom row, as Windows has it.
   Rect s = Rect::XYWH(sx, bottomUp ? H - sy - sh : sy, sw, sh).Intersect({0, 0, W, H});
   if (s.IsEmpty() || w == 0 || h == 0) return true;
-  Bitmap part(s.Width(), s.Height());
   const auto* base = static_cast<const std::uint8_t*>(bits);
   const int bpp = hd.biBitCount / 8;
-  for (int row = 0; row < s.Height(); ++row) {
-    int pictureRow = s.top + row;
-    const std::uint8_t* sp = base + stride * std::size_t(bottomUp ? H - 1 - pictureRow : pictureRow) +
-                             std::size_t(s.left) * std::size_t(bpp);
-    std::uint32_t* dp = part.Row(row);
-    for (int i = 0; i < s.Width(); ++i, sp += bpp)
-      dp[i] = 0xFF000000u | (std::uint32_t(sp[2]) << 16) | (std::uint32_t(sp[1]) << 8) | sp[0];
-  }
+  const auto row = [&](int pictureRow) {
+    return base + stride * std::size_t(bottomUp ? H - 1 - pictureRow : pictureRow);
+  };
   // Map a clipped source back onto the destination.
   Rect want = Rect::XYWH(sx, bottomUp ? H - sy - sh : sy, sw, sh);
   double fx = double(w) / sw, fy = double(h) / sh;
   int dx = x + int((s.left - want.left) * fx), dy = y + int((s.top - want.top) * fy);
   int dw = int(s.Width() * fx), dh = int(s.Height() * fy);
+  // Copies that do not shrink by more than half are scaled straight from the
+  // caller's rows: live pictures take this road every frame.
+  if (rop == SRCCOPY && dw > 0 && dh > 0 && 2 * dw >= s.Width() && 2 * dh >= s.Height())
+    return ScaleDib(dx, dy, dw, dh, s, row, bpp);
+  Bitmap part(s.Width(), s.Height());
+  for (int r = 0; r < s.Height(); ++r) {
+    const std::uint8_t* sp = row(s.top + r) + std::size_t(s.left) * std::size_t(bpp);
+    std::uint32_t* dp = part.Row(r);
+    for (int i = 0; i < s.Width(); ++i, sp += bpp)
+      dp[i] = 0xFF000000u | (std::uint32_t(sp[2]) << 16) | (std::uint32_t(sp[1]) << 8) | sp[0];
+  }
   return StretchBlt(dx, dy, dw, dh, part, 0, 0, part.Width(), part.Height(), rop);
+}
+
+template <typename RowOf>
+bool DeviceContext::ScaleDib(int dx, int dy, int dw, int dh, const Rect& s, const RowOf& row, int bpp) {
+  const Rect d = Rect::XYWH(dx, dy, dw, dh).Intersect(clip_).Intersect({0, 0, target_->Width(), target_->Height()});
+  if (d.IsEmpty()) return true;
+  const int sW = s.Width(), sH = s.Height();
+  const auto pixel = [bpp](const std::uint8_t* r, int i) {
+    const std::uint8_t* p = r + std::size_t(i) * std::size_t(bpp);
+    if (bpp == 4) {
+      std::uint32_t v;
+      std::memcpy(&v, p, 4);
+      return v & 0xFFFFFFu;
+    }
+    return (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[1]) << 8) | p[0];
+  };
+  if (stretchMode_ != HALFTONE || (sW == dw && sH == dh)) {
+    std::vector<int> cols(std::size_t(d.Width()));
+    for (int i = 0; i < d.Width(); ++i)
+      cols[std::size_t(i)] = s.left + int((std::int64_t(d.left + i - dx) * sW) / dw);
+    for (int yy = d.top; yy < d.bottom; ++yy) {
+      const std::uint8_t* sr = row(s.top + int((std::int64_t(yy - dy) * sH) / dh));
+      std::uint32_t* out = target_->Row(yy) + d.left;
+      for (int i = 0; i < d.Width(); ++i) out[i] = 0xFF000000u | pixel(sr, cols[std::size_t(i)]);
+    }
+    return true;
+  }
+  // Bilinear, in 8-bit fixed point, centres of pixels mapped onto centres.
+  struct Tap {
+    int a, b, f;
+  };
+  std::vector<Tap> cols(std::size_t(d.Width())), rows(std::size_t(d.Height()));
+  const auto tap = [](int i, int dStart, int dSize, int sSize) {
+    double u = (double(i - dStart) + 0.5) * sSize / dSize - 0.5;
+    if (u < 0) u = 0;
+    if (u > sSize - 1) u = sSize - 1;
+    int a = int(u);
+    int b = std::min(a + 1, sSize - 1);
+    return Tap{a, b, int((u - a) * 256.0 + 0.5)};
+  };
+  for (int i = 0; i < d.Width(); ++i) {
+    Tap t = tap(d.left + i, dx, dw, sW);
+    cols[std::size_t(i)] = {s.left + t.a, s.left + t.b, t.f};
+  }
+  for (int i = 0; i < d.Height(); ++i) rows[std::size_t(i)] = tap(d.top + i, dy, dh, sH);
+  const auto mix = [](std::uint32_t p, std::uint32_t q, int f) {
+    const std::uint32_t rb = (((p & 0xFF00FFu) * std::uint32_t(256 - f) + (q & 0xFF00FFu) * std::uint32_t(f)) >> 8) & 0xFF00FFu;
+    const std::uint32_t g = (((p & 0x00FF00u) * std::uint32_t(256 - f) + (q & 0x00FF00u) * std::uint32_t(f)) >> 8) & 0x00FF00u;
+    return rb | g;
+  };
+  for (int yy = 0; yy < d.Height(); ++yy) {
+    const Tap& r = rows[std::size_t(yy)];
+    const std::uint8_t* r0 = row(s.top + r.a);
+    const std::uint8_t* r1 = row(s.top + r.b);
+    std::uint32_t* out = target_->Row(d.top + yy) + d.left;
+    if (r.f == 0) {  // a row of its own: only the horizontal blend
+      for (int i = 0; i < d.Width(); ++i) {
+        const Tap& c = cols[std::size_t(i)];
+        out[i] = 0xFF000000u | mix(pixel(r0, c.a), pixel(r0, c.b), c.f);
+      }
+      continue;
+    }
+    for (int i = 0; i < d.Width(); ++i) {
+      const Tap& c = cols[std::size_t(i)];
+      const std::uint32_t top = mix(pixel(r0, c.a), pixel(r0, c.b), c.f);
+      const std::uint32_t bottom = mix(pixel(r1, c.a), pixel(r1, c.b), c.f);
+      out[i] = 0xFF000000u | mix(top, bottom, r.f);
+    }
+  }
+  return true;
 }
 
 bool DeviceContext::SetDIBitsToDevice(int x, int y, int w, int h, int sx, int sy, const void* bits, std::size_t bytes,

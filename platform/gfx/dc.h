@@ -121,6 +121,8 @@ class DeviceContext {
  private:
   Painter& P();
   bool Raster(int x, int y, int w, int h, const Bitmap* src, int sx, int sy, std::uint32_t rop);
+  template <typename RowOf>
+  bool ScaleDib(int dx, int dy, int dw, int dh, const Rect& s, const RowOf& row, int bpp);
   std::unique_ptr<Painter> painter_;
   Rect clip_;
   Font font_;

@@ -74,11 +74,12 @@ bool ConvertImage(const opj_image_t* img, std::uint32_t w, std::uint32_t h, std:
   if (plain && colour) {
     const std::size_t n = std::size_t(w) * h;
     const OPJ_INT32 *r = c[0].data, *g = c[1].data, *b = c[2].data;
+    // Whole pixels at a time: this loop runs for every live picture.
     for (std::size_t i = 0; i < n; ++i) {
-      out[4 * i + 0] = std::uint8_t(std::clamp(b[i], 0, 255));
-      out[4 * i + 1] = std::uint8_t(std::clamp(g[i], 0, 255));
-      out[4 * i + 2] = std::uint8_t(std::clamp(r[i], 0, 255));
-      out[4 * i + 3] = 0;
+      const std::uint32_t px = std::uint32_t(std::clamp(b[i], 0, 255)) |
+                               std::uint32_t(std::clamp(g[i], 0, 255)) << 8 |
+                               std::uint32_t(std::clamp(r[i], 0, 255)) << 16;
+      std::memcpy(out + 4 * i, &px, 4);
     }
     return true;
   }

@@ -131,3 +131,29 @@ TEST(DrawText, OpaqueTextFillsItsBoxAndUsesTheTextColour) {
   EXPECT_GT(black, 5);
   EXPECT_EQ(b.GetPixel(119, 29), RGB(255, 255, 255));
 }
+
+TEST(DrawPixels, HalftoneBlendsNeighboursAndKeepsEdges) {
+  // 2 x 1 top-down 32-bit: black, white; stretched smoothly to 4 x 1.
+  const std::uint8_t px[] = {0, 0, 0, 0, 255, 255, 255, 0};
+  Bitmap target(4, 1);
+  DeviceContext dc(target);
+  dc.SetStretchBltMode(HALFTONE);
+  ASSERT_TRUE(dc.StretchDIBits(0, 0, 4, 1, 0, 0, 2, 1, px, sizeof px, Header(2, -1, 32)));
+  EXPECT_EQ(target.GetPixel(0, 0), RGB(0, 0, 0));
+  EXPECT_EQ(target.GetPixel(3, 0), RGB(255, 255, 255));
+  int mid1 = GetRValue(target.GetPixel(1, 0)), mid2 = GetRValue(target.GetPixel(2, 0));
+  EXPECT_GT(mid1, 30);
+  EXPECT_LT(mid1, 128);
+  EXPECT_GT(mid2, 128);
+  EXPECT_LT(mid2, 225);
+  // At the same size nothing is blended, and the clip rectangle holds.
+  auto bits = BottomUp24();
+  Bitmap same(3, 2, RGB(9, 9, 9));
+  DeviceContext dc2(same);
+  dc2.SetStretchBltMode(HALFTONE);
+  dc2.SetClipRect({0, 0, 2, 2});
+  ASSERT_TRUE(dc2.StretchDIBits(0, 0, 3, 2, 0, 0, 3, 2, bits.data(), bits.size(), Header(3, 2, 24)));
+  EXPECT_EQ(same.GetPixel(1, 0), RGB(0, 255, 0));
+  EXPECT_EQ(same.GetPixel(0, 1), RGB(255, 255, 255));
+  EXPECT_EQ(same.GetPixel(2, 0), RGB(9, 9, 9));
+}
