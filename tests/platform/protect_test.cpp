@@ -62,19 +62,20 @@ TEST_F(ProtectTest, UnmarkedOrDamagedValuesDoNotUnprotect) {
   bad.push_back({});
   bad.push_back({'s', 'e', 'c', 'r', 'e', 't'});  // a plain value
   bad.push_back(std::vector<std::uint8_t>(sealed.begin(), sealed.begin() + 20));
-  auto flipped = sealed;
-  flipped.back() ^= 1;
-  bad.push_back(flipped);
-  auto noMarker = sealed;
-  noMarker[0] ^= 0xFF;
-  bad.push_back(noMarker);
+  const auto damaged = [&](std::size_t at, std::uint8_t mask) {
+    auto v = sealed;
+    v.at(at) ^= mask;
+    return v;
+  };
+  bad.push_back(damaged(sealed.size() - 1, 1));
+  bad.push_back(damaged(0, 0xFF));  // no marker
   for (const auto& v : bad) {
     std::string out = "untouched";
     EXPECT_FALSE(plat::UnprotectForUser(v, out)) << v.size();
     EXPECT_EQ(out, "untouched");
   }
   EXPECT_FALSE(plat::IsProtectedValue({'s', 'e', 'c'}));
-  EXPECT_FALSE(plat::IsProtectedValue(noMarker));
+  EXPECT_FALSE(plat::IsProtectedValue(bad.back()));
 }
 
 TEST_F(ProtectTest, KeyFileWithOtherPermissionsIsRefused) {
