@@ -38,6 +38,7 @@ Window* g_capture = nullptr;
 Window* g_focus = nullptr;
 Window* g_hover = nullptr;
 QPoint g_lastPos;
+Qt::MouseButtons g_lastButtons;
 
 struct MoveState {
   bool active = false;
@@ -298,6 +299,7 @@ void RequestPresent(Window* w) {
 void RouteMouse(QEvent::Type type, QPoint global, Qt::MouseButton button, Qt::MouseButtons buttons,
                 Qt::KeyboardModifiers mods) {
   g_lastPos = global;
+  g_lastButtons = buttons;
   if (g_move.active) {
     if (type == QEvent::MouseMove && (buttons & Qt::LeftButton)) {
       if (QWidget* tw = WidgetOf(g_move.top)) {
@@ -726,7 +728,8 @@ void Window::SetDoubleClicks(bool on) { impl_->dblClicks = on; }
 void Window::StartWindowMove() {
   Window* top = GetTopLevel();
   QWidget* tw = WidgetOf(top);
-  if (!tw || top->impl_->fullScreenHost) return;
+  // As Windows' move loop does, a move asked for after the button went up ends at once.
+  if (!tw || top->impl_->fullScreenHost || !(g_lastButtons & Qt::LeftButton)) return;
   if (QWindow* handle = tw->windowHandle(); handle && handle->startSystemMove()) return;
   g_move.active = true;
   g_move.top = top;

@@ -243,6 +243,27 @@ TEST(WindowMove, PressStartsAMoveThatFollowsThePointerAndEatsTheRelease) {
   EXPECT_EQ(ups, 0);
 }
 
+TEST(WindowMove, AMoveAskedForAfterTheReleaseDoesNotSwallowTheNextClick) {
+  TopWindow w;
+  ASSERT_TRUE(w.Open(Rect::XYWH(100, 100, 200, 100)));
+  int downs = 0, ups = 0;
+  w.OnMessage(WM_LBUTTONDOWN, [&](WPARAM, LPARAM) {
+    ++downs;
+    w.PostMessage(WM_NCLBUTTONDOWN, HTCAPTION);  // handled only after the release
+    return 0;
+  });
+  w.OnMessage(WM_LBUTTONUP, [&](WPARAM, LPARAM) { return ++ups; });
+  plat::testing::MouseAtScreen(WM_LBUTTONDOWN, {110, 110});
+  plat::testing::MouseAtScreen(WM_LBUTTONUP, {110, 110});
+  PumpUntilIdle();
+  plat::testing::MouseAtScreen(WM_LBUTTONDOWN, {120, 110});
+  plat::testing::MouseAtScreen(WM_LBUTTONUP, {120, 110});
+  PumpUntilIdle();
+  EXPECT_EQ(downs, 2);
+  EXPECT_EQ(ups, 2);
+  EXPECT_EQ(w.GetWindowRect().left, 100);
+}
+
 TEST(WindowKeys, KeysGoToTheFocusWindowAsVirtualKeys) {
   TopWindow top;
   ASSERT_TRUE(top.Open());
