@@ -8,7 +8,7 @@ packages=(
   libopenjp2-7-dev libturbojpeg0-dev libjpeg62-turbo-dev libcurl4-openssl-dev libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonts-liberation2 fonts-wqy-microhei
-  python3 ffmpeg libopenjp2-tools libjpeg-turbo-progs xvfb
+  python3 ffmpeg libopenjp2-tools libjpeg-turbo-progs xvfb iproute2
 )
 missing=()
 for p in "${packages[@]}"; do

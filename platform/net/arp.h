@@ -4,10 +4,11 @@
 
 namespace plat {
 
-// Drops the cached hardware addresses of `address` (a dotted IPv4 address or a
-// host name), so the next connection resolves it afresh. Changing the cache
-// needs privileges a user's program does not have here: without them nothing
-// happens, and nothing is reported either way.
+// Drops the cached hardware addresses of `address` (a dotted IPv4 address) on
+// every interface, so the next connection resolves it afresh; other entries
+// stay. Changing the cache needs network-administration rights: without them
+// nothing happens, and nothing is reported either way. A host name is left
+// alone (looking it up could itself hang).
 void DeleteArpEntriesFor(std::string_view address);
 
 }  // namespace plat
