@@ -41,6 +41,72 @@ QImage ImageOf(const Bitmap& b) {
                 QImage::Format_RGB32);
 }
 
+template <int BPP>
+inline std::uint32_t DibPixel(const std::uint8_t* row, int i) {
+  const std::uint8_t* p = row + std::size_t(i) * BPP;
+  if constexpr (BPP == 4) {
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v & 0xFFFFFFu;
+  } else {
+    return (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[1]) << 8) | p[0];
+  }
+}
+
+// Blends two pixels, f/256 of the second.
+inline std::uint32_t Mix(std::uint32_t p, std::uint32_t q, std::uint32_t f) {
+  const std::uint32_t rb = (((p & 0xFF00FFu) * (256 - f) + (q & 0xFF00FFu) * f) >> 8) & 0xFF00FFu;
+  const std::uint32_t g = (((p & 0x00FF00u) * (256 - f) + (q & 0x00FF00u) * f) >> 8) & 0x00FF00u;
+  return rb | g;
+}
+
+struct Tap {
+  int a, b;
+  std::uint32_t f;
+};
+
+// Where destination pixel i of `size` samples a source of `sourceSize`: the
+// two neighbours and the weight of the second, centres mapped onto centres.
+inline Tap TapAt(int i, int size, int sourceSize) {
+  double u = (double(i) + 0.5) * sourceSize / size - 0.5;
+  u = std::clamp(u, 0.0, double(sourceSize - 1));
+  const int a = int(u);
+  return {a, std::min(a + 1, sourceSize - 1), std::uint32_t((u - a) * 256.0 + 0.5)};
+}
+
+// Scales the source rectangle `s` of a DIB onto `dest`, writing only `d`.
+template <int BPP>
+void ScaleRows(Bitmap& target, const Rect& d, const Rect& dest, const Rect& s, const DibRows& rows, bool smooth) {
+  const int sW = s.Width(), sH = s.Height();
+  std::vector<Tap> cols(std::size_t(d.Width()));
+  for (int i = 0; i < d.Width(); ++i) {
+    const int at = d.left + i - dest.left;
+    Tap t = smooth ? TapAt(at, dest.Width(), sW)
+                   : Tap{int((std::int64_t(at) * sW) / dest.Width()), 0, 0};
+    cols[std::size_t(i)] = {s.left + t.a, s.left + (smooth ? t.b : t.a), t.f};
+  }
+  for (int yy = d.top; yy < d.bottom; ++yy) {
+    const int at = yy - dest.top;
+    const Tap r = smooth ? TapAt(at, dest.Height(), sH) : Tap{int((std::int64_t(at) * sH) / dest.Height()), 0, 0};
+    const std::uint8_t* r0 = rows.Row(s.top + r.a);
+    std::uint32_t* out = target.Row(yy) + d.left;
+    if (!smooth) {
+      for (std::size_t i = 0; i < cols.size(); ++i) out[i] = 0xFF000000u | DibPixel<BPP>(r0, cols[i].a);
+    } else if (r.f == 0) {  // a row of its own: only the horizontal blend
+      for (std::size_t i = 0; i < cols.size(); ++i)
+        out[i] = 0xFF000000u | Mix(DibPixel<BPP>(r0, cols[i].a), DibPixel<BPP>(r0, cols[i].b), cols[i].f);
+    } else {
+      const std::uint8_t* r1 = rows.Row(s.top + r.b);
+      for (std::size_t i = 0; i < cols.size(); ++i) {
+        const Tap& c = cols[i];
+        const std::uint32_t top = Mix(DibPixel<BPP>(r0, c.a), DibPixel<BPP>(r0, c.b), c.f);
+        const std::uint32_t bottom = Mix(DibPixel<BPP>(r1, c.a), DibPixel<BPP>(r1, c.b), c.f);
+        out[i] = 0xFF000000u | Mix(top, bottom, r.f);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 QFont ToQFont(const Font& f) {
@@ -182,11 +248,8 @@ bool DeviceContext::StretchDIBits(int x, int y, int w, int h, int sx, int sy, in
   // counts from the bottom row, as Windows has it.
   Rect s = Rect::XYWH(sx, bottomUp ? H - sy - sh : sy, sw, sh).Intersect({0, 0, W, H});
   if (s.IsEmpty() || w == 0 || h == 0) return true;
-  const auto* base = static_cast<const std::uint8_t*>(bits);
-  const int bpp = hd.biBitCount / 8;
-  const auto row = [&](int pictureRow) {
-    return base + stride * std::size_t(bottomUp ? H - 1 - pictureRow : pictureRow);
-  };
+  const DibRows rows{static_cast<const std::uint8_t*>(bits), stride, H, bottomUp, hd.biBitCount / 8};
+  const int bpp = rows.bpp;
   // Map a clipped source back onto the destination.
   Rect want = Rect::XYWH(sx, bottomUp ? H - sy - sh : sy, sw, sh);
   double fx = double(w) / sw, fy = double(h) / sh;
@@ -195,10 +258,10 @@ bool DeviceContext::StretchDIBits(int x, int y, int w, int h, int sx, int sy, in
   // Copies that do not shrink by more than half are scaled straight from the
   // caller's rows: live pictures take this road every frame.
   if (rop == SRCCOPY && dw > 0 && dh > 0 && 2 * dw >= s.Width() && 2 * dh >= s.Height())
-    return ScaleDib(dx, dy, dw, dh, s, row, bpp);
+    return ScaleDib(dx, dy, dw, dh, s, rows);
   Bitmap part(s.Width(), s.Height());
   for (int r = 0; r < s.Height(); ++r) {
-    const std::uint8_t* sp = row(s.top + r) + std::size_t(s.left) * std::size_t(bpp);
+    const std::uint8_t* sp = rows.Row(s.top + r) + std::size_t(s.left) * std::size_t(bpp);
     std::uint32_t* dp = part.Row(r);
     for (int i = 0; i < s.Width(); ++i, sp += bpp)
       dp[i] = 0xFF000000u | (std::uint32_t(sp[2]) << 16) | (std::uint32_t(sp[1]) << 8) | sp[0];
@@ -206,73 +269,14 @@ bool DeviceContext::StretchDIBits(int x, int y, int w, int h, int sx, int sy, in
   return StretchBlt(dx, dy, dw, dh, part, 0, 0, part.Width(), part.Height(), rop);
 }
 
-template <typename RowOf>
-bool DeviceContext::ScaleDib(int dx, int dy, int dw, int dh, const Rect& s, const RowOf& row, int bpp) {
+bool DeviceContext::ScaleDib(int dx, int dy, int dw, int dh, const Rect& s, const DibRows& rows) {
   const Rect d = Rect::XYWH(dx, dy, dw, dh).Intersect(clip_).Intersect({0, 0, target_->Width(), target_->Height()});
   if (d.IsEmpty()) return true;
-  const int sW = s.Width(), sH = s.Height();
-  const auto pixel = [bpp](const std::uint8_t* r, int i) {
-    const std::uint8_t* p = r + std::size_t(i) * std::size_t(bpp);
-    if (bpp == 4) {
-      std::uint32_t v;
-      std::memcpy(&v, p, 4);
-      return v & 0xFFFFFFu;
-    }
-    return (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[1]) << 8) | p[0];
-  };
-  if (stretchMode_ != HALFTONE || (sW == dw && sH == dh)) {
-    std::vector<int> cols(std::size_t(d.Width()));
-    for (int i = 0; i < d.Width(); ++i)
-      cols[std::size_t(i)] = s.left + int((std::int64_t(d.left + i - dx) * sW) / dw);
-    for (int yy = d.top; yy < d.bottom; ++yy) {
-      const std::uint8_t* sr = row(s.top + int((std::int64_t(yy - dy) * sH) / dh));
-      std::uint32_t* out = target_->Row(yy) + d.left;
-      for (int i = 0; i < d.Width(); ++i) out[i] = 0xFF000000u | pixel(sr, cols[std::size_t(i)]);
-    }
-    return true;
-  }
-  // Bilinear, in 8-bit fixed point, centres of pixels mapped onto centres.
-  struct Tap {
-    int a, b, f;
-  };
-  std::vector<Tap> cols(std::size_t(d.Width())), rows(std::size_t(d.Height()));
-  const auto tap = [](int i, int dStart, int dSize, int sSize) {
-    double u = (double(i - dStart) + 0.5) * sSize / dSize - 0.5;
-    if (u < 0) u = 0;
-    if (u > sSize - 1) u = sSize - 1;
-    int a = int(u);
-    int b = std::min(a + 1, sSize - 1);
-    return Tap{a, b, int((u - a) * 256.0 + 0.5)};
-  };
-  for (int i = 0; i < d.Width(); ++i) {
-    Tap t = tap(d.left + i, dx, dw, sW);
-    cols[std::size_t(i)] = {s.left + t.a, s.left + t.b, t.f};
-  }
-  for (int i = 0; i < d.Height(); ++i) rows[std::size_t(i)] = tap(d.top + i, dy, dh, sH);
-  const auto mix = [](std::uint32_t p, std::uint32_t q, int f) {
-    const std::uint32_t rb = (((p & 0xFF00FFu) * std::uint32_t(256 - f) + (q & 0xFF00FFu) * std::uint32_t(f)) >> 8) & 0xFF00FFu;
-    const std::uint32_t g = (((p & 0x00FF00u) * std::uint32_t(256 - f) + (q & 0x00FF00u) * std::uint32_t(f)) >> 8) & 0x00FF00u;
-    return rb | g;
-  };
-  for (int yy = 0; yy < d.Height(); ++yy) {
-    const Tap& r = rows[std::size_t(yy)];
-    const std::uint8_t* r0 = row(s.top + r.a);
-    const std::uint8_t* r1 = row(s.top + r.b);
-    std::uint32_t* out = target_->Row(d.top + yy) + d.left;
-    if (r.f == 0) {  // a row of its own: only the horizontal blend
-      for (int i = 0; i < d.Width(); ++i) {
-        const Tap& c = cols[std::size_t(i)];
-        out[i] = 0xFF000000u | mix(pixel(r0, c.a), pixel(r0, c.b), c.f);
-      }
-      continue;
-    }
-    for (int i = 0; i < d.Width(); ++i) {
-      const Tap& c = cols[std::size_t(i)];
-      const std::uint32_t top = mix(pixel(r0, c.a), pixel(r0, c.b), c.f);
-      const std::uint32_t bottom = mix(pixel(r1, c.a), pixel(r1, c.b), c.f);
-      out[i] = 0xFF000000u | mix(top, bottom, r.f);
-    }
-  }
+  const bool smooth = stretchMode_ == HALFTONE && (s.Width() != dw || s.Height() != dh);
+  if (rows.bpp == 4)
+    ScaleRows<4>(*target_, d, Rect::XYWH(dx, dy, dw, dh), s, rows, smooth);
+  else
+    ScaleRows<3>(*target_, d, Rect::XYWH(dx, dy, dw, dh), s, rows, smooth);
   return true;
 }
 

@@ -43,6 +43,18 @@ struct Font {
   bool underline = false;
 };
 
+// The rows of a caller's DIB, top row first whatever their order in memory.
+struct DibRows {
+  const std::uint8_t* base;
+  std::size_t stride;
+  int height;
+  bool bottomUp;
+  int bpp;
+  const std::uint8_t* Row(int top) const {
+    return base + stride * std::size_t(bottomUp ? height - 1 - top : top);
+  }
+};
+
 class DeviceContext {
  public:
   explicit DeviceContext(Bitmap& target);
@@ -121,8 +133,7 @@ class DeviceContext {
  private:
   Painter& P();
   bool Raster(int x, int y, int w, int h, const Bitmap* src, int sx, int sy, std::uint32_t rop);
-  template <typename RowOf>
-  bool ScaleDib(int dx, int dy, int dw, int dh, const Rect& s, const RowOf& row, int bpp);
+  bool ScaleDib(int dx, int dy, int dw, int dh, const Rect& s, const DibRows& rows);
   std::unique_ptr<Painter> painter_;
   Rect clip_;
   Font font_;
