@@ -292,6 +292,16 @@ def send_step(conn, step, banner):
     return any(r.get("kind") == "close" for r in replies)
 
 
+def recv_packet(conn):
+    """One whole request: the header, then as many bytes as its length says."""
+    head = recv_exact(conn, HEADER)
+    if head is None:
+        return None
+    length = struct.unpack_from("<I", head, 16)[0]
+    rest = recv_exact(conn, max(length, HEADER + BODY) - HEADER)
+    return None if rest is None else head + rest
+
+
 def serve_script(conn, script, log):
     banner = script.get("banner", "KPXM PACKET1.42")
     counts = {}
@@ -299,14 +309,9 @@ def serve_script(conn, script, log):
     if "on_connect" in script and send_step(conn, script["on_connect"], banner):
         return
     while True:
-        head = recv_exact(conn, HEADER)
-        if head is None:
+        data = recv_packet(conn)
+        if data is None:
             return
-        length = struct.unpack_from("<I", head, 16)[0]
-        rest = recv_exact(conn, max(length, HEADER + BODY) - HEADER)
-        if rest is None:
-            return
-        data = head + rest
         log.packet(data)
         command = struct.unpack_from("<I", data, 24)[0]
         steps = on.get(command)
@@ -323,14 +328,9 @@ def serve_demo(conn, log, width, height):
                            "channel": c}, "KPXM PACKET1.42") for c in range(4)]
     n = 0
     while True:
-        head = recv_exact(conn, HEADER)
-        if head is None:
+        data = recv_packet(conn)
+        if data is None:
             return
-        length = struct.unpack_from("<I", head, 16)[0]
-        rest = recv_exact(conn, max(length, HEADER + BODY) - HEADER)
-        if rest is None:
-            return
-        data = head + rest
         log.packet(data)
         command = struct.unpack_from("<I", data, 24)[0]
         if command == CMD_LOGIN:
