@@ -202,8 +202,8 @@ void CDvrLink::SendPacket(std::span<const std::uint8_t> packet) {
 
 void CDvrLink::SendRequest(std::uint8_t op) {
   if (!m_pSocket) return;
-  const auto spec = LookupLinkOp(op);
-  if (!spec) return;
+  const auto entry = LookupLinkOp(op);
+  if (!entry) return;
   LinkRequestValues v;
   if (m_pView) {
     v.userId = m_pView->m_options.userId;
@@ -214,9 +214,9 @@ void CDvrLink::SendRequest(std::uint8_t op) {
   v.playTime = m_nPlayTime;
   v.playMode = m_nPlayMode;
   const auto packet = BuildLinkRequest(op, m_szBanner, v);
-  if (spec->savesState) m_nSavedState = m_nState;
-  if (spec->setsState) m_nState = op;
-  if (spec->clearsPayload) ClearPayload();
+  if (entry->savesState) m_nSavedState = m_nState;
+  if (entry->setsState) m_nState = op;
+  if (entry->clearsPayload) ClearPayload();
   if (op == LINK_OP_PLAY_FROM) {
     m_bPlayLimitArmed = ((m_nPlayMode >> 8) & 0xFFu) == 0;
     m_nPlayLimitCount = m_bPlayLimitArmed ? 1 : 0;

@@ -106,21 +106,21 @@ std::uint8_t LinkVersionFromBanner(const LinkBanner& banner) {
   return 0;
 }
 
-std::optional<LinkOpSpec> LookupLinkOp(std::uint8_t op) {
+std::optional<LinkOpInfo> LookupLinkOp(std::uint8_t op) {
   constexpr auto R = kPacketClassRequest;
   constexpr std::uint32_t L = kLinkPacketSize;
   switch (op) {
-    case LINK_OP_LOGIN: return LinkOpSpec{CMD_LOGIN, kPacketClassLogin, kLoginRequestSize, true, false, false};
-    case LINK_OP_LIVE: return LinkOpSpec{CMD_LIVE_REQUEST, R, L, true, false, true};
-    case LINK_OP_EVENTLOG: return LinkOpSpec{CMD_EVENTLOG_REQUEST, R, L, true, false, true};
-    case LINK_OP_LOGOUT: return LinkOpSpec{CMD_LOGOUT, R, L, false, false, true};
-    case LINK_OP_1043: return LinkOpSpec{CMD_REQUEST_1043, R, L, false, false, true};
-    case LINK_OP_KEEPALIVE: return LinkOpSpec{CMD_KEEPALIVE, R, L, false, false, false};
-    case LINK_OP_RANGE: return LinkOpSpec{CMD_RANGE_REQUEST, R, L, true, false, false};
-    case LINK_OP_PLAY_NEXT: return LinkOpSpec{CMD_PLAY_NEXT, R, L, true, true, true};
-    case LINK_OP_PLAY_FROM: return LinkOpSpec{CMD_PLAY_FROM, R, L, true, true, true};
-    case LINK_OP_PLAY_STOP: return LinkOpSpec{CMD_PLAY_STOP, R, L, true, true, true};
-    case LINK_OP_2221: return LinkOpSpec{CMD_REQUEST_2221, R, L, false, false, false};
+    case LINK_OP_LOGIN: return LinkOpInfo{CMD_LOGIN, kPacketClassLogin, kLoginRequestSize, true, false, false};
+    case LINK_OP_LIVE: return LinkOpInfo{CMD_LIVE_REQUEST, R, L, true, false, true};
+    case LINK_OP_EVENTLOG: return LinkOpInfo{CMD_EVENTLOG_REQUEST, R, L, true, false, true};
+    case LINK_OP_LOGOUT: return LinkOpInfo{CMD_LOGOUT, R, L, false, false, true};
+    case LINK_OP_1043: return LinkOpInfo{CMD_REQUEST_1043, R, L, false, false, true};
+    case LINK_OP_KEEPALIVE: return LinkOpInfo{CMD_KEEPALIVE, R, L, false, false, false};
+    case LINK_OP_RANGE: return LinkOpInfo{CMD_RANGE_REQUEST, R, L, true, false, false};
+    case LINK_OP_PLAY_NEXT: return LinkOpInfo{CMD_PLAY_NEXT, R, L, true, true, true};
+    case LINK_OP_PLAY_FROM: return LinkOpInfo{CMD_PLAY_FROM, R, L, true, true, true};
+    case LINK_OP_PLAY_STOP: return LinkOpInfo{CMD_PLAY_STOP, R, L, true, true, true};
+    case LINK_OP_2221: return LinkOpInfo{CMD_REQUEST_2221, R, L, false, false, false};
     default: return std::nullopt;
   }
 }
@@ -134,11 +134,11 @@ std::array<std::uint8_t, kLoginBodySize> BuildLoginBody(std::string_view userId,
 
 std::vector<std::uint8_t> BuildLinkRequest(std::uint8_t op, const LinkBanner& stored,
                                            const LinkRequestValues& v) {
-  const std::optional<LinkOpSpec> spec = LookupLinkOp(op);
-  if (!spec) return {};
+  const std::optional<LinkOpInfo> entry = LookupLinkOp(op);
+  if (!entry) return {};
   if (op == LINK_OP_LOGIN) {
     std::vector<std::uint8_t> p =
-        MakePacket(MakeBanner(kBanner100), spec->length, spec->packetClass, spec->command, {});
+        MakePacket(MakeBanner(kBanner100), entry->length, entry->packetClass, entry->command, {});
     const auto body = BuildLoginBody(v.userId, v.password);
     std::copy(body.begin(), body.end(), p.begin() + kLinkHeaderSize);
     return p;
@@ -151,7 +151,7 @@ std::vector<std::uint8_t> BuildLinkRequest(std::uint8_t op, const LinkBanner& st
     case LINK_OP_PLAY_FROM: w = {15, v.playDate, v.playTime, v.playMode}; break;
     default: break;
   }
-  return MakePacket(stored, spec->length, spec->packetClass, spec->command, w);
+  return MakePacket(stored, entry->length, entry->packetClass, entry->command, w);
 }
 
 std::vector<std::uint8_t> BuildPtzBytesRequest(const LinkBanner& stored, std::span<const std::uint8_t> bytes,

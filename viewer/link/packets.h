@@ -111,7 +111,7 @@ enum LinkOp : std::uint8_t {
 constexpr std::uint8_t kLinkStateSetup = 10;
 
 // What a LinkOp sends and what it does to the link's state.
-struct LinkOpSpec {
+struct LinkOpInfo {
   std::uint32_t command = 0;
   std::uint32_t packetClass = 0;
   std::uint32_t length = 0;
@@ -119,7 +119,7 @@ struct LinkOpSpec {
   bool savesState = false;        // the state before is saved first
   bool clearsPayload = false;     // the payload being assembled is cleared
 };
-std::optional<LinkOpSpec> LookupLinkOp(std::uint8_t op);
+std::optional<LinkOpInfo> LookupLinkOp(std::uint8_t op);
 
 // Values some requests carry.
 struct LinkRequestValues {

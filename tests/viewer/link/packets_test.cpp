@@ -162,11 +162,11 @@ TEST(LinkRequest, StateAndPayloadEffects) {
       {LINK_OP_2221, false, false, false},
   };
   for (const Case& c : cases) {
-    const auto spec = LookupLinkOp(c.op);
-    ASSERT_TRUE(spec.has_value()) << int(c.op);
-    EXPECT_EQ(spec->setsState, c.sets) << int(c.op);
-    EXPECT_EQ(spec->savesState, c.saves) << int(c.op);
-    EXPECT_EQ(spec->clearsPayload, c.clears) << int(c.op);
+    const auto entry = LookupLinkOp(c.op);
+    ASSERT_TRUE(entry.has_value()) << int(c.op);
+    EXPECT_EQ(entry->setsState, c.sets) << int(c.op);
+    EXPECT_EQ(entry->savesState, c.saves) << int(c.op);
+    EXPECT_EQ(entry->clearsPayload, c.clears) << int(c.op);
   }
 }
 
