@@ -188,7 +188,7 @@ bool CCalendarYearEdit::Create(Window* parent, const Rect& rect, std::uint32_t s
 CCalendarCtrl::CCalendarCtrl() : m_nEdge(kEdge) {
   OnMessage(WM_CREATE, [this](WPARAM, LPARAM) -> LRESULT { return OnCreate(); });
   OnMessage(WM_ERASEBKGND, [this](WPARAM, LPARAM) -> LRESULT {
-    ClientDC dc(this);
+    PaintDC dc(this);  // clipped to the invalid part, as the erase DC is
     dc.FillSolidRect(dc.GetClipBox(), kBackground);
     return 1;
   });

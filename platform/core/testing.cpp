@@ -94,6 +94,10 @@ void Key(Window& w, UINT msg, unsigned vk) {
   QApplication::sendEvent(q, &ev);
 }
 
+void RequestClose(Window& w) {
+  if (QWidget* q = WidgetOf(&w)) q->close();
+}
+
 void PumpUntilIdle() { PumpMessages(); }
 void RunFor(int ms) { PumpMessagesFor(ms); }
 

@@ -23,6 +23,9 @@ void MouseAtScreen(UINT msg, Point screen);
 // Key input to the window with the keyboard focus (or `w`): WM_KEYDOWN / WM_KEYUP.
 void Key(Window& w, UINT msg, unsigned vk);
 
+// The desktop's close request (Alt+F4, a close button) for a top-level window.
+void RequestClose(Window& w);
+
 void PumpUntilIdle();
 void RunFor(int ms);
 

@@ -111,6 +111,9 @@ constexpr WPARAM MK_SHIFT = 0x0004;
 constexpr WPARAM MK_CONTROL = 0x0008;
 constexpr WPARAM MK_MBUTTON = 0x0010;
 
+// System-menu command of WM_SYSCOMMAND that the desktop's close request arrives as.
+constexpr WPARAM SC_CLOSE = 0xF060;
+
 // Hit-test code a window move is started with.
 constexpr WPARAM HTCAPTION = 2;
 

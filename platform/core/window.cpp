@@ -120,6 +120,8 @@ struct Window::Impl {
   Bitmap surface;
   std::recursive_mutex surfaceMutex;
   bool needsPaint = true, needsErase = true;
+  Rect invalid;     // what needs painting, in client coordinates
+  Rect paintRect;   // while WM_ERASEBKGND and WM_PAINT run: what they may paint
   bool trackLeave = false;
   bool dblClicks = false;
   bool enabled = true;
@@ -148,11 +150,15 @@ class PWidget : public QWidget {
     Window::Impl& I = *owner_->GetImpl();
     if (I.needsPaint) {
       I.needsPaint = false;
+      // As on Windows, erasing and painting reach only what was invalidated.
+      I.paintRect = I.invalid.Intersect({0, 0, width(), height()});
+      I.invalid = {};
       if (I.needsErase) {
         I.needsErase = false;
         owner_->SendMessage(WM_ERASEBKGND);
       }
       owner_->SendMessage(WM_PAINT);
+      if (owner_) owner_->GetImpl()->paintRect = {};
       ++g_dispatched;
     }
     if (!owner_) return;
@@ -169,8 +175,9 @@ class PWidget : public QWidget {
     if (owner_) owner_->SendMessage(WM_MOVE, 0, MAKELPARAM(unsigned(x()), unsigned(y())));
   }
   void closeEvent(QCloseEvent* e) override {
+    // The desktop's close (Alt+F4, a close button) arrives as the system menu's Close.
     e->ignore();
-    if (owner_) owner_->SendMessage(WM_CLOSE);
+    if (owner_) owner_->SendMessage(WM_SYSCOMMAND, SC_CLOSE);
   }
   void mousePressEvent(QMouseEvent* e) override { Route(e); }
   void mouseReleaseEvent(QMouseEvent* e) override { Route(e); }
@@ -264,6 +271,7 @@ void PWidget::resizeEvent(QResizeEvent*) {
     }
   }
   I.needsPaint = I.needsErase = true;
+  I.invalid = {0, 0, width(), height()};
   if (I.lastSize != size()) {
     I.lastSize = size();
     owner_->SendMessage(WM_SIZE, 0, MAKELPARAM(unsigned(width()), unsigned(height())));
@@ -506,10 +514,13 @@ LRESULT Window::DefWindowProc(UINT msg, WPARAM w, LPARAM l) {
   switch (msg) {
     case WM_ERASEBKGND: {
       std::lock_guard lock(I.surfaceMutex);
-      std::fill_n(I.surface.Bits(), std::size_t(I.surface.Width()) * std::size_t(I.surface.Height()),
-                  Bitmap::ToPixel(I.bg));
+      const Rect r = GetPaintRect().Intersect({0, 0, I.surface.Width(), I.surface.Height()});
+      for (int y = r.top; y < r.bottom; ++y) std::fill_n(I.surface.Row(y) + r.left, r.Width(), Bitmap::ToPixel(I.bg));
       return 1;
     }
+    case WM_SYSCOMMAND:
+      if ((w & 0xFFF0) == SC_CLOSE) SendMessage(WM_CLOSE);
+      return 0;
     case WM_CLOSE:
       Destroy();
       return 0;
@@ -632,18 +643,22 @@ void Window::BringToTop() {
   }
 }
 
-void Window::Invalidate(bool erase) {
-  Impl& I = *impl_;
-  I.needsPaint = true;
-  I.needsErase = I.needsErase || erase;
-  if (I.widget) I.widget->update();
-}
+void Window::Invalidate(bool erase) { InvalidateRect(GetClientRect(), erase); }
 
 void Window::InvalidateRect(const Rect& r, bool erase) {
   Impl& I = *impl_;
+  if (r.IsEmpty()) return;
   I.needsPaint = true;
   I.needsErase = I.needsErase || erase;
+  I.invalid = I.invalid.IsEmpty() ? r
+                                  : Rect{std::min(I.invalid.left, r.left), std::min(I.invalid.top, r.top),
+                                         std::max(I.invalid.right, r.right), std::max(I.invalid.bottom, r.bottom)};
   if (I.widget) I.widget->update(r.left, r.top, r.Width(), r.Height());
+}
+
+Rect Window::GetPaintRect() const {
+  const Impl& I = *impl_;
+  return I.paintRect.IsEmpty() ? GetClientRect() : I.paintRect;
 }
 
 void Window::UpdateWindow() {

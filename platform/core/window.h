@@ -68,6 +68,9 @@ class Window {
   void Invalidate(bool erase = true);
   void InvalidateRect(const Rect& r, bool erase = true);
   void UpdateWindow();  // paints now if anything is invalid
+  // While WM_ERASEBKGND and WM_PAINT are handled: the invalid part of the
+  // client area, which a PaintDC is clipped to (the whole client otherwise).
+  Rect GetPaintRect() const;
 
   void SetWindowText(std::string_view text);
   std::string GetWindowText() const;

@@ -441,6 +441,8 @@ ClientDC::ClientDC(Window* w) : DeviceContext(w->Surface()), window_(w), lock_(w
   Retarget(w->Surface());
 }
 
+PaintDC::PaintDC(Window* w) : ClientDC(w) { SetClipRect(w->GetPaintRect()); }
+
 ClientDC::~ClientDC() {
   Flush();
   RequestPresent(window_);

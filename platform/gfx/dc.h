@@ -159,7 +159,11 @@ class ClientDC : public DeviceContext {
   std::unique_lock<std::recursive_mutex> lock_;
 };
 
-// The DC a WM_PAINT handler draws with.
-using PaintDC = ClientDC;
+// The DC a WM_PAINT handler draws with: clipped to what was invalidated, so
+// what the window drew elsewhere outside WM_PAINT stays.
+class PaintDC : public ClientDC {
+ public:
+  explicit PaintDC(Window* w);
+};
 
 }  // namespace plat

@@ -309,6 +309,50 @@ TEST(WindowPaint, PaintHandlerAndClientDrawingBothReachTheScreen) {
   EXPECT_EQ(paints, before);
 }
 
+TEST(WindowPaint, OnlyTheInvalidPartIsErasedAndPainted) {
+  TopWindow top;
+  ASSERT_TRUE(top.Open(Rect::XYWH(0, 0, 40, 30)));
+  top.SetBackgroundColor(RGB(0, 0, 0));
+  std::vector<Rect> painted;
+  top.OnMessage(WM_PAINT, [&](WPARAM, LPARAM) {
+    painted.push_back(top.GetPaintRect());
+    PaintDC dc(&top);
+    dc.FillSolidRect({0, 0, 40, 30}, RGB(0, 200, 0));  // clipped to the invalid part
+    return 0;
+  });
+  plat::testing::Grab(top);
+  {
+    ClientDC dc(&top);  // an overlay drawn outside WM_PAINT
+    dc.FillSolidRect({30, 0, 40, 10}, RGB(255, 0, 0));
+  }
+  painted.clear();
+  top.InvalidateRect({0, 20, 10, 30});
+  Bitmap shot = plat::testing::Grab(top);
+  ASSERT_EQ(painted.size(), 1u);
+  EXPECT_EQ(painted[0], (Rect{0, 20, 10, 30}));
+  EXPECT_EQ(shot.GetPixel(35, 5), RGB(255, 0, 0));  // the overlay stays
+  EXPECT_EQ(shot.GetPixel(5, 25), RGB(0, 200, 0));
+}
+
+TEST(WindowClose, TheDesktopsCloseComesAsTheSystemMenusCloseAndCanBeRefused) {
+  TopWindow keeps, closes;
+  ASSERT_TRUE(keeps.Open());
+  ASSERT_TRUE(closes.Open());
+  keeps.OnMessage(WM_SYSCOMMAND, [](WPARAM w, LPARAM) -> LRESULT { return (w & 0xFFF0) == SC_CLOSE ? 0 : 1; });
+  int closeMessages = 0;
+  closes.OnMessage(WM_CLOSE, [&](WPARAM, LPARAM) {
+    ++closeMessages;
+    closes.Destroy();
+    return 0;
+  });
+  plat::testing::RequestClose(keeps);
+  plat::testing::RequestClose(closes);
+  PumpUntilIdle();
+  EXPECT_TRUE(keeps.IsCreated());
+  EXPECT_FALSE(closes.IsCreated());
+  EXPECT_EQ(closeMessages, 1);
+}
+
 TEST(WindowPaint, WorkerThreadDrawsThroughTheSurface) {
   TopWindow top;
   ASSERT_TRUE(top.Open(Rect::XYWH(0, 0, 40, 30)));

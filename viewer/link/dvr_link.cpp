@@ -334,13 +334,11 @@ bool CDvrLink::OnPacketHeader() {
   m_payloadDiscarded = false;
   m_replyHeader = h;
   const std::uint32_t serial = m_streamSerial;
-  if (h.packetClass >= 1 && h.packetClass <= 3) {
-    if (m_nState == kLinkStateSetup) {
-      m_nState = kStateLive;  // the setup reply is dropped unread
-    } else {
-      m_lastBody = body;
-      OnReply(h, body);
-    }
+  if (m_nState == kLinkStateSetup) {
+    m_nState = kStateLive;  // the setup reply is dropped unread, whatever its class
+  } else if (h.packetClass >= 1 && h.packetClass <= 3) {
+    m_lastBody = body;
+    OnReply(h, body);
   }
   if (serial != m_streamSerial) return true;
   if (m_payloadLen == 0) {

@@ -435,6 +435,16 @@ TEST_F(LinkFramingTest, BytesBetweenPacketsAreSkippedToTheNextBanner) {
   EXPECT_EQ(r.view.drawn, (std::vector<int>{6}));
 }
 
+TEST_F(LinkFramingTest, AfterTheSetupRequestTheNextPacketIsDroppedWhateverItsClass) {
+  const auto stream = FakeDvr::Emit(
+      R"([{"kind": "packet", "command": "0x1012", "class": 4},
+          {"kind": "live_j2k", "width": 128, "height": 40, "channel": 3}])");
+  Run r;
+  r.link.m_nState = kLinkStateSetup;
+  r.link.OnBytes(stream);
+  EXPECT_EQ(r.view.drawn, (std::vector<int>{3}));
+}
+
 TEST_F(LinkFramingTest, PictureLengthWithoutSearchWindowIsNotDecoded) {
   const auto stream = FakeDvr::Emit(R"([{"kind": "live_j2k", "width": 128, "height": 40, "picture_length": 60}])");
   Run r;
