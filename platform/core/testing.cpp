@@ -133,9 +133,13 @@ MessageBoxRecorder::MessageBoxRecorder(int answer) : answer_(answer) {
     calls_.push_back(c);
     return answer_;
   });
+  SetMessageBeepHandler([this](unsigned) { ++beeps_; });
 }
 
-MessageBoxRecorder::~MessageBoxRecorder() { SetMessageBoxHandler(nullptr); }
+MessageBoxRecorder::~MessageBoxRecorder() {
+  SetMessageBoxHandler(nullptr);
+  SetMessageBeepHandler(nullptr);
+}
 
 TempFolder::TempFolder(std::string_view prefix) {
   std::string tmpl = (std::filesystem::temp_directory_path() / (std::string(prefix) + "_XXXXXX")).string();

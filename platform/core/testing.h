@@ -55,17 +55,20 @@ class MessageRecorder {
   std::vector<RecordedMessage> log_;
 };
 
-// Replaces message boxes while it lives: records each and answers `answer`.
+// Replaces message boxes and beeps while it lives: records each box and
+// answers `answer`, and counts the beeps.
 class MessageBoxRecorder {
  public:
   explicit MessageBoxRecorder(int answer = IDOK);
   ~MessageBoxRecorder();
   const std::vector<MessageBoxCall>& Calls() const { return calls_; }
+  int Beeps() const { return beeps_; }
   void SetAnswer(int answer) { answer_ = answer; }
 
  private:
   std::vector<MessageBoxCall> calls_;
   int answer_;
+  int beeps_ = 0;
 };
 
 // A fresh folder under the temporary folder, removed with everything in it.

@@ -123,6 +123,11 @@ QFont ToQFont(const Font& f) {
   q.setWeight(QFont::Weight(w));
   q.setItalic(f.italic);
   q.setUnderline(f.underline);
+  if (f.width > 0) {
+    // Narrowed or widened to the asked average width, as Windows does.
+    const int natural = QFontMetrics(q).averageCharWidth();
+    if (natural > 0) q.setStretch(std::clamp((100 * f.width + natural / 2) / natural, 1, 4000));
+  }
   return q;
 }
 

@@ -41,6 +41,7 @@ struct Font {
   int weight = FW_NORMAL;
   bool italic = false;
   bool underline = false;
+  int width = 0;  // average character width in pixels; 0: the face's own
 };
 
 // The rows of a caller's DIB, top row first whatever their order in memory.

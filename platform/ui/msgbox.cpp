@@ -1,5 +1,6 @@
 #include "platform/ui/msgbox.h"
 
+#include <QApplication>
 #include <QMessageBox>
 
 #include "platform/core/window_qt.h"
@@ -14,6 +15,20 @@ MessageBoxHandler& Handler() {
 }  // namespace
 
 void SetMessageBoxHandler(MessageBoxHandler handler) { Handler() = std::move(handler); }
+
+namespace {
+std::function<void(unsigned)>& BeepHandler() {
+  static std::function<void(unsigned)> h;
+  return h;
+}
+}  // namespace
+
+void SetMessageBeepHandler(std::function<void(unsigned)> handler) { BeepHandler() = std::move(handler); }
+
+void MessageBeep(unsigned type) {
+  if (BeepHandler()) BeepHandler()(type);
+  else QApplication::beep();
+}
 
 int MessageBox(Window* owner, std::string_view text, std::string_view caption, unsigned type) {
   if (Handler()) return Handler()(MessageBoxCall{owner, std::string(text), std::string(caption), type});

@@ -27,4 +27,8 @@ int MessageBox(Window* owner, std::string_view text, std::string_view caption, u
 using MessageBoxHandler = std::function<int(const MessageBoxCall&)>;
 void SetMessageBoxHandler(MessageBoxHandler handler);
 
+// The default beep (MessageBeep); tests replace it the same way.
+void MessageBeep(unsigned type = MB_OK);
+void SetMessageBeepHandler(std::function<void(unsigned)> handler);
+
 }  // namespace plat

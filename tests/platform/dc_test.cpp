@@ -157,3 +157,14 @@ TEST(DrawPixels, HalftoneBlendsNeighboursAndKeepsEdges) {
   EXPECT_EQ(same.GetPixel(0, 1), RGB(255, 255, 255));
   EXPECT_EQ(same.GetPixel(2, 0), RGB(9, 9, 9));
 }
+
+TEST(DrawText, AFontWidthNarrowsTheText) {
+  Bitmap b(10, 10);
+  DeviceContext dc(b);
+  dc.SelectFont(Font{"Tahoma", 12, FW_BOLD});
+  const int natural = dc.GetTextExtent("2024 / 05 / 01").cx;
+  dc.SelectFont(Font{"Tahoma", 12, FW_BOLD, false, false, 5});
+  const int narrow = dc.GetTextExtent("2024 / 05 / 01").cx;
+  EXPECT_LT(narrow, natural);
+  EXPECT_GT(narrow, 14 * 3);
+}

@@ -37,7 +37,10 @@ bool CCorvaneApp::InitInstance() {
     plat::PostQuitMessage(0);
     return 0;
   });
-  if (m_viewFactory) m_pView = m_viewFactory(*m_pMainFrame);
+  if (m_viewFactory) {
+    m_pView = m_viewFactory(*m_pMainFrame);
+    if (!m_pView) return false;  // without its view the program does not start
+  }
   m_pMainFrame->ShowWindow(plat::SW_SHOW);
   m_pMainFrame->UpdateWindow();
   return true;

@@ -23,7 +23,8 @@ std::string Format(const char* fmt, auto... args) {
   return buf;
 }
 
-constexpr plat::COLORREF kTileFrameColor = plat::RGB(40, 44, 52);
+// Tile frames are painted with the DC's current brush, white unless chosen.
+constexpr plat::COLORREF kTileFrameColor = plat::RGB(255, 255, 255);
 
 }  // namespace
 
@@ -113,7 +114,7 @@ CCorvaneView::CCorvaneView() {
     OnLButtonDblClk({plat::GET_X_LPARAM(l), plat::GET_Y_LPARAM(l)});
     return 0;
   });
-  // Esc, Enter and Space do nothing in the live window (Alt+F4 cannot reach a caption-less popup).
+  // Esc, Enter and Space do nothing in the live window (the frame refuses Alt+F4).
   OnMessage(plat::WM_KEYDOWN, [](plat::WPARAM, plat::LPARAM) -> plat::LRESULT { return 0; });
 }
 
@@ -196,7 +197,7 @@ void CCorvaneView::OnInitialUpdate() {
 // ---- skin layout ----
 
 void CCorvaneView::LoadOverlayRects() {
-  m_fontOverlay = plat::Font{"Tahoma", 12, plat::FW_BOLD, false, false};
+  m_fontOverlay = plat::Font{"Tahoma", 12, plat::FW_BOLD, false, false, 5};
   m_rcLogo = m_pSkin->ReadRect("MAIN POS", "POS_LOGO");
   m_rcSkin = m_pSkin->ReadRect("MAIN POS", "POS_LIVE_SKIN");
   m_rcImageArea = m_pSkin->ReadRect("MAIN POS", "POS_OVERLAY_TERM");
@@ -390,6 +391,7 @@ void CCorvaneView::OnModeButton(int id) {
   const ModeButtonResult r = ModeButton(Division(), id);
   CSkinButton& b = Button(id);
   if (r.refused) {
+    plat::MessageBeep();
     b.SetCheck(0);
     return;
   }
@@ -426,6 +428,7 @@ void CCorvaneView::OnRotateButton() {
     RotateStep();
   } else {
     m_btnRotate.SetCheck(0);
+    plat::MessageBeep();
   }
 }
 
@@ -619,7 +622,7 @@ int CCorvaneView::OnImageHeader(const FrameRecordHeader& h, std::uint32_t& pictu
 }
 
 void CCorvaneView::UpdateQualityText(std::uint32_t flags) {
-  if (flags == m_dwQualityFlags && m_dwVideoStd == m_dwPrevVideoStd && !m_strQuality.empty()) return;
+  if (flags == m_dwQualityFlags && m_dwVideoStd == m_dwPrevVideoStd) return;
   m_strQuality = QualityText(flags, m_dwVideoStd);
   m_dwQualityFlags = flags;
   SetDisplayMode(m_wDisplayMode);
@@ -773,7 +776,6 @@ void CCorvaneView::ToggleActivityWheel() { m_btnWheel.SetCheck(m_btnWheel.GetChe
 void CCorvaneView::ResetActivityWheel() { m_btnWheel.SetState(SKIN_STATE_ON_REENABLED); }
 
 void CCorvaneView::DrawTileFrame(plat::DeviceContext& dc, const Rect& r) {
-  if (r.IsEmpty()) return;
   const Rect g{r.left - 1, r.top - 1, r.right + 1, r.bottom + 1};
   dc.FillSolidRect({g.left, g.top, g.right, g.top + 1}, kTileFrameColor);
   dc.FillSolidRect({g.left, g.top, g.left + 1, g.bottom}, kTileFrameColor);

@@ -24,6 +24,10 @@ CMainFrame::CMainFrame(const std::filesystem::path& resIni) {
   m_nSkinWidth = r.Width();
   m_nSkinHeight = r.Height();
   SetBackgroundColor(plat::RGB(0, 0, 0));
+  // Alt+F4 and the desktop's other close requests (the system menu's Close,
+  // the only system command the desktop sends) do not close the live window:
+  // only its Exit button ends the program, saving the options.
+  OnMessage(plat::WM_SYSCOMMAND, [](plat::WPARAM, plat::LPARAM) -> plat::LRESULT { return 0; });
 }
 
 bool CMainFrame::CreateFrame() {

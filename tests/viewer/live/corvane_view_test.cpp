@@ -436,16 +436,29 @@ TEST_F(LiveView, DisconnectWhileRotatingSelectsFourTiles) {
   EXPECT_EQ(view_->Button(IDC_DISCONNECT).GetCheck(), 1);
 }
 
-TEST_F(LiveView, KeysDoNothing) {
+TEST_F(LiveView, KeysAndTheDesktopsCloseDoNothing) {
   Open();
   for (unsigned vk : {plat::VK_ESCAPE, plat::VK_RETURN, plat::VK_SPACE}) {
     plat::testing::Key(*view_, plat::WM_KEYDOWN, vk);
     plat::testing::Key(*view_, plat::WM_KEYUP, vk);
   }
+  plat::testing::RequestClose(*frame_);  // Alt+F4
   plat::testing::PumpUntilIdle();
   EXPECT_TRUE(frame_->IsWindowVisible());
+  EXPECT_FALSE(fs::exists(SettingsFile()));
   EXPECT_EQ(view_->m_nConnState, 0);
   EXPECT_EQ(view_->Button(IDC_DISCONNECT).GetCheck(), 1);
+}
+
+TEST_F(LiveView, RefusedModesAndRotationBeep) {
+  Open();
+  plat::testing::MessageBoxRecorder boxes;
+  for (int id : {1019, 1021, 1022}) view_->SendMessage(plat::WM_COMMAND, plat::WPARAM(id));
+  EXPECT_EQ(boxes.Beeps(), 3);
+  view_->SendMessage(plat::WM_COMMAND, plat::WPARAM(IDC_ROTATE));  // not connected: refused
+  EXPECT_EQ(boxes.Beeps(), 4);
+  EXPECT_EQ(view_->Button(IDC_ROTATE).GetCheck(), 0);
+  EXPECT_TRUE(boxes.Calls().empty());
 }
 
 TEST_F(LiveView, ExitSavesTheOptionsAndClosesTheFrame) {
