@@ -215,16 +215,12 @@ CCalendarCtrl::CCalendarCtrl() : m_nEdge(kEdge) {
     OnLButtonUp(point(l));
     return 0;
   });
-  // The spins report their new position; the change is what counts.
-  OnMessage(WM_VSCROLL, [this](WPARAM w, LPARAM l) -> LRESULT {
-    const int pos = int(std::int16_t(HIWORD(w)));
-    if (l == reinterpret_cast<LPARAM>(static_cast<Window*>(&m_yearSpin))) {
-      OnYearStep(pos - m_firstOfMonth.year);
-    } else if (l == reinterpret_cast<LPARAM>(static_cast<Window*>(&m_monthSpin))) {
-      const int delta = pos - 50;
-      m_monthSpin.SetPos(50);
-      OnMonthStep(delta);
-    }
+  // The spins tell their change before they move, also at their limits.
+  OnMessage(WM_NOTIFY, [this](WPARAM, LPARAM l) -> LRESULT {
+    const auto* nm = reinterpret_cast<const NMUPDOWN*>(l);
+    if (!nm || nm->hdr.code != UDN_DELTAPOS) return 0;
+    if (nm->hdr.from == &m_yearSpin) OnYearStep(nm->iDelta);
+    else if (nm->hdr.from == &m_monthSpin) OnMonthStep(nm->iDelta);
     return 0;
   });
   OnCommand(kMonthListId, [this](unsigned code) {
@@ -260,9 +256,8 @@ int CCalendarCtrl::OnCreate() {
                           WS_CHILD | WS_VISIBLE | UDS_WRAP, kMonthSpinId))
     return -1;
   // The range an up-down has when none is set: 100 down to 0, so the up
-  // arrow goes back a month. Stepping from the middle keeps every step a step.
+  // arrow's change is negative and goes back a month.
   m_monthSpin.SetRange(100, 0);
-  m_monthSpin.SetPos(50);
 
   if (!m_monthList.Create(this, Rect{32 + m_nEdge, 4, 114, 4 + 20},
                           WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST, kMonthListId))
@@ -430,7 +425,10 @@ void CCalendarCtrl::OnYearStep(int delta) {
 }
 
 void CCalendarCtrl::OnMonthStep(int delta) {
-  const CalendarDate mid{m_firstOfMonth.year, m_firstOfMonth.month, 15};
+  // From the month on show, which after picking today in a neighbouring
+  // month is not the first-of-month's.
+  const CalendarDate mid{m_nShownYear ? m_nShownYear : m_firstOfMonth.year,
+                         m_nShownMonth ? m_nShownMonth : m_firstOfMonth.month, 15};
   ShowLimited(mid.AddDays(delta > 0 ? 30 : -30));
 }
 

@@ -541,7 +541,14 @@ void UpDown::Step(int delta) {
     auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
     if (ec == std::errc() && p == t.data() + t.size() && v >= lo && v <= hi) cur = v;
   }
-  int next = cur + (upper_ >= lower_ ? delta : -delta);
+  const int change = upper_ >= lower_ ? delta : -delta;
+  // The parent hears of the change first, also at a limit, and may refuse it.
+  if (Window* parent = GetParent()) {
+    NMUPDOWN nm{{this, GetDlgCtrlID(), UDN_DELTAPOS}, cur, change};
+    if (parent->SendMessage(WM_NOTIFY, WPARAM(GetDlgCtrlID()), reinterpret_cast<LPARAM>(&nm)) != 0) return;
+    if (!IsCreated()) return;
+  }
+  int next = cur + change;
   if (next > hi) next = (GetStyle() & UDS_WRAP) ? lo : hi;
   if (next < lo) next = (GetStyle() & UDS_WRAP) ? hi : lo;
   bool changed = next != pos_ || cur != pos_;

@@ -173,10 +173,25 @@ class ComboBox : public Control {
   bool quiet_ = false;
 };
 
+// The block a WM_NOTIFY's lParam points at, and the up-down's own.
+struct NotifyHeader {
+  Window* from;
+  int id;
+  unsigned code;
+};
+constexpr unsigned UDN_DELTAPOS = 0xFFFFFD2Eu;  // -722
+struct NMUPDOWN {
+  NotifyHeader hdr;
+  int iPos;
+  int iDelta;
+};
+
 // A pair of arrows that steps a position within a range (up or right adds
 // one). With a buddy (UDS_SETBUDDYINT) the buddy's text shows the position.
-// A step by the user sends the parent WM_VSCROLL (WM_HSCROLL with UDS_HORZ),
-// wParam MAKEWPARAM(SB_THUMBPOSITION, position), lParam the up-down.
+// A step by the user first sends the parent WM_NOTIFY with UDN_DELTAPOS (the
+// position and the change, also at a limit; a nonzero answer refuses it), then
+// WM_VSCROLL (WM_HSCROLL with UDS_HORZ), wParam MAKEWPARAM(SB_THUMBPOSITION,
+// position), lParam the up-down, when the position changed.
 class UpDown : public Control {
  public:
   void SetRange(int lower, int upper);
