@@ -165,6 +165,10 @@ ScopedEnv::~ScopedEnv() {
 ScopedProgramFolder::ScopedProgramFolder(const std::filesystem::path& folder) { SetProgramFolderForTesting(folder); }
 ScopedProgramFolder::~ScopedProgramFolder() { SetProgramFolderForTesting({}); }
 
+bool HaveTool(std::string_view tool) {
+  return std::system(("command -v '" + std::string(tool) + "' >/dev/null 2>&1").c_str()) == 0;
+}
+
 std::string Utf16LeBytes(std::u16string_view text) {
   std::string out = "\xFF\xFE";
   for (char16_t u : text) {

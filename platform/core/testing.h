@@ -105,6 +105,9 @@ class ScopedProgramFolder {
   ~ScopedProgramFolder();
 };
 
+// Whether an outside program (opj_compress, ffprobe, ...) is on the PATH.
+bool HaveTool(std::string_view tool);
+
 // UTF-16LE file bytes with FF FE, made without the code under test.
 std::string Utf16LeBytes(std::u16string_view text);
 bool WriteFileBytes(const std::filesystem::path& file, std::string_view bytes);

@@ -302,18 +302,23 @@ def recv_packet(conn):
     return None if rest is None else head + rest
 
 
+def requests(conn, log):
+    """The command of every request until the viewer hangs up, each one logged."""
+    while True:
+        data = recv_packet(conn)
+        if data is None:
+            return
+        log.packet(data)
+        yield struct.unpack_from("<I", data, 24)[0]
+
+
 def serve_script(conn, script, log):
     banner = script.get("banner", "KPXM PACKET1.42")
     counts = {}
     on = {int(k, 0): v for k, v in script.get("on", {}).items()}
     if "on_connect" in script and send_step(conn, script["on_connect"], banner):
         return
-    while True:
-        data = recv_packet(conn)
-        if data is None:
-            return
-        log.packet(data)
-        command = struct.unpack_from("<I", data, 24)[0]
+    for command in requests(conn, log):
         steps = on.get(command)
         if not steps:
             continue
@@ -327,12 +332,7 @@ def serve_demo(conn, log, width, height):
     frames = [build_reply({"kind": "live_j2k", "width": width, "height": height, "color": list(DEMO_COLOURS[c]),
                            "channel": c}, "KPXM PACKET1.42") for c in range(4)]
     n = 0
-    while True:
-        data = recv_packet(conn)
-        if data is None:
-            return
-        log.packet(data)
-        command = struct.unpack_from("<I", data, 24)[0]
+    for command in requests(conn, log):
         if command == CMD_LOGIN:
             conn.sendall(build_reply({"kind": "login"}, "KPXM PACKET1.42"))
         elif command == CMD_RANGE_REQUEST:

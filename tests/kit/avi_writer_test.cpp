@@ -50,7 +50,7 @@ TEST_F(AviWriterTest, CaptureIsReadByFfprobeAndDecodedByFfmpeg) {
   if (!HaveTool("ffprobe") || !HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg/ffprobe are not installed";
   const int n = 23;
   auto frames = MakeFrames(352, 240, n);
-  const auto path = dir.path / "2006-08-29 17-05-12.avi";
+  const auto path = dir.Path() / "2006-08-29 17-05-12.avi";
   ASSERT_TRUE(avi.Open(path, plat::FourCC("MJPG"), 15, 0, path.string()));
   for (int i = 0; i < n; ++i) ASSERT_TRUE(avi.WriteVideoFrame(FrameOf(frames, i)));
   ASSERT_TRUE(avi.Close());
@@ -71,7 +71,7 @@ TEST_F(AviWriterTest, CaptureIsReadByFfprobeAndDecodedByFfmpeg) {
 TEST_F(AviWriterTest, HeadersIndexAndKeyFlagsAreAsWritten) {
   const int n = 6;
   auto frames = MakeFrames(360, 240, n);
-  const auto path = dir.path / "01_Capture.avi";
+  const auto path = dir.Path() / "01_Capture.avi";
   ASSERT_TRUE(avi.Open(path, plat::FourCC("MJPG"), 12, 0, "01_Capture"));
   const std::uint32_t keys[n] = {1, 0, 0, 1, 0, 2};  // only 1 marks a key frame
   for (int i = 0; i < n; ++i) ASSERT_TRUE(avi.WriteVideoFrame(FrameOf(frames, i, keys[i])));
@@ -140,7 +140,7 @@ TEST_F(AviWriterTest, NoVideoStreamOrNoFileWritesNothing) {
   auto frames = MakeFrames(64, 48, 1);
   EXPECT_FALSE(avi.WriteVideoFrame(FrameOf(frames, 0)));  // before any Open
   EXPECT_FALSE(avi.IsOpen());
-  ASSERT_TRUE(avi.Open(dir.path / "none.avi", plat::FourCC("MJPG"), 0, 0, "none"));
+  ASSERT_TRUE(avi.Open(dir.Path() / "none.avi", plat::FourCC("MJPG"), 0, 0, "none"));
   EXPECT_TRUE(avi.IsOpen());
   EXPECT_FALSE(avi.WriteVideoFrame(FrameOf(frames, 0)));
   EXPECT_TRUE(avi.Close());
@@ -151,7 +151,7 @@ TEST_F(AviWriterTest, LongStreamNameIsCutTo63Characters) {
   const std::string name = std::string(40, 'a') + std::string(40, 'b');
   const std::string wide = std::string(60, 'c') + "€€€€€";  // cut inside no character
   for (const auto& [given, want] : {std::pair{name, name.substr(0, 63)}, std::pair{wide, wide.substr(0, 60 + 9)}}) {
-    const auto path = dir.path / "name.avi";
+    const auto path = dir.Path() / "name.avi";
     ASSERT_TRUE(avi.Open(path, plat::FourCC("MJPG"), 15, 0, given));
     ASSERT_TRUE(avi.WriteVideoFrame(FrameOf(frames, 0)));
     ASSERT_TRUE(avi.Close());
@@ -165,7 +165,7 @@ TEST_F(AviWriterTest, LongStreamNameIsCutTo63Characters) {
 }
 
 TEST_F(AviWriterTest, OpenReplacesAnExistingFileAndCloseKeepsThePath) {
-  const auto path = dir.path / "again.avi";
+  const auto path = dir.Path() / "again.avi";
   std::ofstream(path, std::ios::binary) << std::string(200000, 'x');
   auto frames = MakeFrames(64, 48, 2);
   ASSERT_TRUE(avi.Open(path, plat::FourCC("MJPG"), 15, 0, "again"));
@@ -183,7 +183,7 @@ TEST_F(AviWriterTest, OpenReplacesAnExistingFileAndCloseKeepsThePath) {
 
 TEST_F(AviWriterTest, AudioRateAddsAnEmptyAudioStream) {
   auto frames = MakeFrames(64, 48, 2);
-  const auto path = dir.path / "audio.avi";
+  const auto path = dir.Path() / "audio.avi";
   ASSERT_TRUE(avi.Open(path, plat::FourCC("MJPG"), 15, 8000, "audio"));
   ASSERT_TRUE(avi.WriteVideoFrame(FrameOf(frames, 0)));
   ASSERT_TRUE(avi.WriteVideoFrame(FrameOf(frames, 1)));
@@ -200,14 +200,14 @@ TEST_F(AviWriterTest, AudioRateAddsAnEmptyAudioStream) {
 }
 
 TEST_F(AviWriterTest, FailedOpenLeavesTheWriterClosed) {
-  std::ofstream(dir.path / "plain") << "x";
-  EXPECT_FALSE(avi.Open(dir.path / "plain" / "x.avi", plat::FourCC("MJPG"), 15, 0, "x"));
+  std::ofstream(dir.Path() / "plain") << "x";
+  EXPECT_FALSE(avi.Open(dir.Path() / "plain" / "x.avi", plat::FourCC("MJPG"), 15, 0, "x"));
   EXPECT_FALSE(avi.IsOpen());
 }
 
 TEST_F(AviWriterTest, AFailedFrameKeepsItsPositionForTheNext) {
   auto frames = MakeFrames(64, 48, 3);
-  const auto path = dir.path / "pos.avi";
+  const auto path = dir.Path() / "pos.avi";
   ASSERT_TRUE(avi.Open(path, plat::FourCC("MJPG"), 15, 0, "pos"));
   ASSERT_TRUE(avi.WriteVideoFrame(FrameOf(frames, 0)));
   AviVideoFrame other = FrameOf(frames, 1);

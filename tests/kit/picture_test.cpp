@@ -70,11 +70,11 @@ TEST_P(EncodeRoundTrip, Kind3DibComesBackUpright) {
   EXPECT_GT(Psnr(FromDib(out.data(), w, h), px), 30.0);
 
   if (!HaveTool("djpeg")) GTEST_SKIP() << "djpeg is not installed";
-  ScopedDir dir("enc");
-  std::ofstream(dir.path / "f.jpg", std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()),
+  ScopedDir dir{"corvane_enc"};
+  std::ofstream(dir.Path() / "f.jpg", std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()),
                                                            std::streamsize(jpeg.size()));
   int dw = 0, dh = 0;
-  auto viaDjpeg = Djpeg(dir.path / "f.jpg", &dw, &dh);
+  auto viaDjpeg = Djpeg(dir.Path() / "f.jpg", &dw, &dh);
   ASSERT_EQ(dw, w);
   ASSERT_EQ(dh, h);
   EXPECT_GT(Psnr(viaDjpeg, px), 30.0);
@@ -106,16 +106,16 @@ TEST_P(EncodeRoundTrip, WriteJpegFileTakesPackedOrPaddedTopDownRows) {
   if (!HaveTool("djpeg")) GTEST_SKIP() << "djpeg is not installed";
   const auto [w, h] = GetParam();
   auto px = TestPicture(w, h);
-  ScopedDir dir("wjf");
-  ASSERT_TRUE(WriteJpegFile(dir.path / "packed.jpg", px.data(), w, h, 80));
+  ScopedDir dir{"corvane_wjf"};
+  ASSERT_TRUE(WriteJpegFile(dir.Path() / "packed.jpg", px.data(), w, h, 80));
   // The snapshot's captured rows, padded to 4 bytes, top-down after the flip.
   auto dib = ToDib(px, w, h);
   const std::size_t stride = (std::size_t(w) * 3 + 3) & ~std::size_t(3);
   FlipRows(dib.data(), w, h, 3, stride);
-  ASSERT_TRUE(WriteJpegFile(dir.path / "padded.jpg", dib.data(), w, h, 80, stride));
+  ASSERT_TRUE(WriteJpegFile(dir.Path() / "padded.jpg", dib.data(), w, h, 80, stride));
   for (const char* name : {"packed.jpg", "padded.jpg"}) {
     int dw = 0, dh = 0;
-    auto back = Djpeg(dir.path / name, &dw, &dh);
+    auto back = Djpeg(dir.Path() / name, &dw, &dh);
     ASSERT_EQ(dw, w) << name;
     ASSERT_EQ(dh, h) << name;
     EXPECT_GT(Psnr(back, px), 30.0) << name;
@@ -154,31 +154,31 @@ TEST(EncodeJpeg, FailuresGiveZero) {
 }
 
 TEST(WriteJpegFile, ReportsAFileThatWasNotWritten) {
-  ScopedDir dir("wjfail");
-  std::ofstream(dir.path / "plain") << "x";
+  ScopedDir dir{"corvane_wjfail"};
+  std::ofstream(dir.Path() / "plain") << "x";
   auto px = TestPicture(40, 30);
-  EXPECT_FALSE(WriteJpegFile(dir.path / "plain" / "snap.jpg", px.data(), 40, 30, 80));
+  EXPECT_FALSE(WriteJpegFile(dir.Path() / "plain" / "snap.jpg", px.data(), 40, 30, 80));
   EXPECT_FALSE(WriteJpegFile("/proc/corvane_snap.jpg", px.data(), 40, 30, 80));
   EXPECT_FALSE(WriteJpegFile("/dev/full", px.data(), 40, 30, 80));  // the disk fills up
-  EXPECT_FALSE(WriteJpegFile(dir.path / "zero.jpg", px.data(), 0, 0, 80));
-  EXPECT_FALSE(std::filesystem::exists(dir.path / "zero.jpg"));
+  EXPECT_FALSE(WriteJpegFile(dir.Path() / "zero.jpg", px.data(), 0, 0, 80));
+  EXPECT_FALSE(std::filesystem::exists(dir.Path() / "zero.jpg"));
 }
 
 TEST(WriteJpegFile, KeepsANameOutsideTheAnsiCodePage) {
-  ScopedDir dir("wjname");
+  ScopedDir dir{"corvane_wjname"};
   const std::filesystem::path name = std::filesystem::path(u8"CAM1_2006-08-29 快照 €ü.jpg");
   auto px = TestPicture(40, 30);
-  ASSERT_TRUE(WriteJpegFile(dir.path / name, px.data(), 40, 30, 80));
-  EXPECT_TRUE(std::filesystem::exists(dir.path / name));
+  ASSERT_TRUE(WriteJpegFile(dir.Path() / name, px.data(), 40, 30, 80));
+  EXPECT_TRUE(std::filesystem::exists(dir.Path() / name));
   int count = 0;
-  for (const auto& e : std::filesystem::directory_iterator(dir.path)) {
+  for (const auto& e : std::filesystem::directory_iterator(dir.Path())) {
     ++count;
     EXPECT_EQ(e.path().filename(), name);
   }
   EXPECT_EQ(count, 1);
   if (HaveTool("djpeg")) {
     int w = 0, h = 0;
-    EXPECT_FALSE(Djpeg(dir.path / name, &w, &h).empty());
+    EXPECT_FALSE(Djpeg(dir.Path() / name, &w, &h).empty());
   }
 }
 

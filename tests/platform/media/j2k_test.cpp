@@ -60,7 +60,7 @@ TEST_F(J2kTest, KnownColoursComeBackTopDownInBgr0) {
   for (const std::string ext : {".j2k", ".jp2"}) {
     SCOPED_TRACE(ext);
     const int w = 64, h = 48;
-    const auto cs = MakeCodestream(dir_.path, w, h, ext);
+    const auto cs = MakeCodestream(dir_.Path(), w, h, ext);
     ASSERT_FALSE(cs.empty());
     std::vector<std::uint8_t> out(std::size_t(w) * h * 4, 0xEE);
     int gw = 0, gh = 0;
@@ -87,7 +87,7 @@ TEST_F(J2kTest, KnownColoursComeBackTopDownInBgr0) {
 
 TEST_F(J2kTest, GreyPictureFillsAllThreeColours) {
   const int w = 32, h = 32;
-  const auto cs = MakeCodestream(dir_.path, w, h, ".j2k", true);
+  const auto cs = MakeCodestream(dir_.Path(), w, h, ".j2k", true);
   ASSERT_FALSE(cs.empty());
   std::vector<std::uint8_t> out(std::size_t(w) * h * 4);
   ASSERT_NE(plat::J2K_DecodeBuf(cs.data(), cs.size(), out.data(), out.size(), nullptr, nullptr, nullptr), 0);
@@ -99,7 +99,7 @@ TEST_F(J2kTest, GreyPictureFillsAllThreeColours) {
 
 TEST_F(J2kTest, PictureLargerThanTheBufferIsRefusedUnwritten) {
   const int w = 48, h = 40;
-  const auto cs = MakeCodestream(dir_.path, w, h, ".j2k");
+  const auto cs = MakeCodestream(dir_.Path(), w, h, ".j2k");
   ASSERT_FALSE(cs.empty());
   const std::size_t need = std::size_t(w) * h * 4;
   std::vector<std::uint8_t> out(need + 64, 0xA5);
@@ -113,7 +113,7 @@ TEST_F(J2kTest, PictureLargerThanTheBufferIsRefusedUnwritten) {
 }
 
 TEST_F(J2kTest, GarbageAndDamagedCodestreamsAreRefused) {
-  const auto cs = MakeCodestream(dir_.path, 64, 64, ".j2k");
+  const auto cs = MakeCodestream(dir_.Path(), 64, 64, ".j2k");
   ASSERT_GT(cs.size(), 200u);
   std::mt19937 rng(7);
   std::vector<std::uint8_t> noise(4000);

@@ -195,24 +195,24 @@ TEST(JpegCodec, WriteToABufferTooSmallFailsInsideItsBounds) {
 
 TEST(JpegCodec, ReadsPicturesMadeByCjpegIncludingGrey) {
   if (!HaveTool("cjpeg")) GTEST_SKIP() << "cjpeg is not installed";
-  ScopedDir dir("jpegc");
+  ScopedDir dir{"corvane_jpegc"};
   const int w = 90, h = 60;
   auto px = TestPicture(w, h);
   std::string ppm = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
   for (std::size_t i = 0; i < px.size(); i += 3) ppm += {char(px[i + 2]), char(px[i + 1]), char(px[i])};
-  std::ofstream(dir.path / "in.ppm", std::ios::binary) << ppm;
+  std::ofstream(dir.Path() / "in.ppm", std::ios::binary) << ppm;
   int status = 0;
-  RunTool("cjpeg -quality 90 -outfile " + Quote(dir.path / "c.jpg") + " " + Quote(dir.path / "in.ppm"), &status);
+  RunTool("cjpeg -quality 90 -outfile " + Quote(dir.Path() / "c.jpg") + " " + Quote(dir.Path() / "in.ppm"), &status);
   ASSERT_EQ(status, 0);
-  RunTool("cjpeg -grayscale -outfile " + Quote(dir.path / "g.jpg") + " " + Quote(dir.path / "in.ppm"), &status);
+  RunTool("cjpeg -grayscale -outfile " + Quote(dir.Path() / "g.jpg") + " " + Quote(dir.Path() / "in.ppm"), &status);
   ASSERT_EQ(status, 0);
 
   std::vector<std::uint8_t> buf(std::size_t(w) * h * 3);
-  Decoded d = Decode(ReadFile(dir.path / "c.jpg"), buf.data(), buf.size(), false, 3, plat::PixelOrder::Bgr, false);
+  Decoded d = Decode(ReadFile(dir.Path() / "c.jpg"), buf.data(), buf.size(), false, 3, plat::PixelOrder::Bgr, false);
   ASSERT_EQ(d.rc, plat::JPEG_OK);
   EXPECT_GT(Psnr(buf, px), 30.0);
 
-  d = Decode(ReadFile(dir.path / "g.jpg"), buf.data(), buf.size(), false, 3, plat::PixelOrder::Bgr, false);
+  d = Decode(ReadFile(dir.Path() / "g.jpg"), buf.data(), buf.size(), false, 3, plat::PixelOrder::Bgr, false);
   ASSERT_EQ(d.rc, plat::JPEG_OK);
   EXPECT_EQ(d.jpegChannels, 1);
   EXPECT_EQ(d.color, plat::JpegColor::Grey);
@@ -221,11 +221,11 @@ TEST(JpegCodec, ReadsPicturesMadeByCjpegIncludingGrey) {
 }
 
 TEST(JpegCodec, FileWriteFailuresAreReported) {
-  ScopedDir dir("jpegf");
-  std::ofstream(dir.path / "plain") << "x";
+  ScopedDir dir{"corvane_jpegf"};
+  std::ofstream(dir.Path() / "plain") << "x";
   auto px = TestPicture(32, 32);
   for (const std::filesystem::path& target :
-       {dir.path / "plain" / "under_a_file.jpg", std::filesystem::path("/dev/full"),
+       {dir.Path() / "plain" / "under_a_file.jpg", std::filesystem::path("/dev/full"),
         std::filesystem::path("/proc/corvane_no_such.jpg")}) {
     plat::JpegProps p;
     ASSERT_EQ(plat::JpegInit(&p), plat::JPEG_OK);

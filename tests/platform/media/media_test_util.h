@@ -3,6 +3,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include "platform/core/testing.h"
+
 #include <sys/wait.h>
 
 #include <cmath>
@@ -16,25 +18,9 @@
 
 namespace mediatest {
 
-inline std::filesystem::path TempDir(const std::string& tag) {
-  static std::mt19937 rng{std::random_device{}()};
-  auto dir = std::filesystem::temp_directory_path() / ("corvane_" + tag + "_" + std::to_string(rng()));
-  std::filesystem::create_directories(dir);
-  return dir;
-}
-
-struct ScopedDir {
-  std::filesystem::path path;
-  explicit ScopedDir(const std::string& tag) : path(TempDir(tag)) {}
-  ~ScopedDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-};
-
-inline bool HaveTool(const std::string& tool) {
-  return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
+// Temporary folders and the outside tools come from the shared test helpers.
+using plat::testing::HaveTool;
+using ScopedDir = plat::testing::TempFolder;
 
 inline std::string Quote(const std::filesystem::path& p) {
   std::string s = p.string(), out = "'";

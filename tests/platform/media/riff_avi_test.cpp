@@ -44,8 +44,8 @@ std::vector<std::uint8_t> Format(int w, int h) {
 }
 
 TEST(RiffAvi, LongFileContinuesInAvixPartsAndStaysReadable) {
-  ScopedDir dir("avix");
-  const auto path = dir.path / "long.avi";
+  ScopedDir dir{"corvane_avix"};
+  const auto path = dir.Path() / "long.avi";
   const std::uint64_t limit = 256 * 1024;
   const int frames = 90, w = 160, h = 120;
   std::vector<std::vector<std::uint8_t>> jpegs;
@@ -133,8 +133,8 @@ TEST(RiffAvi, LongFileContinuesInAvixPartsAndStaysReadable) {
 }
 
 TEST(RiffAvi, WritesOnlyAtTheNextPositionAndKeepsTheFirstFormat) {
-  ScopedDir dir("avipos");
-  auto f = plat::AviFile::Create(dir.path / "p.avi");
+  ScopedDir dir{"corvane_avipos"};
+  auto f = plat::AviFile::Create(dir.Path() / "p.avi");
   ASSERT_TRUE(f);
   plat::AviStreamInfo info;
   info.type = plat::FourCC("vids");
@@ -155,9 +155,9 @@ TEST(RiffAvi, WritesOnlyAtTheNextPositionAndKeepsTheFirstFormat) {
 }
 
 TEST(RiffAvi, CreateAndWriteFailuresAreReported) {
-  ScopedDir dir("avifail");
-  std::ofstream(dir.path / "plain") << "x";
-  EXPECT_FALSE(plat::AviFile::Create(dir.path / "plain" / "x.avi"));
+  ScopedDir dir{"corvane_avifail"};
+  std::ofstream(dir.Path() / "plain") << "x";
+  EXPECT_FALSE(plat::AviFile::Create(dir.Path() / "plain" / "x.avi"));
   EXPECT_FALSE(plat::AviFile::Create("/proc/corvane_no_such.avi"));
 
   auto f = plat::AviFile::Create("/dev/full");  // opens, but no byte fits

@@ -12,10 +12,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "platform/core/testing.h"
 
 namespace linktest {
 
@@ -24,16 +25,7 @@ inline std::filesystem::path FakesDir() {
   return env && *env ? std::filesystem::path(env) : std::filesystem::path(CORVANE_FAKES_DIR);
 }
 
-inline std::filesystem::path NewTempDir() {
-  static std::mt19937 rng{std::random_device{}()};
-  auto d = std::filesystem::temp_directory_path() / ("corvane_link_" + std::to_string(rng()));
-  std::filesystem::create_directories(d);
-  return d;
-}
-
-inline bool HaveTool(const char* tool) {
-  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
+using plat::testing::HaveTool;
 
 struct LoggedPacket {
   std::uint32_t command = 0;
@@ -49,7 +41,7 @@ inline std::vector<std::uint8_t> FromHex(const std::string& hex) {
 class FakeDvr {
  public:
   // Starts the peer with a JSON script; port() is 0 when it did not start.
-  explicit FakeDvr(const std::string& scriptJson, std::vector<std::string> extra = {}) : dir_(NewTempDir()) {
+  explicit FakeDvr(const std::string& scriptJson, std::vector<std::string> extra = {})  {
     const auto script = dir_ / "script.json";
     std::ofstream(script) << scriptJson;
     log_ = dir_ / "log.jsonl";
@@ -97,8 +89,6 @@ class FakeDvr {
       waitpid(pid_, nullptr, 0);
     }
     if (out_ >= 0) close(out_);
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
   }
   FakeDvr(const FakeDvr&) = delete;
   FakeDvr& operator=(const FakeDvr&) = delete;
@@ -141,7 +131,8 @@ class FakeDvr {
 
   // The bytes of a list of replies as the peer would send them.
   static std::vector<std::uint8_t> Emit(const std::string& repliesJson) {
-    const auto d = NewTempDir();
+    plat::testing::TempFolder tmp{"corvane_link"};
+    const auto& d = tmp.Path();
     std::ofstream(d / "step.json") << repliesJson;
     const std::string cmd = "python3 '" + (FakesDir() / "fake_dvr.py").string() + "' --emit '" +
                             (d / "step.json").string() + "' '" + (d / "out.bin").string() + "'";
@@ -150,13 +141,13 @@ class FakeDvr {
       std::ifstream f(d / "out.bin", std::ios::binary);
       bytes.assign(std::istreambuf_iterator<char>(f), {});
     }
-    std::error_code ec;
-    std::filesystem::remove_all(d, ec);
     return bytes;
   }
 
  private:
-  std::filesystem::path dir_, log_;
+  plat::testing::TempFolder tmp_{"corvane_link"};
+  const std::filesystem::path dir_ = tmp_.Path();
+  std::filesystem::path log_;
   pid_t pid_ = -1;
   int out_ = -1;
   unsigned port_ = 0;

@@ -311,7 +311,8 @@ TEST_F(LinkTest, PtzGoesBeforeTheNextRequestAfterAFrameRecordAndAfterItAfterAJpe
 }
 
 TEST_F(LinkTest, EventLogFileIsThePayloadByteForByte) {
-  const auto dir = linktest::NewTempDir();
+  plat::testing::TempFolder tmp{"corvane_link"};
+  const auto& dir = tmp.Path();
   link_.m_eventLogPath = dir / "AlarmEvent.am";
   pb_.m_bPlaybackActive = 1;  // no live loop
   std::string hex;
@@ -336,8 +337,6 @@ TEST_F(LinkTest, EventLogFileIsThePayloadByteForByte) {
   link_.SendRequest(LINK_OP_EVENTLOG);
   ASSERT_TRUE(WaitFor([&] { return pb_.eventLogFailures > 0; }));
   EXPECT_EQ(pb_.eventLogs, 1);
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
 }
 
 TEST_F(LinkTest, EveryCloseReachesTheViewsDisconnect) {

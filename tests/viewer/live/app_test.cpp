@@ -18,20 +18,11 @@ namespace {
 // A program folder of its own, with the INI files a case writes.
 class AppFolder : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("corvane_app_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "ini");
-    plat::SetProgramFolderForTesting(dir_);
-  }
-  void TearDown() override {
-    plat::SetProgramFolderForTesting({});
-    fs::remove_all(dir_);
-  }
+  void SetUp() override { fs::create_directories(dir_ / "ini"); }
   void Write(const std::string& name, const std::string& text) { std::ofstream(dir_ / "ini" / name) << text; }
-  fs::path dir_;
+  plat::testing::TempFolder tmp_{"corvane_app"};
+  const fs::path dir_ = tmp_.Path();
+  plat::testing::ScopedProgramFolder program_{dir_};
 };
 
 TEST_F(AppFolder, SecondInstanceIsRefusedWithTheLanguageTexts) {

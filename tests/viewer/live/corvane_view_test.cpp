@@ -236,7 +236,6 @@ TEST_F(LiveView, FrameRecordPicturesLandInTheTilesOfTheirPaintedChannel) {
     for (int x = s.left; x < s.right && !changed; ++x) changed = shot.GetPixel(x, y) != before.GetPixel(x, y);
   EXPECT_TRUE(changed);
   EXPECT_EQ(PositionText("R-POS", 250000, view_->m_nModelCode), "R-POS : 025%");
-  shot.SaveBmp(fs::temp_directory_path() / "corvane_live_j2k.bmp");
 }
 
 TEST_F(LiveView, JpegPicturesLandInTheTilesOfTheirChannel) {
@@ -258,7 +257,6 @@ TEST_F(LiveView, JpegPicturesLandInTheTilesOfTheirChannel) {
   const Rect single = view_->m_rcTile[0];
   EXPECT_GT(single.Width(), view_->m_rcImageArea.Width() - 4);
   ASSERT_TRUE(WaitFor([&] { return TileShows(0, kColours[0]); }));
-  Shot().SaveBmp(fs::temp_directory_path() / "corvane_live_jpeg_single.bmp");
 }
 
 // However the link is closed, the view goes through its disconnect and the
