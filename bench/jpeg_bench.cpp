@@ -10,6 +10,8 @@
 
 #include "kit/picture.h"
 
+using namespace kit;
+
 namespace {
 
 // The fastest repetition: on a busy machine the least disturbed one.

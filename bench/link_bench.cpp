@@ -19,6 +19,8 @@
 #include "platform/core/window.h"
 #include "viewer/link/dvr_link.h"
 
+using namespace viewer;
+
 namespace {
 
 std::atomic<std::size_t> g_news{0};

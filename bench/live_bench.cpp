@@ -29,6 +29,9 @@
 #include "viewer/live/corvane_view.h"
 #include "viewer/live/main_frame.h"
 
+using namespace kit;
+using namespace viewer;
+
 namespace fs = std::filesystem;
 
 namespace {

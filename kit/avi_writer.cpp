@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace kit {
+
 namespace {
 
 // The first n characters of UTF-8 text, never cutting a character in two.
@@ -98,3 +100,5 @@ std::filesystem::path CAviWriter::Path() const {
   std::lock_guard<std::mutex> guard(lock_);
   return path_;
 }
+
+}  // namespace kit

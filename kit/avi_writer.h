@@ -10,6 +10,8 @@
 #include "platform/gfx/bitmap.h"
 #include "platform/media/riff_avi.h"
 
+namespace kit {
+
 // One frame as the capture hands it over.
 struct AviVideoFrame {
   plat::BitmapInfoHeader header;      // the frame's format; biSizeImage is ignored
@@ -50,3 +52,5 @@ class CAviWriter {
   std::int32_t frameCounter_ = 0;
   std::int32_t audioCounter_ = 0;
 };
+
+}  // namespace kit

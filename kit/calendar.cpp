@@ -2,8 +2,11 @@
 
 #include <ctime>
 
+#include "platform/core/clock.h"
 #include "platform/core/text.h"
 #include "platform/ui/cursor.h"
+
+namespace kit {
 
 using namespace plat;
 
@@ -54,8 +57,7 @@ std::string MonthName(int month) {
   static const char* kEnglish[12] = {"January", "February", "March",     "April",   "May",      "June",
                                      "July",    "August",   "September", "October", "November", "December"};
   std::tm tm{};
-  const std::time_t now = std::time(nullptr);
-  localtime_r(&now, &tm);
+  tm.tm_year = 100;  // any year: only the month's name is asked for
   tm.tm_mon = month - 1;
   tm.tm_mday = 1;
   char buf[64];
@@ -69,10 +71,8 @@ std::string MonthName(int month) {
 // ---- CalendarDate
 
 CalendarDate CalendarDate::Today() {
-  std::tm tm{};
-  const std::time_t now = std::time(nullptr);
-  localtime_r(&now, &tm);
-  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
+  const plat::LocalTime now = plat::GetLocalTime();
+  return {now.year, now.month, now.day};
 }
 
 CalendarDate CalendarDate::FromSerial(std::int64_t z) {
@@ -444,3 +444,5 @@ std::string CCalendarCtrl::ToolTipTextAt(Point p) const {
   if (!day) return {};
   return day->GetNote().substr(0, 79);
 }
+
+}  // namespace kit

@@ -12,6 +12,8 @@
 #include "platform/gfx/dc.h"
 #include "platform/ui/controls.h"
 
+namespace kit {
+
 constexpr plat::UINT WM_CALENDAR_PICK = plat::WM_APP + 1;  // 0x8001
 
 // A date without a time of day.
@@ -137,3 +139,5 @@ class CCalendarCtrl : public plat::Window {
   CCalendarDay* m_pSelectedDay = nullptr;
   CCalendarDay* m_pHoverDay = nullptr;
 };
+
+}  // namespace kit

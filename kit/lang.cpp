@@ -3,6 +3,8 @@
 #include "platform/core/paths.h"
 #include "platform/core/profile.h"
 
+namespace kit {
+
 namespace {
 constexpr std::size_t kLangBuffer = 260;
 }
@@ -17,3 +19,5 @@ std::string ReadLangString(const std::filesystem::path& file, std::string_view s
                            std::string_view def) {
   return plat::GetProfileString(file, section, key, def, kLangBuffer);
 }
+
+}  // namespace kit

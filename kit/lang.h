@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace kit {
+
 // ini/lang.ini in the program folder.
 std::filesystem::path LangFilePath();
 
@@ -14,3 +16,5 @@ std::string ReadLangString(std::string_view section, std::string_view key, std::
 // The same lookup in a given language file.
 std::string ReadLangString(const std::filesystem::path& file, std::string_view section, std::string_view key,
                            std::string_view def);
+
+}  // namespace kit

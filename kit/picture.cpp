@@ -6,6 +6,8 @@
 
 #include "platform/media/jpeg.h"
 
+namespace kit {
+
 void FlipRows(std::uint8_t* buffer, int width, int rows, int bytesPerPixel, std::size_t stride) {
   if (!buffer || width <= 0 || rows < 2 || bytesPerPixel <= 0) return;
   const std::size_t rowBytes = std::size_t(width) * std::size_t(bytesPerPixel);
@@ -84,3 +86,5 @@ std::size_t EncodeJpeg(std::uint8_t* out, const std::uint8_t* dibBits, int width
   plat::JpegFree(&props);
   return size;
 }
+
+}  // namespace kit

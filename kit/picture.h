@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <filesystem>
 
+namespace kit {
+
 // Reverses the order of the rows in place. stride is the bytes from one row
 // to the next; 0 means packed rows (width x bytesPerPixel). Only the pixel
 // bytes of each row move, padding stays where it is.
@@ -20,3 +22,5 @@ bool WriteJpegFile(const std::filesystem::path& path, const std::uint8_t* pixels
 // 0 on any failure, an output buffer too small included.
 std::size_t EncodeJpeg(std::uint8_t* out, const std::uint8_t* dibBits, int width, int height, int kind,
                        std::size_t outSize, int quality);
+
+}  // namespace kit

@@ -3,6 +3,8 @@
 #include "kit/skin_ini_reader.h"
 #include "platform/gfx/dc.h"
 
+namespace kit {
+
 using namespace plat;
 
 CSkinButton::CSkinButton() {
@@ -186,3 +188,5 @@ void CSkinButton::PostToParent(UINT msg, WPARAM w, LPARAM l) const {
 void CSkinButton::SendToParent(UINT msg, WPARAM w, LPARAM l) {
   if (Window* parent = GetParent()) parent->SendMessage(msg, w, l);
 }
+
+}  // namespace kit

@@ -10,6 +10,8 @@
 #include "platform/core/window.h"
 #include "platform/gfx/bitmap.h"
 
+namespace kit {
+
 constexpr plat::UINT WM_SKIN_BUTTON_STATE = plat::WM_USER + 200;   // 0x4C8
 constexpr plat::UINT WM_SKIN_BUTTON_CANCEL = plat::WM_USER + 202;  // 0x4CA
 constexpr plat::UINT WM_SKIN_BUTTON_PRESS = plat::WM_USER + 300;   // 0x52C
@@ -70,3 +72,5 @@ class CSkinButton : public plat::Window {
   std::int32_t m_bEnabled = 1;
   std::int32_t m_bTracking = 0;
 };
+
+}  // namespace kit

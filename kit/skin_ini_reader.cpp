@@ -8,6 +8,8 @@
 #include "platform/core/text.h"
 #include "platform/ui/msgbox.h"
 
+namespace kit {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -118,3 +120,5 @@ int CSkinIniReader::LoadBitmapFile(plat::Bitmap& bitmap, std::string_view path) 
   bitmap = std::move(loaded);
   return 1;
 }
+
+}  // namespace kit

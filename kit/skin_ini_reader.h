@@ -8,6 +8,8 @@
 #include "platform/core/types.h"
 #include "platform/gfx/bitmap.h"
 
+namespace kit {
+
 // A file name as a skin written on Windows gives it: "\" separates folders,
 // and when the exact file is missing, the one file of its folder whose name
 // matches without regard to case is taken. A relative name stays relative to
@@ -46,3 +48,5 @@ class CSkinIniReader {
   std::int32_t m_bOpen = 0;
   std::filesystem::path m_path;
 };
+
+}  // namespace kit

@@ -7,6 +7,8 @@
 #include "platform/gfx/dc.h"
 #include "platform/ui/msgbox.h"
 
+namespace kit {
+
 using namespace plat;
 
 CTimeSlider::CTimeSlider() {
@@ -124,3 +126,5 @@ void CTimeSlider::DragStep(int mouseX, bool release) {
     Invalidate(false);
   }
 }
+
+}  // namespace kit

@@ -10,6 +10,8 @@
 #include "platform/core/window.h"
 #include "platform/ui/cursor.h"
 
+namespace kit {
+
 class CTimeSlider : public plat::Window {
  public:
   static constexpr int kThumbTravel = 578;  // thumb x runs 0 .. 578
@@ -51,3 +53,5 @@ class CTimeSlider : public plat::Window {
   std::int32_t m_nThumbX = 0;
   int m_nMin = 0, m_nMax = 100, m_nPos = 0;
 };
+
+}  // namespace kit

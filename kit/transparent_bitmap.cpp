@@ -1,5 +1,7 @@
 #include "kit/transparent_bitmap.h"
 
+namespace kit {
+
 CTransparentBitmap::~CTransparentBitmap() { m_mask = plat::Bitmap(); }
 
 void CTransparentBitmap::CacheSize() {
@@ -60,3 +62,5 @@ void CTransparentBitmap::DrawTransparent(plat::DeviceContext& dc, int x, int y) 
   odc.Flush();
   dc.BitBlt(x, y, w, h, odc, 0, 0, plat::SRCCOPY);
 }
+
+}  // namespace kit

@@ -5,6 +5,8 @@
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/dc.h"
 
+namespace kit {
+
 class CTransparentBitmap : public plat::Bitmap {
  public:
   CTransparentBitmap() = default;
@@ -31,3 +33,5 @@ class CTransparentBitmap : public plat::Bitmap {
   std::int32_t m_nHeight = 0;
   plat::Bitmap m_mask;
 };
+
+}  // namespace kit

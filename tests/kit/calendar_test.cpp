@@ -7,6 +7,8 @@
 
 #include "platform/core/testing.h"
 
+using namespace kit;
+
 void PrintTo(const CalendarDate& d, std::ostream* os) { *os << d.year << "-" << d.month << "-" << d.day; }
 
 namespace {

@@ -9,6 +9,8 @@
 #include "platform/core/paths.h"
 #include "platform/core/testing.h"
 
+using namespace kit;
+
 namespace {
 namespace fs = std::filesystem;
 

@@ -5,6 +5,8 @@
 #include "platform/media/jpeg.h"
 #include "tests/platform/media/media_test_util.h"
 
+using namespace kit;
+
 using namespace mediatest;
 
 namespace {

@@ -9,6 +9,8 @@
 
 #include "platform/core/testing.h"
 
+using namespace kit;
+
 namespace {
 namespace fs = std::filesystem;
 using namespace plat;

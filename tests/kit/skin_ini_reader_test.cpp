@@ -8,6 +8,8 @@
 
 #include "platform/core/testing.h"
 
+using namespace kit;
+
 namespace {
 namespace fs = std::filesystem;
 using plat::Rect;

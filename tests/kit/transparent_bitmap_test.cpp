@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace kit;
+
 namespace {
 using namespace plat;
 

@@ -6,6 +6,8 @@
 #include "platform/core/app.h"
 #include "platform/gfx/dc.h"
 
+namespace viewer {
+
 using plat::Rect;
 
 std::function<void(CAboutDialog&)> CAboutDialog::s_onShown;
@@ -97,3 +99,5 @@ int CAboutDialog::DoModal(plat::Window* owner) {
   Destroy();
   return m_nResult;
 }
+
+}  // namespace viewer

@@ -11,6 +11,8 @@
 #include "platform/core/window.h"
 #include "platform/ui/controls.h"
 
+namespace viewer {
+
 constexpr int ID_APP_ABOUT = 0xE140;
 constexpr int IDC_ABOUT_ICON = 1143;
 constexpr int IDC_ABOUT_VERSION = 1105;
@@ -64,3 +66,5 @@ class CAboutDialog : public plat::Window {
   bool m_bEnded = false;
   int m_nResult = 0;
 };
+
+}  // namespace viewer

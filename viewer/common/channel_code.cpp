@@ -1,5 +1,7 @@
 #include "viewer/common/channel_code.h"
 
+namespace viewer {
+
 namespace {
 
 std::uint8_t ByteAt(std::span<const std::uint8_t> p, std::size_t offset) {
@@ -58,3 +60,5 @@ std::uint8_t ReadViewerChannelCode27(std::span<const std::uint8_t> picture, unsi
   const std::uint8_t ch = ReadChannelCode27(picture, channelCount == 16);
   return channelCount ? std::uint8_t(ch % channelCount) : ch;
 }
+
+}  // namespace viewer

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <span>
 
+namespace viewer {
+
 // Byte offsets of the four cells of the 4-cell code, most significant first.
 constexpr std::size_t kChannelCellOffsets[4] = {3952, 4080, 4208, 4336};
 constexpr std::size_t kChannelCellBytes = 32;  // 8 pixels
@@ -36,3 +38,5 @@ constexpr bool PlayerReadsCode4(std::uint32_t modelCode) {
   const unsigned g = (modelCode >> 16) & 0xFFu;
   return g == 1 || g == 3;
 }
+
+}  // namespace viewer

@@ -2,6 +2,8 @@
 // The backup player builds the same class as its own document.
 #pragma once
 
+namespace viewer {
+
 class CCorvaneDoc {
  public:
   bool OnNewDocument() { return true; }
@@ -12,3 +14,5 @@ class CCorvaneDoc {
  private:
   bool m_bModified = false;
 };
+
+}  // namespace viewer

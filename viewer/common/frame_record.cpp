@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace viewer {
+
 std::uint32_t ReadLe32(std::span<const std::uint8_t> bytes, std::size_t offset) {
   std::uint32_t v = 0;
   for (std::size_t i = 0; i < 4; ++i) {
@@ -108,3 +110,5 @@ plat::Size PictureSize(std::uint32_t flags, bool ntsc) {
   if (flags & kPictureFlagFull) return {720, field * 2};
   return {720, field};
 }
+
+}  // namespace viewer

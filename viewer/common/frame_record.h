@@ -9,6 +9,9 @@
 #include <string_view>
 
 #include "platform/core/types.h"
+#include "viewer/common/dvr_model.h"
+
+namespace viewer {
 
 constexpr std::size_t kFrameRecordHeaderSize = 512;
 constexpr std::size_t kPictureSubHeaderSize = 16;
@@ -105,16 +108,6 @@ void SwapWordBytes(std::uint8_t* data, std::size_t length);
 // do not fit are left out.
 std::size_t SwapWordBytesCopy(std::span<const std::uint8_t> src, std::span<std::uint8_t> dst);
 
-// DvrModelCode: channel count as hex digits of the decimal number in the low
-// byte, generation in bits 16..23; the plain 4 is the JPEG model.
-constexpr std::uint32_t kDvrModelJpeg = 4;
-constexpr std::array<std::uint32_t, 9> kDvrModelCodes = {0x10004, 0x10008, 0x10016, 0x20004, 0x20008,
-                                                         0x20016, 0x30004, 0x30008, 0x30016};
-constexpr unsigned DvrModelGeneration(std::uint32_t code) { return (code >> 16) & 0xFFu; }
-constexpr unsigned DvrModelChannelCount(std::uint32_t code) {
-  return ((code >> 4) & 0xFu) * 10u + (code & 0xFu);
-}
-
 // PictureFlags.
 constexpr std::uint32_t kPictureFlagPair = 1u << 0;  // two channels side by side
 constexpr std::uint32_t kPictureFlagQuad = 1u << 1;  // four channels in quarters
@@ -129,3 +122,5 @@ constexpr std::uint32_t kLiveChannelMaskInitial = 0xFFFF0000u;
 constexpr bool IsChannelBlocked(std::uint32_t mask, unsigned channel) {
   return channel < 16 && (mask & (1u << channel)) != 0;
 }
+
+}  // namespace viewer

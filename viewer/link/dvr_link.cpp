@@ -11,6 +11,8 @@
 #include "platform/ui/msgbox.h"
 #include "viewer/common/channel_code.h"
 
+namespace viewer {
+
 namespace {
 constexpr int kSocketReceiveBuffer = 64512;
 constexpr std::uint8_t kStateLive = LINK_OP_LIVE;
@@ -403,7 +405,7 @@ void CDvrLink::OnReply(const LinkPacketHeader& h, const LinkPacketBody& body) {
       break;
     case CMD_DISCONNECTED:
       CloseConnection();
-      plat::MessageBox(this, ReadLangString("ERR_MSG", "disconnected.", "disconnected."), "Corvane");
+      plat::MessageBox(this, kit::ReadLangString("ERR_MSG", "disconnected.", "disconnected."), "Corvane");
       break;
     case CMD_PLAY_FRAME: {
       m_nState = kStatePlayNext;
@@ -459,7 +461,7 @@ void CDvrLink::OnReply(const LinkPacketHeader& h, const LinkPacketBody& body) {
       if (w0 == 1 && pb) pb->ShowPlayStatus(1);
       if (w0 == 2) {
         if (pb) pb->ShowPlayStatus(2);
-        plat::MessageBox(this, ReadLangString("ERR_MSG", "MSG_026", "play error"), "Message");
+        plat::MessageBox(this, kit::ReadLangString("ERR_MSG", "MSG_026", "play error"), "Message");
       }
       SendRequest(LINK_OP_LIVE);
       break;
@@ -692,3 +694,5 @@ void CDvrLink::DecodeJpeg(int mode) {
   }
   plat::JpegFree(&props);
 }
+
+}  // namespace viewer

@@ -17,6 +17,8 @@
 #include "viewer/link/link_clients.h"
 #include "viewer/link/packets.h"
 
+namespace viewer {
+
 class CDvrLink;
 
 constexpr plat::UINT WM_SOCKET_EVENT = 0x401;
@@ -154,3 +156,5 @@ class CDvrLink : public plat::Window {
   std::unique_ptr<std::uint8_t[]> m_decoded;  // kPictureBufferSize
   std::uint8_t m_headerCopy[kFrameHeaderCopySize] = {};
 };
+
+}  // namespace viewer

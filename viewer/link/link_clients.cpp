@@ -2,7 +2,11 @@
 
 #include <new>
 
+namespace viewer {
+
 void AllocatePictureBuffers(PictureBuffers& buffers) {
   for (auto& b : buffers)
     if (!b) b.reset(new std::uint8_t[kPictureBufferSize]());
 }
+
+}  // namespace viewer

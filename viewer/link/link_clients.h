@@ -14,6 +14,8 @@
 #include "viewer/link/options.h"
 #include "viewer/link/play_time.h"
 
+namespace viewer {
+
 // Every picture buffer holds the largest picture of the DVR family,
 // 720 x 576 at 4 bytes a pixel.
 constexpr std::size_t kPictureBufferSize = 2u << 20;
@@ -52,6 +54,9 @@ class LinkView {
   virtual void SendPendingPtz() = 0;
   virtual void ToggleActivityWheel() = 0;
   virtual void ResetActivityWheel() = 0;
+  // The DVR said it disconnected. Called from inside the link's reply
+  // handling: a box must be shown only after the handler has returned.
+  virtual void ReportDvrDisconnected() {}
 };
 
 class LinkPlayback {
@@ -90,4 +95,9 @@ class LinkPlayback {
   virtual void OnEventLogReceived() = 0;
   // The event log arrived but its file could not be written.
   virtual void OnEventLogFailed() = 0;
+  // The DVR refused to play back. Called from inside the link's reply
+  // handling: a box must be shown only after the handler has returned.
+  virtual void ReportPlayError() {}
 };
+
+}  // namespace viewer

@@ -9,6 +9,8 @@
 #include "platform/core/protect.h"
 #include "platform/core/text.h"
 
+namespace viewer {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -129,3 +131,5 @@ OptIniSettings ReadOptIni(const fs::path& optIni) {
   s.pixelY = f.GetInt("PIXEL_OFFSET", "PIXEL_Y", 0);
   return s;
 }
+
+}  // namespace viewer

@@ -11,6 +11,8 @@
 
 #include "platform/core/settings.h"
 
+namespace viewer {
+
 // Field sizes in UTF-16 characters, the terminating zero included.
 constexpr std::size_t kUserIdChars = 64;
 constexpr std::size_t kPasswordChars = 32;
@@ -75,3 +77,5 @@ struct OptIniSettings {
   int pixelY = 0;        // [PIXEL_OFFSET] PIXEL_Y
 };
 OptIniSettings ReadOptIni(const std::filesystem::path& optIni);
+
+}  // namespace viewer

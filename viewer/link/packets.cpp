@@ -6,6 +6,8 @@
 
 #include "platform/core/text.h"
 
+namespace viewer {
+
 namespace {
 
 void PutLe32(std::uint8_t* p, std::uint32_t v) {
@@ -206,3 +208,5 @@ PlayFrameReply ReadPlayFrameReply(const LinkPacketBody& body) {
   r.status = std::uint8_t(body.words[3] & 0xFFu);
   return r;
 }
+
+}  // namespace viewer

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+namespace viewer {
+
 constexpr std::size_t kLinkHeaderSize = 28;
 constexpr std::size_t kLinkBodySize = 32;
 constexpr std::size_t kLinkPacketSize = kLinkHeaderSize + kLinkBodySize;  // 60
@@ -196,3 +198,5 @@ PlayFrameReply ReadPlayFrameReply(const LinkPacketBody& body);
 constexpr bool PlayFromAccepted(const LinkPacketBody& body) { return body.words[0] == 1; }
 // Word 0 of CMD_PLAY_STOP_REPLY: 1 stopped, 2 play error, else nothing.
 constexpr std::uint32_t PlayStopResult(const LinkPacketBody& body) { return body.words[0]; }
+
+}  // namespace viewer

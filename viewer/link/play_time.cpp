@@ -1,5 +1,7 @@
 #include "viewer/link/play_time.h"
 
+namespace viewer {
+
 std::time_t MakeTime(int year, int month, int day, int hour, int minute, int second) {
   std::tm tm{};
   tm.tm_year = year > 1900 ? year - 1900 : year;
@@ -11,3 +13,5 @@ std::time_t MakeTime(int year, int month, int day, int hour, int minute, int sec
   tm.tm_isdst = -1;
   return std::mktime(&tm);
 }
+
+}  // namespace viewer

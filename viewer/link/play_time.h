@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <ctime>
 
+namespace viewer {
+
 // 16-bit year, then month, day, hour, minute, second.
 struct FrameDateTime {
   std::uint16_t year = 0;
@@ -16,3 +18,5 @@ std::time_t MakeTime(int year, int month, int day, int hour, int minute, int sec
 inline std::time_t MakeTime(const FrameDateTime& t) {
   return MakeTime(t.year, t.month, t.day, t.hour, t.minute, t.second);
 }
+
+}  // namespace viewer

@@ -5,6 +5,8 @@
 #include "platform/ui/msgbox.h"
 #include "viewer/common/about_dialog.h"
 
+namespace viewer {
+
 namespace {
 CCorvaneApp* g_app = nullptr;
 }  // namespace
@@ -22,8 +24,8 @@ CCorvaneApp* CCorvaneApp::Instance() { return g_app; }
 bool CCorvaneApp::InitInstance() {
   auto lock = std::make_unique<plat::InstanceLock>(kProgramTitle);
   if (!lock->IsFirst()) {
-    plat::MessageBox(nullptr, ReadLangString("ERR_MSG", "MSG_019", "Another instance of this program exists"),
-                     ReadLangString("ERR_MSG", "MSG_020", "ERROR"), plat::MB_ICONERROR);
+    plat::MessageBox(nullptr, kit::ReadLangString("ERR_MSG", "MSG_019", "Another instance of this program exists"),
+                     kit::ReadLangString("ERR_MSG", "MSG_020", "ERROR"), plat::MB_ICONERROR);
     return false;
   }
   m_hMutex = std::move(lock);
@@ -52,6 +54,8 @@ int CCorvaneApp::ExitInstance() {
 }
 
 void CCorvaneApp::OnAppAbout() {
-  CAboutDialog about(AboutTexts{ReadLangString("MAIN", "Corvane", "Corvane"), ReadLangString("CONFIG_MAIN", "OK", "OK")});
+  CAboutDialog about(AboutTexts{kit::ReadLangString("MAIN", "Corvane", "Corvane"), kit::ReadLangString("CONFIG_MAIN", "OK", "OK")});
   about.DoModal(m_pMainFrame.get());
 }
+
+}  // namespace viewer

@@ -9,6 +9,8 @@
 #include "viewer/common/corvane_doc.h"
 #include "viewer/live/main_frame.h"
 
+namespace viewer {
+
 class CCorvaneApp {
  public:
   CCorvaneApp();
@@ -33,3 +35,5 @@ class CCorvaneApp {
   std::unique_ptr<CMainFrame> m_pMainFrame;
   std::unique_ptr<plat::Window> m_pView;
 };
+
+}  // namespace viewer

@@ -7,11 +7,14 @@
 
 #include "kit/lang.h"
 #include "platform/core/app.h"
+#include "platform/core/clock.h"
 #include "platform/core/profile.h"
 #include "platform/net/arp.h"
 #include "platform/ui/msgbox.h"
 #include "viewer/live/corvane_app.h"
 #include "viewer/live/main_frame.h"
+
+namespace viewer {
 
 using plat::Rect;
 
@@ -30,21 +33,21 @@ constexpr plat::COLORREF kTileFrameColor = plat::RGB(255, 255, 255);
 
 std::string StatusLineText(int code, const CDvrLink* link) {
   switch (code) {
-    case 0: return ReadLangString("STATUS_STRING", "WAITING FOR CONNECTION", "WAITING FOR CONNECTION.");
-    case 1: return ReadLangString("STATUS_STRING", "CONNECTION ESTABLISHED", "CONNECTION ESTABLISHED.");
-    case 2: return ReadLangString("STATUS_STRING", "CONNECTING", "CONNECTING..           ");
-    case 3: return ReadLangString("STATUS_STRING", "CHECK ID", "CHECK ID : ");
-    case 4: return ReadLangString("STATUS_STRING", "TRY RECONNECTION", "TRY RECONNECTION       ");
-    case 5: return ReadLangString("STATUS_STRING", "CONNECTION FAIL", "CONNECTION FAIL:       ");
+    case 0: return kit::ReadLangString("STATUS_STRING", "WAITING FOR CONNECTION", "WAITING FOR CONNECTION.");
+    case 1: return kit::ReadLangString("STATUS_STRING", "CONNECTION ESTABLISHED", "CONNECTION ESTABLISHED.");
+    case 2: return kit::ReadLangString("STATUS_STRING", "CONNECTING", "CONNECTING..           ");
+    case 3: return kit::ReadLangString("STATUS_STRING", "CHECK ID", "CHECK ID : ");
+    case 4: return kit::ReadLangString("STATUS_STRING", "TRY RECONNECTION", "TRY RECONNECTION       ");
+    case 5: return kit::ReadLangString("STATUS_STRING", "CONNECTION FAIL", "CONNECTION FAIL:       ");
     case 6:
-      return ReadLangString("STATUS_STRING", "TRY REQUEST IMAGE", "TRY REQUEST IMAGE      ") + " " +
+      return kit::ReadLangString("STATUS_STRING", "TRY REQUEST IMAGE", "TRY REQUEST IMAGE      ") + " " +
              std::to_string(link ? link->m_nRetryCount : 0);
     case 7: {
       const std::uint32_t s = link ? link->m_nChannelStatus : 0;
       return Format("[CH %d] [Alarm:%d Loss:%d Motion:%d]", int(s & 0xFF), int((s >> 24) & 0xFF),
                     int((s >> 16) & 0xFF), int((s >> 8) & 0xFF));
     }
-    case 8: return ReadLangString("STATUS_STRING", "KEY LOCK", "KEY LOCK!!             ");
+    case 8: return kit::ReadLangString("STATUS_STRING", "KEY LOCK", "KEY LOCK!!             ");
     default: return {};
   }
 }
@@ -86,7 +89,7 @@ bool ModelSourceRect(std::uint32_t m, int x, int y, int imageWidth, int imageHei
 
 CCorvaneView::CCorvaneView() {
   AllocatePictureBuffers(m_pFrameBuf);
-  CSkinIniReader::LoadBitmapFile(m_hLogo, "./logo/slogo.bmp");
+  kit::CSkinIniReader::LoadBitmapFile(m_hLogo, "./logo/slogo.bmp");
   ResetViewState();
   SetBackgroundColor(plat::RGB(0, 0, 0));
   SetDoubleClicks(true);
@@ -171,7 +174,7 @@ void CCorvaneView::OnInitialUpdate() {
   m_pLink = std::make_unique<CDvrLink>();
   if (!m_pLink->Create(this, this)) m_pLink.reset();
   // The playback window joins here once it exists.
-  m_pSkin = std::make_unique<CSkinIniReader>();
+  m_pSkin = std::make_unique<kit::CSkinIniReader>();
   m_paths = BuildIniPaths();
   m_pSkin->Open(m_paths.res);
   const OptIniSettings opt = ReadOptIni(m_paths.opt);
@@ -180,8 +183,8 @@ void CCorvaneView::OnInitialUpdate() {
   m_options = ViewerOptions{};
   LoadViewerOptions(m_options, {});
   // Labels of the positions shown with every live picture, read once.
-  m_strRecPos = ReadLangString("STATUS_STRING", "R-POS", "R-POS");
-  m_strPlayPos = ReadLangString("STATUS_STRING", "P-POS", "P-POS");
+  m_strRecPos = kit::ReadLangString("STATUS_STRING", "R-POS", "R-POS");
+  m_strPlayPos = kit::ReadLangString("STATUS_STRING", "P-POS", "P-POS");
   LoadOverlayRects();
   LayoutSkin();
   m_wPrevDisplayMode = m_wDisplayMode;
@@ -211,7 +214,7 @@ void CCorvaneView::LoadOverlayRects() {
   m_rcPtzCamera = m_pSkin->ReadRect("PTZ POS", "POS_PTZ_CH");
 }
 
-void CCorvaneView::SetupSkinButton(CSkinButton& b, const char* section, int id, int type) {
+void CCorvaneView::SetupSkinButton(kit::CSkinButton& b, const char* section, int id, int type) {
   const std::filesystem::path& ini = m_pSkin->Path();
   const std::string n = plat::GetProfileString(ini, section, "NORMAL", "EMPTY");
   const std::string d = plat::GetProfileString(ini, section, "DOWN", "EMPTY");
@@ -221,7 +224,7 @@ void CCorvaneView::SetupSkinButton(CSkinButton& b, const char* section, int id, 
   b.EnableWindow(true);
 }
 
-void CCorvaneView::SetupPtzButton(CSkinButton& b, const char* section, int id, int code) {
+void CCorvaneView::SetupPtzButton(kit::CSkinButton& b, const char* section, int id, int code) {
   const std::filesystem::path& ini = m_pSkin->Path();
   const std::string n = plat::GetProfileString(ini, section, "NORMAL", "EMPTY");
   const std::string d = plat::GetProfileString(ini, section, "DOWN", "EMPTY");
@@ -232,11 +235,11 @@ void CCorvaneView::SetupPtzButton(CSkinButton& b, const char* section, int id, i
     code = (k < 8 || k % 2 == 0) ? 1324 + k : 1024 + k;
   }
   if (!b.IsCreated()) b.Create(this, Rect{}, plat::WS_CHILD, id);
-  b.SetImages(n, d, "EMPTY", c, x, code, SKIN_TYPE_MOMENTARY);
+  b.SetImages(n, d, "EMPTY", c, x, code, kit::SKIN_TYPE_MOMENTARY);
   b.EnableWindow(true);
 }
 
-void CCorvaneView::Place(CSkinButton& b, const char* section, const char* key, bool show) {
+void CCorvaneView::Place(kit::CSkinButton& b, const char* section, const char* key, bool show) {
   b.MoveWindow(m_pSkin->ReadRect(section, key), true);
   b.BringToTop();
   if (show) b.ShowWindow(plat::SW_SHOW);
@@ -244,9 +247,9 @@ void CCorvaneView::Place(CSkinButton& b, const char* section, const char* key, b
 
 void CCorvaneView::LayoutSkin() {
   std::string bg;
-  if (m_pSkin->ReadString("MAIN", "LIVE_SKIN", bg)) CSkinIniReader::LoadBitmapFile(m_bmpSkin, bg);
+  if (m_pSkin->ReadString("MAIN", "LIVE_SKIN", bg)) kit::CSkinIniReader::LoadBitmapFile(m_bmpSkin, bg);
   struct General {
-    CSkinButton& b;
+    kit::CSkinButton& b;
     const char *key, *section;
     int id, type;
     bool show;
@@ -298,7 +301,7 @@ void CCorvaneView::LayoutPtzButtons() {
     Place(m_btnPtz[std::size_t(k)], "PTZ POS", key.c_str(), true);
   }
   struct Extra {
-    CSkinButton& b;
+    kit::CSkinButton& b;
     const char *name;
     int id;
   };
@@ -315,7 +318,7 @@ void CCorvaneView::LayoutPtzButtons() {
 void CCorvaneView::LayoutModeButtons() {
   static const char* modes[7] = {"1", "4", "7", "9", "10", "13", "16"};
   for (int k = 0; k < 7; ++k) {
-    CSkinButton& b = m_btnMode[std::size_t(k)];
+    kit::CSkinButton& b = m_btnMode[std::size_t(k)];
     SetupSkinButton(b, (std::string("BTN_MODE") + modes[k]).c_str(), IDC_MODE_FIRST + k, 3);
     Place(b, "MODE POS", (std::string("POS_MODE") + modes[k]).c_str(), k < 2);
     if (k == 2 || k == 4 || k == 5) b.EnableSkin(0);
@@ -325,8 +328,8 @@ void CCorvaneView::LayoutModeButtons() {
 
 void CCorvaneView::LayoutChannelButtons() {
   for (int n = 1; n <= 16; ++n) {
-    CSkinButton& b = m_btnChannel[std::size_t(n - 1)];
-    SetupSkinButton(b, Format("BTN_CH%d", n).c_str(), IDC_CONNECT + n + 1, SKIN_TYPE_TOGGLE);
+    kit::CSkinButton& b = m_btnChannel[std::size_t(n - 1)];
+    SetupSkinButton(b, Format("BTN_CH%d", n).c_str(), IDC_CONNECT + n + 1, kit::SKIN_TYPE_TOGGLE);
     Place(b, "CH POS", Format("POS_CH%d", n).c_str(), true);
     if (n > 4) b.ShowWindow(plat::SW_HIDE);
   }
@@ -337,7 +340,7 @@ void CCorvaneView::ReleaseSkin() {
   m_bDrawReady = false;
 }
 
-CSkinButton& CCorvaneView::Button(int id) {
+kit::CSkinButton& CCorvaneView::Button(int id) {
   if (id >= IDC_MODE_FIRST && id <= IDC_MODE_LAST) return m_btnMode[std::size_t(id - IDC_MODE_FIRST)];
   if (id >= IDC_CHANNEL_FIRST && id <= IDC_CHANNEL_LAST) return m_btnChannel[std::size_t(id - IDC_CHANNEL_FIRST)];
   if (id >= IDC_PTZ_FIRST && id < IDC_PTZ_FIRST + 8) return m_btnPtz[std::size_t(id - IDC_PTZ_FIRST)];
@@ -366,7 +369,7 @@ CSkinButton& CCorvaneView::Button(int id) {
 
 void CCorvaneView::SetChannelCheck(int channel, int on) {
   if (channel < 0 || channel >= 16) return;
-  CSkinButton& b = m_btnChannel[std::size_t(channel)];
+  kit::CSkinButton& b = m_btnChannel[std::size_t(channel)];
   if (b.GetCheck() != on) b.SetCheck(on);
 }
 
@@ -389,7 +392,7 @@ void CCorvaneView::SetDisplayMode(DisplayMode mode) {
 
 void CCorvaneView::OnModeButton(int id) {
   const ModeButtonResult r = ModeButton(Division(), id);
-  CSkinButton& b = Button(id);
+  kit::CSkinButton& b = Button(id);
   if (r.refused) {
     plat::MessageBeep();
     b.SetCheck(0);
@@ -406,7 +409,7 @@ void CCorvaneView::RestoreModeButton(int id) {
 
 void CCorvaneView::OnChannelButton(int id) {
   if (id < IDC_CHANNEL_FIRST || id > IDC_CHANNEL_LAST) return;
-  CSkinButton& b = Button(id);
+  kit::CSkinButton& b = Button(id);
   const ChannelButtonResult r = ChannelButton(Division(), id);
   if (r.undo) b.SetCheck(b.GetCheck() ? 0 : 1);
   if (r.checkOn) b.SetCheck(1);
@@ -744,14 +747,12 @@ void CCorvaneView::ShowStatus(int code) {
 }
 
 void CCorvaneView::DrawClock() {
-  const std::time_t now = std::time(nullptr);
-  std::tm t{};
-  localtime_r(&now, &t);
+  const plat::LocalTime t = plat::GetLocalTime();
   plat::ClientDC dc(this);
   OverlayStyle(dc);
   const unsigned line = plat::DT_SINGLELINE | plat::DT_VCENTER;
-  dc.DrawText(Format("%d / %02d / %02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday), m_rcSysDate, line);
-  dc.DrawText(ClockTimeText(t.tm_hour, t.tm_min, t.tm_sec), m_rcSysTime, line);
+  dc.DrawText(Format("%d / %02d / %02d", t.year, t.month, t.day), m_rcSysDate, line);
+  dc.DrawText(ClockTimeText(t.hour, t.minute, t.second), m_rcSysTime, line);
   if (m_bShowFps) dc.DrawText(Format("# %02d Fps #", int(m_byFpsCount)), m_rcImgFrame, line);
 }
 
@@ -773,7 +774,7 @@ void CCorvaneView::DrawPtzCamera() {
 
 void CCorvaneView::ToggleActivityWheel() { m_btnWheel.SetCheck(m_btnWheel.GetCheck() ? 0 : 1); }
 
-void CCorvaneView::ResetActivityWheel() { m_btnWheel.SetState(SKIN_STATE_ON_REENABLED); }
+void CCorvaneView::ResetActivityWheel() { m_btnWheel.SetState(kit::SKIN_STATE_ON_REENABLED); }
 
 void CCorvaneView::DrawTileFrame(plat::DeviceContext& dc, const Rect& r) {
   const Rect g{r.left - 1, r.top - 1, r.right + 1, r.bottom + 1};
@@ -801,3 +802,5 @@ void CCorvaneView::OnPaint() {
   for (const Rect& r : m_rcTile) DrawTileFrame(dc, r);
   DrawLogo(dc);
 }
+
+}  // namespace viewer

@@ -17,6 +17,8 @@
 #include "viewer/link/link_clients.h"
 #include "viewer/live/screen_division.h"
 
+namespace viewer {
+
 class CMainFrame;
 
 constexpr std::uintptr_t IDT_VIEW_TICK = 100;
@@ -71,7 +73,7 @@ class CCorvaneView : public plat::Window, public LinkView {
   void OnRotateButton();
   void RotateStep();
   void RotationTick();
-  bool IsChannelVisible(int channel) const { return ::IsChannelVisible(Division(), channel); }
+  bool IsChannelVisible(int channel) const { return viewer::IsChannelVisible(Division(), channel); }
 
   // Buttons and the window.
   void OnConnectButton(int id);
@@ -90,7 +92,7 @@ class CCorvaneView : public plat::Window, public LinkView {
   void ReleaseSkin();
 
   CDvrLink* Link() const { return m_pLink.get(); }
-  CSkinButton& Button(int id);
+  kit::CSkinButton& Button(int id);
   std::string m_strQuality;
 
   // State of the division (see screen_division.h).
@@ -130,9 +132,9 @@ class CCorvaneView : public plat::Window, public LinkView {
   DivisionState Division() const;
   void TakeDivision(const DivisionState& s);
   void ResetViewState();
-  void SetupSkinButton(CSkinButton& button, const char* section, int id, int type);
-  void SetupPtzButton(CSkinButton& button, const char* section, int id, int code);
-  void Place(CSkinButton& button, const char* section, const char* key, bool show);
+  void SetupSkinButton(kit::CSkinButton& button, const char* section, int id, int type);
+  void SetupPtzButton(kit::CSkinButton& button, const char* section, int id, int code);
+  void Place(kit::CSkinButton& button, const char* section, const char* key, bool show);
   void LayoutPtzButtons();
   void LayoutModeButtons();
   void LayoutChannelButtons();
@@ -149,18 +151,20 @@ class CCorvaneView : public plat::Window, public LinkView {
 
   CMainFrame* m_pFrame = nullptr;
   std::unique_ptr<CDvrLink> m_pLink;
-  std::unique_ptr<CSkinIniReader> m_pSkin;
+  std::unique_ptr<kit::CSkinIniReader> m_pSkin;
   ViewerIniPaths m_paths;
   bool m_bFramePicture = false;  // the picture to draw came with a frame record
   int m_nLastSingleChannel = -1;
   bool m_bSwitched = false;
 
-  CSkinButton m_btnExit, m_btnConnect, m_btnDisconnect, m_btnRotate, m_btnSetting, m_btnPlayback, m_btnWheel;
-  CSkinButton m_btnScaleText, m_btnScalePlus, m_btnScaleMinus;
-  CSkinButton m_btnPtzCamPlus, m_btnPtzCamMinus, m_btnZoomIn, m_btnZoomOut, m_btnFocusIn, m_btnFocusOut;
-  std::array<CSkinButton, 8> m_btnPtz;
-  std::array<CSkinButton, 7> m_btnMode;
-  std::array<CSkinButton, 16> m_btnChannel;
+  kit::CSkinButton m_btnExit, m_btnConnect, m_btnDisconnect, m_btnRotate, m_btnSetting, m_btnPlayback, m_btnWheel;
+  kit::CSkinButton m_btnScaleText, m_btnScalePlus, m_btnScaleMinus;
+  kit::CSkinButton m_btnPtzCamPlus, m_btnPtzCamMinus, m_btnZoomIn, m_btnZoomOut, m_btnFocusIn, m_btnFocusOut;
+  std::array<kit::CSkinButton, 8> m_btnPtz;
+  std::array<kit::CSkinButton, 7> m_btnMode;
+  std::array<kit::CSkinButton, 16> m_btnChannel;
   plat::Static m_staticScale;
-  CSkinButton m_none;
+  kit::CSkinButton m_none;
 };
+
+}  // namespace viewer

@@ -3,6 +3,8 @@
 #include "viewer/live/corvane_app.h"
 #include "viewer/live/corvane_view.h"
 
+using namespace viewer;
+
 int main(int argc, char** argv) {
   plat::Application app(argc, argv);
   CCorvaneApp theApp;

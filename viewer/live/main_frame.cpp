@@ -3,6 +3,8 @@
 #include "kit/skin_ini_reader.h"
 #include "viewer/link/options.h"
 
+namespace viewer {
+
 namespace {
 // Twice the sizing border of a framed window.
 constexpr int kTrackBorder = 12;
@@ -18,7 +20,7 @@ plat::Rect MainFramePlacement(plat::Size maxTrack, int skinWidth, int skinHeight
 }
 
 CMainFrame::CMainFrame(const std::filesystem::path& resIni) {
-  CSkinIniReader skin;
+  kit::CSkinIniReader skin;
   skin.Open(resIni.empty() ? BuildIniPaths().res : resIni);
   const plat::Rect r = skin.ReadRect("MAIN POS", "POS_LIVE_SKIN");
   m_nSkinWidth = r.Width();
@@ -40,3 +42,5 @@ void CMainFrame::ResizeToSkin(int flag) {
   MoveWindow(plat::Rect::XYWH(0, 0, m_nSkinWidth, m_nSkinHeight), true);
   Invalidate(true);
 }
+
+}  // namespace viewer

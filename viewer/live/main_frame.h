@@ -5,6 +5,8 @@
 #include "platform/core/types.h"
 #include "platform/core/window.h"
 
+namespace viewer {
+
 constexpr std::uint32_t WS_CLIPCHILDREN = 0x02000000u;
 constexpr std::uint32_t kMainFrameStyle = plat::WS_POPUP | plat::WS_VISIBLE | WS_CLIPCHILDREN | plat::WS_SYSMENU;
 constexpr char kProgramTitle[] = "Corvane";
@@ -29,3 +31,5 @@ class CMainFrame : public plat::Window {
   int m_nSkinWidth = 0;
   int m_nSkinHeight = 0;
 };
+
+}  // namespace viewer

@@ -1,5 +1,7 @@
 #include "viewer/live/screen_division.h"
 
+namespace viewer {
+
 using plat::Rect;
 
 int GridSide(DisplayMode m) {
@@ -194,3 +196,5 @@ std::optional<int> NextRotationChannel(const DivisionState& s) {
   }
   return std::nullopt;
 }
+
+}  // namespace viewer

@@ -8,6 +8,8 @@
 
 #include "platform/core/types.h"
 
+namespace viewer {
+
 // Tile count in the high byte, layout index in the low byte.
 using DisplayMode = std::uint16_t;
 constexpr DisplayMode kDisplay1 = 0x100, kDisplay4 = 0x401, kDisplay7 = 0x702, kDisplay9 = 0x903;
@@ -89,3 +91,5 @@ constexpr std::uint8_t RotatePeriod(std::uint8_t interval) { return std::uint8_t
 // The channel the next rotation step shows; none outside single view or when
 // every try finds a blocked channel.
 std::optional<int> NextRotationChannel(const DivisionState& s);
+
+}  // namespace viewer

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+using namespace viewer;
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;

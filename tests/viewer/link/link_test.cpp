@@ -14,6 +14,8 @@
 #include "tests/viewer/link/fake_dvr_peer.h"
 #include "viewer/link/dvr_link.h"
 
+using namespace viewer;
+
 namespace {
 
 using linktest::FakeDvr;

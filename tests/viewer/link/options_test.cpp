@@ -16,6 +16,8 @@
 #include "platform/core/settings.h"
 #include "platform/core/testing.h"
 
+using namespace viewer;
+
 namespace {
 namespace fs = std::filesystem;
 

@@ -11,6 +11,8 @@
 #include "viewer/live/corvane_app.h"
 #include "viewer/live/main_frame.h"
 
+using namespace viewer;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -19,6 +19,9 @@
 #include "tests/viewer/link/fake_dvr_peer.h"
 #include "viewer/live/main_frame.h"
 
+using namespace kit;
+using namespace viewer;
+
 namespace fs = std::filesystem;
 using linktest::FakeDvr;
 using plat::Rect;

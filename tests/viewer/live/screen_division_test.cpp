@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+using namespace viewer;
+
 using plat::Rect;
 
 namespace {

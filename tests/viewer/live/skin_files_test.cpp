@@ -8,6 +8,8 @@
 #include "platform/core/profile.h"
 #include "platform/gfx/bitmap.h"
 
+using namespace kit;
+
 namespace fs = std::filesystem;
 
 namespace {
