@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/app.h"
-#include "platform/core/testing.h"
+#include "platform/testing/testing.h"
 
 namespace tallyrec {
 namespace {

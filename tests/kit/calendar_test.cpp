@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/testing.h"
+#include "platform/testing/testing.h"
 
 using namespace kit;
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/testing.h"
+#include "platform/testing/testing.h"
 
 using namespace kit;
 

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/core/testing.h"
+#include "platform/testing/testing.h"
 
 using namespace kit;
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/core/paths.h"
-#include "platform/core/testing.h"
+#include "platform/testing/testing.h"
 
 using namespace kit;
 

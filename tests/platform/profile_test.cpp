@@ -1,6 +1,6 @@
 #include "platform/core/profile.h"
 
-#include "platform/core/testing.h"
+#include "platform/testing/testing.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

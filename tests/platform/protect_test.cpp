@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/testing.h"
+#include "platform/testing/testing.h"
 
 namespace {
 namespace fs = std::filesystem;

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <thread>
 
-#include "platform/core/testing.h"
+#include "platform/testing/testing.h"
 #include "platform/core/window.h"
 #include "platform/gfx/dc.h"
 

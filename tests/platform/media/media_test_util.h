@@ -3,7 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include "platform/core/testing.h"
+#include "platform/testing/testing.h"
 
 #include <sys/wait.h>
 

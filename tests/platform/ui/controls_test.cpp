@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/core/testing.h"
+#include "platform/testing/testing.h"
 
 namespace plat {
 namespace {

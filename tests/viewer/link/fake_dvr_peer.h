@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/testing.h"
+#include "platform/testing/testing.h"
 
 namespace linktest {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/core/app.h"
-#include "platform/core/testing.h"
+#include "platform/testing/testing.h"
 #include "platform/core/window.h"
 #include "tests/viewer/link/fake_dvr_peer.h"
 #include "viewer/link/dvr_link.h"

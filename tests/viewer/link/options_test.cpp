@@ -14,7 +14,7 @@
 #include "platform/core/profile.h"
 #include "platform/core/protect.h"
 #include "platform/core/settings.h"
-#include "platform/core/testing.h"
+#include "platform/testing/testing.h"
 
 using namespace viewer;
 

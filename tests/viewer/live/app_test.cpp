@@ -6,7 +6,7 @@
 
 #include "platform/core/instance.h"
 #include "platform/core/paths.h"
-#include "platform/core/testing.h"
+#include "platform/testing/testing.h"
 #include "viewer/common/about_dialog.h"
 #include "viewer/live/corvane_app.h"
 #include "viewer/live/main_frame.h"

@@ -15,7 +15,7 @@
 #include "platform/core/app.h"
 #include "platform/core/paths.h"
 #include "platform/core/profile.h"
-#include "platform/core/testing.h"
+#include "platform/testing/testing.h"
 #include "tests/viewer/link/fake_dvr_peer.h"
 #include "viewer/live/main_frame.h"
 

@@ -1,4 +1,4 @@
-#include "platform/core/testing.h"
+#include "platform/testing/testing.h"
 
 #include <QApplication>
 #include <QKeyEvent>
