@@ -17,8 +17,30 @@ for p in "${packages[@]}"; do
   fi
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
-echo "Installing: ${missing[*]}"
-sudo=""
-[ "$(id -u)" -ne 0 ] && sudo="sudo"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+  if command -v sudo >/dev/null 2>&1; then
+    sudo=(sudo)
+  else
+    cat >&2 <<MSG
+These Debian packages are missing and must be installed as root:
+
+  ${missing[*]}
+
+Either run this script again as root, or have an administrator run:
+
+  apt-get update && apt-get install --no-install-recommends ${missing[*]}
+MSG
+    exit 1
+  fi
+fi
+
+cat <<MSG
+Installing ${#missing[@]} Debian packages that the build, the tests and the programs need:
+  ${missing[*]}
+On a fresh machine this downloads a few hundred megabytes and takes several minutes;
+later runs skip this step.
+MSG
+"${sudo[@]}" apt-get update
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"

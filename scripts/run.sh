@@ -14,7 +14,9 @@ case "$program" in
   *) echo "usage: scripts/run.sh corvane|ardeny|tallyrec|demo [ARGS...]" >&2; exit 2 ;;
 esac
 "$root/scripts/deps.sh"
+. "$root/scripts/runtime_dir.sh"
 build="$root/build/release"
+[ -f "$build/build.ninja" ] || echo "Building the programs (the first build takes a few minutes)..."
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVANE_TESTS=OFF -DCORVANE_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)"
 exe="$build/bin/$program"

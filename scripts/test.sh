@@ -3,7 +3,9 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/deps.sh"
+. "$root/scripts/runtime_dir.sh"
 build="$root/build/test"
+[ -f "$build/build.ninja" ] || echo "Building the programs and tests with the sanitizers (the first build takes a few minutes)..."
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_SANITIZE=ON
 cmake --build "$build" -j "$(nproc)"
 export QT_QPA_PLATFORM=offscreen
