@@ -603,8 +603,8 @@ TEST_F(LinkFramingTest, SixteenChannelsWrittenAsHexDigitsAreSixteen) {
   for (const int channels : {16, 0x16}) {
     SCOPED_TRACE(channels);
     const auto stream = FakeDvr::Emit(R"([{"kind": "login", "channels": )" + std::to_string(channels) +
-                                      R"(}, {"kind": "live_j2k", "width": 128, "height": 40, "channel": 9,
-                                      "model": 131094}])");
+                                      R"(}, {"kind": "live_j2k", "width": 128, "height": 40, "channel": 9, "model": )" +
+                                      std::to_string(kDvrModelGen2Ch16) + "}]");
     Run r;
     r.link.OnBytes(stream);
     EXPECT_EQ(r.link.m_nChannelCount, 16u);
