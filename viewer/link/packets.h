@@ -83,9 +83,10 @@ bool ParseLinkBody(std::span<const std::uint8_t> bytes, LinkPacketBody& out);
 // Bytes start a packet when the banner's first letters "KPX" are their first bytes.
 bool StartsLinkPacket(std::span<const std::uint8_t> chunk);
 
-// How a received chunk that starts a packet is taken.
+// How a received packet (the framer's whole packet) is taken.
 enum class ReplyCheck { NotPacket, Ignored, Accepted };
-// Accepted: it starts a packet, holds at least 60 bytes and its class is 1..3.
+// Accepted: it starts a packet, holds at least 60 bytes and its class is 1..3;
+// a shorter reply or another class is ignored.
 ReplyCheck CheckReply(std::span<const std::uint8_t> chunk, LinkPacketHeader* header = nullptr,
                       LinkPacketBody* body = nullptr);
 // Payload bytes announced by a header: length - 60, 0 when below.
