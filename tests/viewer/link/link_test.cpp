@@ -647,4 +647,27 @@ TEST_F(LinkFramingTest, EndOfCodestreamSearchWindow) {
   }
 }
 
+// A JPEG picture played back gets its own 24-bit top-down format too.
+TEST_F(LinkFramingTest, PlaybackJpegGetsItsOwnFormat) {
+  const auto live = FakeDvr::Emit(R"([{"kind": "live_jpeg", "width": 64, "height": 32, "channel": 2}])");
+  ASSERT_GT(live.size(), 60u);
+  // The same picture as the payload of a played frame (word 3 = 1).
+  std::vector<std::uint8_t> stream(live.begin(), live.end());
+  plat::ByteWriter w(stream);
+  w.Seek(24);
+  w.U32(CMD_PLAY_FRAME);
+  w.Seek(28 + 12);
+  w.U32(1);
+  Run r;
+  r.link.m_nState = LINK_OP_PLAY_NEXT;
+  r.pb.m_bPlaybackActive = 1;
+  r.link.OnBytes(stream);
+  EXPECT_EQ(r.pb.calls, (std::vector<std::string>{"jpeg 2"}));
+  const plat::BitmapInfoHeader& f = r.pb.m_bmiChannel[2];
+  EXPECT_EQ(f.biWidth, 64);
+  EXPECT_EQ(f.biHeight, -32);
+  EXPECT_EQ(f.biBitCount, 24);
+  EXPECT_EQ(r.pb.m_bmiImage.bmiHeader.biBitCount, 24);
+}
+
 }  // namespace
