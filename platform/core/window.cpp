@@ -175,9 +175,10 @@ class PWidget : public QWidget {
     if (owner_) owner_->SendMessage(WM_MOVE, 0, MAKELPARAM(unsigned(x()), unsigned(y())));
   }
   void closeEvent(QCloseEvent* e) override {
-    // The desktop's close (Alt+F4, a close button) arrives as the system menu's Close.
+    // The desktop's close request (its close button, the task bar) is WM_CLOSE;
+    // whether the window goes is up to its handler.
     e->ignore();
-    if (owner_) owner_->SendMessage(WM_SYSCOMMAND, SC_CLOSE);
+    if (owner_) owner_->SendMessage(WM_CLOSE);
   }
   void mousePressEvent(QMouseEvent* e) override { Route(e); }
   void mouseReleaseEvent(QMouseEvent* e) override { Route(e); }
@@ -209,9 +210,12 @@ class PWidget : public QWidget {
       target = g_focus;
     if (!target) return;
     unsigned vk = QtKeyToVk(e->key());
-    LPARAM lp = 1 | (e->isAutoRepeat() ? (LPARAM(1) << 30) : 0) | (down ? 0 : (LPARAM(3) << 30));
-    if (vk) target->SendMessage(down ? WM_KEYDOWN : WM_KEYUP, vk, lp);
-    if (down && !e->text().isEmpty() && e->text().at(0).unicode() >= 0x20)
+    // As on Windows, a key with Alt held is a system key (bit 29: Alt down).
+    const bool alt = e->modifiers() & Qt::AltModifier;
+    LPARAM lp = 1 | (e->isAutoRepeat() ? (LPARAM(1) << 30) : 0) | (down ? 0 : (LPARAM(3) << 30)) |
+                (alt ? (LPARAM(1) << 29) : 0);
+    if (vk) target->SendMessage(alt ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP), vk, lp);
+    if (down && !alt && !e->text().isEmpty() && e->text().at(0).unicode() >= 0x20)
       target->SendMessage(WM_CHAR, e->text().at(0).unicode(), lp);
   }
 };
@@ -518,6 +522,10 @@ LRESULT Window::DefWindowProc(UINT msg, WPARAM w, LPARAM l) {
       for (int y = r.top; y < r.bottom; ++y) std::fill_n(I.surface.Row(y) + r.left, r.Width(), Bitmap::ToPixel(I.bg));
       return 1;
     }
+    case WM_SYSKEYDOWN:
+      // Alt+F4 asks the top-level window to close through its system menu.
+      if (w == VK_F4) GetTopLevel()->SendMessage(WM_SYSCOMMAND, SC_CLOSE);
+      return 0;
     case WM_SYSCOMMAND:
       if ((w & 0xFFF0) == SC_CLOSE) SendMessage(WM_CLOSE);
       return 0;

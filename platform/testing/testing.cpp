@@ -23,7 +23,7 @@ Qt::MouseButtons g_buttons;
 int VkToQtKey(unsigned vk) {
   if (vk >= 'A' && vk <= 'Z') return Qt::Key_A + int(vk - 'A');
   if (vk >= '0' && vk <= '9') return Qt::Key_0 + int(vk - '0');
-  if (vk >= VK_F1 && vk <= VK_F12) return Qt::Key_F1 + int(vk - VK_F1);
+  if (vk >= VK_F1 && vk <= VK_F24) return Qt::Key_F1 + int(vk - VK_F1);
   switch (vk) {
     case VK_BACK: return Qt::Key_Backspace;
     case VK_TAB: return Qt::Key_Tab;
@@ -87,10 +87,12 @@ void Key(Window& w, UINT msg, unsigned vk) {
   Window* target = Window::GetFocus() ? Window::GetFocus() : &w;
   QWidget* q = WidgetOf(target);
   if (!q) return;
-  QEvent::Type type = msg == WM_KEYUP ? QEvent::KeyRelease : QEvent::KeyPress;
+  const bool up = msg == WM_KEYUP || msg == WM_SYSKEYUP;
+  const bool alt = msg == WM_SYSKEYDOWN || msg == WM_SYSKEYUP;
   QString text;
   if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9') || vk == VK_SPACE) text = QChar(char16_t(vk));
-  QKeyEvent ev(type, VkToQtKey(vk), Qt::NoModifier, text);
+  QKeyEvent ev(up ? QEvent::KeyRelease : QEvent::KeyPress, VkToQtKey(vk), alt ? Qt::AltModifier : Qt::NoModifier,
+               text);
   QApplication::sendEvent(q, &ev);
 }
 

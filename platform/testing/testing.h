@@ -20,10 +20,13 @@ namespace plat::testing {
 // the layer then routes them.
 void Mouse(Window& w, UINT msg, Point client);
 void MouseAtScreen(UINT msg, Point screen);
-// Key input to the window with the keyboard focus (or `w`): WM_KEYDOWN / WM_KEYUP.
+// Key input to the window with the keyboard focus (or `w`): WM_KEYDOWN /
+// WM_KEYUP, or WM_SYSKEYDOWN / WM_SYSKEYUP for the key with Alt held
+// (Key(w, WM_SYSKEYDOWN, VK_F4) types Alt+F4).
 void Key(Window& w, UINT msg, unsigned vk);
 
-// The desktop's close request (Alt+F4, a close button) for a top-level window.
+// The desktop's close request (its close button, the task bar's Close) for a
+// top-level window: arrives as WM_CLOSE.
 void RequestClose(Window& w);
 
 void PumpUntilIdle();
