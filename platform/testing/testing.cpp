@@ -1,7 +1,12 @@
 #include "platform/testing/testing.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QScreen>
+#include <QTimer>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPointer>
@@ -112,6 +117,45 @@ Bitmap Grab(Window& w) {
   for (int y = 0; y < img.height(); ++y)
     std::memcpy(b.Row(y), img.constScanLine(y), b.Stride());
   return b;
+}
+
+namespace {
+Rect GlobalRect(const QWidget* w, const QRect& r) {
+  const QPoint g = w->mapToGlobal(r.topLeft());
+  return Rect::XYWH(g.x(), g.y(), r.width(), r.height());
+}
+}  // namespace
+
+std::optional<ShownModal> InspectModal(const std::function<void()>& show, int ms) {
+  std::optional<ShownModal> seen;
+  QElapsedTimer clock;
+  clock.start();
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!dlg || !dlg->isVisible()) {
+      if (clock.elapsed() > ms) poll.stop();
+      return;
+    }
+    poll.stop();
+    ShownModal s;
+    const QRect fg = dlg->frameGeometry();
+    s.frame = Rect::XYWH(fg.x(), fg.y(), fg.width(), fg.height());
+    const QRect avail = dlg->screen() ? dlg->screen()->availableGeometry() : QRect();
+    s.screen = Rect::XYWH(avail.x(), avail.y(), avail.width(), avail.height());
+    // The label with the longest text is the message.
+    for (const QLabel* l : dlg->findChildren<QLabel*>()) {
+      if (!l->isVisible() || l->text().size() <= qsizetype(s.message.size())) continue;
+      s.message = l->text().toStdString();
+      s.text = GlobalRect(l, l->contentsRect());
+      s.plainText = l->textFormat() == Qt::PlainText;
+    }
+    seen = s;
+    dlg->reject();
+  });
+  poll.start(10);
+  show();
+  return seen;
 }
 
 MessageRecorder::MessageRecorder(std::vector<Window*> windows) : windows_(std::move(windows)) {

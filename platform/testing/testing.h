@@ -2,6 +2,7 @@
 // would be, message pumps, pixel grabs and a recorder of messages.
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -73,6 +74,18 @@ class MessageBoxRecorder {
   int answer_;
   int beeps_ = 0;
 };
+
+// What a modal box showed: its frame, its text's area and the screen's
+// available area, in screen coordinates, and the text.
+struct ShownModal {
+  Rect frame, text, screen;
+  std::string message;
+  bool plainText = false;  // the text is shown as it is, not as markup
+};
+// Runs `show`, which opens a modal dialog (a real message box, say); once it
+// is up, notes what it shows and closes it as Escape would. Nothing when no
+// modal dialog came up within `ms`.
+std::optional<ShownModal> InspectModal(const std::function<void()>& show, int ms = 5000);
 
 // A fresh folder under the temporary folder, removed with everything in it.
 class TempFolder {
