@@ -180,8 +180,12 @@ TEST_F(InstanceLockTest, WithoutARuntimeFolderTheLockIsInTheTemporaryFolder) {
 }
 
 // The test main gives each test process a private runtime folder, so a viewer
-// running meanwhile holds its lock elsewhere.
+// running meanwhile holds its lock elsewhere, and keeps the user's data and
+// keyring out of reach.
 TEST(TestRuntimeFolder, IsPrivateToThisProcess) {
+  EXPECT_EQ(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr);
+  ASSERT_NE(std::getenv("XDG_DATA_HOME"), nullptr);
+  EXPECT_EQ(fs::path(std::getenv("XDG_DATA_HOME")).parent_path(), fs::path(std::getenv("XDG_RUNTIME_DIR")));
   const char* run = std::getenv("XDG_RUNTIME_DIR");
   ASSERT_NE(run, nullptr);
   const fs::path dir(run);

@@ -1,6 +1,7 @@
 // Test main: the application object runs offscreen, so windows exist without a
-// display, and each test process has a runtime folder of its own, so that a
-// running viewer (its single-instance lock) never meets the tests.
+// display, and each test process has a runtime folder and a data folder of
+// its own and no session bus, so that a running viewer (its single-instance
+// lock) and the user's keyring and data never meet the tests.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -16,6 +17,8 @@ int main(int argc, char** argv) {
   std::string runtime = (std::filesystem::temp_directory_path(ec) / "corvane_runtime_XXXXXX").string();
   if (ec || !::mkdtemp(runtime.data())) return 2;  // mode 0700
   setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  setenv("XDG_DATA_HOME", (runtime + "/data").c_str(), 1);
+  unsetenv("DBUS_SESSION_BUS_ADDRESS");
   ::testing::InitGoogleTest(&argc, argv);
   int rc;
   {
