@@ -13,7 +13,9 @@
 #include <atomic>
 #include <map>
 #include <unordered_map>
+#include <utility>
 
+#include "platform/core/timer_driver.h"
 #include "platform/core/window_impl.h"
 #include "platform/core/window_qt.h"
 #include "platform/gfx/bitmap.h"
@@ -33,6 +35,17 @@ struct PostedMessage : QEvent {
 
 std::atomic<std::uint64_t> g_dispatched{0};
 std::mutex g_postMutex;  // a post never races a destroy
+TimerDriver* g_timerDriver = nullptr;
+
+// A timer's QTimer, or null for one that runs on a driver.
+void StopTimer(Window* w, std::uintptr_t id, QTimer* t) {
+  if (t) {
+    t->stop();
+    t->deleteLater();
+  } else if (g_timerDriver) {
+    g_timerDriver->Stop(w, id);
+  }
+}
 
 }  // namespace
 
@@ -205,10 +218,7 @@ void Window::Destroy() {
   SendMessage(WM_DESTROY);
   for (Window* c : std::vector<Window*>(I.children)) c->Destroy();
   I.children.clear();
-  for (auto& [id, t] : I.timers) {
-    t->stop();
-    t->deleteLater();
-  }
+  for (auto& [id, t] : I.timers) StopTimer(this, id, t);
   I.timers.clear();
   if (I.parent) {
     auto& sib = I.parent->impl_->children;
@@ -485,10 +495,18 @@ Window* Window::GetDlgItem(int id) const {
 const std::vector<Window*>& Window::Children() const { return impl_->children; }
 
 
+
+void SetTimerDriver(TimerDriver* driver) { g_timerDriver = driver; }
+
 bool Window::SetTimer(std::uintptr_t id, unsigned ms) {
   Impl& I = *impl_;
   if (!I.mailbox) return false;
   QTimer*& t = I.timers[id];
+  if (g_timerDriver) {
+    if (t) StopTimer(this, id, std::exchange(t, nullptr));
+    g_timerDriver->Start(this, id, std::max(ms, 1u));
+    return true;
+  }
   if (!t) {
     t = new QTimer(I.mailbox);
     QObject::connect(t, &QTimer::timeout, I.mailbox, [this, id] {
@@ -503,8 +521,7 @@ bool Window::KillTimer(std::uintptr_t id) {
   Impl& I = *impl_;
   auto it = I.timers.find(id);
   if (it == I.timers.end()) return false;
-  it->second->stop();
-  it->second->deleteLater();
+  StopTimer(this, id, it->second);
   I.timers.erase(it);
   return true;
 }
