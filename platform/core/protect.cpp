@@ -187,18 +187,27 @@ bool KeyringWrite(const Key& key) {
   return ok;
 }
 
+// What to do when the keyring did not give a key.
+enum class Fallback { Refuse, ReadFile, UseFile };
+
 // The keyring holds the key: a key still in a file (at either place) moves in
-// and its file goes. False, with nothing changed, where the keyring cannot
-// be used, so that the file is used instead; `refused` when a key file is
-// there but not the user's alone (never taken, wherever it would go).
-bool KeyringLoad(bool create, Key& key, bool& refused) {
+// and its file goes. Without a key from the keyring, `fallback` says whether
+// the file may serve: never for a key file that is not the user's alone, only
+// to read one while the keyring cannot be read (it may hold the key, and a
+// new one made meanwhile would orphan what it sealed), fully where the
+// keyring holds no key and cannot take one.
+bool KeyringLoad(bool create, Key& key, Fallback& fallback) {
+  fallback = Fallback::UseFile;
   const Lookup found = KeyringRead(key);
   if (found == Lookup::Found) return true;
-  if (found == Lookup::Failed) return false;
+  if (found == Lookup::Failed) {
+    fallback = Fallback::ReadFile;
+    return false;
+  }
   for (const fs::path& file : {ProtectionKeyPath(), LegacyKeyPath()}) {
     if (Missing(file)) continue;
     if (!ReadKey(file, key)) {
-      refused = true;
+      fallback = Fallback::Refuse;
       return false;
     }
     if (!KeyringWrite(key)) return false;
@@ -228,11 +237,12 @@ bool FileLoad(bool create, Key& key) {
 bool LoadKey(bool create, Key& key) {
   if (sodium_init() < 0) return false;
   if (SecretServiceRunning()) {
-    bool refused = false;
-    const bool ok = KeyringLoad(create, key, refused);
+    Fallback fallback = Fallback::UseFile;
+    const bool ok = KeyringLoad(create, key, fallback);
     secret_service_disconnect();  // keep no proxy on a bus that may go away
     if (ok) return true;
-    if (refused) return false;
+    if (fallback == Fallback::Refuse) return false;
+    if (fallback == Fallback::ReadFile) create = false;
   }
   return FileLoad(create, key);
 }

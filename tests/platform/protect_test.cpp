@@ -235,19 +235,33 @@ class KeyringProtectTest : public ProtectTest {
   }
 
  private:
-  static bool StartBus() {
-    int out[2];
-    if (::pipe(out) != 0) return false;
-    daemon_ = ::fork();
-    if (daemon_ == 0) {
-      ::dup2(out[1], 1);
-      ::close(out[0]);
-      const int null = ::open("/dev/null", O_WRONLY);
+  // Starts a program with standard input and output on the given pipe ends
+  // (else /dev/null) and the given environment (else this one).
+  static pid_t Spawn(std::vector<std::string> args, std::vector<std::string> env, int in, int out) {
+    std::vector<char*> argv, envp;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      const int null = ::open("/dev/null", O_RDWR);
+      ::dup2(in >= 0 ? in : null, 0);
+      ::dup2(out >= 0 ? out : null, 1);
       ::dup2(null, 2);
-      ::execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1",
-               static_cast<char*>(nullptr));
+      if (env.empty()) {
+        ::execvp(argv[0], argv.data());
+      } else {
+        ::execvpe(argv[0], argv.data(), envp.data());
+      }
       ::_exit(127);
     }
+    return pid;
+  }
+  static bool StartBus() {
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) return false;
+    daemon_ = Spawn({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"}, {}, -1, out[1]);
     ::close(out[1]);
     // The address comes as one line; bounded wait.
     pollfd p{out[0], POLLIN, 0};
@@ -264,27 +278,13 @@ class KeyringProtectTest : public ProtectTest {
   static bool StartKeyring() {
     const fs::path root = root_->Path();
     fs::create_directories(root / "home");
-    std::vector<std::string> env = {"DBUS_SESSION_BUS_ADDRESS=" + address_, "HOME=" + (root / "home").string(),
-                                    "XDG_DATA_HOME=" + (root / "data").string(),
-                                    "XDG_RUNTIME_DIR=" + root.string(),
-                                    "PATH=" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin")};
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
     int in[2];
-    if (::pipe(in) != 0) return false;
-    keyring_ = ::fork();
-    if (keyring_ == 0) {
-      ::dup2(in[0], 0);
-      ::close(in[1]);
-      const int null = ::open("/dev/null", O_WRONLY);
-      ::dup2(null, 1);
-      ::dup2(null, 2);
-      char* argv[] = {const_cast<char*>("gnome-keyring-daemon"), const_cast<char*>("--foreground"),
-                      const_cast<char*>("--unlock"), const_cast<char*>("--components=secrets"), nullptr};
-      ::execvpe("gnome-keyring-daemon", argv, envp.data());
-      ::_exit(127);
-    }
+    if (::pipe2(in, O_CLOEXEC) != 0) return false;
+    keyring_ = Spawn({"gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"},
+                     {"DBUS_SESSION_BUS_ADDRESS=" + address_, "HOME=" + (root / "home").string(),
+                      "XDG_DATA_HOME=" + (root / "data").string(), "XDG_RUNTIME_DIR=" + root.string(),
+                      "PATH=" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin")},
+                     in[0], -1);
     ::close(in[0]);
     const std::string password = "test password";
     const bool wrote = ::write(in[1], password.data(), password.size()) == ssize_t(password.size());
@@ -363,6 +363,23 @@ TEST_F(KeyringProtectTest, AKeyFileMovesIntoTheKeyring) {
     EXPECT_EQ(out, "later");
     EXPECT_FALSE(fs::exists(plat::ProtectionKeyPath()));
   }
+}
+
+// A key file that is not the user's alone is refused with the keyring too:
+// not moved in, and no fresh key made in its place.
+TEST_F(KeyringProtectTest, AKeyFileOpenToOthersIsNotMovedIn) {
+  std::vector<std::uint8_t> sealed;
+  {
+    plat::testing::ScopedEnv noBus("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+    ASSERT_TRUE(plat::ProtectForUser("secret", sealed));
+  }
+  ASSERT_EQ(::chmod(plat::ProtectionKeyPath().c_str(), 0644), 0);
+  std::string out;
+  EXPECT_FALSE(plat::UnprotectForUser(sealed, out));
+  std::vector<std::uint8_t> again;
+  EXPECT_FALSE(plat::ProtectForUser("secret", again));
+  EXPECT_EQ(KeyringEntry(), "");
+  EXPECT_EQ(Mode(plat::ProtectionKeyPath()), 0644u);
 }
 
 }  // namespace
