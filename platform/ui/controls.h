@@ -157,6 +157,9 @@ class ComboBox : public Control {
   std::intptr_t GetItemData(int index) const;
   // As if the user picked entry `index` (when enabled): selects and notifies.
   void Choose(int index);
+  // Where the selected entry's text is drawn, in the list's client area;
+  // text wider than this is cut. Empty before Create.
+  Rect GetItemRect() const;
 
  protected:
   void* CreateNativeWidget(void* parentWidget) override;
