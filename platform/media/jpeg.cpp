@@ -1,13 +1,13 @@
 #include "platform/media/jpeg.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <turbojpeg.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -242,8 +242,9 @@ int WriteFile(JpegProps* p, Codec* c) {
     target = std::filesystem::weakly_canonical(target, ec);
     if (ec) return JPEG_ERR_FILE;
   }
-  const auto status = std::filesystem::status(target, ec);
-  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+  struct stat old {};
+  const bool exists = ::stat(target.c_str(), &old) == 0;
+  if (exists && !S_ISREG(old.st_mode)) {
     const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (fd < 0) return JPEG_ERR_FILE;
     bool ok = WriteAll(fd, c->buf, c->bufUsed);
@@ -261,6 +262,7 @@ int WriteFile(JpegProps* p, Codec* c) {
   }
   if (fd < 0) return JPEG_ERR_FILE;
   bool ok = WriteAll(fd, c->buf, c->bufUsed);
+  if (exists) ok = ::fchmod(fd, old.st_mode & 07777) == 0 && ok;  // the snapshot keeps its permissions
   ok = ::fsync(fd) == 0 && ok;
   ok = ::close(fd) == 0 && ok;
   ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;

@@ -228,6 +228,27 @@ TEST(WriteJpegFile, AFailedWriteLeavesThePreviousSnapshotAsItWas) {
   }
 }
 
+TEST(WriteJpegFile, ReplacingASnapshotKeepsItsLinkAndPermissions) {
+  namespace fs = std::filesystem;
+  ScopedDir dir{"corvane_wjlink"};
+  const auto target = dir.Path() / "snap.jpg", link = dir.Path() / "latest.jpg";
+  const auto first = TestPicture(40, 30), second = TestPicture(64, 48, 5);
+  ASSERT_TRUE(WriteJpegFile(target, first.data(), 40, 30, 80));
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::create_symlink("snap.jpg", link);
+  ASSERT_TRUE(WriteJpegFile(link, second.data(), 64, 48, 80));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(ReadFile(link), ReadFile(target));
+  EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(Entries(dir.Path()).size(), 2u);
+  if (HaveTool("djpeg")) {
+    int w = 0, h = 0;
+    EXPECT_FALSE(Djpeg(target, &w, &h).empty());
+    EXPECT_EQ(w, 64);
+  }
+}
+
 TEST(WriteJpegFile, KeepsANameOutsideTheAnsiCodePage) {
   ScopedDir dir{"corvane_wjname"};
   const std::filesystem::path name = std::filesystem::path(u8"CAM1_2006-08-29 快照 €ü.jpg");
