@@ -3,6 +3,10 @@
 // bar. Each is a Window over a ready-made toolkit control and tells its parent
 // what the user did with WM_COMMAND, wParam MAKEWPARAM(id, code), lParam the
 // control (a Window*), as the program expects of them.
+//
+// One source per control beside this header (button.cpp for the button
+// family, static.cpp, edit.cpp, combo_box.cpp, up_down.cpp, menu_bar.cpp;
+// controls.cpp for the shared base); controls_qt.h holds what they share.
 #pragma once
 #include <cstdint>
 #include <memory>
