@@ -117,6 +117,10 @@ CCorvaneView::CCorvaneView() {
     OnLButtonDblClk({plat::GET_X_LPARAM(l), plat::GET_Y_LPARAM(l)});
     return 0;
   });
+  OnMessage(WM_VIEW_DVR_DISCONNECTED, [this](plat::WPARAM, plat::LPARAM) -> plat::LRESULT {
+    plat::MessageBox(this, kit::ReadLangString("ERR_MSG", "disconnected.", "disconnected."), kProgramTitle);
+    return 0;
+  });
   // Esc, Enter and Space do nothing in the live window (the frame refuses Alt+F4).
   OnMessage(plat::WM_KEYDOWN, [](plat::WPARAM, plat::LPARAM) -> plat::LRESULT { return 0; });
 }
@@ -636,20 +640,30 @@ void CCorvaneView::DrawChannelPicture(int a) {
   // The link has just put a picture of channel a into its buffer.
   m_bHasPicture[std::size_t(a)] = true;
   plat::BitmapInfoHeader& f = m_bmiFrame.bmiHeader;
-  if (m_bFramePicture && f.biBitCount == 32) {
-    // A decoded frame record: the decoder's own format, one field of it.
-    const int rows = std::abs(f.biHeight);
-    f.biHeight = -std::min<int>(m_wFieldLines, rows);
+  const std::uint32_t F = m_dwQualityFlags;
+  // Only the frame record whose header was just passed comes in the
+  // decoder's format; a JPEG picture (the link notes the JPEG model before
+  // each) never does, even after a frame record that failed to decode.
+  const bool framePicture = m_bFramePicture && m_nModelCode != kDvrModelJpeg && f.biBitCount == 32;
+  m_bFramePicture = false;
+  int rows;
+  if (framePicture) {
+    // The decoder's own format: a field picture at field height, a
+    // full-height picture at its own height.
+    rows = std::abs(f.biHeight);
+    if (!(F & kPictureFlagFull)) rows = std::min<int>(m_wFieldLines, rows);
+    f.biHeight = -rows;
   } else {
     f = plat::BitmapInfoHeader{};
     f.biWidth = m_nImageWidth;
     f.biHeight = -m_nImageHeight;
     f.biBitCount = 24;
     f.biSizeImage = std::uint32_t(m_nImageWidth * m_nImageHeight * 3);
+    rows = m_nImageHeight;
   }
-  m_bFramePicture = false;
   const int L = m_wFieldLines;
-  const std::uint32_t F = m_dwQualityFlags;
+  // Source height of a whole picture.
+  const int whole = (F & kPictureFlagFull) ? rows : L;
   auto quadOrigin = [L](int k, int& x, int& y) {
     static const int xs[4] = {0, 360, 0, 360};
     x = xs[k & 3];
@@ -670,7 +684,7 @@ void CCorvaneView::DrawChannelPicture(int a) {
         if (m_bSwitched || c != m_nLastSingleChannel) {
           m_bHasPicture[std::size_t(c)] = false;
         }
-        StretchTile(c, m_rcTile[std::size_t(c)], c, 0, 0, 720, L);
+        StretchTile(c, m_rcTile[std::size_t(c)], c, 0, 0, 720, whole);
         m_bSwitched = false;
         m_nLastSingleChannel = c;
       }
@@ -693,7 +707,7 @@ void CCorvaneView::DrawChannelPicture(int a) {
         }
         m_bSwitched = true;
       } else {
-        StretchTile(a, m_rcTile[std::size_t(a)], a, 0, 0, 720, L);
+        StretchTile(a, m_rcTile[std::size_t(a)], a, 0, 0, 720, whole);
         m_bSwitched = true;
       }
       break;
@@ -773,6 +787,8 @@ void CCorvaneView::DrawPtzCamera() {
 }
 
 void CCorvaneView::ToggleActivityWheel() { m_btnWheel.SetCheck(m_btnWheel.GetCheck() ? 0 : 1); }
+
+void CCorvaneView::ReportDvrDisconnected() { PostMessage(WM_VIEW_DVR_DISCONNECTED); }
 
 void CCorvaneView::ResetActivityWheel() { m_btnWheel.SetState(kit::SKIN_STATE_ON_REENABLED); }
 

@@ -30,6 +30,9 @@ constexpr int IDC_ARCHIVE = 1042, IDC_ROTATE = 1043, IDC_WHEEL = 1044;
 constexpr int IDC_SCALE_TEXT = 1122, IDC_SCALE_PLUS = 1117, IDC_SCALE_MINUS = 1119, IDC_SCALE_VALUE = 1120;
 constexpr int IDC_PTZ_CAM_PLUS = 1099, IDC_PTZ_CAM_MINUS = 1101, IDC_PTZ_FIRST = 1087;
 constexpr plat::COLORREF kOverlayTextColor = 0x00FFB306;
+// Posted to itself when the DVR said it disconnected: the box is shown once
+// the link's reply handling has returned.
+constexpr plat::UINT WM_VIEW_DVR_DISCONNECTED = plat::WM_USER + 0x120;
 
 // The StatusLineCode texts of the live window.
 std::string StatusLineText(int code, const CDvrLink* link);
@@ -62,6 +65,7 @@ class CCorvaneView : public plat::Window, public LinkView {
   void SendPendingPtz() override {}
   void ToggleActivityWheel() override;
   void ResetActivityWheel() override;
+  void ReportDvrDisconnected() override;
 
   // Screen division and rotation.
   bool IsChannelBlocked(int channel) const { return IsBlocked(Division(), channel); }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -17,6 +18,8 @@
 #include "platform/core/profile.h"
 #include "platform/testing/testing.h"
 #include "tests/viewer/link/fake_dvr_peer.h"
+#include "viewer/common/frame_record.h"
+#include "viewer/live/corvane_app.h"
 #include "viewer/live/main_frame.h"
 
 using namespace kit;
@@ -74,6 +77,41 @@ std::string Join(const std::vector<std::string>& steps) {
   std::string s;
   for (const auto& x : steps) s += (s.empty() ? "" : ", ") + x;
   return s;
+}
+
+// A live frame record of channel 0 whose picture is `top` above and `bottom`
+// below its middle row, made with the fake DVR's own picture and record
+// code; empty when python3 or opj_compress is missing.
+std::string SplitPictureStep(int width, int height, std::uint32_t flags, std::uint32_t standard,
+                             const std::array<int, 3>& top, const std::array<int, 3>& bottom) {
+  if (!linktest::HaveTool("python3") || !linktest::HaveTool("opj_compress")) return {};
+  plat::testing::TempFolder dir("corvane_split_picture");
+  std::ofstream(dir / "make.py") << R"(import sys
+sys.path.insert(0, sys.argv[1])
+import fake_dvr as f
+w, h, flags, std = (int(x, 0) for x in sys.argv[2:6])
+top, bottom = (tuple(int(v) for v in a.split(",")) for a in sys.argv[6:8])
+pix = [[top if y < h // 2 else bottom for _ in range(w)] for y in range(h)]
+f.paint_code4(pix, w, 0)
+ppm = b"P6\n%d %d\n255\n" % (w, h) + bytes(c for row in pix for p in row for c in p)
+print(f.frame_record(f.cached([], ppm, ".j2k"), 0, 0x10004, flags, standard=std).hex())
+)";
+  auto rgb = [](const std::array<int, 3>& c) {
+    return std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]);
+  };
+  const std::string cmd = "python3 " + (dir / "make.py").string() + " " + linktest::FakesDir().string() + " " +
+                          std::to_string(width) + " " + std::to_string(height) + " " + std::to_string(flags) + " " +
+                          std::to_string(standard) + " " + rgb(top) + " " + rgb(bottom);
+  std::string hex;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) hex.append(buf, n);
+    if (pclose(p) != 0) hex.clear();
+  }
+  while (!hex.empty() && (hex.back() == '\n' || hex.back() == '\r')) hex.pop_back();
+  if (hex.empty()) return {};
+  return R"({"replies": [{"kind": "packet", "command": "0x1012", "words": [0, 0, 0, 1, 0, 4294901760], )"
+         R"("payload_hex": ")" + hex + R"("}], "delay_ms": 10})";
 }
 
 // The view in a frame at 0, 0 on the default skin as the build lays it out,
@@ -437,13 +475,13 @@ TEST_F(LiveView, DisconnectWhileRotatingSelectsFourTiles) {
   EXPECT_EQ(view_->Button(IDC_DISCONNECT).GetCheck(), 1);
 }
 
-TEST_F(LiveView, KeysAndTheDesktopsCloseDoNothing) {
+TEST_F(LiveView, KeysAndAltF4DoNothing) {
   Open();
   for (unsigned vk : {plat::VK_ESCAPE, plat::VK_RETURN, plat::VK_SPACE}) {
     plat::testing::Key(*view_, plat::WM_KEYDOWN, vk);
     plat::testing::Key(*view_, plat::WM_KEYUP, vk);
   }
-  plat::testing::RequestClose(*frame_);  // Alt+F4
+  frame_->SendMessage(plat::WM_SYSCOMMAND, plat::SC_CLOSE);  // Alt+F4
   plat::testing::PumpUntilIdle();
   EXPECT_TRUE(frame_->IsWindowVisible());
   EXPECT_FALSE(fs::exists(SettingsFile()));
@@ -489,6 +527,111 @@ TEST_F(LiveView, AnyOtherCloseSavesNothing) {
   frame_.reset();
   EXPECT_FALSE(fs::exists(SettingsFile()));
   EXPECT_EQ(plat::ProfileFile(prog_ / "ini" / "opt.ini").GetInt("SETTING", "FULLSCREEN", -1), -1);
+}
+
+// Pictures of the full height (720 x 480, 720 x 576) fill their tile with
+// both halves, not with their top half stretched.
+TEST_F(LiveView, FullHeightPicturesShowTheirWholeHeight) {
+  constexpr std::array<int, 3> kTop = {230, 70, 0}, kBottom = {40, 60, 200};
+  struct Case {
+    const char* name;
+    int height;
+    std::uint32_t standard;
+    const char* quality;
+  } cases[] = {
+      {"NTSC", 480, 0xFFFF0000u, "NORMAL            \n@720*480"},
+      {"PAL", 576, 0, "NORMAL            \n@720*576"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string step = SplitPictureStep(720, c.height, 0x01000000u | kPictureFlagFull, c.standard, kTop, kBottom);
+    if (step.empty() || !StartDvr(Script(Join(std::vector<std::string>(6, step)))))
+      GTEST_SKIP() << "python3, opj_compress and cjpeg are needed for the fake DVR";
+    Open();
+    Click(IDC_CONNECT);
+    const Rect t = view_->m_rcTile[0];
+    auto at = [&](int quarter) { return Shot().GetPixel(Centre(t).x, t.top + t.Height() * quarter / 4); };
+    EXPECT_TRUE(WaitFor([&] { return Near(at(1), kTop) && Near(at(3), kBottom); }))
+        << std::hex << "upper " << at(1) << ", lower " << at(3);
+    EXPECT_EQ(view_->m_strQuality, c.quality);
+    view_.reset();
+    frame_.reset();
+    dvr_.reset();
+  }
+}
+
+// A frame record that does not decode leaves no trace on the JPEG picture
+// that follows: it is drawn as the 24-bit picture it is.
+TEST_F(LiveView, JpegPictureAfterAFailedFrameRecordIsDrawnWhole) {
+  const std::string blue = "[40, 60, 200]";
+  std::vector<std::string> steps(5, J2kStep(0, blue));
+  steps.push_back(R"({"replies": [{"kind": "live_j2k", "width": 720, "height": 240, "flags": 16777216, )"
+                  R"("channel": 0, "code": 0, "color": )" + blue + R"(, "corrupt": true}], "delay_ms": 10})");
+  steps.push_back(JpegStep(0));
+  steps.push_back(R"({"replies": [], "delay_ms": 0})");
+  if (!StartDvr(Script(Join(steps)))) GTEST_SKIP() << "python3, opj_compress and cjpeg are needed for the fake DVR";
+  Open();
+  Click(IDC_CONNECT);
+  ASSERT_TRUE(WaitFor([&] { return TileShows(0, {40, 60, 200}); }));
+  ASSERT_TRUE(WaitFor([&] { return dvr_->Count(kLiveRequest) >= 8; }));
+  plat::testing::RunFor(200);
+  ASSERT_EQ(view_->m_nModelCode, std::uint32_t(kDvrModelJpeg));
+  const plat::Bitmap shot = Shot();
+  const Rect t = view_->m_rcTile[0];
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j) {
+      const plat::COLORREF c = shot.GetPixel(t.left + t.Width() * i / 4, t.top + t.Height() * j / 4);
+      EXPECT_TRUE(Near(c, kColours[0])) << i << "," << j << ": " << std::hex << c;
+    }
+}
+
+// The DVR's "disconnected." comes from inside the link's reply handling; the
+// box waits until that handling has returned.
+TEST_F(LiveView, DvrDisconnectedBoxIsShownAfterTheCallReturns) {
+  Open();
+  view_->ReportDvrDisconnected();
+  EXPECT_TRUE(boxes_.Calls().empty());
+  plat::testing::PumpUntilIdle();
+  ASSERT_EQ(boxes_.Calls().size(), 1u);
+  EXPECT_EQ(boxes_.Calls()[0].text, "disconnected.");
+  EXPECT_EQ(boxes_.Calls()[0].caption, "Corvane");
+}
+
+// The desktop's close (WM_CLOSE on the frame) ends the program at once,
+// without Exit's steps; Alt+F4 (the system menu's Close) does nothing.
+TEST_F(LiveView, DesktopCloseEndsTheProgramWithoutSaving) {
+  plat::testing::TempFolder run("corvane_live_run");
+  plat::testing::ScopedEnv runtime("XDG_RUNTIME_DIR", run.Path().string());
+  CCorvaneApp app;
+  CCorvaneView* view = nullptr;
+  app.m_viewFactory = [&](CMainFrame& frame) -> std::unique_ptr<plat::Window> {
+    auto v = std::make_unique<CCorvaneView>();
+    if (!v->CreateView(&frame)) return nullptr;
+    view = v.get();
+    return v;
+  };
+  ASSERT_TRUE(app.InitInstance());
+  ASSERT_NE(view, nullptr);
+  view->m_options.hostAddress = "10.1.2.3";
+  CMainFrame& frame = *app.MainFrame();
+  frame.SendMessage(plat::WM_SYSCOMMAND, plat::SC_CLOSE);
+  plat::testing::PumpUntilIdle();
+  EXPECT_TRUE(frame.IsWindowVisible());
+
+  // A loop that nothing ends stops after 5 seconds with 99.
+  plat::Window watchdog;
+  ASSERT_TRUE(watchdog.Create(nullptr, Rect::XYWH(0, 0, 1, 1), plat::WS_POPUP));
+  watchdog.OnMessage(plat::WM_TIMER, [](plat::WPARAM, plat::LPARAM) -> plat::LRESULT {
+    plat::PostQuitMessage(99);
+    return 0;
+  });
+  watchdog.SetTimer(1, 5000);
+  frame.PostMessage(plat::WM_CLOSE);
+  EXPECT_EQ(plat::Application::Instance()->Run(), 0);
+  watchdog.KillTimer(1);
+  EXPECT_FALSE(fs::exists(SettingsFile()));
+  EXPECT_EQ(plat::ProfileFile(prog_ / "ini" / "opt.ini").GetInt("SETTING", "FULLSCREEN", -1), -1);
+  app.ExitInstance();
 }
 
 TEST(LiveTexts, ClockPositionsQualityAndSource) {
