@@ -17,6 +17,7 @@
 #include "platform/core/paths.h"
 #include "platform/core/profile.h"
 #include "platform/testing/testing.h"
+#include "viewer/common/dvr_model.h"
 #include "tests/viewer/link/fake_dvr_peer.h"
 #include "viewer/common/frame_record.h"
 #include "viewer/live/corvane_app.h"
@@ -222,13 +223,13 @@ TEST_F(LiveView, LaysTheSkinOutAndStartsInFourTiles) {
   for (int id = IDC_CHANNEL_FIRST; id <= IDC_CHANNEL_LAST; ++id)
     EXPECT_EQ(view_->Button(id).IsWindowVisible(), id < IDC_CHANNEL_FIRST + 4) << id;
   for (int id = IDC_MODE_FIRST; id <= IDC_MODE_LAST; ++id)
-    EXPECT_EQ(view_->Button(id).IsWindowVisible(), id <= 1018) << id;
+    EXPECT_EQ(view_->Button(id).IsWindowVisible(), id <= IDC_MODE_4) << id;
   EXPECT_EQ(view_->Button(IDC_DISCONNECT).GetCheck(), 1);
   EXPECT_EQ(view_->Button(IDC_WHEEL).GetState(), SKIN_STATE_ON_REENABLED);
-  EXPECT_FALSE(view_->Button(1097).IsWindowEnabled());
-  EXPECT_FALSE(view_->Button(1098).IsWindowEnabled());
+  EXPECT_FALSE(view_->Button(IDC_FOCUS_IN).IsWindowEnabled());
+  EXPECT_FALSE(view_->Button(IDC_FOCUS_OUT).IsWindowEnabled());
   EXPECT_FALSE(view_->Button(IDC_SCALE_PLUS).IsWindowVisible());
-  EXPECT_TRUE(view_->Button(1096).IsWindowVisible());
+  EXPECT_TRUE(view_->Button(IDC_ZOOM_OUT).IsWindowVisible());
   // The tiles of channels 0 to 3 fill the picture area two by two.
   const Rect area = view_->m_rcImageArea;
   EXPECT_EQ(view_->m_rcTile[0], Rect(area.left + 1, area.top + 1, area.left + area.Width() / 2 - 1,
@@ -262,7 +263,7 @@ TEST_F(LiveView, FrameRecordPicturesLandInTheTilesOfTheirPaintedChannel) {
   EXPECT_EQ(cmds[0], kLogin);
   EXPECT_EQ(cmds[1], kRange);
   EXPECT_EQ(cmds[2], kLiveRequest);
-  EXPECT_EQ(view_->m_nModelCode, 0x10004u);
+  EXPECT_EQ(view_->m_nModelCode, kDvrModelGen1Ch4);
   EXPECT_EQ(view_->m_strQuality, "NORMAL            \n@720*240");
   Tick();
   const plat::Bitmap shot = Shot();
@@ -364,28 +365,28 @@ TEST_F(LiveView, DivisionEdgeCases) {
   } cases[] = {
       {"no picture yet: a channel click is undone", 0, [](LiveView& t) { t.Click(IDC_CHANNEL_FIRST + 2); },
        kDisplay4, 0, {0, 1, 2, 3}},
-      {"four-channel DVR in four tiles: clicks change nothing", 0x10004,
+      {"four-channel DVR in four tiles: clicks change nothing", kDvrModelGen1Ch4,
        [](LiveView& t) { t.Click(IDC_CHANNEL_FIRST + 2); }, kDisplay4, 0, {0, 1, 2, 3}},
-      {"eight-channel DVR: button 3 shows channels 3 to 6", 0x10008,
+      {"eight-channel DVR: button 3 shows channels 3 to 6", kDvrModelGen1Ch8,
        [](LiveView& t) { t.Click(IDC_CHANNEL_FIRST + 2); }, kDisplay4, 2, {2, 3, 4, 5}},
-      {"eight-channel DVR: button 4 shows channels 4 to 7", 0x10008,
+      {"eight-channel DVR: button 4 shows channels 4 to 7", kDvrModelGen1Ch8,
        [](LiveView& t) { t.Click(IDC_CHANNEL_FIRST + 3); }, kDisplay4, 3, {3, 4, 5, 6}},
-      {"one tile: the first channel that is not blocked", 0x10004, [](LiveView& t) { t.Click(IDC_MODE_FIRST); },
+      {"one tile: the first channel that is not blocked", kDvrModelGen1Ch4, [](LiveView& t) { t.Click(IDC_MODE_FIRST); },
        kDisplay1, 0, {0}},
-      {"one tile: a channel button moves the single view", 0x10004,
+      {"one tile: a channel button moves the single view", kDvrModelGen1Ch4,
        [](LiveView& t) {
          t.Click(IDC_MODE_FIRST);
          t.Click(IDC_CHANNEL_FIRST + 3);
        },
        kDisplay1, 3, {3}},
-      {"seven, ten and thirteen tiles are refused", 0x10016,
+      {"seven, ten and thirteen tiles are refused", kDvrModelGen1Ch16,
        [](LiveView& t) {
-         for (int id : {1019, 1021, 1022}) t.view_->SendMessage(plat::WM_COMMAND, plat::WPARAM(id));
+         for (int id : {IDC_MODE_7, IDC_MODE_10, IDC_MODE_13}) t.view_->SendMessage(plat::WM_COMMAND, plat::WPARAM(id));
        },
        kDisplay4, 0, {0, 1, 2, 3}},
-      {"double click on a tile: its single view", 0x10004,
+      {"double click on a tile: its single view", kDvrModelGen1Ch4,
        [](LiveView& t) { t.DoubleClick(Centre(t.view_->m_rcTile[2])); }, kDisplay1, 2, {2}},
-      {"double click on the single tile: four tiles from channel 0", 0x10008,
+      {"double click on the single tile: four tiles from channel 0", kDvrModelGen1Ch8,
        [](LiveView& t) {
          t.Click(IDC_CHANNEL_FIRST + 3);
          t.DoubleClick(Centre(t.view_->m_rcTile[5]));
@@ -396,18 +397,18 @@ TEST_F(LiveView, DivisionEdgeCases) {
   Open();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Click(1018);
+    Click(IDC_MODE_4);
     Pretend(c.model);
     c.act(*this);
     EXPECT_EQ(view_->m_wDisplayMode, c.mode);
     EXPECT_EQ(view_->m_nFirstChannel, c.first);
     EXPECT_EQ(Checks(), c.checks);
-    EXPECT_EQ(view_->Button(1017).GetCheck(), c.mode == kDisplay1 ? 1 : 0);
-    EXPECT_EQ(view_->Button(1018).GetCheck(), c.mode == kDisplay4 ? 1 : 0);
-    for (int id : {1019, 1021, 1022}) EXPECT_EQ(view_->Button(id).GetCheck(), 0);
+    EXPECT_EQ(view_->Button(IDC_MODE_1).GetCheck(), c.mode == kDisplay1 ? 1 : 0);
+    EXPECT_EQ(view_->Button(IDC_MODE_4).GetCheck(), c.mode == kDisplay4 ? 1 : 0);
+    for (int id : {IDC_MODE_7, IDC_MODE_10, IDC_MODE_13}) EXPECT_EQ(view_->Button(id).GetCheck(), 0);
   }
   // A single quad picture: a half-size tile in the middle of the 720 x 480 area.
-  Pretend(0x10004);
+  Pretend(kDvrModelGen1Ch4);
   Click(IDC_MODE_FIRST);
   view_->m_dwPictureFlags = 2;
   view_->SetDisplayMode(kDisplay1);
@@ -418,7 +419,7 @@ TEST_F(LiveView, DivisionEdgeCases) {
 TEST_F(LiveView, RotationStepsOverBlockedChannels) {
   Open();
   view_->m_options.rotateInterval = 0;  // a step every 10 seconds
-  Pretend(0x10008, 0xFFFF0000u | (1u << 2) | (1u << 5));
+  Pretend(kDvrModelGen1Ch8, 0xFFFF0000u | (1u << 2) | (1u << 5));
   Click(IDC_MODE_FIRST);
   ASSERT_EQ(view_->m_nFirstChannel, 0);
   Click(IDC_ROTATE);
@@ -432,13 +433,13 @@ TEST_F(LiveView, RotationStepsOverBlockedChannels) {
   }
   EXPECT_EQ(shown, (std::vector<int>{1, 3, 4, 6, 7, 0, 1}));
   // Four tiles stop the rotation; the button goes off and is disabled.
-  Click(1018);
+  Click(IDC_MODE_4);
   EXPECT_EQ(view_->m_bRotating, 0);
   EXPECT_EQ(view_->Button(IDC_ROTATE).GetCheck(), 0);
   EXPECT_FALSE(view_->Button(IDC_ROTATE).IsWindowEnabled());
 
   // One channel available: each step keeps it.
-  Pretend(0x10004, 0xFFFF0000u | 0xDu);
+  Pretend(kDvrModelGen1Ch4, 0xFFFF0000u | 0xDu);
   Click(IDC_MODE_FIRST);
   ASSERT_EQ(view_->m_nFirstChannel, 1);
   Click(IDC_ROTATE);
@@ -464,7 +465,7 @@ TEST_F(LiveView, RotationStepsOverBlockedChannels) {
 
 TEST_F(LiveView, DisconnectWhileRotatingSelectsFourTiles) {
   Open();
-  Pretend(0x10004);
+  Pretend(kDvrModelGen1Ch4);
   Click(IDC_MODE_FIRST);
   Click(IDC_ROTATE);
   ASSERT_EQ(view_->m_bRotating, 1);
@@ -492,7 +493,7 @@ TEST_F(LiveView, KeysAndAltF4DoNothing) {
 TEST_F(LiveView, RefusedModesAndRotationBeep) {
   Open();
   plat::testing::MessageBoxRecorder boxes;
-  for (int id : {1019, 1021, 1022}) view_->SendMessage(plat::WM_COMMAND, plat::WPARAM(id));
+  for (int id : {IDC_MODE_7, IDC_MODE_10, IDC_MODE_13}) view_->SendMessage(plat::WM_COMMAND, plat::WPARAM(id));
   EXPECT_EQ(boxes.Beeps(), 3);
   view_->SendMessage(plat::WM_COMMAND, plat::WPARAM(IDC_ROTATE));  // not connected: refused
   EXPECT_EQ(boxes.Beeps(), 4);
@@ -638,9 +639,9 @@ TEST(LiveTexts, ClockPositionsQualityAndSource) {
   EXPECT_EQ(ClockTimeText(12, 30, 0), "AM 12 : 30 : 00");
   EXPECT_EQ(ClockTimeText(0, 5, 0), "AM 00 : 05 : 00");
   EXPECT_EQ(ClockTimeText(13, 0, 0), "PM 01 : 00 : 00");
-  EXPECT_EQ(PositionText("R-POS", 250000, 0x20004), "R-POS : 025%");
-  EXPECT_EQ(PositionText("R-POS", 150, 4), "R-POS : 100%");
-  EXPECT_EQ(PositionText("P-POS", 42, 4), "P-POS : 042%");
+  EXPECT_EQ(PositionText("R-POS", 250000, kDvrModelGen2Ch4), "R-POS : 025%");
+  EXPECT_EQ(PositionText("R-POS", 150, kDvrModelJpeg), "R-POS : 100%");
+  EXPECT_EQ(PositionText("P-POS", 42, kDvrModelJpeg), "P-POS : 042%");
   EXPECT_EQ(QualityText(0x04000002, 0xFFFF0000), "SUPER FINE        \n@360*120");
   EXPECT_EQ(QualityText(0x00000005, 0), "BASIC             \n@360*288");
   EXPECT_EQ(QualityText(0x03000004, 0), "FINE              \n@720*576");
@@ -651,8 +652,8 @@ TEST(LiveTexts, ClockPositionsQualityAndSource) {
     std::uint32_t model;
     bool drawn;
     Rect src;  // x, y, width, height as XYWH
-  } cases[] = {{4, true, Rect::XYWH(4, 3, 348, 237)},          {0x10008, true, Rect::XYWH(4, 3, 700, 234)},
-               {0x20016, true, Rect::XYWH(5, 3, 690, 230)},    {0x30004, true, Rect::XYWH(4, 3, 352, 240)},
+  } cases[] = {{kDvrModelJpeg, true, Rect::XYWH(4, 3, 348, 237)},          {kDvrModelGen1Ch8, true, Rect::XYWH(4, 3, 700, 234)},
+               {kDvrModelGen2Ch16, true, Rect::XYWH(5, 3, 690, 230)},    {kDvrModelGen3Ch4, true, Rect::XYWH(4, 3, 352, 240)},
                {0x40004, false, {}},                            {0, false, {}}};
   for (const Case& c : cases) {
     Rect src{};
@@ -698,7 +699,7 @@ constexpr std::array<int, 3> kBlack = {0, 0, 0};
 
 TEST_F(LiveDrawing, QuadPictureInOneTileShowsTheChannelsQuadrant) {
   Open();
-  Pretend(0x10008);
+  Pretend(kDvrModelGen1Ch8);
   view_->m_dwPictureFlags = view_->m_dwQualityFlags = 2;  // four channels in quadrants
   Single(5);
   Put(4, {{kColours[0], kColours[1], kColours[2], kColours[3]}});
@@ -711,7 +712,7 @@ TEST_F(LiveDrawing, QuadPictureInOneTileShowsTheChannelsQuadrant) {
 
 TEST_F(LiveDrawing, SideBySidePicturesFillTwoTilesFromAnEvenChannel) {
   Open();
-  Pretend(0x10004);
+  Pretend(kDvrModelGen1Ch4);
   view_->m_dwQualityFlags = 1;  // two channels side by side
   Put(3, {{kColours[0], kColours[1], kColours[0], kColours[1]}});
   view_->DrawChannelPicture(3);
@@ -725,7 +726,7 @@ TEST_F(LiveDrawing, SideBySidePicturesFillTwoTilesFromAnEvenChannel) {
 
 TEST_F(LiveDrawing, OneTileWaitsForAPictureOfItsNewChannel) {
   Open();
-  Pretend(0x10004);
+  Pretend(kDvrModelGen1Ch4);
   // Four tiles: channel 2's picture is drawn at once, whatever its first byte.
   Put(2, kColours[0]);
   view_->DrawChannelPicture(2);
@@ -744,8 +745,8 @@ TEST_F(LiveDrawing, OneTileWaitsForAPictureOfItsNewChannel) {
   EXPECT_TRUE(Near(At(2), kColours[2]));
   // A disconnect empties every buffer: nothing is drawn until a new picture.
   Click(IDC_DISCONNECT);
-  Pretend(0x10004);
-  view_->SendMessage(plat::WM_COMMAND, plat::WPARAM(1018));
+  Pretend(kDvrModelGen1Ch4);
+  view_->SendMessage(plat::WM_COMMAND, plat::WPARAM(IDC_MODE_4));
   plat::testing::PumpUntilIdle();
   view_->DrawChannelPicture(3);
   EXPECT_TRUE(Near(At(2), kBlack, 8));
