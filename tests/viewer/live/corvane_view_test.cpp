@@ -242,6 +242,42 @@ TEST_F(LiveView, LaysTheSkinOutAndStartsInFourTiles) {
   EXPECT_TRUE(boxes_.Calls().empty());
 }
 
+// Each kind of button takes its images from its section as its kind does:
+// a PTZ button its DNCHECK image once re-enabled with its check on, a
+// general button never; a general button without DISABLE shows nothing when
+// its skin is off or re-enabled with its check on.
+TEST_F(LiveView, ButtonImagesComeFromTheirSectionByKind) {
+  const fs::path res = prog_ / "ini" / "res.ini";
+  std::string ini = plat::testing::ReadFileBytes(res);
+  const std::string rotateDisable = "DISABLE=ini\\bmp\\live\\rotate_x.bmp";
+  const std::size_t at = ini.find(rotateDisable);
+  ASSERT_NE(at, std::string::npos);
+  ini.replace(at, rotateDisable.size(), "DNCHECK=ini\\bmp\\live\\ptz_90_c.bmp");
+  ASSERT_TRUE(plat::testing::WriteFileBytes(res, ini));
+  Open();
+  auto same = [](const plat::Bitmap& shown, const char* file) {
+    plat::Bitmap want;
+    kit::CSkinIniReader::LoadBitmapFile(want, file);
+    if (want.IsNull() || shown.IsNull() || want.Width() != shown.Width() || want.Height() != shown.Height())
+      return false;
+    for (int y = 0; y < want.Height(); ++y)
+      for (int x = 0; x < want.Width(); ++x)
+        if (want.GetPixel(x, y) != shown.GetPixel(x, y)) return false;
+    return true;
+  };
+  const CSkinButton& rotate = view_->Button(IDC_ROTATE);
+  EXPECT_TRUE(same(rotate.Image(SKIN_STATE_NORMAL), "ini\\bmp\\live\\rotate_n.bmp"));
+  EXPECT_TRUE(same(rotate.Image(SKIN_STATE_DOWN), "ini\\bmp\\live\\rotate_d.bmp"));
+  EXPECT_TRUE(same(rotate.Image(SKIN_STATE_ON), "ini\\bmp\\live\\rotate_d.bmp"));
+  EXPECT_TRUE(rotate.Image(SKIN_STATE_ON_REENABLED).IsNull());
+  EXPECT_TRUE(rotate.Image(SKIN_STATE_DISABLED).IsNull());
+  const CSkinButton& up = view_->Button(IDC_PTZ_UP);
+  EXPECT_TRUE(same(up.Image(SKIN_STATE_DOWN), "ini\\bmp\\live\\ptz_90_d.bmp"));
+  EXPECT_TRUE(up.Image(SKIN_STATE_ON).IsNull());
+  EXPECT_TRUE(same(up.Image(SKIN_STATE_ON_REENABLED), "ini\\bmp\\live\\ptz_90_c.bmp"));
+  EXPECT_TRUE(same(up.Image(SKIN_STATE_DISABLED), "ini\\bmp\\live\\ptz_90_x.bmp"));
+}
+
 TEST_F(LiveView, FrameRecordPicturesLandInTheTilesOfTheirPaintedChannel) {
   // Four pictures of channel 1 first: the ones a change of flags skips.
   std::vector<std::string> steps(4, J2kStep(1, "[250, 0, 250]"));
