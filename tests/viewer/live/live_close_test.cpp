@@ -38,7 +38,8 @@ TEST_F(LiveView, EveryCloseGoesThroughTheDisconnectPath) {
     EXPECT_EQ(view_->Button(IDC_CONNECT).GetCheck(), 0);
     EXPECT_EQ(view_->Button(IDC_DISCONNECT).GetCheck(), 1);
     if (c.message) {
-      ASSERT_GT(boxes_.Calls().size(), boxesBefore);
+      plat::testing::PumpUntilIdle();  // the box may be posted to come after the reply handling
+      ASSERT_EQ(boxes_.Calls().size(), boxesBefore + 1);
       EXPECT_EQ(boxes_.Calls().back().text, c.message);
     }
     // A new press logs in again.
