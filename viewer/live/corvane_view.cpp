@@ -2,7 +2,6 @@
 #include "viewer/live/corvane_view.h"
 
 #include "kit/lang.h"
-#include "platform/ui/msgbox.h"
 #include "viewer/live/main_frame.h"
 
 namespace viewer {
@@ -39,7 +38,7 @@ CCorvaneView::CCorvaneView() {
     return 0;
   });
   OnMessage(WM_VIEW_DVR_DISCONNECTED, [this](plat::WPARAM, plat::LPARAM) -> plat::LRESULT {
-    plat::MessageBox(this, kit::ReadLangString("ERR_MSG", "disconnected.", "disconnected."), kProgramTitle);
+    ShowDvrDisconnectedBox();
     return 0;
   });
   // Esc, Enter and Space do nothing in the live window (the frame refuses Alt+F4).

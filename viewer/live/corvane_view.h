@@ -143,6 +143,7 @@ class CCorvaneView : public plat::Window, public LinkView {
   void DrawLogo(plat::DeviceContext& dc);
   void OverlayStyle(plat::DeviceContext& dc) const;
   void OnPaint();
+  void ShowDvrDisconnectedBox();
   void OnTimer(std::uintptr_t id);
   void OnLButtonDown();
   void OnLButtonDblClk(plat::Point p);

@@ -2,9 +2,10 @@
 // the frame-record header check, the status line, positions, the activity
 // wheel and the DVR's own disconnect.
 #include "kit/lang.h"
+#include "platform/ui/msgbox.h"
 #include "viewer/common/dvr_model.h"
 #include "viewer/live/corvane_view.h"
-#include "viewer/live/format_text.h"
+#include "viewer/live/main_frame.h"
 
 namespace viewer {
 
@@ -73,6 +74,10 @@ void CCorvaneView::ShowRecordPlayPosition(std::uint32_t r, std::uint32_t p) {
 void CCorvaneView::ToggleActivityWheel() { m_btnWheel.SetCheck(m_btnWheel.GetCheck() ? 0 : 1); }
 
 void CCorvaneView::ReportDvrDisconnected() { PostMessage(WM_VIEW_DVR_DISCONNECTED); }
+
+void CCorvaneView::ShowDvrDisconnectedBox() {
+  plat::MessageBox(this, kit::ReadLangString("ERR_MSG", "disconnected.", "disconnected."), kProgramTitle);
+}
 
 void CCorvaneView::ResetActivityWheel() { m_btnWheel.SetState(kit::SKIN_STATE_ON_REENABLED); }
 
