@@ -77,9 +77,10 @@ TEST_F(LiveView, FullHeightPicturesShowTheirWholeHeight) {
     int height;
     std::uint32_t standard;
     const char* quality;
+    DisplayMode mode;
   } cases[] = {
-      {"NTSC", 480, 0xFFFF0000u, "NORMAL            \n@720*480"},
-      {"PAL", 576, 0, "NORMAL            \n@720*576"},
+      {"NTSC in four tiles", 480, 0xFFFF0000u, "NORMAL            \n@720*480", kDisplay4},
+      {"PAL in one tile", 576, 0, "NORMAL            \n@720*576", kDisplay1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -88,6 +89,8 @@ TEST_F(LiveView, FullHeightPicturesShowTheirWholeHeight) {
       GTEST_SKIP() << "python3, opj_compress and cjpeg are needed for the fake DVR";
     Open();
     Click(IDC_CONNECT);
+    if (c.mode == kDisplay1) Click(IDC_MODE_1);
+    ASSERT_EQ(view_->m_wDisplayMode, c.mode);
     const Rect t = view_->m_rcTile[0];
     auto at = [&](int quarter) { return Shot().GetPixel(Centre(t).x, t.top + t.Height() * quarter / 4); };
     EXPECT_TRUE(WaitFor([&] { return Near(at(1), kTop) && Near(at(3), kBottom); }))
