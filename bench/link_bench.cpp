@@ -2,12 +2,15 @@
 // reversal, JPEG 2000 decoding, channel code, copy to the view's buffer)
 // against OpenJPEG decoding the same codestream alone.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <openjpeg-2.5/openjpeg.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <new>
@@ -16,8 +19,11 @@
 
 #include "bench/bare_decode.h"
 #include "platform/core/app.h"
+#include "platform/core/bytes.h"
 #include "platform/core/window.h"
 #include "viewer/link/dvr_link.h"
+
+extern char** environ;
 
 using namespace viewer;
 
@@ -43,8 +49,20 @@ struct BenchView : LinkView {
   void ResetActivityWheel() override {}
 };
 
-void Put32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = std::uint8_t(v >> (8 * i));
+// Runs a program from an argument list, its output discarded; true when it exits 0.
+bool Run(std::vector<std::string> args) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  const bool started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  return started && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // A camera-like picture (gradients and texture), coded lossy by opj_compress.
@@ -63,9 +81,8 @@ std::vector<std::uint8_t> MakeCodestream(int w, int h) {
         f.put(char((x * 255 / w + n) & 255)).put(char((y * 255 / h + n) & 255)).put(char(((x ^ y) & 63) + 96));
       }
   }
-  const std::string cmd = "opj_compress -r 12 -i '" + ppm.string() + "' -o '" + j2k.string() + "' >/dev/null 2>&1";
   std::vector<std::uint8_t> cs;
-  if (std::system(cmd.c_str()) == 0) {
+  if (Run({"opj_compress", "-r", "12", "-i", ppm.string(), "-o", j2k.string()})) {
     std::ifstream f(j2k, std::ios::binary);
     cs.assign(std::istreambuf_iterator<char>(f), {});
   }
@@ -76,18 +93,21 @@ std::vector<std::uint8_t> MakeCodestream(int w, int h) {
 // CMD_LIVE_FRAME carrying a frame record of the codestream, as the DVR sends it.
 std::vector<std::uint8_t> LiveFramePacket(const std::vector<std::uint8_t>& cs) {
   std::vector<std::uint8_t> rec(528 + ((cs.size() + 3) & ~std::size_t(3)), 0);
-  Put32(rec, 0, 0xFFFFFFFAu);
-  Put32(rec, 4, 0x10004);
-  Put32(rec, 60, std::uint32_t(cs.size()));
-  Put32(rec, 188, 0xFFFF0000u);
+  plat::WriteLe32At(rec, 0, 0xFFFFFFFAu);
+  plat::WriteLe32At(rec, 4, kDvrModelGen1Ch4);
+  plat::WriteLe32At(rec, 60, std::uint32_t(cs.size()));
+  plat::WriteLe32At(rec, 188, 0xFFFF0000u);
   rec[512] = 0xF0, rec[513] = rec[514] = rec[515] = 0xFF;
   for (std::size_t i = 0; i < cs.size(); ++i) rec[528 + (i & ~std::size_t(3)) + 3 - (i & 3)] = cs[i];
   std::vector<std::uint8_t> p(60, 0);
-  std::memcpy(p.data(), "KPXM PACKET1.42", 15);
-  Put32(p, 16, std::uint32_t(60 + rec.size()));
-  Put32(p, 20, 1);
-  Put32(p, 24, CMD_LIVE_FRAME);
-  Put32(p, 28 + 12, 1);
+  plat::ByteWriter w(p);
+  w.Bytes("KPXM PACKET1.42", 15);
+  w.Seek(16);
+  w.U32(std::uint32_t(60 + rec.size()));
+  w.U32(1);  // class
+  w.U32(CMD_LIVE_FRAME);
+  w.Seek(28 + 12);
+  w.U32(1);  // word 3: channel 0
   p.insert(p.end(), rec.begin(), rec.end());
   return p;
 }

@@ -1,5 +1,8 @@
 #include "calculator/estimate.h"
 
+#include <langinfo.h>
+#include <locale.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -67,7 +70,7 @@ bool Add(Currency a, Currency b, Currency& out) {
   return true;
 }
 
-std::string FormatCurrency(Currency c) {
+std::string FormatCurrency(Currency c, std::string_view separator) {
   bool negative = c.raw < 0;
   u128 m = u128(negative ? -__int128(c.raw) : __int128(c.raw));
   std::uint64_t whole = std::uint64_t(m / kCurrencyScale);
@@ -77,9 +80,20 @@ std::string FormatCurrency(Currency c) {
   if (frac) {
     std::string f = std::to_string(frac + kCurrencyScale).substr(1);  // four digits
     while (!f.empty() && f.back() == '0') f.pop_back();
-    s += "." + f;
+    s += separator;
+    s += f;
   }
   return s;
+}
+
+std::string SystemDecimalSeparator() {
+  // Asked of the environment, not of the process's locale, which the
+  // program's own start-up may have left at "C".
+  locale_t numeric = newlocale(LC_NUMERIC_MASK, "", locale_t(0));
+  if (!numeric) return ".";
+  std::string separator = nl_langinfo_l(RADIXCHAR, numeric);
+  freelocale(numeric);
+  return separator.empty() ? "." : separator;
 }
 
 int PictureSizeKBFor(bool ntsc, int resolution, int quality) {

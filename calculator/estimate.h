@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace tallyrec {
 
@@ -24,8 +25,11 @@ double ToDouble(Currency c);
 bool Multiply(Currency a, Currency b, Currency& out);
 bool Add(Currency a, Currency b, Currency& out);
 // The shortest decimal text of the four-decimal value: no trailing zeros, no
-// grouping, "." as decimal separator ("9.558", "0", "-0.5").
-std::string FormatCurrency(Currency c);
+// grouping ("9.558", "0", "-0.5" with the separator ".").
+std::string FormatCurrency(Currency c, std::string_view separator = ".");
+// The decimal separator of the user's numeric locale (LC_ALL, LC_NUMERIC or
+// LANG), "." when that locale is not available.
+std::string SystemDecimalSeparator();
 
 constexpr int kChannels = 4;
 constexpr int kQualities = 5;

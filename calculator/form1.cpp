@@ -249,13 +249,14 @@ void Form1::CountBTN_Click() {
     ChannelGB[k] = ChannelGBFor(PictureSizeKB[k], FrameRate[k], hours);
     Add(total, ChannelGB[k], total);
   }
+  const std::string separator = SystemDecimalSeparator();
   std::string text = std::string(kRule) + "\r\n";
   if (IsCapacityMode) {
     text += "RECORD DURATION : " + Combo5.GetWindowText() + "\r\n";
-    text += "RECORD CAPACITY : " + FormatCurrency(total) + "GB\r\n";
+    text += "RECORD CAPACITY : " + FormatCurrency(total, separator) + "GB\r\n";
   } else {
     text += "HDD SIZE : " + Combo6.GetWindowText() + "\r\n";
-    text += "RECORD TIME : " + FormatCurrency(RecordTimeFor(HddSizeGB, total)) + "Hr  \r\n";
+    text += "RECORD TIME : " + FormatCurrency(RecordTimeFor(HddSizeGB, total), separator) + "Hr  \r\n";
   }
   text += std::string(kRule) + "\r\n";
   Text1.SetWindowText(text);

@@ -1,5 +1,7 @@
 #include "kit/calendar.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <ctime>
 
 #include "platform/core/clock.h"
@@ -64,6 +66,21 @@ std::string MonthName(int month) {
   const std::size_t n = std::strftime(buf, sizeof buf, "%B", &tm);
   std::string s(buf, n);
   return n > 0 && IsValidUtf8(s) ? s : std::string(kEnglish[month - 1]);
+}
+
+// The faces that stand in for the GUI font are wider than it, and a cut month
+// name ("Septembe") is no use: the font is stepped down until every text fits.
+Font FontThatFits(Font font, const std::vector<std::string>& texts, int room) {
+  constexpr int kSmallest = 7;
+  Bitmap probe(1, 1);
+  DeviceContext dc(probe);
+  for (;;) {
+    dc.SelectFont(font);
+    int widest = 0;
+    for (const std::string& t : texts) widest = std::max(widest, dc.GetTextExtent(t).cx);
+    if (widest <= room || std::abs(font.height) <= kSmallest) return font;
+    font.height += font.height < 0 ? 1 : -1;
+  }
 }
 
 }  // namespace
@@ -262,8 +279,10 @@ int CCalendarCtrl::OnCreate() {
   if (!m_monthList.Create(this, Rect{32 + m_nEdge, 4, 114, 4 + 20},
                           WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST, kMonthListId))
     return -1;
-  m_monthList.SetFont(m_font);
-  for (int m = 1; m <= 12; ++m) m_monthList.AddString(MonthName(m));
+  std::vector<std::string> names;
+  for (int m = 1; m <= 12; ++m) names.push_back(MonthName(m));
+  m_monthList.SetFont(FontThatFits(m_font, names, m_monthList.GetItemRect().Width()));
+  for (const std::string& name : names) m_monthList.AddString(name);
   m_monthList.SetCurSel(0);
 
   if (!m_yearEdit.Create(this, Rect{130, 4, 166, 24}, WS_CHILD | WS_VISIBLE | WS_TABSTOP, kYearEditId)) return -1;

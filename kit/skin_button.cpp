@@ -74,6 +74,9 @@ void CSkinButton::SetState(int state) {
 }
 
 void CSkinButton::EnableSkin(int enable) {
+  // A press cut short by disabling still tells its release, or a PTZ move
+  // started by it would never stop.
+  if (!enable) EndPress();
   m_bEnabled = enable;
   if (!enable)
     SetState(SKIN_STATE_DISABLED);
@@ -119,15 +122,20 @@ void CSkinButton::EndPress() {
   if (!m_bPressed) return;
   m_bPressed = 0;
   if (m_nType == SKIN_TYPE_MOMENTARY) {
-    SetState(SKIN_STATE_NORMAL);
-    PostToParent(WM_SKIN_BUTTON_STATE, WPARAM(m_nCode), 0);
-    m_nCheck = 0;
+    ReleaseMomentary();
   } else if (m_nType == SKIN_TYPE_MOMENTARY_SILENT) {
     SetState(SKIN_STATE_NORMAL);
     m_nCheck = 0;
   } else {
     SetState(m_nCheck ? SKIN_STATE_ON : SKIN_STATE_NORMAL);
   }
+}
+
+void CSkinButton::ReleaseMomentary() {
+  SetState(SKIN_STATE_NORMAL);
+  PostToParent(WM_SKIN_BUTTON_STATE, WPARAM(m_nCode), 0);
+  SendToParent(WM_SKIN_BUTTON_PRESS, WPARAM(m_nCode), 0);
+  m_nCheck = 0;
 }
 
 void CSkinButton::Press() {
@@ -163,10 +171,7 @@ void CSkinButton::Release() {
   m_bPressed = 0;
   switch (m_nType) {
     case SKIN_TYPE_MOMENTARY:
-      SetState(SKIN_STATE_NORMAL);
-      PostToParent(WM_SKIN_BUTTON_STATE, WPARAM(m_nCode), 0);
-      SendToParent(WM_SKIN_BUTTON_PRESS, WPARAM(m_nCode), 0);
-      m_nCheck = 0;
+      ReleaseMomentary();
       break;
     case SKIN_TYPE_MOMENTARY_SILENT:
       SetState(SKIN_STATE_NORMAL);

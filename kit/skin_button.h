@@ -51,7 +51,8 @@ class CSkinButton : public plat::Window {
   int IsSkinEnabled() const { return m_bEnabled; }
   int GetCheck() const { return m_nCheck; }
   void SetCheck(int check);
-  // Ends a press without a click (no command, no WM_SKIN_BUTTON_PRESS).
+  // Ends a press without a click: the release notices go out as on a
+  // release, the command does not.
   void EndPress();
   bool IsPressed() const { return m_bPressed != 0; }
   const plat::Bitmap& Image(int state) const { return m_images[std::size_t(state)]; }
@@ -59,6 +60,7 @@ class CSkinButton : public plat::Window {
  private:
   void Press();
   void Release();
+  void ReleaseMomentary();
   bool Momentary() const { return m_nType == SKIN_TYPE_MOMENTARY || m_nType == SKIN_TYPE_MOMENTARY_SILENT; }
   void PostToParent(plat::UINT msg, plat::WPARAM w, plat::LPARAM l) const;
   void SendToParent(plat::UINT msg, plat::WPARAM w, plat::LPARAM l);

@@ -9,24 +9,52 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <QGuiApplication>
+
 namespace plat {
 namespace {
 
-std::string LockPath(std::string_view name) {
+std::string SafeName(std::string_view name) {
   std::string safe;
   for (char c : name.substr(0, 200)) {
     const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
                     c == '_' || c == '-';
     safe += ok ? c : '_';
   }
-  if (safe.empty()) safe = "_";
-  std::string dir = "/tmp";
-  if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(run, ec)) dir = run;
+  return safe.empty() ? "_" : safe;
+}
+
+std::string Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+// The graphical session the program shows on: one instance per display, so
+// the same user may run the program on another display at the same time.
+std::string SessionName() {
+  if (std::string w = Env("WAYLAND_DISPLAY"); !w.empty()) return "wayland-" + w;
+  if (std::string x = Env("DISPLAY"); !x.empty()) {
+    // ":0" and ":0.1" are screens of one display.
+    if (const auto colon = x.rfind(':'); colon != std::string::npos) {
+      if (const auto dot = x.find('.', colon); dot != std::string::npos) x.resize(dot);
+    }
+    return "x11" + x;
   }
-  // The user id keeps two users of a shared /tmp apart.
-  return dir + "/corvane-" + std::to_string(::getuid()) + "-" + safe + ".lock";
+  if (QGuiApplication::instance()) return QGuiApplication::platformName().toStdString();
+  if (std::string qpa = Env("QT_QPA_PLATFORM"); !qpa.empty()) return qpa;
+  return "nodisplay";
+}
+
+std::string LockPath(std::string_view name) {
+  std::error_code ec;
+  std::string dir = std::filesystem::temp_directory_path(ec).string();
+  if (ec || dir.empty()) dir = "/tmp";
+  if (const std::string run = Env("XDG_RUNTIME_DIR"); !run.empty() && std::filesystem::is_directory(run, ec)) {
+    dir = run;
+  }
+  // The user id keeps two users of a shared temporary folder apart.
+  return dir + "/corvane-" + std::to_string(::getuid()) + "-" + SafeName(SessionName()) + "-" + SafeName(name) +
+         ".lock";
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
-// Single instance by name: the first holder of a name keeps it while it runs;
-// a holder that crashed or was killed leaves nothing behind.
+// Single instance by name, per user and graphical session (the display, or
+// the platform's name when there is none): the first holder of a name keeps
+// it while it runs; a holder that crashed or was killed leaves nothing behind.
+// The lock lives under $XDG_RUNTIME_DIR, else the temporary folder.
 #pragma once
 #include <string>
 #include <string_view>

@@ -1,7 +1,11 @@
 // Per-user data protection: values that only the current user can read back.
-// The key is a random secret kept in a file readable only by the user
-// (mode 0600) under ConfigHome(); it is created on first use. A protected
-// value starts with a marker, so a plain stored value can be told apart.
+// The key is a random secret, created on first use. Where the desktop's
+// Secret Service runs it lives in the user's keyring; otherwise in a file
+// readable only by the user (mode 0600) under DataHome(), away from the
+// settings it protects. A key left beside the settings (ConfigHome() /
+// "dataprotect" / "user.key") by earlier versions moves to its new place on
+// first use. A protected value starts with a marker, so a plain stored value
+// can be told apart.
 #pragma once
 #include <cstdint>
 #include <filesystem>
@@ -11,7 +15,7 @@
 
 namespace plat {
 
-// Where the key lives: ConfigHome() / "dataprotect" / "user.key".
+// Where the key file lives without a keyring: DataHome() / "dataprotect" / "user.key".
 std::filesystem::path ProtectionKeyPath();
 
 // Encrypts `plain` for the current user. False when the key is unusable (a

@@ -70,15 +70,20 @@ int HexDigit(char c) {
 
 }  // namespace
 
-fs::path ConfigHome() {
-  if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x) return fs::path(x);
+namespace {
+fs::path XdgHome(const char* variable, const char* fallback) {
+  if (const char* x = std::getenv(variable); x && *x) return fs::path(x);
   const char* home = std::getenv("HOME");
   if (!home || !*home) {
     const passwd* pw = ::getpwuid(::getuid());
     home = pw && pw->pw_dir ? pw->pw_dir : "/tmp";
   }
-  return fs::path(home) / ".config";
+  return fs::path(home) / fallback;
 }
+}  // namespace
+
+fs::path ConfigHome() { return XdgHome("XDG_CONFIG_HOME", ".config"); }
+fs::path DataHome() { return XdgHome("XDG_DATA_HOME", ".local/share"); }
 
 SettingsStore::SettingsStore(std::string_view registryKey, std::string_view application)
     : path_(ConfigHome() / KeyFolder(registryKey) / (Component(application) + ".ini")) {}

@@ -11,6 +11,7 @@
 namespace plat {
 
 std::filesystem::path ConfigHome();  // $XDG_CONFIG_HOME or ~/.config
+std::filesystem::path DataHome();    // $XDG_DATA_HOME or ~/.local/share
 
 class SettingsStore {
  public:

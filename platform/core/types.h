@@ -111,7 +111,7 @@ constexpr WPARAM MK_SHIFT = 0x0004;
 constexpr WPARAM MK_CONTROL = 0x0008;
 constexpr WPARAM MK_MBUTTON = 0x0010;
 
-// System-menu command of WM_SYSCOMMAND that the desktop's close request arrives as.
+// System-menu command of WM_SYSCOMMAND that Alt+F4 arrives as.
 constexpr WPARAM SC_CLOSE = 0xF060;
 
 // Hit-test code a window move is started with.
@@ -142,7 +142,7 @@ constexpr unsigned VK_MENU = 0x12, VK_PAUSE = 0x13, VK_ESCAPE = 0x1B, VK_SPACE =
 constexpr unsigned VK_NEXT = 0x22, VK_END = 0x23, VK_HOME = 0x24, VK_LEFT = 0x25, VK_UP = 0x26;
 constexpr unsigned VK_RIGHT = 0x27, VK_DOWN = 0x28, VK_INSERT = 0x2D, VK_DELETE = 0x2E;
 constexpr unsigned VK_NUMPAD0 = 0x60, VK_MULTIPLY = 0x6A, VK_ADD = 0x6B, VK_SUBTRACT = 0x6D;
-constexpr unsigned VK_DECIMAL = 0x6E, VK_DIVIDE = 0x6F, VK_F1 = 0x70, VK_F12 = 0x7B;
+constexpr unsigned VK_DECIMAL = 0x6E, VK_DIVIDE = 0x6F, VK_F1 = 0x70, VK_F4 = 0x73, VK_F12 = 0x7B, VK_F24 = 0x87;
 // Letters and digits use their ASCII upper-case codes ('A'..'Z', '0'..'9').
 
 // Command notification codes of standard controls.

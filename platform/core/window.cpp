@@ -1,20 +1,22 @@
+// Windows: create and destroy, messages, timers, geometry and painting. The
+// input routing is in input.cpp, the full-screen host in full_screen.cpp.
 #include "platform/core/window.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
-#include <QWindow>
 #include <algorithm>
 #include <atomic>
 #include <map>
 #include <unordered_map>
+#include <utility>
 
+#include "platform/core/timer_driver.h"
+#include "platform/core/window_impl.h"
 #include "platform/core/window_qt.h"
 #include "platform/gfx/bitmap.h"
 
@@ -32,51 +34,16 @@ struct PostedMessage : QEvent {
 };
 
 std::atomic<std::uint64_t> g_dispatched{0};
-std::mutex g_postMutex;               // a post never races a destroy
-std::vector<Window*> g_topLevels;     // stacking order, topmost last
-Window* g_capture = nullptr;
-Window* g_focus = nullptr;
-Window* g_hover = nullptr;
-QPoint g_lastPos;
-Qt::MouseButtons g_lastButtons;
+std::mutex g_postMutex;  // a post never races a destroy
+TimerDriver* g_timerDriver = nullptr;
 
-struct MoveState {
-  bool active = false;
-  Window* top = nullptr;
-  QPoint startGlobal, startPos;
-} g_move;
-
-unsigned QtKeyToVk(int key) {
-  if (key >= Qt::Key_A && key <= Qt::Key_Z) return unsigned('A' + (key - Qt::Key_A));
-  if (key >= Qt::Key_0 && key <= Qt::Key_9) return unsigned('0' + (key - Qt::Key_0));
-  if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return VK_F1 + unsigned(key - Qt::Key_F1);
-  switch (key) {
-    case Qt::Key_Backspace: return VK_BACK;
-    case Qt::Key_Tab: return VK_TAB;
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return VK_RETURN;
-    case Qt::Key_Shift: return VK_SHIFT;
-    case Qt::Key_Control: return VK_CONTROL;
-    case Qt::Key_Alt: return VK_MENU;
-    case Qt::Key_Pause: return VK_PAUSE;
-    case Qt::Key_Escape: return VK_ESCAPE;
-    case Qt::Key_Space: return VK_SPACE;
-    case Qt::Key_PageUp: return VK_PRIOR;
-    case Qt::Key_PageDown: return VK_NEXT;
-    case Qt::Key_End: return VK_END;
-    case Qt::Key_Home: return VK_HOME;
-    case Qt::Key_Left: return VK_LEFT;
-    case Qt::Key_Up: return VK_UP;
-    case Qt::Key_Right: return VK_RIGHT;
-    case Qt::Key_Down: return VK_DOWN;
-    case Qt::Key_Insert: return VK_INSERT;
-    case Qt::Key_Delete: return VK_DELETE;
-    case Qt::Key_Asterisk: return VK_MULTIPLY;
-    case Qt::Key_Plus: return VK_ADD;
-    case Qt::Key_Minus: return VK_SUBTRACT;
-    case Qt::Key_Period: return VK_DECIMAL;
-    case Qt::Key_Slash: return VK_DIVIDE;
-    default: return 0;
+// A timer's QTimer, or null for one that runs on a driver.
+void StopTimer(Window* w, std::uintptr_t id, QTimer* t) {
+  if (t) {
+    t->stop();
+    t->deleteLater();
+  } else if (g_timerDriver) {
+    g_timerDriver->Stop(w, id);
   }
 }
 
@@ -98,165 +65,48 @@ class Mailbox : public QObject {
   }
 };
 
-struct Window::Impl {
-  Window* self = nullptr;
-  QWidget* widget = nullptr;
-  Mailbox* mailbox = nullptr;
-  QWidget* fullScreenHost = nullptr;
-  Window* parent = nullptr;
-  std::vector<Window*> children;
-  std::uint32_t style = 0;
-  int id = 0;
-  std::string text;
-  std::unordered_map<UINT, MessageHandler> map;
-  std::unordered_map<int, std::function<void(unsigned)>> commands;
-  struct Range {
-    int first, last;
-    std::function<void(int, unsigned)> fn;
-  };
-  std::vector<Range> ranges;
-  std::map<std::uintptr_t, QTimer*> timers;
-  MessageSpy spy;
-  Bitmap surface;
-  std::recursive_mutex surfaceMutex;
-  bool needsPaint = true, needsErase = true;
-  Rect invalid;     // what needs painting, in client coordinates
-  Rect paintRect;   // while WM_ERASEBKGND and WM_PAINT run: what they may paint
-  bool trackLeave = false;
-  bool dblClicks = false;
-  bool enabled = true;
-  bool native = false;
-  COLORREF bg = RGB(240, 240, 240);
-  QSize lastSize{-1, -1};
-  QRect savedGeometry;
-  Qt::WindowFlags savedFlags;
-};
+std::vector<Window*>& TopLevels() {
+  static std::vector<Window*> tops;
+  return tops;
+}
 
-// The widget of a window of ours: presents the back buffer and hands its
-// input to the layer's routing.
-class PWidget : public QWidget {
- public:
-  PWidget(Window* owner, QWidget* parent) : QWidget(parent), owner_(owner) {
-    setMouseTracking(true);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    setAttribute(Qt::WA_NoSystemBackground);
-    setFocusPolicy(parent ? Qt::NoFocus : Qt::StrongFocus);
-  }
-  Window* owner_;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    if (!owner_) return;
-    Window::Impl& I = *owner_->GetImpl();
-    if (I.needsPaint) {
-      I.needsPaint = false;
-      // As on Windows, erasing and painting reach only what was invalidated.
-      I.paintRect = I.invalid.Intersect({0, 0, width(), height()});
-      I.invalid = {};
-      if (I.needsErase) {
-        I.needsErase = false;
-        owner_->SendMessage(WM_ERASEBKGND);
-      }
-      owner_->SendMessage(WM_PAINT);
-      if (owner_) owner_->GetImpl()->paintRect = {};
-      ++g_dispatched;
+void PWidget::paintEvent(QPaintEvent*) {
+  if (!owner_) return;
+  Window::Impl& I = *owner_->GetImpl();
+  if (I.needsPaint) {
+    I.needsPaint = false;
+    // As on Windows, erasing and painting reach only what was invalidated.
+    I.paintRect = I.invalid.Intersect({0, 0, width(), height()});
+    I.invalid = {};
+    if (I.needsErase) {
+      I.needsErase = false;
+      owner_->SendMessage(WM_ERASEBKGND);
     }
-    if (!owner_) return;
-    std::lock_guard lock(I.surfaceMutex);
-    QPainter p(this);
-    if (!I.surface.IsNull()) {
-      QImage img(reinterpret_cast<const uchar*>(I.surface.Bits()), I.surface.Width(), I.surface.Height(),
-                 int(I.surface.Stride()), QImage::Format_RGB32);
-      p.drawImage(0, 0, img);
-    }
+    owner_->SendMessage(WM_PAINT);
+    if (owner_) owner_->GetImpl()->paintRect = {};
+    ++g_dispatched;
   }
-  void resizeEvent(QResizeEvent*) override;
-  void moveEvent(QMoveEvent*) override {
-    if (owner_) owner_->SendMessage(WM_MOVE, 0, MAKELPARAM(unsigned(x()), unsigned(y())));
-  }
-  void closeEvent(QCloseEvent* e) override {
-    // The desktop's close (Alt+F4, a close button) arrives as the system menu's Close.
-    e->ignore();
-    if (owner_) owner_->SendMessage(WM_SYSCOMMAND, SC_CLOSE);
-  }
-  void mousePressEvent(QMouseEvent* e) override { Route(e); }
-  void mouseReleaseEvent(QMouseEvent* e) override { Route(e); }
-  void mouseMoveEvent(QMouseEvent* e) override { Route(e); }
-  void mouseDoubleClickEvent(QMouseEvent* e) override { Route(e); }
-  void wheelEvent(QWheelEvent* e) override {
-    Window* target = g_focus ? g_focus : owner_;
-    if (!target) return;
-    QPoint g = e->globalPosition().toPoint();
-    target->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, unsigned(std::int16_t(e->angleDelta().y()))),
-                        MAKELPARAM(unsigned(g.x()), unsigned(g.y())));
-  }
-  void leaveEvent(QEvent*) override {
-    if (!owner_ || parentWidget() || (QApplication::mouseButtons() != Qt::NoButton)) return;
-    // The pointer left the whole top-level window.
-    RouteMouse(QEvent::MouseMove, QPoint(-100000, -100000), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-  }
-  void keyPressEvent(QKeyEvent* e) override { Key(e, true); }
-  void keyReleaseEvent(QKeyEvent* e) override { Key(e, false); }
-  bool focusNextPrevChild(bool) override { return false; }  // Tab is a key like any other
-
- private:
-  void Route(QMouseEvent* e) {
-    RouteMouse(e->type(), e->globalPosition().toPoint(), e->button(), e->buttons(), e->modifiers());
-  }
-  void Key(QKeyEvent* e, bool down) {
-    Window* target = owner_;
-    if (g_focus && g_focus->IsCreated() && owner_ && g_focus->GetTopLevel() == owner_->GetTopLevel())
-      target = g_focus;
-    if (!target) return;
-    unsigned vk = QtKeyToVk(e->key());
-    LPARAM lp = 1 | (e->isAutoRepeat() ? (LPARAM(1) << 30) : 0) | (down ? 0 : (LPARAM(3) << 30));
-    if (vk) target->SendMessage(down ? WM_KEYDOWN : WM_KEYUP, vk, lp);
-    if (down && !e->text().isEmpty() && e->text().at(0).unicode() >= 0x20)
-      target->SendMessage(WM_CHAR, e->text().at(0).unicode(), lp);
-  }
-};
-
-namespace {
-
-Window* ResolveEnabled(Window* w) {
-  // Input to a disabled child goes to its parent; a disabled top-level takes none.
-  while (w && !w->IsWindowEnabled()) w = w->GetParent();
-  return w;
-}
-
-Window* HitTest(QPoint global) {
-  for (auto it = g_topLevels.rbegin(); it != g_topLevels.rend(); ++it) {
-    Window* top = *it;
-    QWidget* tw = WidgetOf(top);
-    if (!tw || !tw->isVisible()) continue;
-    QPoint local = tw->mapFromGlobal(global);
-    if (!tw->rect().contains(local)) continue;
-    QWidget* c = tw->childAt(local);
-    Window* w = c ? WindowOfWidget(c) : top;
-    return ResolveEnabled(w ? w : top);
-  }
-  return nullptr;
-}
-
-void UpdateHover(Window* now) {
-  if (now == g_hover) return;
-  Window* old = g_hover;
-  g_hover = now;
-  if (old && old->GetImpl()->trackLeave && old != g_capture) {
-    old->GetImpl()->trackLeave = false;
-    old->PostMessage(WM_MOUSELEAVE);
+  if (!owner_) return;
+  std::lock_guard lock(I.surfaceMutex);
+  QPainter p(this);
+  if (!I.surface.IsNull()) {
+    QImage img(reinterpret_cast<const uchar*>(I.surface.Bits()), I.surface.Width(), I.surface.Height(),
+               int(I.surface.Stride()), QImage::Format_RGB32);
+    p.drawImage(0, 0, img);
   }
 }
 
-void ForgetWindow(Window* w) {
-  if (g_capture == w) g_capture = nullptr;
-  if (g_focus == w) g_focus = nullptr;
-  if (g_hover == w) g_hover = nullptr;
-  if (g_move.top == w) g_move = {};
-  g_topLevels.erase(std::remove(g_topLevels.begin(), g_topLevels.end(), w), g_topLevels.end());
+void PWidget::moveEvent(QMoveEvent*) {
+  if (owner_) owner_->SendMessage(WM_MOVE, 0, MAKELPARAM(unsigned(x()), unsigned(y())));
 }
 
-}  // namespace
+void PWidget::closeEvent(QCloseEvent* e) {
+  // The desktop's close request (its close button, the task bar) is WM_CLOSE;
+  // whether the window goes is up to its handler.
+  e->ignore();
+  if (owner_) owner_->SendMessage(WM_CLOSE);
+}
+
 
 void PWidget::resizeEvent(QResizeEvent*) {
   if (!owner_) return;
@@ -304,54 +154,6 @@ void RequestPresent(Window* w) {
     QMetaObject::invokeMethod(q, [q] { q->update(); }, Qt::QueuedConnection);
 }
 
-void RouteMouse(QEvent::Type type, QPoint global, Qt::MouseButton button, Qt::MouseButtons buttons,
-                Qt::KeyboardModifiers mods) {
-  g_lastPos = global;
-  g_lastButtons = buttons;
-  if (g_move.active) {
-    if (type == QEvent::MouseMove && (buttons & Qt::LeftButton)) {
-      if (QWidget* tw = WidgetOf(g_move.top)) {
-        QWidget* moved = g_move.top->GetImpl()->fullScreenHost ? nullptr : tw;
-        if (moved) moved->move(g_move.startPos + (global - g_move.startGlobal));
-      }
-      return;
-    }
-    if (type == QEvent::MouseButtonRelease || !(buttons & Qt::LeftButton)) {
-      g_move = {};
-      return;
-    }
-  }
-  UpdateHover(HitTest(global));
-  Window* target = g_capture ? g_capture : g_hover;
-  if (!target) return;
-  UINT msg = 0;
-  switch (type) {
-    case QEvent::MouseMove: msg = WM_MOUSEMOVE; break;
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick: {
-      bool dbl = type == QEvent::MouseButtonDblClick && target->GetImpl()->dblClicks;
-      if (button == Qt::LeftButton) msg = dbl ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN;
-      else if (button == Qt::RightButton) msg = dbl ? WM_RBUTTONDBLCLK : WM_RBUTTONDOWN;
-      else if (button == Qt::MiddleButton) msg = dbl ? WM_MBUTTONDBLCLK : WM_MBUTTONDOWN;
-      break;
-    }
-    case QEvent::MouseButtonRelease:
-      if (button == Qt::LeftButton) msg = WM_LBUTTONUP;
-      else if (button == Qt::RightButton) msg = WM_RBUTTONUP;
-      else if (button == Qt::MiddleButton) msg = WM_MBUTTONUP;
-      break;
-    default: break;
-  }
-  if (!msg) return;
-  WPARAM keys = 0;
-  if (buttons & Qt::LeftButton) keys |= MK_LBUTTON;
-  if (buttons & Qt::RightButton) keys |= MK_RBUTTON;
-  if (buttons & Qt::MiddleButton) keys |= MK_MBUTTON;
-  if (mods & Qt::ShiftModifier) keys |= MK_SHIFT;
-  if (mods & Qt::ControlModifier) keys |= MK_CONTROL;
-  Point p = target->ScreenToClient(Point{global.x(), global.y()});
-  target->SendMessage(msg, keys, MAKELPARAM(unsigned(p.x), unsigned(p.y)));
-}
 
 Window::Window() : impl_(std::make_unique<Impl>()) { impl_->self = this; }
 
@@ -399,7 +201,7 @@ bool Window::Create(Window* parent, const Rect& rect, std::uint32_t style, int i
   if (parent)
     parent->impl_->children.push_back(this);
   else
-    g_topLevels.push_back(this);
+    TopLevels().push_back(this);
   if (SendMessage(WM_CREATE) == -1) {
     Destroy();
     return false;
@@ -416,10 +218,7 @@ void Window::Destroy() {
   SendMessage(WM_DESTROY);
   for (Window* c : std::vector<Window*>(I.children)) c->Destroy();
   I.children.clear();
-  for (auto& [id, t] : I.timers) {
-    t->stop();
-    t->deleteLater();
-  }
+  for (auto& [id, t] : I.timers) StopTimer(this, id, t);
   I.timers.clear();
   if (I.parent) {
     auto& sib = I.parent->impl_->children;
@@ -518,6 +317,10 @@ LRESULT Window::DefWindowProc(UINT msg, WPARAM w, LPARAM l) {
       for (int y = r.top; y < r.bottom; ++y) std::fill_n(I.surface.Row(y) + r.left, r.Width(), Bitmap::ToPixel(I.bg));
       return 1;
     }
+    case WM_SYSKEYDOWN:
+      // Alt+F4 asks the top-level window to close through its system menu.
+      if (w == VK_F4) GetTopLevel()->SendMessage(WM_SYSCOMMAND, SC_CLOSE);
+      return 0;
     case WM_SYSCOMMAND:
       if ((w & 0xFFF0) == SC_CLOSE) SendMessage(WM_CLOSE);
       return 0;
@@ -623,7 +426,7 @@ bool Window::EnableWindow(bool enable) {
   I.enabled = enable;
   if (I.native && I.widget) I.widget->setEnabled(enable);
   if (!enable) {
-    if (g_capture == this) ReleaseCapture();
+    if (GetCapture() == this) ReleaseCapture();
   }
   SendMessage(WM_ENABLE, enable ? 1 : 0);
   return wasDisabled;
@@ -637,8 +440,8 @@ void Window::BringToTop() {
   if (impl_->fullScreenHost) impl_->fullScreenHost->raise();
   q->raise();
   if (!impl_->parent) {
-    g_topLevels.erase(std::remove(g_topLevels.begin(), g_topLevels.end(), this), g_topLevels.end());
-    g_topLevels.push_back(this);
+    TopLevels().erase(std::remove(TopLevels().begin(), TopLevels().end(), this), TopLevels().end());
+    TopLevels().push_back(this);
     q->activateWindow();
   }
 }
@@ -691,109 +494,19 @@ Window* Window::GetDlgItem(int id) const {
 
 const std::vector<Window*>& Window::Children() const { return impl_->children; }
 
-Window* Window::SetFocus() {
-  Window* old = g_focus;
-  if (old == this) return old;
-  g_focus = this;
-  if (QWidget* q = impl_->widget) {
-    if (q->focusPolicy() == Qt::NoFocus) q->setFocusPolicy(Qt::StrongFocus);
-    q->setFocus(Qt::OtherFocusReason);
-  }
-  if (old && old->IsCreated()) old->SendMessage(WM_KILLFOCUS, reinterpret_cast<WPARAM>(this));
-  SendMessage(WM_SETFOCUS, reinterpret_cast<WPARAM>(old));
-  return old;
-}
 
-Window* Window::GetFocus() { return g_focus; }
 
-Window* Window::SetCapture() {
-  Window* old = g_capture;
-  if (old == this) return old;
-  g_capture = this;
-  if (old) {
-    if (QWidget* q = old->impl_->widget) q->releaseMouse();
-    old->SendMessage(WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(this));
-  }
-  // Headless platforms cannot grab; the routing honours the capture anyway.
-  if (QWidget* q = impl_->widget; q && q->isVisible() && QGuiApplication::platformName() != "offscreen")
-    q->grabMouse();
-  return old;
-}
-
-bool Window::ReleaseCapture() {
-  Window* c = g_capture;
-  if (!c) return true;
-  g_capture = nullptr;
-  if (QWidget* q = c->impl_->widget) q->releaseMouse();
-  c->SendMessage(WM_CAPTURECHANGED, 0, 0);
-  // A leave held back while the window had the capture comes now.
-  if (g_hover != c && c->impl_->trackLeave) {
-    c->impl_->trackLeave = false;
-    c->PostMessage(WM_MOUSELEAVE);
-  }
-  return true;
-}
-
-Window* Window::GetCapture() { return g_capture; }
-
-void Window::TrackMouseLeave() { impl_->trackLeave = true; }
-
-void Window::SetDoubleClicks(bool on) { impl_->dblClicks = on; }
-
-void Window::StartWindowMove() {
-  Window* top = GetTopLevel();
-  QWidget* tw = WidgetOf(top);
-  // As Windows' move loop does, a move asked for after the button went up ends at once.
-  if (!tw || top->impl_->fullScreenHost || !(g_lastButtons & Qt::LeftButton)) return;
-  if (QWindow* handle = tw->windowHandle(); handle && handle->startSystemMove()) return;
-  g_move.active = true;
-  g_move.top = top;
-  g_move.startGlobal = g_lastPos;
-  g_move.startPos = tw->pos();
-}
-
-void Window::SetFullScreen(bool on, Size content) {
-  Impl& I = *impl_;
-  QWidget* q = I.widget;
-  if (!q || I.parent || on == (I.fullScreenHost != nullptr)) return;
-  bool visible = q->isVisible();
-  if (on) {
-    I.savedGeometry = q->geometry();
-    I.savedFlags = q->windowFlags();
-    auto* host = new QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint);
-    host->setProperty("plat_window", QVariant::fromValue(static_cast<void*>(this)));
-    QPalette pal = host->palette();
-    pal.setColor(QPalette::Window, Qt::black);
-    host->setPalette(pal);
-    host->setAutoFillBackground(true);
-    QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry()
-                                                     : QRect(0, 0, 1024, 768);
-    host->setGeometry(screen);
-    int cw = content.cx > 0 ? content.cx : q->width(), ch = content.cy > 0 ? content.cy : q->height();
-    q->setParent(host, Qt::Widget);
-    q->setGeometry((screen.width() - cw) / 2, (screen.height() - ch) / 2, cw, ch);
-    I.fullScreenHost = host;
-    if (visible) {
-      host->show();
-      q->show();
-    }
-  } else {
-    QWidget* host = I.fullScreenHost;
-    I.fullScreenHost = nullptr;
-    q->setParent(nullptr, I.savedFlags);
-    q->setGeometry(I.savedGeometry);
-    if (visible) q->show();
-    host->deleteLater();
-  }
-  Invalidate();
-}
-
-bool Window::IsFullScreen() const { return impl_->fullScreenHost != nullptr; }
+void SetTimerDriver(TimerDriver* driver) { g_timerDriver = driver; }
 
 bool Window::SetTimer(std::uintptr_t id, unsigned ms) {
   Impl& I = *impl_;
   if (!I.mailbox) return false;
   QTimer*& t = I.timers[id];
+  if (g_timerDriver) {
+    if (t) StopTimer(this, id, std::exchange(t, nullptr));
+    g_timerDriver->Start(this, id, std::max(ms, 1u));
+    return true;
+  }
   if (!t) {
     t = new QTimer(I.mailbox);
     QObject::connect(t, &QTimer::timeout, I.mailbox, [this, id] {
@@ -808,8 +521,7 @@ bool Window::KillTimer(std::uintptr_t id) {
   Impl& I = *impl_;
   auto it = I.timers.find(id);
   if (it == I.timers.end()) return false;
-  it->second->stop();
-  it->second->deleteLater();
+  StopTimer(this, id, it->second);
   I.timers.erase(it);
   return true;
 }

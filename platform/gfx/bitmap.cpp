@@ -2,6 +2,9 @@
 
 #include <bit>
 #include <fstream>
+#include <span>
+
+#include "platform/core/bytes.h"
 
 namespace plat {
 namespace {
@@ -10,24 +13,6 @@ constexpr int kMaxSide = 32768;
 constexpr std::size_t kMaxPixels = std::size_t(1) << 26;  // 256 MiB of pixels
 constexpr std::uintmax_t kMaxFileBytes = std::uintmax_t(1) << 30;
 constexpr std::size_t kFileHeader = 14, kCoreHeader = 12, kInfoHeader = 40;
-
-// Little-endian reads that refuse to go past the end of the data.
-struct Bytes {
-  const std::uint8_t* p;
-  std::size_t n;
-  bool Has(std::size_t off, std::size_t len) const { return off <= n && len <= n - off; }
-  bool U16(std::size_t off, std::uint16_t& v) const {
-    if (!Has(off, 2)) return false;
-    v = std::uint16_t(p[off] | (p[off + 1] << 8));
-    return true;
-  }
-  bool U32(std::size_t off, std::uint32_t& v) const {
-    if (!Has(off, 4)) return false;
-    v = std::uint32_t(p[off]) | (std::uint32_t(p[off + 1]) << 8) | (std::uint32_t(p[off + 2]) << 16) |
-        (std::uint32_t(p[off + 3]) << 24);
-    return true;
-  }
-};
 
 // One colour channel picked out by a BI_BITFIELDS mask, scaled to 0..255.
 std::uint32_t Channel(std::uint32_t v, std::uint32_t mask) {
@@ -40,13 +25,6 @@ std::uint32_t Channel(std::uint32_t v, std::uint32_t mask) {
 
 bool FitsSize(std::int64_t w, std::int64_t h) {
   return w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide && std::size_t(w) * std::size_t(h) <= kMaxPixels;
-}
-
-void Put16(std::uint8_t* p, std::uint16_t v) {
-  p[0] = std::uint8_t(v), p[1] = std::uint8_t(v >> 8);
-}
-void Put32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = std::uint8_t(v >> (8 * i));
 }
 
 }  // namespace
@@ -78,28 +56,35 @@ bool Bitmap::LoadBmp(const std::filesystem::path& path) {
 
 bool Bitmap::LoadBmpFromMemory(const std::uint8_t* data, std::size_t size) {
   if (!data) return false;
-  const Bytes b{data, size};
-  std::uint32_t offBits = 0, hsize = 0;
-  if (!b.Has(0, kFileHeader) || data[0] != 'B' || data[1] != 'M') return false;
-  if (!b.U32(10, offBits) || !b.U32(kFileHeader, hsize)) return false;
+  const std::span<const std::uint8_t> all(data, size);
+  ByteReader file(all);
+  const bool magic = file.U8() == 'B' && file.U8() == 'M';
+  file.Skip(8);  // file size, reserved
+  const std::uint32_t offBits = file.U32();
+  const std::uint32_t hsize = file.U32();
+  if (!magic || file.Failed()) return false;
   if (hsize != kCoreHeader && hsize < kInfoHeader) return false;
-  if (!b.Has(kFileHeader, hsize)) return false;
+  // The whole header is there (its size counts its own four bytes).
+  if (!file.Has(hsize - 4)) return false;
 
+  ByteReader header(all.subspan(file.Offset(), hsize - 4));
   std::int64_t width = 0, height = 0;
   std::uint16_t planes = 0, bits = 0;
   std::uint32_t compression = BI_RGB, clrUsed = 0;
   std::size_t entryBytes = 4;
   if (hsize == kCoreHeader) {
-    std::uint16_t w = 0, h = 0;
-    b.U16(18, w), b.U16(20, h), b.U16(22, planes), b.U16(24, bits);
-    width = w, height = h;
+    width = header.U16(), height = header.U16();
+    planes = header.U16(), bits = header.U16();
     entryBytes = 3;
     if (bits > 24) return false;
   } else {
-    std::uint32_t w = 0, h = 0;
-    b.U32(18, w), b.U32(22, h), b.U16(26, planes), b.U16(28, bits), b.U32(30, compression), b.U32(46, clrUsed);
-    width = std::int32_t(w), height = std::int32_t(h);
+    width = header.I32(), height = header.I32();
+    planes = header.U16(), bits = header.U16();
+    compression = header.U32();
+    header.Skip(12);  // image size, resolution
+    clrUsed = header.U32();
   }
+  if (header.Failed()) return false;
   const bool topDown = height < 0;
   if (topDown) height = -height;  // int64, so INT32_MIN is safe
   if (planes != 1 || !FitsSize(width, height)) return false;
@@ -112,10 +97,10 @@ bool Bitmap::LoadBmpFromMemory(const std::uint8_t* data, std::size_t size) {
   std::uint32_t masks[3] = {0x00FF0000, 0x0000FF00, 0x000000FF};
   std::size_t tableAt = kFileHeader + hsize;
   if (fields) {
-    const std::size_t at = hsize >= kInfoHeader + 12 ? kFileHeader + kInfoHeader : tableAt;
-    for (int i = 0; i < 3; ++i) {
-      if (!b.U32(at + 4 * std::size_t(i), masks[i])) return false;
-    }
+    ByteReader m(all);
+    m.Seek(hsize >= kInfoHeader + 12 ? kFileHeader + kInfoHeader : tableAt);
+    for (std::uint32_t& mask : masks) mask = m.U32();
+    if (m.Failed()) return false;
     if (hsize == kInfoHeader) tableAt += 12;
   }
 
@@ -124,20 +109,25 @@ bool Bitmap::LoadBmpFromMemory(const std::uint8_t* data, std::size_t size) {
   if (bits <= 8) {
     colours = std::size_t(1) << bits;
     if (clrUsed != 0 && clrUsed < colours) colours = clrUsed;
-    if (!b.Has(tableAt, colours * entryBytes)) return false;
+    ByteReader t(all);
+    const auto table = t.Seek(tableAt) ? t.View(colours * entryBytes) : std::span<const std::uint8_t>{};
+    if (table.empty()) return false;
     for (std::size_t i = 0; i < colours; ++i) {
-      const std::uint8_t* e = data + tableAt + i * entryBytes;
+      const std::uint8_t* e = table.data() + i * entryBytes;
       palette[i] = 0xFF000000u | (std::uint32_t(e[2]) << 16) | (std::uint32_t(e[1]) << 8) | e[0];
     }
   }
 
   const std::size_t stride = DibStride(int(width), bits);
-  if (offBits < kFileHeader + hsize || !b.Has(offBits, stride * std::size_t(height))) return false;
+  if (offBits < kFileHeader + hsize) return false;
+  ByteReader px(all);
+  const auto image = px.Seek(offBits) ? px.View(stride * std::size_t(height)) : std::span<const std::uint8_t>{};
+  if (image.empty()) return false;
 
   const int w = int(width), h = int(height);
   std::vector<std::uint32_t> pixels(std::size_t(w) * std::size_t(h));
   for (int y = 0; y < h; ++y) {
-    const std::uint8_t* src = data + offBits + stride * std::size_t(topDown ? y : h - 1 - y);
+    const std::uint8_t* src = image.data() + stride * std::size_t(topDown ? y : h - 1 - y);
     std::uint32_t* dst = pixels.data() + std::size_t(y) * std::size_t(w);
     for (int x = 0; x < w; ++x) {
       std::uint32_t p = 0;
@@ -169,19 +159,19 @@ bool Bitmap::SaveBmp(const std::filesystem::path& path) const {
   const std::size_t image = stride * std::size_t(height_);
   const std::size_t headers = kFileHeader + kInfoHeader;
   std::vector<std::uint8_t> out(headers + image, 0);
+  ByteWriter w(out);
+  w.U8('B'), w.U8('M');
+  w.U32(std::uint32_t(out.size()));
+  w.U32(0);
+  w.U32(std::uint32_t(headers));
+  w.U32(std::uint32_t(kInfoHeader));
+  w.I32(width_), w.I32(height_);
+  w.U16(1), w.U16(24);
+  w.U32(BI_RGB);
+  w.U32(std::uint32_t(image));
+  w.U32(2835), w.U32(2835);  // 72 dpi
+  if (w.Failed()) return false;
   std::uint8_t* p = out.data();
-  p[0] = 'B', p[1] = 'M';
-  Put32(p + 2, std::uint32_t(out.size()));
-  Put32(p + 10, std::uint32_t(headers));
-  Put32(p + 14, std::uint32_t(kInfoHeader));
-  Put32(p + 18, std::uint32_t(width_));
-  Put32(p + 22, std::uint32_t(height_));
-  Put16(p + 26, 1);
-  Put16(p + 28, 24);
-  Put32(p + 30, BI_RGB);
-  Put32(p + 34, std::uint32_t(image));
-  Put32(p + 38, 2835);  // 72 dpi
-  Put32(p + 42, 2835);
   for (int y = 0; y < height_; ++y) {
     std::uint8_t* dst = p + headers + stride * std::size_t(height_ - 1 - y);  // bottom-up
     const std::uint32_t* src = Row(y);

@@ -1,12 +1,18 @@
 #include "platform/media/jpeg.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <turbojpeg.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
+#include <system_error>
 #include <vector>
 
 namespace plat {
@@ -210,15 +216,57 @@ int WriteBuffer(JpegProps* p, Codec* c) {
   return JPEG_OK;
 }
 
+bool WriteAll(int fd, const unsigned char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= std::size_t(n);
+  }
+  return true;
+}
+
+// A regular file (or a new name) is replaced only once its successor is
+// complete: the picture goes to a temporary beside it that is renamed over
+// it, so a full disk leaves the previous snapshot as it was. Anything else
+// (a device, a pipe) is written in place.
 int WriteFile(JpegProps* p, Codec* c) {
   if (p->jpegFile.empty()) return JPEG_ERR_ARGUMENT;
   int rc = EncodeOwn(p, c);
   if (rc != JPEG_OK) return rc;
-  std::FILE* f = std::fopen(p->jpegFile.c_str(), "wb");
-  if (!f) return JPEG_ERR_FILE;
-  bool ok = std::fwrite(c->buf, 1, c->bufUsed, f) == c->bufUsed;
-  ok = std::fflush(f) == 0 && ok;
-  ok = std::fclose(f) == 0 && ok;
+  std::error_code ec;
+  std::filesystem::path target = p->jpegFile;
+  // A link keeps pointing at the snapshot: the file it names is replaced.
+  if (std::filesystem::is_symlink(std::filesystem::symlink_status(target, ec))) {
+    target = std::filesystem::weakly_canonical(target, ec);
+    if (ec) return JPEG_ERR_FILE;
+  }
+  struct stat old {};
+  const bool exists = ::stat(target.c_str(), &old) == 0;
+  if (exists && !S_ISREG(old.st_mode)) {
+    const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) return JPEG_ERR_FILE;
+    bool ok = WriteAll(fd, c->buf, c->bufUsed);
+    ok = ::close(fd) == 0 && ok;
+    return ok ? JPEG_OK : JPEG_ERR_FILE;
+  }
+  static std::atomic<unsigned> serial{0};
+  std::filesystem::path temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = target;
+    temp += "." + std::to_string(::getpid()) + "-" + std::to_string(serial++) + ".tmp";
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) return JPEG_ERR_FILE;
+  bool ok = WriteAll(fd, c->buf, c->bufUsed);
+  if (exists) ok = ::fchmod(fd, old.st_mode & 07777) == 0 && ok;  // the snapshot keeps its permissions
+  ok = ::fsync(fd) == 0 && ok;
+  ok = ::close(fd) == 0 && ok;
+  ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
+  if (!ok) ::unlink(temp.c_str());
   return ok ? JPEG_OK : JPEG_ERR_FILE;
 }
 

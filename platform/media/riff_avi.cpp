@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/core/bytes.h"
+
 namespace plat {
 namespace {
 
@@ -17,16 +19,17 @@ constexpr std::size_t kDmlhSize = 248;
 constexpr std::size_t kSuperIndexBytes = 24 + 16 * kAviSuperIndexEntries;
 constexpr std::uint32_t kMaxChunk = 0x7FFFFFF0u;
 
+// A growing buffer of little-endian fields and RIFF chunks.
 struct Out {
   std::vector<std::uint8_t> b;
   void u8(std::uint8_t v) { b.push_back(v); }
   void u16(std::uint16_t v) {
-    u8(std::uint8_t(v));
-    u8(std::uint8_t(v >> 8));
+    b.resize(b.size() + 2);
+    WriteLe16At(b, b.size() - 2, v);
   }
   void u32(std::uint32_t v) {
-    u16(std::uint16_t(v));
-    u16(std::uint16_t(v >> 16));
+    b.resize(b.size() + 4);
+    WriteLe32At(b, b.size() - 4, v);
   }
   void u64(std::uint64_t v) {
     u32(std::uint32_t(v));
@@ -49,16 +52,35 @@ struct Out {
     return at;
   }
   void close(std::size_t at) {
-    std::uint32_t size = std::uint32_t(b.size() - at - 4);
-    for (int i = 0; i < 4; ++i) b[at + i] = std::uint8_t(size >> (8 * i));
+    WriteLe32At(b, at, std::uint32_t(b.size() - at - 4));
     pad();
   }
 };
 
-std::int32_t ReadI32(const std::vector<std::uint8_t>& v, std::size_t at) {
-  if (v.size() < at + 4) return 0;
-  return std::int32_t(std::uint32_t(v[at]) | (std::uint32_t(v[at + 1]) << 8) | (std::uint32_t(v[at + 2]) << 16) |
-                      (std::uint32_t(v[at + 3]) << 24));
+// The format of a stream that was never given one, so that a file closed
+// before its first sample still tells readers what its streams are: a
+// BITMAPINFOHEADER of the stream's compressor, or 16-bit mono PCM.
+std::vector<std::uint8_t> DefaultFormat(const AviStreamInfo& info) {
+  Out o;
+  if (info.type == FourCC("vids")) {
+    o.u32(40);  // biSize
+    o.u32(0);   // width and height come with the first frame
+    o.u32(0);
+    o.u16(1);   // planes
+    o.u16(24);  // bit count
+    o.u32(info.handler);
+    o.zeros(20);
+  } else if (info.type == FourCC("auds")) {
+    const std::uint32_t rate = info.scale ? info.rate / info.scale : info.rate;
+    o.u16(1);  // PCM
+    o.u16(1);  // channels
+    o.u32(rate);
+    o.u32(rate * 2);  // bytes per second
+    o.u16(2);         // block align
+    o.u16(16);        // bits per sample
+    o.u16(0);
+  }
+  return o.b;
 }
 
 std::uint64_t PaddedChunk(std::uint64_t size) { return 8 + size + (size & 1); }
@@ -85,9 +107,8 @@ std::int32_t AviFile::Length(int stream) const {
 
 std::uint32_t AviFile::ChunkId(int stream) const {
   const bool audio = streams_[std::size_t(stream)].info.type == FourCC("auds");
-  char id[5] = {char('0' + (stream / 10) % 10), char('0' + stream % 10), audio ? 'w' : 'd', audio ? 'b' : 'c', 0};
-  return std::uint32_t(std::uint8_t(id[0])) | (std::uint32_t(std::uint8_t(id[1])) << 8) |
-         (std::uint32_t(std::uint8_t(id[2])) << 16) | (std::uint32_t(std::uint8_t(id[3])) << 24);
+  const char id[5] = {char('0' + (stream / 10) % 10), char('0' + stream % 10), audio ? 'w' : 'd', audio ? 'b' : 'c', 0};
+  return FourCC(id);
 }
 
 int AviFile::CreateStream(const AviStreamInfo& info) {
@@ -124,7 +145,8 @@ bool AviFile::PutAt(std::uint64_t offset, const void* data, std::size_t size) {
 }
 
 bool AviFile::Put32At(std::uint64_t offset, std::uint32_t v) {
-  std::uint8_t b[4] = {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), std::uint8_t(v >> 24)};
+  std::uint8_t b[4];
+  WriteLe32At(b, 0, v);
   return PutAt(offset, b, 4);
 }
 
@@ -151,7 +173,7 @@ std::vector<std::uint8_t> AviFile::BuildHeader() const {
     bytesPerSec = std::uint32_t(std::min<std::uint64_t>(bps, 0xFFFFFFFFu));
   }
   if (video) {
-    std::int32_t w = ReadI32(video->format, 4), h = ReadI32(video->format, 8);
+    const auto w = std::int32_t(ReadLe32At(video->format, 4)), h = std::int32_t(ReadLe32At(video->format, 8));
     width = std::uint32_t(w < 0 ? -w : w);
     height = std::uint32_t(h < 0 ? -h : h);
   }
@@ -195,7 +217,8 @@ std::vector<std::uint8_t> AviFile::BuildHeader() const {
     o.close(strh);
 
     std::size_t strf = o.open(FourCC("strf"));
-    o.bytes(s.format.data(), s.format.size());
+    const std::vector<std::uint8_t> format = s.hasFormat ? s.format : DefaultFormat(s.info);
+    o.bytes(format.data(), format.size());
     o.close(strf);
 
     std::size_t indx = o.open(FourCC("indx"));
@@ -346,11 +369,10 @@ bool AviFile::Write(int stream, std::int32_t position, const void* data, std::si
   if (end_ + chunk - moviStart_ > 0xFFFFFFF0u) return false;
 
   std::uint8_t head[8];
-  const std::uint32_t id = ChunkId(stream), sz = std::uint32_t(size);
-  for (int i = 0; i < 4; ++i) {
-    head[i] = std::uint8_t(id >> (8 * i));
-    head[4 + i] = std::uint8_t(sz >> (8 * i));
-  }
+  const std::uint32_t sz = std::uint32_t(size);
+  ByteWriter w(head, sizeof head);
+  w.U32(ChunkId(stream));
+  w.U32(sz);
   const std::uint8_t zero = 0;
   if (!PutAt(end_, head, 8) || !PutAt(end_ + 8, data, size) || ((size & 1) && !PutAt(end_ + 8 + size, &zero, 1)))
     return false;  // end_ stays: the next chunk overwrites this one

@@ -4,8 +4,13 @@
 #include <QString>
 #include <QTcpSocket>
 
+#include <poll.h>
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "platform/core/window.h"
@@ -60,6 +65,12 @@ struct AsyncSocket::Impl {
       closePosted = true;
       Post(FD_CLOSE, closeError);
     }
+  }
+  // A new connection starts with none of the last one's notices.
+  void ResetFlags() {
+    everConnected = connectReported = readPosted = peerClosed = closePosted = false;
+    closeError = 0;
+    tail.clear();
   }
   void Ended(int error) {
     if (peerClosed) return;
@@ -184,8 +195,47 @@ void AsyncSocket::Close() {
   s->abort();
   delete s;
   d->notify = nullptr;
-  d->tail.clear();
+  d->ResetFlags();
   handle_ = 0;
+}
+
+bool AsyncSocket::CloseGracefully(int waitMs) {
+  Impl* d = impl_.get();
+  if (!d->sock) return false;
+  QTcpSocket* s = d->sock;
+  // Nothing of this connection is told any more.
+  QObject::disconnect(s, nullptr, nullptr, nullptr);
+  bool orderly = false;
+  if (s->state() == QAbstractSocket::ConnectedState) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(waitMs, 0));
+    const auto left = [&] {
+      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      return int(std::max<long long>(ms, 0));
+    };
+    while (s->bytesToWrite() > 0 && left() > 0 && s->waitForBytesWritten(left())) {
+    }
+    const int fd = int(s->socketDescriptor());
+    if (fd >= 0 && s->bytesToWrite() == 0 && ::shutdown(fd, SHUT_WR) == 0) {
+      // Closing with unread bytes would reset the connection: drop them
+      // until the peer's end of stream.
+      char buf[4096];
+      for (int ms = left(); ms > 0; ms = left()) {
+        pollfd p{fd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, ms);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) break;
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n == 0) {
+          orderly = true;
+          break;
+        }
+        if (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) break;
+      }
+    }
+  }
+  Close();
+  return orderly;
 }
 
 bool AsyncSocket::Dispatch(WPARAM w, LPARAM l) {

@@ -62,7 +62,14 @@ class AsyncSocket {
   // Unread bytes.
   std::size_t Available() const;
   void ShutDown();
+  // Abortive: unread bytes are dropped (the peer may see a reset). The
+  // object can be created again afterwards.
   void Close();
+  // Orderly end: the written bytes go out, the write side is shut down, and
+  // incoming bytes are read and dropped until the peer ends its side or
+  // `waitMs` pass; then Close. True when the peer ended its side in time.
+  // Blocks the calling thread for at most about `waitMs`.
+  bool CloseGracefully(int waitMs);
   int GetLastError() const { return lastError_; }
   std::uintptr_t Handle() const { return handle_; }
 

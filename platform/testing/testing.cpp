@@ -1,7 +1,12 @@
 #include "platform/testing/testing.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QScreen>
+#include <QTimer>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPointer>
@@ -23,7 +28,7 @@ Qt::MouseButtons g_buttons;
 int VkToQtKey(unsigned vk) {
   if (vk >= 'A' && vk <= 'Z') return Qt::Key_A + int(vk - 'A');
   if (vk >= '0' && vk <= '9') return Qt::Key_0 + int(vk - '0');
-  if (vk >= VK_F1 && vk <= VK_F12) return Qt::Key_F1 + int(vk - VK_F1);
+  if (vk >= VK_F1 && vk <= VK_F24) return Qt::Key_F1 + int(vk - VK_F1);
   switch (vk) {
     case VK_BACK: return Qt::Key_Backspace;
     case VK_TAB: return Qt::Key_Tab;
@@ -87,10 +92,12 @@ void Key(Window& w, UINT msg, unsigned vk) {
   Window* target = Window::GetFocus() ? Window::GetFocus() : &w;
   QWidget* q = WidgetOf(target);
   if (!q) return;
-  QEvent::Type type = msg == WM_KEYUP ? QEvent::KeyRelease : QEvent::KeyPress;
+  const bool up = msg == WM_KEYUP || msg == WM_SYSKEYUP;
+  const bool alt = msg == WM_SYSKEYDOWN || msg == WM_SYSKEYUP;
   QString text;
   if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9') || vk == VK_SPACE) text = QChar(char16_t(vk));
-  QKeyEvent ev(type, VkToQtKey(vk), Qt::NoModifier, text);
+  QKeyEvent ev(up ? QEvent::KeyRelease : QEvent::KeyPress, VkToQtKey(vk), alt ? Qt::AltModifier : Qt::NoModifier,
+               text);
   QApplication::sendEvent(q, &ev);
 }
 
@@ -110,6 +117,45 @@ Bitmap Grab(Window& w) {
   for (int y = 0; y < img.height(); ++y)
     std::memcpy(b.Row(y), img.constScanLine(y), b.Stride());
   return b;
+}
+
+namespace {
+Rect GlobalRect(const QWidget* w, const QRect& r) {
+  const QPoint g = w->mapToGlobal(r.topLeft());
+  return Rect::XYWH(g.x(), g.y(), r.width(), r.height());
+}
+}  // namespace
+
+std::optional<ShownModal> InspectModal(const std::function<void()>& show, int ms) {
+  std::optional<ShownModal> seen;
+  QElapsedTimer clock;
+  clock.start();
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!dlg || !dlg->isVisible()) {
+      if (clock.elapsed() > ms) poll.stop();
+      return;
+    }
+    poll.stop();
+    ShownModal s;
+    const QRect fg = dlg->frameGeometry();
+    s.frame = Rect::XYWH(fg.x(), fg.y(), fg.width(), fg.height());
+    const QRect avail = dlg->screen() ? dlg->screen()->availableGeometry() : QRect();
+    s.screen = Rect::XYWH(avail.x(), avail.y(), avail.width(), avail.height());
+    // The label with the longest text is the message.
+    for (const QLabel* l : dlg->findChildren<QLabel*>()) {
+      if (!l->isVisible() || l->text().size() <= qsizetype(s.message.size())) continue;
+      s.message = l->text().toStdString();
+      s.text = GlobalRect(l, l->contentsRect());
+      s.plainText = l->textFormat() == Qt::PlainText;
+    }
+    seen = s;
+    dlg->reject();
+  });
+  poll.start(10);
+  show();
+  return seen;
 }
 
 MessageRecorder::MessageRecorder(std::vector<Window*> windows) : windows_(std::move(windows)) {

@@ -2,6 +2,7 @@
 // would be, message pumps, pixel grabs and a recorder of messages.
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,10 +21,13 @@ namespace plat::testing {
 // the layer then routes them.
 void Mouse(Window& w, UINT msg, Point client);
 void MouseAtScreen(UINT msg, Point screen);
-// Key input to the window with the keyboard focus (or `w`): WM_KEYDOWN / WM_KEYUP.
+// Key input to the window with the keyboard focus (or `w`): WM_KEYDOWN /
+// WM_KEYUP, or WM_SYSKEYDOWN / WM_SYSKEYUP for the key with Alt held
+// (Key(w, WM_SYSKEYDOWN, VK_F4) types Alt+F4).
 void Key(Window& w, UINT msg, unsigned vk);
 
-// The desktop's close request (Alt+F4, a close button) for a top-level window.
+// The desktop's close request (its close button, the task bar's Close) for a
+// top-level window: arrives as WM_CLOSE.
 void RequestClose(Window& w);
 
 void PumpUntilIdle();
@@ -70,6 +74,18 @@ class MessageBoxRecorder {
   int answer_;
   int beeps_ = 0;
 };
+
+// What a modal box showed: its frame, its text's area and the screen's
+// available area, in screen coordinates, and the text.
+struct ShownModal {
+  Rect frame, text, screen;
+  std::string message;
+  bool plainText = false;  // the text is shown as it is, not as markup
+};
+// Runs `show`, which opens a modal dialog (a real message box, say); once it
+// is up, notes what it shows and closes it as Escape would. Nothing when no
+// modal dialog came up within `ms`.
+std::optional<ShownModal> InspectModal(const std::function<void()>& show, int ms = 5000);
 
 // A fresh folder under the temporary folder, removed with everything in it.
 class TempFolder {

@@ -3,6 +3,10 @@
 // bar. Each is a Window over a ready-made toolkit control and tells its parent
 // what the user did with WM_COMMAND, wParam MAKEWPARAM(id, code), lParam the
 // control (a Window*), as the program expects of them.
+//
+// One source per control beside this header (button.cpp for the button
+// family, static.cpp, edit.cpp, combo_box.cpp, up_down.cpp, menu_bar.cpp;
+// controls.cpp for the shared base); controls_qt.h holds what they share.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -157,6 +161,9 @@ class ComboBox : public Control {
   std::intptr_t GetItemData(int index) const;
   // As if the user picked entry `index` (when enabled): selects and notifies.
   void Choose(int index);
+  // Where the selected entry's text is drawn, in the list's client area;
+  // text wider than this is cut. Empty before Create.
+  Rect GetItemRect() const;
 
  protected:
   void* CreateNativeWidget(void* parentWidget) override;

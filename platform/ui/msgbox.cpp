@@ -30,10 +30,32 @@ void MessageBeep(unsigned type) {
   else QApplication::beep();
 }
 
+namespace {
+// The box wraps at spaces only, so a long unbroken run (a path, an answer
+// from the network) would widen it past the screen: let such runs break.
+QString Breakable(const QString& text) {
+  constexpr int kRun = 32;
+  QString out;
+  int run = 0;
+  for (QChar c : text) {
+    if (c.isSpace()) {
+      run = 0;
+    } else if (++run > kRun) {
+      out += QChar(0x200B);  // zero-width space
+      run = 1;
+    }
+    out += c;
+  }
+  return out;
+}
+}  // namespace
+
 int MessageBox(Window* owner, std::string_view text, std::string_view caption, unsigned type) {
   if (Handler()) return Handler()(MessageBoxCall{owner, std::string(text), std::string(caption), type});
   QMessageBox box(WidgetOf(owner));
-  box.setText(QString::fromUtf8(text.data(), qsizetype(text.size())));
+  // Shown as it is: never read as markup.
+  box.setTextFormat(Qt::PlainText);
+  box.setText(Breakable(QString::fromUtf8(text.data(), qsizetype(text.size()))));
   box.setWindowTitle(QString::fromUtf8(caption.data(), qsizetype(caption.size())));
   switch (type & 0xF0) {
     case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;

@@ -69,39 +69,59 @@ TEST(Currency, FormatIsShortestDecimal) {
   for (const Case& c : cases) EXPECT_EQ(FormatCurrency(Currency::FromRaw(c.raw)), c.text);
 }
 
-TEST(Tables, PictureSizes) {
-  const int ntsc[2][5] = {{29, 26, 23, 22, 20}, {18, 16, 13, 12, 11}};
-  const int pal[2][5] = {{32, 28, 23, 22, 21}, {19, 17, 14, 13, 12}};
-  for (int r = 0; r < 2; ++r)
-    for (int q = 0; q < 5; ++q) {
-      EXPECT_EQ(PictureSizeKBFor(true, r, q), ntsc[r][q]) << r << "," << q;
-      EXPECT_EQ(PictureSizeKBFor(false, r, q), pal[r][q]) << r << "," << q;
-    }
+// One channel's gigabytes for a choice of system, resolution, quality, rate
+// and hours: the worked example, the corners of both systems and the odd
+// rates. Expected figures come from exact fractions, rounded half to even.
+TEST(Estimate, ChannelGigabytesForTheListsChoices) {
+  struct Case {
+    const char* name;
+    bool ntsc;
+    int resolution, quality, rate, hours;
+    std::int64_t gb;  // ten-thousandths
+  };
+  const Case cases[] = {
+      {"defaults, one day", true, 0, 0, 0, 24, 23895},
+      {"NTSC largest, 30 FPS, 30 days", true, 0, 0, 8, 720, 21505737},
+      {"NTSC smallest, 1 FPS, one hour", true, 1, 4, 0, 1, 378},
+      {"NTSC NORMAL at 7.5 FPS, 7 days", true, 0, 2, 5, 168, 994949},
+      {"PAL largest, 25 FPS, 30 days", false, 0, 0, 8, 720, 19775391},
+      {"PAL smallest, 1 FPS, one hour", false, 1, 4, 0, 1, 412},
+      {"PAL half width HIGH at 4.1 FPS, 2 days", false, 1, 1, 3, 48, 114862},
+      {"PAL LOW at 8.3 FPS, one hour", false, 0, 3, 6, 1, 6269},
+      {"PAL halfway between two ten-thousandths", false, 0, 0, 1, 96, 210938},
+  };
+  for (const Case& c : cases) {
+    const int size = PictureSizeKBFor(c.ntsc, c.resolution, c.quality);
+    ASSERT_GT(size, 0) << c.name;
+    EXPECT_EQ(ChannelGBFor(Currency::FromInt(size), FrameRateFor(c.ntsc, c.rate), Currency::FromInt(c.hours)).raw,
+              c.gb)
+        << c.name;
+  }
+}
+
+TEST(Estimate, PositionsOffTheListsGiveNothing) {
   EXPECT_EQ(PictureSizeKBFor(true, -1, 0), -1);
   EXPECT_EQ(PictureSizeKBFor(true, 2, 0), -1);
   EXPECT_EQ(PictureSizeKBFor(false, 0, 5), -1);
   EXPECT_EQ(PictureSizeKBFor(false, 0, -1), -1);
-}
-
-TEST(Tables, FrameRates) {
-  const std::int64_t ntsc[9] = {10000, 20000, 30000, 50000, 60000, 75000, 100000, 150000, 300000};
-  const std::int64_t pal[9] = {10000, 20000, 35000, 41000, 50000, 62000, 83000, 125000, 250000};
-  for (int p = 0; p < 9; ++p) {
-    EXPECT_EQ(FrameRateFor(true, p).raw, ntsc[p]);
-    EXPECT_EQ(FrameRateFor(false, p).raw, pal[p]);
-  }
   EXPECT_EQ(FrameRateFor(true, 9).raw, 0);
   EXPECT_EQ(FrameRateFor(false, -1).raw, 0);
 }
 
-TEST(Estimate, ChannelAndTime) {
-  // One day at 29 KB and 1 FPS: 104400 KB an hour.
-  EXPECT_EQ(ChannelGBFor(Currency::FromInt(29), Currency::FromInt(1), Currency::FromInt(24)).raw, 23895);
-  EXPECT_EQ(ChannelGBFor(Currency::FromInt(29), Currency::FromInt(1), Currency::FromInt(1)).raw, 996);
+TEST(Estimate, RecordTime) {
+  // Four default channels: 0.0996 GB an hour each.
+  EXPECT_EQ(RecordTimeFor(Currency::FromInt(80), Currency::FromRaw(4 * 996)).raw, 2008032);
+  EXPECT_EQ(RecordTimeFor(Currency::FromInt(750), Currency::FromRaw(4 * 378)).raw, 49603175);
   EXPECT_EQ(ChannelGBFor(Currency::FromInt(29), Currency::FromInt(1), Currency{}).raw, 0);
-  EXPECT_EQ(RecordTimeFor(Currency::FromInt(80), Currency::FromRaw(3984)).raw, 2008032);
   EXPECT_EQ(RecordTimeFor(Currency{}, Currency::FromRaw(3984)).raw, 0);
   EXPECT_EQ(RecordTimeFor(Currency::FromInt(80), Currency{}).raw, 0);
+}
+
+TEST(Currency, FormatTakesTheSeparatorGiven) {
+  EXPECT_EQ(FormatCurrency(Currency::FromRaw(95580), ","), "9,558");
+  EXPECT_EQ(FormatCurrency(Currency::FromRaw(-5000), ","), "-0,5");
+  EXPECT_EQ(FormatCurrency(Currency::FromRaw(20000), ","), "2");
+  EXPECT_EQ(FormatCurrency(Currency::FromRaw(12345), "\u066b"), "1\u066b2345");  // a separator of two bytes
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 #include "calculator/form1.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <optional>
+#include <string>
 
 #include "platform/core/app.h"
 #include "platform/testing/testing.h"
@@ -12,8 +16,30 @@ using plat::testing::PumpUntilIdle;
 
 constexpr const char* kRule = "=============================\r\n";
 
+// Sets an environment variable for one scope and puts back what was there.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = getenv(name)) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (old_)
+      setenv(name_, old_->c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
 class Form1Test : public ::testing::Test {
  protected:
+  // The figures below are written with ".": the user's own locale must not
+  // change them.
+  ScopedEnv numeric{"LC_ALL", "C"};
   void SetUp() override {
     ASSERT_TRUE(form.CreateForm(0, 0, plat::WS_POPUP | plat::WS_VISIBLE));
     PumpUntilIdle();
@@ -193,6 +219,41 @@ TEST_F(Form1Test, CapacityAfterTimeUsesTheEarlierDuration) {
   form.Option1[0].Click();
   form.CountBTN.Click();
   EXPECT_EQ(Text(), std::string(kRule) + "RECORD DURATION : 1 Day\r\nRECORD CAPACITY : 9.558GB\r\n" + kRule);
+}
+
+TEST_F(Form1Test, FiguresUseTheDecimalSeparatorOfTheUsersLocale) {
+  if (!plat::testing::HaveTool("localedef")) GTEST_SKIP() << "localedef is not installed";
+  plat::testing::TempFolder locales{"tallyrec_locale"};
+  const std::string command =
+      "localedef -i de_DE -f UTF-8 '" + (locales / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) GTEST_SKIP() << "no de_DE locale source to build from";
+  ScopedEnv path{"LOCPATH", locales.Path().string()};
+
+  form.Option1[0].Click();
+  form.Combo5.Choose(4);  // 1 Day
+  {
+    ScopedEnv german{"LC_ALL", "de_DE.UTF-8"};
+    form.CountBTN.Click();
+    EXPECT_EQ(Text(), std::string(kRule) + "RECORD DURATION : 1 Day\r\nRECORD CAPACITY : 9,558GB\r\n" + kRule);
+    form.Option1[1].Click();
+    form.Combo6.Choose(0);  // 80G
+    form.CountBTN.Click();
+    EXPECT_EQ(Text(), std::string(kRule) + "HDD SIZE : 80G\r\nRECORD TIME : 200,8032Hr  \r\n" + kRule);
+  }
+  {
+    // Only the numeric category counts.
+    ScopedEnv all{"LC_ALL", ""};
+    ScopedEnv german{"LC_NUMERIC", "de_DE.UTF-8"};
+    ScopedEnv english{"LANG", "C"};
+    form.CountBTN.Click();
+    EXPECT_EQ(Text(), std::string(kRule) + "HDD SIZE : 80G\r\nRECORD TIME : 200,8032Hr  \r\n" + kRule);
+  }
+  {
+    // A locale the system does not have leaves the point.
+    ScopedEnv missing{"LC_ALL", "xx_XX.UTF-8"};
+    form.CountBTN.Click();
+    EXPECT_EQ(Text(), std::string(kRule) + "HDD SIZE : 80G\r\nRECORD TIME : 200.8032Hr  \r\n" + kRule);
+  }
 }
 
 TEST_F(Form1Test, CapacityWithoutDurationIsZero) {

@@ -15,7 +15,9 @@ Answers come from a script (--script FILE, JSON):
 The k-th request of a command gets step k (the last one repeats). A step is a
 list of replies written together in one write, or an object
   {"replies": [...], "split": n, "gap_ms": t, "delay_ms": t}
-that writes the bytes in pieces of n bytes t ms apart after delay_ms.
+that writes the bytes in pieces of n bytes t ms apart after delay_ms; with
+"stream": true the step's bytes are written again and again (gap_ms apart)
+from then on, beside the answers, until the viewer ends the connection.
 Replies (objects with "kind"):
   login      accepted (true), keylock, channels (4), banner ("KPXM PACKET1.42")
   range      start [y,m,d,h,mi,s], end [...]
@@ -25,10 +27,13 @@ Replies (objects with "kind"):
   live_jpeg  width, height, color, channel (painted in byte 10 of the JPEG)
   eventlog   records (count) or hex
   play_from  accepted; play_stop result; play_frame word3, frame (j2k object)
-  packet     command, class (1), length (header length field), words, payload_hex
+  packet     command, class (1), length (header length field), words, payload_hex,
+             truncate (true: only the bytes the length names, at least 28)
   raw        hex
   close      closes the connection
 Banner of every reply: the script's "banner" (default "KPXM PACKET1.42").
+How each connection ended is logged as a note: "eof" (the viewer shut its
+side down in order) or "reset" (the connection was reset), then "closed".
 
 --emit STEP OUT writes the bytes of one step's replies to a file and ends.
 --demo streams live pictures of four channels (a colour each, channel code
@@ -45,6 +50,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 HEADER = 28
@@ -237,8 +243,11 @@ def build_reply(r, banner):
     if k == "disconnected":
         return packet(CMD_DISCONNECTED, [], banner=banner)
     if k == "packet":
-        return packet(int(str(r["command"]), 0), r.get("words", []), bytes.fromhex(r.get("payload_hex", "")),
+        data = packet(int(str(r["command"]), 0), r.get("words", []), bytes.fromhex(r.get("payload_hex", "")),
                       banner=r.get("banner", banner), klass=r.get("class", 1), length=r.get("length"))
+        if r.get("truncate"):
+            data = data[:max(r.get("length", len(data)), HEADER)]
+        return data
     if k == "raw":
         return bytes.fromhex(r["hex"])
     raise ValueError("unknown reply kind " + k)
@@ -275,20 +284,51 @@ def recv_exact(conn, n):
     return buf
 
 
-def send_step(conn, step, banner):
+# Writes of a step and of a stream never interleave inside a packet.
+SEND_LOCK = threading.Lock()
+
+
+class Streamer:
+    """Writes the same bytes again and again until stopped or the connection fails."""
+
+    def __init__(self, conn, data, gap_ms):
+        self.stop = threading.Event()
+        self.thread = threading.Thread(target=self.run, args=(conn, data, gap_ms / 1000.0), daemon=True)
+        self.thread.start()
+
+    def run(self, conn, data, gap):
+        try:
+            while not self.stop.is_set():
+                with SEND_LOCK:
+                    conn.sendall(data)
+                time.sleep(gap)
+        except OSError:
+            pass
+
+    def end(self):
+        self.stop.set()
+        self.thread.join(5)
+
+
+def send_step(conn, step, banner, streams=None):
     if isinstance(step, list):
         step = {"replies": step}
     if step.get("delay_ms"):
         time.sleep(step["delay_ms"] / 1000.0)
     replies = step.get("replies", [])
     data = b"".join(build_reply(r, banner) for r in replies if r.get("kind") not in ("close", "silence"))
+    if step.get("stream") and streams is not None:
+        streams.append(Streamer(conn, data, step.get("gap_ms", 2)))
+        return False
     split = step.get("split", 0)
     if split and split > 0:
         for i in range(0, len(data), split):
-            conn.sendall(data[i:i + split])
+            with SEND_LOCK:
+                conn.sendall(data[i:i + split])
             time.sleep(step.get("gap_ms", 2) / 1000.0)
     elif data:
-        conn.sendall(data)
+        with SEND_LOCK:
+            conn.sendall(data)
     return any(r.get("kind") == "close" for r in replies)
 
 
@@ -305,8 +345,13 @@ def recv_packet(conn):
 def requests(conn, log):
     """The command of every request until the viewer hangs up, each one logged."""
     while True:
-        data = recv_packet(conn)
+        try:
+            data = recv_packet(conn)
+        except ConnectionResetError:
+            log.note("reset")
+            return
         if data is None:
+            log.note("eof")
             return
         log.packet(data)
         yield struct.unpack_from("<I", data, 24)[0]
@@ -316,16 +361,21 @@ def serve_script(conn, script, log):
     banner = script.get("banner", "KPXM PACKET1.42")
     counts = {}
     on = {int(k, 0): v for k, v in script.get("on", {}).items()}
-    if "on_connect" in script and send_step(conn, script["on_connect"], banner):
-        return
-    for command in requests(conn, log):
-        steps = on.get(command)
-        if not steps:
-            continue
-        k = counts.get(command, 0)
-        counts[command] = k + 1
-        if send_step(conn, steps[min(k, len(steps) - 1)], banner):
+    streams = []
+    try:
+        if "on_connect" in script and send_step(conn, script["on_connect"], banner, streams):
             return
+        for command in requests(conn, log):
+            steps = on.get(command)
+            if not steps:
+                continue
+            k = counts.get(command, 0)
+            counts[command] = k + 1
+            if send_step(conn, steps[min(k, len(steps) - 1)], banner, streams):
+                return
+    finally:
+        for s in streams:
+            s.end()
 
 
 def serve_demo(conn, log, width, height):

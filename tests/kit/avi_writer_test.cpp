@@ -70,6 +70,33 @@ TEST_F(AviWriterTest, CaptureIsReadByFfprobeAndDecodedByFfmpeg) {
   EXPECT_EQ(err, "");
 }
 
+// A capture stopped before its first frame still leaves a file that readers
+// take: each stream says what it is.
+TEST_F(AviWriterTest, ACaptureWithoutFramesIsReadByFfprobe) {
+  if (!HaveTool("ffprobe")) GTEST_SKIP() << "ffprobe is not installed";
+  struct Case {
+    const char* name;
+    std::uint32_t audioRate;
+    const char* streams;
+  } cases[] = {
+      {"video", 0, "codec_name=mjpeg\ncodec_type=video\n"},
+      {"video and audio", 8000,
+       "codec_name=mjpeg\ncodec_type=video\n"
+       "codec_name=pcm_s16le\ncodec_type=audio\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = dir.Path() / (std::string(c.name) + ".avi");
+    ASSERT_TRUE(avi.Open(path, plat::FourCC("MJPG"), 15, c.audioRate, path.string()));
+    ASSERT_TRUE(avi.Close());
+    int status = 0;
+    const std::string out = RunTool("ffprobe -v error -show_entries stream=codec_type,codec_name "
+                                    "-of default=nw=1 " + Quote(path) + " 2>&1", &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(out, c.streams);
+  }
+}
+
 TEST_F(AviWriterTest, HeadersIndexAndKeyFlagsAreAsWritten) {
   const int n = 6;
   auto frames = MakeFrames(360, 240, n);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/clock.h"
 #include "platform/testing/testing.h"
 
 using namespace kit;
@@ -30,7 +31,19 @@ TEST(CalendarDate, SerialWeekdayAndValidity) {
 
 class Calendar : public ::testing::Test {
  protected:
+  // Today late in a month, so that it also shows in the next month's grid.
+  static constexpr CalendarDate kToday{2024, 5, 29};
   void SetUp() override {
+    plat::SetLocalTimeSource([] {
+      LocalTime t;
+      t.year = kToday.year;
+      t.month = kToday.month;
+      t.day = kToday.day;
+      t.hour = 23;
+      t.minute = 59;
+      t.dayOfWeek = 3;
+      return t;
+    });
     parent.Create(nullptr, Rect::XYWH(30, 30, 300, 220), WS_POPUP | WS_VISIBLE);
     parent.OnMessage(WM_CALENDAR_PICK, [this](WPARAM w, LPARAM l) -> LRESULT {
       picks.push_back({w, l});
@@ -40,6 +53,7 @@ class Calendar : public ::testing::Test {
     cal.ShowWindow(SW_SHOW);
     PumpUntilIdle();
   }
+  void TearDown() override { plat::SetLocalTimeSource({}); }
   // The centre of cell i of the grid.
   Point Cell(int i) { return {29 * (i % 7) + 14, 50 + 20 * (i / 7) + 10}; }
   void Click(Point p) {
@@ -68,8 +82,23 @@ class Calendar : public ::testing::Test {
 TEST_F(Calendar, FixedSizeAtTheRequestedCorner) {
   EXPECT_EQ(cal.GetClientRect(), (Rect{0, 0, 223, 174}));
   EXPECT_EQ(parent.ScreenToClient(cal.GetWindowRect()), (Rect::XYWH(10, 10, 223, 174)));
-  EXPECT_EQ(cal.GetDate(), CalendarDate::Today());
+  EXPECT_EQ(cal.GetDate(), kToday);
   EXPECT_EQ(MonthList().GetCount(), 12);
+}
+
+TEST_F(Calendar, EveryMonthNameFitsTheListsBox) {
+  const Rect box = MonthList().GetItemRect();
+  ASSERT_GT(box.Width(), 0);
+  ASSERT_NE(MonthList().GetFont(), nullptr);
+  const Font font = *MonthList().GetFont();
+  EXPECT_GE(std::abs(font.height), 7);  // still a readable size
+  Bitmap probe(1, 1);
+  DeviceContext dc(probe);
+  dc.SelectFont(font);
+  for (int i = 0; i < MonthList().GetCount(); ++i) {
+    const std::string name = MonthList().GetLBText(i);
+    EXPECT_LE(dc.GetTextExtent(name).cx, box.Width()) << name;
+  }
 }
 
 TEST_F(Calendar, GridsStartOnTheSundayBeforeTheFirst) {
@@ -110,16 +139,20 @@ TEST_F(Calendar, GridsStartOnTheSundayBeforeTheFirst) {
 }
 
 TEST_F(Calendar, TodayIsMarkedAlsoInAnAdjacentMonth) {
-  const CalendarDate today = CalendarDate::Today();
-  cal.SetDate(today);
-  EXPECT_EQ(cal.Day(IndexOf(today)).GetKind(), CCalendarDay::kToday);
-  // The grid of the month after today's still has a row of today's month
-  // when today is late in its month; when it holds today, today is marked.
-  cal.SetDate(today.FirstOfMonth().AddDays(40).FirstOfMonth());
-  const int i = IndexOf(today);
-  if (i >= 0) {
-    EXPECT_EQ(cal.Day(i).GetKind(), CCalendarDay::kToday);
-  }
+  ASSERT_EQ(CalendarDate::Today(), kToday);
+  cal.SetDate(kToday);
+  EXPECT_EQ(cal.Day(IndexOf(kToday)).GetKind(), CCalendarDay::kToday);
+  // June 2024's grid begins on Sunday 26 May: today is in its first row.
+  cal.SetDate({2024, 6, 1});
+  const int i = IndexOf(kToday);
+  ASSERT_EQ(i, 3);
+  EXPECT_EQ(cal.Day(i).GetKind(), CCalendarDay::kToday);
+  EXPECT_EQ(cal.Day(i - 1).GetKind(), CCalendarDay::kOtherMonth);
+  // Picking it leaves the month on show.
+  Click(Cell(i));
+  EXPECT_EQ(cal.GetDate(), kToday);
+  EXPECT_EQ(Shown(), std::make_pair(std::string("2024"), 6));
+  EXPECT_EQ(cal.Day(i).GetKind(), CCalendarDay::kToday);
 }
 
 TEST_F(Calendar, PickingADaySelectsItAndPostsThePick) {

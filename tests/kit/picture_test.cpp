@@ -1,6 +1,9 @@
 #include "kit/picture.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include "platform/media/jpeg.h"
 #include "tests/platform/media/media_test_util.h"
@@ -164,6 +167,86 @@ TEST(WriteJpegFile, ReportsAFileThatWasNotWritten) {
   EXPECT_FALSE(WriteJpegFile("/dev/full", px.data(), 40, 30, 80));  // the disk fills up
   EXPECT_FALSE(WriteJpegFile(dir.Path() / "zero.jpg", px.data(), 0, 0, 80));
   EXPECT_FALSE(std::filesystem::exists(dir.Path() / "zero.jpg"));
+}
+
+// Caps the size any file of this process may grow to, as a full disk would;
+// a write past it fails (EFBIG) instead of raising SIGXFSZ.
+class FileSizeCap {
+ public:
+  explicit FileSizeCap(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &m_old);
+    m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit cap = m_old;
+    cap.rlim_cur = bytes;
+    m_ok = setrlimit(RLIMIT_FSIZE, &cap) == 0;
+  }
+  ~FileSizeCap() {
+    setrlimit(RLIMIT_FSIZE, &m_old);
+    std::signal(SIGXFSZ, m_oldHandler);
+  }
+  bool Ok() const { return m_ok; }
+
+ private:
+  rlimit m_old{};
+  void (*m_oldHandler)(int) = nullptr;
+  bool m_ok = false;
+};
+
+std::vector<std::filesystem::path> Entries(const std::filesystem::path& dir) {
+  std::vector<std::filesystem::path> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename());
+  return names;
+}
+
+TEST(WriteJpegFile, AFailedWriteLeavesThePreviousSnapshotAsItWas) {
+  ScopedDir dir{"corvane_wjfull"};
+  const auto target = dir.Path() / "snap.jpg";
+  const auto small = TestPicture(40, 30);
+  ASSERT_TRUE(WriteJpegFile(target, small.data(), 40, 30, 80));
+  const auto good = ReadFile(target);
+  ASSERT_GT(good.size(), 200u);
+
+  // A big picture at full quality is far larger than the room left.
+  const auto big = TestPicture(640, 480, 3);
+  {
+    FileSizeCap cap(good.size() + 100);
+    ASSERT_TRUE(cap.Ok());
+    EXPECT_FALSE(WriteJpegFile(target, big.data(), 640, 480, 100));
+  }
+  EXPECT_EQ(ReadFile(target), good);
+  EXPECT_EQ(Entries(dir.Path()), std::vector<std::filesystem::path>{"snap.jpg"});
+
+  // With room again the new picture replaces the old one whole.
+  ASSERT_TRUE(WriteJpegFile(target, big.data(), 640, 480, 100));
+  EXPECT_GT(ReadFile(target).size(), good.size() + 100);
+  EXPECT_EQ(Entries(dir.Path()), std::vector<std::filesystem::path>{"snap.jpg"});
+  if (HaveTool("djpeg")) {
+    int w = 0, h = 0;
+    EXPECT_FALSE(Djpeg(target, &w, &h).empty());
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 480);
+  }
+}
+
+TEST(WriteJpegFile, ReplacingASnapshotKeepsItsLinkAndPermissions) {
+  namespace fs = std::filesystem;
+  ScopedDir dir{"corvane_wjlink"};
+  const auto target = dir.Path() / "snap.jpg", link = dir.Path() / "latest.jpg";
+  const auto first = TestPicture(40, 30), second = TestPicture(64, 48, 5);
+  ASSERT_TRUE(WriteJpegFile(target, first.data(), 40, 30, 80));
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::create_symlink("snap.jpg", link);
+  ASSERT_TRUE(WriteJpegFile(link, second.data(), 64, 48, 80));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(ReadFile(link), ReadFile(target));
+  EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(Entries(dir.Path()).size(), 2u);
+  if (HaveTool("djpeg")) {
+    int w = 0, h = 0;
+    EXPECT_FALSE(Djpeg(target, &w, &h).empty());
+    EXPECT_EQ(w, 64);
+  }
 }
 
 TEST(WriteJpegFile, KeepsANameOutsideTheAnsiCodePage) {

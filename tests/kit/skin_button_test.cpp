@@ -239,30 +239,57 @@ TEST(SkinButton, ReEnabledToggleThatIsOnShowsItsOwnImage) {
   EXPECT_EQ(f.Drawn(), SKIN_STATE_ON_REENABLED);
 }
 
-TEST(SkinButton, EndPressEndsWithoutAClick) {
-  Fixture f(SKIN_TYPE_MOMENTARY);
-  f.Input(WM_MOUSEMOVE, kOn);
-  f.Input(WM_LBUTTONDOWN, kOn);
-  plat::testing::MessageRecorder rec({&f.parent});
-  f.button.EndPress();
-  f.button.EndPress();  // not pressed any more: nothing
-  PumpUntilIdle();
-  EXPECT_EQ(f.button.GetState(), SKIN_STATE_NORMAL);
-  EXPECT_EQ(f.button.GetCheck(), 0);
-  const auto got = rec.Only({WM_SKIN_BUTTON_STATE, WM_SKIN_BUTTON_PRESS, WM_SKIN_BUTTON_CANCEL, WM_COMMAND});
-  ASSERT_EQ(got.size(), 1u);
-  EXPECT_EQ(got[0].msg, WM_SKIN_BUTTON_STATE);
-  EXPECT_EQ(got[0].wParam, WPARAM(kCode));
-  EXPECT_EQ(got[0].lParam, 0);
+enum class Cancel { EndPress, SkinDisabled };
 
-  Fixture t(SKIN_TYPE_TOGGLE);
-  t.button.SetCheck(1);
-  t.Input(WM_MOUSEMOVE, kOn);
-  t.Input(WM_LBUTTONDOWN, kOn);
-  EXPECT_EQ(t.button.GetState(), SKIN_STATE_DOWN);
-  t.button.EndPress();
-  EXPECT_EQ(t.button.GetState(), SKIN_STATE_ON);
-  EXPECT_EQ(t.button.GetCheck(), 1);
+// A press cut short tells its release as a release does, without the command;
+// then the button is idle (a later release over it is only a cancel).
+TEST(SkinButton, CancelledPressSendsItsReleaseWithoutACommand) {
+  struct CancelRow {
+    const char* name;
+    int type, check;
+    Cancel cancel;
+    int state, checkAfter;
+    std::vector<Msg> msgs;
+  };
+  const std::vector<CancelRow> rows = {
+      {"momentary, EndPress", 1, 0, Cancel::EndPress, 0, 0, {Press(0), State(0)}},
+      {"momentary, skin disabled", 1, 0, Cancel::SkinDisabled, 4, 0, {Press(0), State(0)}},
+      {"silent, EndPress", 3, 0, Cancel::EndPress, 0, 0, {}},
+      {"silent, skin disabled", 3, 0, Cancel::SkinDisabled, 4, 0, {}},
+      {"toggle on, EndPress", 0, 1, Cancel::EndPress, 2, 1, {}},
+      {"toggle off, skin disabled", 0, 0, Cancel::SkinDisabled, 4, 0, {}},
+      {"latch, EndPress", 2, 0, Cancel::EndPress, 0, 0, {}},
+  };
+  for (const CancelRow& r : rows) {
+    SCOPED_TRACE(r.name);
+    Fixture f(r.type);
+    if (r.check) f.button.SetCheck(1);
+    Drive(f, Event::PressOnly);
+    ASSERT_TRUE(f.button.IsPressed());
+    plat::testing::MessageRecorder rec({&f.parent});
+    if (r.cancel == Cancel::EndPress)
+      f.button.EndPress();
+    else
+      f.button.EnableSkin(0);
+    PumpUntilIdle();
+    std::vector<plat::testing::RecordedMessage> want;
+    for (Msg m : r.msgs) want.push_back({&f.parent, m.msg, m.w, m.l});
+    const std::vector<UINT> watched = {WM_SKIN_BUTTON_STATE, WM_SKIN_BUTTON_PRESS, WM_SKIN_BUTTON_CANCEL, WM_COMMAND};
+    EXPECT_EQ(rec.Only(watched), want);
+    EXPECT_FALSE(f.button.IsPressed());
+    EXPECT_EQ(f.button.GetState(), r.state);
+    EXPECT_EQ(f.Drawn(), r.state);
+    EXPECT_EQ(f.button.GetCheck(), r.checkAfter);
+
+    // Cancelling again, or re-enabling and releasing, completes nothing.
+    f.button.EndPress();
+    f.button.EnableSkin(1);
+    plat::testing::MessageRecorder after({&f.parent});
+    f.Input(WM_LBUTTONUP, kOn);
+    const auto got = after.Only(watched);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].msg, WM_SKIN_BUTTON_CANCEL);
+  }
 }
 
 TEST(SkinButton, WindowDisabledAloneChangesNeitherImageNorHandling) {

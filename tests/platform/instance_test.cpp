@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +11,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+
+#include "platform/testing/testing.h"
 
 namespace plat {
 namespace {
@@ -117,6 +120,82 @@ TEST_F(InstanceLockTest, LockFileHasASafeNameInTheRuntimeFolder) {
         << f;
   }
   EXPECT_EQ(files, 1);
+}
+
+// The display (Wayland first, then X11) is part of the lock's name.
+TEST_F(InstanceLockTest, OneInstancePerGraphicalSession) {
+  struct Session {
+    std::optional<std::string> wayland, x11;
+  };
+  struct Case {
+    Session holder, other;
+    bool otherIsFirst;
+  } cases[] = {
+      {{{}, ":0"}, {{}, ":1"}, true},
+      {{{}, ":0"}, {{}, ":0"}, false},
+      {{{}, ":0"}, {{}, ":0.1"}, false},  // another screen of the same display
+      {{"wayland-0", ":0"}, {"wayland-1", ":0"}, true},
+      {{"wayland-0", {}}, {"wayland-0", ":5"}, false},
+      {{{}, {}}, {{}, ":0"}, true},
+      {{{}, {}}, {{}, {}}, false},
+  };
+  for (const Case& c : cases) {
+    std::optional<InstanceLock> holder;
+    {
+      plat::testing::ScopedEnv w("WAYLAND_DISPLAY", c.holder.wayland), x("DISPLAY", c.holder.x11);
+      holder.emplace("session");
+    }
+    ASSERT_TRUE(holder->IsFirst());
+    plat::testing::ScopedEnv w("WAYLAND_DISPLAY", c.other.wayland), x("DISPLAY", c.other.x11);
+    EXPECT_EQ(InstanceLock("session").IsFirst(), c.otherIsFirst)
+        << c.holder.wayland.value_or("-") << " " << c.holder.x11.value_or("-") << " / "
+        << c.other.wayland.value_or("-") << " " << c.other.x11.value_or("-");
+  }
+}
+
+TEST_F(InstanceLockTest, WithoutADisplayThePlatformNamesTheSession) {
+  plat::testing::ScopedEnv w("WAYLAND_DISPLAY", std::nullopt), x("DISPLAY", std::nullopt);
+  InstanceLock lock("nodisplay");
+  ASSERT_TRUE(lock.IsFirst());
+  ASSERT_FALSE(fs::is_empty(dir_));
+  const std::string f = fs::directory_iterator(dir_)->path().filename().string();
+  EXPECT_NE(f.find("offscreen"), std::string::npos) << f;
+}
+
+TEST_F(InstanceLockTest, WithoutARuntimeFolderTheLockIsInTheTemporaryFolder) {
+  plat::testing::ScopedEnv run("XDG_RUNTIME_DIR", std::nullopt);
+  const std::string name = UniqueName("tmp");
+  InstanceLock lock(name);
+  ASSERT_TRUE(lock.IsFirst());
+  bool found = false;
+  for (const auto& e : fs::directory_iterator(fs::temp_directory_path())) {
+    const std::string f = e.path().filename().string();
+    if (f.find(name) != std::string::npos) {
+      found = true;
+      fs::remove(e.path());  // still locked by us: removing it is ours to do
+    }
+  }
+  EXPECT_TRUE(found);
+  EXPECT_TRUE(fs::is_empty(dir_));
+}
+
+// The test main gives each test process a private runtime folder, so a viewer
+// running meanwhile holds its lock elsewhere, and keeps the user's data and
+// keyring out of reach.
+TEST(TestRuntimeFolder, IsPrivateToThisProcess) {
+  EXPECT_EQ(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr);
+  ASSERT_NE(std::getenv("XDG_DATA_HOME"), nullptr);
+  EXPECT_EQ(fs::path(std::getenv("XDG_DATA_HOME")).parent_path(), fs::path(std::getenv("XDG_RUNTIME_DIR")));
+  const char* run = std::getenv("XDG_RUNTIME_DIR");
+  ASSERT_NE(run, nullptr);
+  const fs::path dir(run);
+  EXPECT_EQ(dir.parent_path(), fs::temp_directory_path());
+  EXPECT_NE(dir.filename().string().find("corvane_runtime_"), std::string::npos) << dir;
+  struct stat st {};
+  ASSERT_EQ(::stat(run, &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_uid, ::getuid());
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
 }  // namespace

@@ -334,23 +334,56 @@ TEST(WindowPaint, OnlyTheInvalidPartIsErasedAndPainted) {
   EXPECT_EQ(shot.GetPixel(5, 25), RGB(0, 200, 0));
 }
 
-TEST(WindowClose, TheDesktopsCloseComesAsTheSystemMenusCloseAndCanBeRefused) {
-  TopWindow keeps, closes;
-  ASSERT_TRUE(keeps.Open());
-  ASSERT_TRUE(closes.Open());
-  keeps.OnMessage(WM_SYSCOMMAND, [](WPARAM w, LPARAM) -> LRESULT { return (w & 0xFFF0) == SC_CLOSE ? 0 : 1; });
-  int closeMessages = 0;
-  closes.OnMessage(WM_CLOSE, [&](WPARAM, LPARAM) {
-    ++closeMessages;
-    closes.Destroy();
-    return 0;
-  });
-  plat::testing::RequestClose(keeps);
-  plat::testing::RequestClose(closes);
-  PumpUntilIdle();
-  EXPECT_TRUE(keeps.IsCreated());
-  EXPECT_FALSE(closes.IsCreated());
-  EXPECT_EQ(closeMessages, 1);
+// The desktop's close request is WM_CLOSE; Alt+F4 typed into the window (its
+// focus child here) is the system menu's Close, whose default sends WM_CLOSE.
+// A window that refuses SC_CLOSE still goes on the desktop's close.
+TEST(WindowClose, DesktopCloseIsWmCloseAndAltF4IsTheSystemMenusClose) {
+  enum class By { Desktop, AltF4 };
+  struct Case {
+    By by;
+    bool refusesSysClose;
+    std::vector<UINT> expected;  // WM_SYSCOMMAND / WM_CLOSE reaching the top
+    bool stays;
+  } cases[] = {
+      {By::Desktop, false, {WM_CLOSE}, false},
+      {By::Desktop, true, {WM_CLOSE}, false},
+      {By::AltF4, false, {WM_SYSCOMMAND, WM_CLOSE}, false},
+      {By::AltF4, true, {WM_SYSCOMMAND}, true},
+  };
+  for (const Case& c : cases) {
+    TopWindow top;
+    ASSERT_TRUE(top.Open());
+    Window child;
+    ASSERT_TRUE(child.Create(&top, Rect::XYWH(10, 10, 50, 50), WS_CHILD | WS_VISIBLE));
+    child.SetFocus();
+    if (c.refusesSysClose) {
+      top.OnMessage(WM_SYSCOMMAND, [](WPARAM, LPARAM) -> LRESULT { return 0; });
+    }
+    plat::testing::MessageRecorder rec({&top, &child});
+    if (c.by == By::Desktop) {
+      plat::testing::RequestClose(top);
+    } else {
+      plat::testing::Key(top, WM_SYSKEYDOWN, VK_F4);
+    }
+    PumpUntilIdle();
+    std::vector<UINT> got;
+    for (const RecordedMessage& m : rec.Only({WM_SYSCOMMAND, WM_CLOSE})) {
+      EXPECT_EQ(m.window, &top);
+      if (m.msg == WM_SYSCOMMAND) {
+        EXPECT_EQ(m.wParam & 0xFFF0, SC_CLOSE);
+      }
+      got.push_back(m.msg);
+    }
+    EXPECT_EQ(got, c.expected) << int(c.by) << c.refusesSysClose;
+    EXPECT_EQ(top.IsCreated(), c.stays) << int(c.by) << c.refusesSysClose;
+    if (c.by == By::AltF4) {
+      // The key itself reaches the focus window as a system key, Alt down.
+      const auto keys = rec.Only({WM_SYSKEYDOWN, WM_KEYDOWN, WM_CHAR});
+      ASSERT_EQ(keys.size(), 1u);
+      EXPECT_EQ(keys[0], (RecordedMessage{&child, WM_SYSKEYDOWN, VK_F4, keys[0].lParam}));
+      EXPECT_NE(keys[0].lParam & (LPARAM(1) << 29), 0);
+    }
+  }
 }
 
 TEST(WindowPaint, WorkerThreadDrawsThroughTheSurface) {

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <span>
 
+#include "viewer/common/dvr_model.h"
+
 namespace viewer {
 
 // Byte offsets of the four cells of the 4-cell code, most significant first.
@@ -33,9 +35,9 @@ std::uint8_t ReadViewerChannelCode27(std::span<const std::uint8_t> picture, unsi
 // Which layout a picture carries, by DvrModelCode generation (bits 16..23).
 // The viewer reads the 27-group code for generation 2 only; the player the
 // 4-cell code for generations 1 and 3. For the codes in use both agree.
-constexpr bool ViewerReadsCode27(std::uint32_t modelCode) { return ((modelCode >> 16) & 0xFFu) == 2; }
+constexpr bool ViewerReadsCode27(std::uint32_t modelCode) { return DvrModelGeneration(modelCode) == 2; }
 constexpr bool PlayerReadsCode4(std::uint32_t modelCode) {
-  const unsigned g = (modelCode >> 16) & 0xFFu;
+  const unsigned g = DvrModelGeneration(modelCode);
   return g == 1 || g == 3;
 }
 

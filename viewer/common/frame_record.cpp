@@ -2,45 +2,41 @@
 
 #include <algorithm>
 
+#include "platform/core/bytes.h"
+
 namespace viewer {
 
-std::uint32_t ReadLe32(std::span<const std::uint8_t> bytes, std::size_t offset) {
-  std::uint32_t v = 0;
-  for (std::size_t i = 0; i < 4; ++i) {
-    if (offset + i < bytes.size()) v |= std::uint32_t(bytes[offset + i]) << (8 * i);
-  }
-  return v;
-}
-
+// Each field by its offset; bytes the buffer does not hold read as zero.
 FrameRecordHeader ReadFrameRecordHeaderPadded(std::span<const std::uint8_t> b) {
+  const auto at = [b](std::size_t offset) { return plat::ReadLe32At(b, offset); };
   FrameRecordHeader h;
-  h.marker = ReadLe32(b, 0);
-  h.modelCode = ReadLe32(b, 4);
-  h.frameInterval = ReadLe32(b, 12);
-  h.prevSectorHigh = ReadLe32(b, 44);
-  h.prevSectorLow = ReadLe32(b, 48);
-  h.sectorHigh = ReadLe32(b, 52);
-  h.sectorLow = ReadLe32(b, 56);
-  h.pictureLength = ReadLe32(b, 60);
-  h.recordSectors = ReadLe32(b, 64);
-  h.groupSize = ReadLe32(b, 72);
-  h.channel = ReadLe32(b, 92);
-  h.year = ReadLe32(b, 96);
-  h.month = ReadLe32(b, 100);
-  h.day = ReadLe32(b, 104);
-  h.hour = ReadLe32(b, 108);
-  h.minute = ReadLe32(b, 112);
-  h.second = ReadLe32(b, 116);
-  h.pictureFlags = ReadLe32(b, 128);
-  h.channelMask = ReadLe32(b, 132);
-  h.channelMask2 = ReadLe32(b, 136);
-  h.word140 = ReadLe32(b, 140);
-  h.word144 = ReadLe32(b, 144);
-  h.videoStandard = ReadLe32(b, 188);
-  h.audioDescriptor = ReadLe32(b, 208);
-  h.audioSequence = ReadLe32(b, 212);
-  h.audioLaneMask = ReadLe32(b, 216);
-  h.partAudioFlag = ReadLe32(b, 220);
+  h.marker = at(0);
+  h.modelCode = at(4);
+  h.frameInterval = at(12);
+  h.prevSectorHigh = at(44);
+  h.prevSectorLow = at(48);
+  h.sectorHigh = at(52);
+  h.sectorLow = at(56);
+  h.pictureLength = at(60);
+  h.recordSectors = at(64);
+  h.groupSize = at(72);
+  h.channel = at(92);
+  h.year = at(96);
+  h.month = at(100);
+  h.day = at(104);
+  h.hour = at(108);
+  h.minute = at(112);
+  h.second = at(116);
+  h.pictureFlags = at(128);
+  h.channelMask = at(132);
+  h.channelMask2 = at(136);
+  h.word140 = at(140);
+  h.word144 = at(144);
+  h.videoStandard = at(188);
+  h.audioDescriptor = at(208);
+  h.audioSequence = at(212);
+  h.audioLaneMask = at(216);
+  h.partAudioFlag = at(220);
   return h;
 }
 
@@ -51,7 +47,7 @@ bool ParseFrameRecordHeader(std::span<const std::uint8_t> bytes, FrameRecordHead
 }
 
 bool HasFrameRecordMarker(std::span<const std::uint8_t> bytes) {
-  return bytes.size() >= 4 && IsFrameRecordMarker(ReadLe32(bytes, 0));
+  return bytes.size() >= 4 && IsFrameRecordMarker(plat::ReadLe32At(bytes, 0));
 }
 
 PictureField ReadPictureField(std::span<const std::uint8_t> record) {
@@ -64,7 +60,7 @@ PictureField ReadPictureField(std::span<const std::uint8_t> record) {
 }
 
 bool ViewerSubHeaderIsFirstField(std::span<const std::uint8_t> record) {
-  return ReadLe32(record, kFrameRecordHeaderSize) == kSubHeaderFirstField;
+  return plat::ReadLe32At(record, kFrameRecordHeaderSize) == kSubHeaderFirstField;
 }
 
 std::uint32_t PictureLengthWithoutAudio(const FrameRecordHeader& h) {

@@ -28,9 +28,6 @@ constexpr std::uint32_t kVideoStandardPal = 0xFFFF0001u;
 // The sub-header word as the viewer reads it (stored bytes F0 FF FF FF).
 constexpr std::uint32_t kSubHeaderFirstField = 0xFFFFFFF0u;
 
-// Little-endian 32-bit word at `offset`; bytes past the end read as 0.
-std::uint32_t ReadLe32(std::span<const std::uint8_t> bytes, std::size_t offset);
-
 struct FrameRecordHeader {
   std::uint32_t marker = 0;            // +0
   std::uint32_t modelCode = 0;         // +4, DvrModelCode

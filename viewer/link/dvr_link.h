@@ -9,12 +9,14 @@
 #include <memory>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/window.h"
 #include "platform/media/j2k.h"
 #include "platform/net/async_socket.h"
 #include "viewer/common/frame_record.h"
 #include "viewer/link/link_clients.h"
+#include "viewer/link/link_framer.h"
 #include "viewer/link/packets.h"
 
 namespace viewer {
@@ -27,13 +29,19 @@ constexpr std::uintptr_t IDT_LINK_RECONNECT = 104;
 constexpr std::uintptr_t IDT_LINK_WATCHDOG = 10007;
 constexpr unsigned kLinkWatchdogMs = 30000;
 
-// Largest reply accepted, header included; a longer announced length ends
-// the connection.
-constexpr std::size_t kMaxReplyLength = 4u << 20;
 constexpr std::size_t kLinkReadSize = 4096;
-constexpr std::size_t kPayloadInitialCapacity = 102400;
+// How long a disconnect waits for the DVR to end its side after the logout.
+constexpr int kLogoutCloseWaitMs = 250;
 constexpr std::size_t kFrameHeaderCopySize = kFrameDataOffset;  // 528
 constexpr char kEventLogFileName[] = "AlarmEvent.am";
+
+// LinkState of an exchange: the LinkOp that started it.
+constexpr std::uint8_t kLinkStateLive = LINK_OP_LIVE;
+constexpr std::uint8_t kLinkStateEventLog = LINK_OP_EVENTLOG;
+constexpr std::uint8_t kLinkStatePlayNext = LINK_OP_PLAY_NEXT;
+constexpr std::uint8_t kLinkStatePlayFrom = LINK_OP_PLAY_FROM;
+constexpr std::uint8_t kLinkStatePlayStop = LINK_OP_PLAY_STOP;
+constexpr bool IsPlaybackState(std::uint8_t s) { return s == kLinkStatePlayNext || s == kLinkStatePlayFrom; }
 
 class CDvrSocket : public plat::AsyncSocket {
  public:
@@ -65,6 +73,8 @@ class CDvrLink : public plat::Window {
   void OnSocketReceive();
 
   // Handles received bytes as they come off the connection, in any split.
+  // Bytes that arrive while a reply is being handled (a nested message loop)
+  // wait until that reply is done.
   void OnBytes(std::span<const std::uint8_t> bytes);
 
   LinkView* m_pView = nullptr;
@@ -115,12 +125,13 @@ class CDvrLink : public plat::Window {
   void AllocateBuffers();
   void ResetStream();
   void ClearPayload();
-  void BeginPayload();
+  void BeginPayload() { m_collectPayload = true; }
   bool PrepareJ2k(FrameRecordHeader& header);
   bool DecodeJ2k(std::uint32_t pictureLength);
 
-  // Framing.
-  bool OnPacketHeader();  // false: the connection was closed
+  // Replies.
+  void Walk(std::span<const std::uint8_t> bytes);
+  void OnPacket(std::span<const std::uint8_t> packet);
   void OnReply(const LinkPacketHeader& h, const LinkPacketBody& body);
   void OnPayloadComplete();
   void SendNextPlayOp();
@@ -135,21 +146,17 @@ class CDvrLink : public plat::Window {
   void DecodeJpeg(int mode);
   std::uint8_t ReadDecodedChannel() const;
 
-  std::span<const std::uint8_t> Payload() const { return {m_payload.get(), m_payloadLen}; }
+  std::span<const std::uint8_t> Payload() const { return m_payload; }
 
-  // Stream state: the 60 header and body bytes gathered, then the payload.
-  std::uint8_t m_head[kLinkPacketSize] = {};
-  std::size_t m_headLen = 0;
-  LinkPacketHeader m_replyHeader;
-  std::size_t m_payloadLen = 0;      // announced payload length
-  std::size_t m_payloadGot = 0;      // payload bytes received
-  bool m_collectPayload = false;     // the payload is kept (else skipped)
-  bool m_payloadDiscarded = false;   // a request cleared it mid-way
-  bool m_inPacket = false;
+  // Stream state.
+  LinkFramer m_framer;
+  std::span<const std::uint8_t> m_payload;  // of the reply being handled
+  bool m_collectPayload = false;     // the reply's payload goes to the decoders
+  bool m_inReply = false;            // bytes are being walked: new ones wait
+  std::vector<std::uint8_t> m_pending;      // bytes that came meanwhile
+  std::vector<std::uint8_t> m_pendingWork;  // the waiting bytes being walked
   std::uint32_t m_streamSerial = 0;  // changes when the connection's stream ends
 
-  std::unique_ptr<std::uint8_t[]> m_payload;
-  std::size_t m_payloadCapacity = 0;
   std::unique_ptr<std::uint8_t[]> m_chunk;
   std::unique_ptr<std::uint8_t[]> m_codestream;  // kPictureBufferSize
   std::size_t m_codestreamLen = 0;

@@ -4,29 +4,22 @@
 #include <cctype>
 #include <string>
 
+#include "platform/core/bytes.h"
 #include "platform/core/text.h"
 
 namespace viewer {
 
 namespace {
 
-void PutLe32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = std::uint8_t(v >> (8 * i));
-}
-
-std::uint32_t GetLe32(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
-         (std::uint32_t(p[3]) << 24);
-}
-
 std::vector<std::uint8_t> MakePacket(const LinkBanner& banner, std::uint32_t length, std::uint32_t packetClass,
                                      std::uint32_t command, const std::array<std::uint32_t, 8>& words) {
   std::vector<std::uint8_t> p(std::max<std::size_t>(length, kLinkPacketSize), 0);
-  std::copy(banner.begin(), banner.end(), p.begin());
-  PutLe32(&p[16], length);
-  PutLe32(&p[20], packetClass);
-  PutLe32(&p[24], command);
-  for (std::size_t i = 0; i < 8; ++i) PutLe32(&p[kLinkHeaderSize + 4 * i], words[i]);
+  plat::ByteWriter w(p);
+  w.Bytes(banner.data(), kBannerSize);
+  w.U32(length);
+  w.U32(packetClass);
+  w.U32(command);
+  for (const std::uint32_t word : words) w.U32(word);
   p.resize(length);
   return p;
 }
@@ -55,25 +48,26 @@ std::string_view BannerText(const LinkBanner& banner) {
 }
 
 bool ParseLinkHeader(std::span<const std::uint8_t> bytes, LinkPacketHeader& out) {
-  if (bytes.size() < kLinkHeaderSize) return false;
-  std::copy_n(bytes.data(), kBannerSize, reinterpret_cast<std::uint8_t*>(out.banner.data()));
-  out.length = GetLe32(&bytes[16]);
-  out.packetClass = GetLe32(&bytes[20]);
-  out.command = GetLe32(&bytes[24]);
+  plat::ByteReader r(bytes);
+  if (!r.Has(kLinkHeaderSize)) return false;
+  r.Bytes(out.banner.data(), kBannerSize);
+  out.length = r.U32();
+  out.packetClass = r.U32();
+  out.command = r.U32();
   return true;
 }
 
 bool ParseLinkBody(std::span<const std::uint8_t> bytes, LinkPacketBody& out) {
-  if (bytes.size() < kLinkPacketSize) return false;
-  for (std::size_t i = 0; i < 8; ++i) out.words[i] = GetLe32(&bytes[kLinkHeaderSize + 4 * i]);
+  plat::ByteReader r(bytes);
+  if (!r.Has(kLinkPacketSize)) return false;
+  r.Skip(kLinkHeaderSize);
+  for (std::uint32_t& word : out.words) word = r.U32();
   return true;
 }
 
 bool StartsLinkPacket(std::span<const std::uint8_t> chunk) {
-  const std::size_t n = std::min(chunk.size(), kLinkHeaderSize);
-  const auto begin = chunk.begin();
-  const auto end = std::find(begin, begin + std::ptrdiff_t(n), std::uint8_t(0));
-  return std::search(begin, end, kBannerFamilyStart.begin(), kBannerFamilyStart.end()) != end;
+  return chunk.size() >= kBannerFamilyStart.size() &&
+         std::equal(kBannerFamilyStart.begin(), kBannerFamilyStart.end(), chunk.begin());
 }
 
 ReplyCheck CheckReply(std::span<const std::uint8_t> chunk, LinkPacketHeader* header, LinkPacketBody* body) {
@@ -182,7 +176,10 @@ LoginReply ReadLoginReply(const LinkPacketBody& body) {
   r.keyLock = (w0 & 0x80000000u) != 0;
   r.featureFlag = (w0 & 0x40000000u) != 0;
   const std::uint32_t code = body.words[1] & 0xFFu;
-  r.channelCount = (code == 1 || code == 8 || code == 16) ? code : 4;
+  // The DVR writes sixteen either plainly or as a model code does (0x16).
+  if (code == 1 || code == 8) r.channelCount = code;
+  else if (code == 16 || code == kLoginChannels16Hex) r.channelCount = 16;
+  else r.channelCount = 4;
   return r;
 }
 

@@ -80,12 +80,13 @@ struct LinkPacketBody {
 bool ParseLinkHeader(std::span<const std::uint8_t> bytes, LinkPacketHeader& out);
 bool ParseLinkBody(std::span<const std::uint8_t> bytes, LinkPacketBody& out);
 
-// A chunk starts a packet when its first 28 bytes hold "KPX" before any zero.
+// Bytes start a packet when the banner's first letters "KPX" are their first bytes.
 bool StartsLinkPacket(std::span<const std::uint8_t> chunk);
 
-// How a received chunk that starts a packet is taken.
+// How a received packet (the framer's whole packet) is taken.
 enum class ReplyCheck { NotPacket, Ignored, Accepted };
-// Accepted: it starts a packet, holds at least 60 bytes and its class is 1..3.
+// Accepted: it starts a packet, holds at least 60 bytes and its class is 1..3;
+// a shorter reply or another class is ignored.
 ReplyCheck CheckReply(std::span<const std::uint8_t> chunk, LinkPacketHeader* header = nullptr,
                       LinkPacketBody* body = nullptr);
 // Payload bytes announced by a header: length - 60, 0 when below.
@@ -169,8 +170,10 @@ struct LoginReply {
   bool accepted = false;    // word 0 bit 0
   bool keyLock = false;     // word 0 bit 31
   bool featureFlag = false; // word 0 bit 30, no effect
-  std::uint32_t channelCount = 4;  // 1, 8, 16 as they are; anything else 4
+  std::uint32_t channelCount = 4;  // 1, 8, 16 as they are, 0x16 as 16; anything else 4
 };
+// Channel count code sixteen as the model codes write it.
+constexpr std::uint32_t kLoginChannels16Hex = 0x16;
 LoginReply ReadLoginReply(const LinkPacketBody& body);
 
 struct LiveFrameReply {

@@ -34,11 +34,6 @@ bool CCorvaneApp::InitInstance() {
   if (!m_doc.OnNewDocument()) return false;
   m_pMainFrame = std::make_unique<CMainFrame>();
   if (!m_pMainFrame->CreateFrame()) return false;
-  // Closing the frame ends the program.
-  m_pMainFrame->OnMessage(plat::WM_DESTROY, [](plat::WPARAM, plat::LPARAM) -> plat::LRESULT {
-    plat::PostQuitMessage(0);
-    return 0;
-  });
   if (m_viewFactory) {
     m_pView = m_viewFactory(*m_pMainFrame);
     if (!m_pView) return false;  // without its view the program does not start

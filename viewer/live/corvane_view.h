@@ -7,14 +7,17 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "kit/skin_button.h"
 #include "kit/skin_ini_reader.h"
+#include "kit/skin_layout.h"
 #include "platform/core/window.h"
 #include "platform/gfx/dc.h"
 #include "platform/ui/controls.h"
 #include "viewer/link/dvr_link.h"
 #include "viewer/link/link_clients.h"
+#include "viewer/live/live_controls.h"
 #include "viewer/live/screen_division.h"
 
 namespace viewer {
@@ -25,11 +28,10 @@ constexpr std::uintptr_t IDT_VIEW_TICK = 100;
 constexpr std::uintptr_t IDT_VIEW_DRAG = 1001;
 constexpr std::uintptr_t IDT_VIEW_ARCHIVE = 2;
 
-constexpr int IDC_EXIT = 1000, IDC_SETUP = 1006, IDC_CONNECT = 1024, IDC_DISCONNECT = 1025;
-constexpr int IDC_ARCHIVE = 1042, IDC_ROTATE = 1043, IDC_WHEEL = 1044;
-constexpr int IDC_SCALE_TEXT = 1122, IDC_SCALE_PLUS = 1117, IDC_SCALE_MINUS = 1119, IDC_SCALE_VALUE = 1120;
-constexpr int IDC_PTZ_CAM_PLUS = 1099, IDC_PTZ_CAM_MINUS = 1101, IDC_PTZ_FIRST = 1087;
 constexpr plat::COLORREF kOverlayTextColor = 0x00FFB306;
+// Posted to itself when the DVR said it disconnected: the box is shown once
+// the link's reply handling has returned.
+constexpr plat::UINT WM_VIEW_DVR_DISCONNECTED = plat::WM_USER + 0x120;
 
 // The StatusLineCode texts of the live window.
 std::string StatusLineText(int code, const CDvrLink* link);
@@ -62,6 +64,7 @@ class CCorvaneView : public plat::Window, public LinkView {
   void SendPendingPtz() override {}
   void ToggleActivityWheel() override;
   void ResetActivityWheel() override;
+  void ReportDvrDisconnected() override;
 
   // Screen division and rotation.
   bool IsChannelBlocked(int channel) const { return IsBlocked(Division(), channel); }
@@ -132,18 +135,15 @@ class CCorvaneView : public plat::Window, public LinkView {
   DivisionState Division() const;
   void TakeDivision(const DivisionState& s);
   void ResetViewState();
-  void SetupSkinButton(kit::CSkinButton& button, const char* section, int id, int type);
-  void SetupPtzButton(kit::CSkinButton& button, const char* section, int id, int code);
-  void Place(kit::CSkinButton& button, const char* section, const char* key, bool show);
-  void LayoutPtzButtons();
-  void LayoutModeButtons();
-  void LayoutChannelButtons();
+  // Every skin button of the window, in the order of its setup.
+  void BuildSkinTable();
   void StretchTile(int channel, const plat::Rect& tile, int bufferChannel, int sx, int sy, int sw, int sh);
   void DrawQualityText(plat::DeviceContext& dc);
   void DrawTileFrame(plat::DeviceContext& dc, const plat::Rect& r);
   void DrawLogo(plat::DeviceContext& dc);
   void OverlayStyle(plat::DeviceContext& dc) const;
   void OnPaint();
+  void ShowDvrDisconnectedBox();
   void OnTimer(std::uintptr_t id);
   void OnLButtonDown();
   void OnLButtonDblClk(plat::Point p);
@@ -165,6 +165,7 @@ class CCorvaneView : public plat::Window, public LinkView {
   std::array<kit::CSkinButton, 16> m_btnChannel;
   plat::Static m_staticScale;
   kit::CSkinButton m_none;
+  std::vector<kit::SkinButtonRow> m_skinRows;
 };
 
 }  // namespace viewer

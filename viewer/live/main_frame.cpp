@@ -1,6 +1,7 @@
 #include "viewer/live/main_frame.h"
 
 #include "kit/skin_ini_reader.h"
+#include "platform/core/app.h"
 #include "viewer/link/options.h"
 
 namespace viewer {
@@ -26,10 +27,16 @@ CMainFrame::CMainFrame(const std::filesystem::path& resIni) {
   m_nSkinWidth = r.Width();
   m_nSkinHeight = r.Height();
   SetBackgroundColor(plat::RGB(0, 0, 0));
-  // Alt+F4 and the desktop's other close requests (the system menu's Close,
-  // the only system command the desktop sends) do not close the live window:
-  // only its Exit button ends the program, saving the options.
+  // Alt+F4 typed into the window arrives as the system menu's Close and is
+  // refused: the Exit button is the orderly way out, saving the options.
   OnMessage(plat::WM_SYSCOMMAND, [](plat::WPARAM, plat::LPARAM) -> plat::LRESULT { return 0; });
+  // Any close of the frame (the desktop's, or Exit's own) ends the program
+  // at once; whatever Exit did not do stays undone.
+  OnMessage(plat::WM_CLOSE, [this](plat::WPARAM, plat::LPARAM) -> plat::LRESULT {
+    Destroy();
+    plat::PostQuitMessage(0);
+    return 0;
+  });
 }
 
 bool CMainFrame::CreateFrame() {

@@ -1,5 +1,7 @@
 #include "viewer/live/screen_division.h"
 
+#include "viewer/common/dvr_model.h"
+
 namespace viewer {
 
 using plat::Rect;
@@ -13,15 +15,10 @@ int GridSide(DisplayMode m) {
 
 int ButtonChannelLimit(std::uint32_t modelCode) { return int(modelCode & 0xFF); }
 
-bool IsFourChannelModel(std::uint32_t m) { return m == 0x4 || m == 0x10004 || m == 0x20004 || m == 0x30004; }
-bool IsEightChannelModel(std::uint32_t m) { return m == 0x10008 || m == 0x20008 || m == 0x30008; }
+bool IsFourChannelModel(std::uint32_t m) { return DescribeDvrModel(m).channels == 4; }
+bool IsEightChannelModel(std::uint32_t m) { return DescribeDvrModel(m).channels == 8; }
 
-int RotationChannelCount(std::uint32_t m) {
-  if (IsFourChannelModel(m)) return 4;
-  if (IsEightChannelModel(m)) return 8;
-  if (m == 0x10016 || m == 0x20016 || m == 0x30016) return 16;
-  return 0;
-}
+int RotationChannelCount(std::uint32_t m) { return int(DescribeDvrModel(m).channels); }
 
 bool IsChannelVisible(const DivisionState& s, int channel) {
   if (channel < 0 || channel >= 16) return false;
@@ -62,8 +59,7 @@ std::array<bool, 16> ChannelChecks(DisplayMode mode, int firstChannel) {
 
 ModeButtonResult ModeButton(const DivisionState& s, int id) {
   ModeButtonResult r;
-  const int k = id - IDC_MODE_FIRST;
-  if (k == 2 || k == 4 || k == 5 || k < 0 || k > 6) {
+  if (id < IDC_MODE_FIRST || id > IDC_MODE_LAST || id == IDC_MODE_7 || id == IDC_MODE_10 || id == IDC_MODE_13) {
     r.refused = true;
     r.state = s;
     return r;
@@ -72,7 +68,7 @@ ModeButtonResult ModeButton(const DivisionState& s, int id) {
   n.shownMask = 0;
   n.firstChannel = 0;
   switch (id) {
-    case IDC_MODE_FIRST: {
+    case IDC_MODE_1: {
       int c = 0;
       while (c < 16 && IsBlocked(s, c)) ++c;
       if (c == 16) c = 0;
@@ -82,13 +78,13 @@ ModeButtonResult ModeButton(const DivisionState& s, int id) {
       n.mode = kDisplay1;
       break;
     }
-    case 1018:
+    case IDC_MODE_4:
       n.shownMask = 0xF, n.singleChannel = 0x100, n.mode = kDisplay4;
       break;
-    case 1020:
+    case IDC_MODE_9:
       n.shownMask = 0x1FF, n.singleChannel = 0x100, n.mode = kDisplay9;
       break;
-    default:  // 1023
+    default:  // IDC_MODE_16
       n.shownMask = 0xFFFF, n.singleChannel = 0x100, n.mode = kDisplay16;
       break;
   }
@@ -168,12 +164,12 @@ ChannelButtonResult ChannelButton(const DivisionState& s, int id) {
 
 int RestoreButtonFor(DisplayMode prevMode) {
   switch (prevMode) {
-    case kDisplay4: return 1018;
-    case kDisplay7: return 1019;
-    case kDisplay9: return 1020;
-    case kDisplay10: return 1021;
-    case kDisplay13: return 1022;
-    default: return 1023;
+    case kDisplay4: return IDC_MODE_4;
+    case kDisplay7: return IDC_MODE_7;
+    case kDisplay9: return IDC_MODE_9;
+    case kDisplay10: return IDC_MODE_10;
+    case kDisplay13: return IDC_MODE_13;
+    default: return IDC_MODE_16;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/core/types.h"
+#include "viewer/live/live_controls.h"
 
 namespace viewer {
 
@@ -15,9 +16,6 @@ using DisplayMode = std::uint16_t;
 constexpr DisplayMode kDisplay1 = 0x100, kDisplay4 = 0x401, kDisplay7 = 0x702, kDisplay9 = 0x903;
 constexpr DisplayMode kDisplay10 = 0xA04, kDisplay13 = 0xD05, kDisplay16 = 0x1006;
 
-// Control ids of the mode and channel buttons.
-constexpr int IDC_MODE_FIRST = 1017, IDC_MODE_LAST = 1023;
-constexpr int IDC_CHANNEL_FIRST = 1026, IDC_CHANNEL_LAST = 1041;
 
 constexpr int TileCount(DisplayMode m) { return m >> 8; }
 // Integer square root of the tile count.

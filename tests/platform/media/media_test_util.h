@@ -3,6 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include "platform/core/bytes.h"
 #include "platform/testing/testing.h"
 
 #include <sys/wait.h>
@@ -120,18 +121,13 @@ inline std::vector<std::uint8_t> Djpeg(const std::filesystem::path& jpeg, int* w
   return out;
 }
 
-// RIFF reading, checked against the file's length at every step.
-inline std::uint32_t U32(const std::vector<std::uint8_t>& b, std::size_t at) {
-  if (at + 4 > b.size()) return 0;
-  return std::uint32_t(b[at]) | (std::uint32_t(b[at + 1]) << 8) | (std::uint32_t(b[at + 2]) << 16) |
-         (std::uint32_t(b[at + 3]) << 24);
-}
-inline std::uint16_t U16(const std::vector<std::uint8_t>& b, std::size_t at) {
-  if (at + 2 > b.size()) return 0;
-  return std::uint16_t(b[at] | (b[at + 1] << 8));
-}
+// RIFF reading, checked against the file's length at every step: a field
+// past the end reads as 0.
+inline std::uint32_t U32(const std::vector<std::uint8_t>& b, std::size_t at) { return plat::ReadLe32At(b, at); }
+inline std::uint16_t U16(const std::vector<std::uint8_t>& b, std::size_t at) { return plat::ReadLe16At(b, at); }
 inline std::uint64_t U64(const std::vector<std::uint8_t>& b, std::size_t at) {
-  return std::uint64_t(U32(b, at)) | (std::uint64_t(U32(b, at + 4)) << 32);
+  plat::ByteReader r(b);
+  return r.Seek(at) ? r.U64() : 0;
 }
 inline std::string Id(std::uint32_t v) {
   return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)};

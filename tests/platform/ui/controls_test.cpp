@@ -210,6 +210,26 @@ TEST_F(ControlsTest, EditLimitsNumbersAndReadOnly) {
   EXPECT_EQ(num.GetWindowText(), "");
 }
 
+// Where a drop-down list draws its text: inside its client area, clear of
+// the arrow, and it follows the list's size.
+TEST_F(ControlsTest, ComboBoxItemRectLeavesRoomForTheArrow) {
+  ComboBox c;
+  EXPECT_EQ(c.GetItemRect(), Rect{});
+  ASSERT_TRUE(c.Create(&top, Rect::XYWH(10, 10, 120, 24), kChild | CBS_DROPDOWNLIST, 20));
+  PumpUntilIdle();
+  const Rect client = c.GetClientRect(), item = c.GetItemRect();
+  EXPECT_GE(item.left, client.left);
+  EXPECT_GE(item.top, client.top);
+  EXPECT_LE(item.bottom, client.bottom);
+  EXPECT_GT(item.Width(), 40);
+  EXPECT_LT(item.right, client.right - 10);  // the arrow keeps its own part
+
+  ComboBox wide;
+  ASSERT_TRUE(wide.Create(&top, Rect::XYWH(10, 40, 220, 24), kChild | CBS_DROPDOWNLIST, 21));
+  PumpUntilIdle();
+  EXPECT_EQ(wide.GetItemRect().Width(), item.Width() + 100);
+}
+
 TEST_F(ControlsTest, ComboBoxEntriesAndSelection) {
   ComboBox c;
   ASSERT_TRUE(c.Create(&top, Rect::XYWH(10, 10, 120, 24), kChild | CBS_DROPDOWNLIST, 20));

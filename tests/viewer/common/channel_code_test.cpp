@@ -158,10 +158,10 @@ TEST(ChannelCodeLayout, ByGeneration) {
     bool viewer27, player4;
   };
   const Case cases[] = {
-      {0x10004, false, true}, {0x10016, false, true}, {0x20004, true, false}, {0x20016, true, false},
-      {0x30008, false, true}, {0x30016, false, true},
+      {kDvrModelGen1Ch4, false, true},  {kDvrModelGen1Ch16, false, true}, {kDvrModelGen2Ch4, true, false},
+      {kDvrModelGen2Ch16, true, false}, {kDvrModelGen3Ch8, false, true},  {kDvrModelGen3Ch16, false, true},
       // Outside the codes in use the two rules part: the JPEG model, generation 0 or 4.
-      {0x00004, false, false}, {0x40016, false, false},
+      {kDvrModelJpeg, false, false},    {0x40016, false, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ViewerReadsCode27(c.model), c.viewer27) << std::hex << c.model;

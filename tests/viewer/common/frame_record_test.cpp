@@ -56,7 +56,7 @@ TEST(FrameRecordHeader, ReadsEveryFieldAtItsOffset) {
   FrameRecordHeader h;
   ASSERT_TRUE(ParseFrameRecordHeader(b, h));
   EXPECT_TRUE(h.HasMarker());
-  EXPECT_EQ(h.modelCode, 0x30016u);
+  EXPECT_EQ(h.modelCode, kDvrModelGen3Ch16);
   EXPECT_EQ(h.frameInterval, 2u);
   EXPECT_EQ(h.PrevSector(), 0x10000FF00ull);
   EXPECT_EQ(h.Sector(), 0x10000FF40ull);
@@ -231,14 +231,22 @@ TEST(DvrModelCode, GenerationAndChannels) {
     std::uint32_t code;
     unsigned generation, channels;
   };
-  const Case cases[] = {{0x10004, 1, 4},  {0x10008, 1, 8},  {0x10016, 1, 16},
-                        {0x20004, 2, 4},  {0x20008, 2, 8},  {0x20016, 2, 16},
-                        {0x30004, 3, 4},  {0x30008, 3, 8},  {0x30016, 3, 16},
+  const Case cases[] = {{kDvrModelGen1Ch4, 1, 4}, {kDvrModelGen1Ch8, 1, 8}, {kDvrModelGen1Ch16, 1, 16},
+                        {kDvrModelGen2Ch4, 2, 4}, {kDvrModelGen2Ch8, 2, 8}, {kDvrModelGen2Ch16, 2, 16},
+                        {kDvrModelGen3Ch4, 3, 4}, {kDvrModelGen3Ch8, 3, 8}, {kDvrModelGen3Ch16, 3, 16},
                         {kDvrModelJpeg, 0, 4}};
   for (const Case& c : cases) {
-    EXPECT_EQ(DvrModelGeneration(c.code), c.generation) << std::hex << c.code;
-    EXPECT_EQ(DvrModelChannelCount(c.code), c.channels) << std::hex << c.code;
+    const DvrModelInfo m = DescribeDvrModel(c.code);
+    EXPECT_TRUE(m.known) << std::hex << c.code;
+    EXPECT_EQ(m.generation, c.generation) << std::hex << c.code;
+    EXPECT_EQ(m.channels, c.channels) << std::hex << c.code;
   }
+  // The hex digits of the decimal count: 0x16 is sixteen, 0x10 is ten.
+  EXPECT_EQ(DvrModelChannelCount(0x16), 16u);
+  EXPECT_EQ(DvrModelChannelCount(0x10), 10u);
+  // Codes outside those in use are not known, whatever their bits say.
+  for (const std::uint32_t code : {0x0u, 0x10005u, 0x40016u, 0x20010u, 0x16u})
+    EXPECT_FALSE(DescribeDvrModel(code).known) << std::hex << code;
 }
 
 TEST(PictureFlags, SizesAndQualityNames) {

@@ -3,8 +3,10 @@
 #pragma once
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -14,11 +16,52 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/testing/testing.h"
 
+extern char** environ;
+
 namespace linktest {
+
+// Starts a program from an argument list (no shell), its standard output on
+// `outFd` when that is not negative. -1 when it cannot start.
+inline pid_t Spawn(std::vector<std::string> args, int outFd = -1) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (outFd >= 0) posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// Kills and reaps a child.
+inline void KillAndReap(pid_t pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+}
+
+// Runs a program to its end, for at most `timeoutMs`; true when it exits 0.
+inline bool RunToEnd(std::vector<std::string> args, int timeoutMs = 30000) {
+  const pid_t pid = Spawn(std::move(args));
+  if (pid <= 0) return false;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > until) {
+      KillAndReap(pid);
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 inline std::filesystem::path FakesDir() {
   const char* env = std::getenv("CORVANE_FAKES_DIR");
@@ -49,20 +92,11 @@ class FakeDvr {
                                      "--log", log_.string()};
     args.insert(args.end(), extra.begin(), extra.end());
     int fds[2];
-    if (pipe(fds) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(fds[1], 1);
-      close(fds[0]);
-      close(fds[1]);
-      std::vector<char*> argv;
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execvp("python3", argv.data());
-      _exit(127);
-    }
+    if (pipe2(fds, O_CLOEXEC) != 0) return;
+    pid_ = Spawn(args, fds[1]);
     close(fds[1]);
     out_ = fds[0];
+    if (pid_ <= 0) return;
     // Bounded wait for "PORT n".
     std::string line;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
@@ -84,10 +118,7 @@ class FakeDvr {
     }
   }
   ~FakeDvr() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
+    KillAndReap(pid_);
     if (out_ >= 0) close(out_);
   }
   FakeDvr(const FakeDvr&) = delete;
@@ -134,10 +165,9 @@ class FakeDvr {
     plat::testing::TempFolder tmp{"corvane_link"};
     const auto& d = tmp.Path();
     std::ofstream(d / "step.json") << repliesJson;
-    const std::string cmd = "python3 '" + (FakesDir() / "fake_dvr.py").string() + "' --emit '" +
-                            (d / "step.json").string() + "' '" + (d / "out.bin").string() + "'";
     std::vector<std::uint8_t> bytes;
-    if (std::system(cmd.c_str()) == 0) {
+    if (RunToEnd({"python3", (FakesDir() / "fake_dvr.py").string(), "--emit", (d / "step.json").string(),
+                  (d / "out.bin").string()})) {
       std::ifstream f(d / "out.bin", std::ios::binary);
       bytes.assign(std::istreambuf_iterator<char>(f), {});
     }

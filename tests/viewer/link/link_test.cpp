@@ -4,13 +4,15 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/core/app.h"
-#include "platform/testing/testing.h"
+#include "platform/core/bytes.h"
 #include "platform/core/window.h"
+#include "platform/testing/testing.h"
 #include "tests/viewer/link/fake_dvr_peer.h"
 #include "viewer/link/dvr_link.h"
 
@@ -28,6 +30,7 @@ struct TestView : LinkView {
   std::vector<int> drawn, statuses;
   int disconnects = 0;
   bool ptzViaBytes = false;
+  std::function<void(int)> onDraw;  // runs inside the link's reply handling
 
   TestView() {
     AllocatePictureBuffers(m_pFrameBuf);
@@ -48,7 +51,10 @@ struct TestView : LinkView {
     len = h.pictureLength;
     return 0;
   }
-  void DrawChannelPicture(int ch) override { drawn.push_back(ch); }
+  void DrawChannelPicture(int ch) override {
+    drawn.push_back(ch);
+    if (onDraw) onDraw(ch);
+  }
   void SendPendingPtz() override {
     calls.push_back("ptz");
     if (link) link->SendPtzCommand(1, PTZ_ACTION_UP);
@@ -56,6 +62,7 @@ struct TestView : LinkView {
   }
   void ToggleActivityWheel() override {}
   void ResetActivityWheel() override { calls.push_back("ResetWheel"); }
+  void ReportDvrDisconnected() override { calls.push_back("ReportDvrDisconnected"); }
 
   // B, G, R of a pixel of channel ch's picture (4 bytes a pixel).
   std::array<int, 3> Pixel32(int ch, int width, int x, int y) const {
@@ -84,22 +91,21 @@ struct TestPlayback : LinkPlayback {
   void ResetActivityWheel() override {}
   void OnEventLogReceived() override { ++eventLogs; }
   void OnEventLogFailed() override { ++eventLogFailures; }
+  void ReportPlayError() override { calls.push_back("play error"); }
 };
 
 // --- requests as the DVR expects them, built from the byte table ----------
-
-void Put32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = std::uint8_t(v >> (8 * i));
-}
 
 std::vector<std::uint8_t> Request(const char* banner, std::uint32_t length, std::uint32_t klass, std::uint32_t cmd,
                                   std::vector<std::uint32_t> words = {}) {
   std::vector<std::uint8_t> b(std::max<std::uint32_t>(length, 60), 0);
   std::memcpy(b.data(), banner, std::strlen(banner));
-  Put32(b, 16, length);
-  Put32(b, 20, klass);
-  Put32(b, 24, cmd);
-  for (std::size_t i = 0; i < words.size(); ++i) Put32(b, 28 + 4 * i, words[i]);
+  plat::ByteWriter w(b);
+  w.Seek(16);
+  w.U32(length);
+  w.U32(klass);
+  w.U32(cmd);
+  for (const std::uint32_t word : words) w.U32(word);
   return b;
 }
 
@@ -183,9 +189,6 @@ TEST_F(LinkTest, LoginRangeAndLiveLoopSendTheExactRequests) {
   EXPECT_EQ(view_.m_bmiFrame.bmiHeader.biWidth, 352);
   EXPECT_EQ(view_.m_bmiFrame.bmiHeader.biHeight, -240);
   EXPECT_EQ(view_.Pixel32(2, 352, 100, 100), (std::array<int, 3>{40, 40, 200}));
-  // The end-of-codestream bytes are cleared after decoding.
-  const auto cs = link_.Codestream();
-  ASSERT_GE(cs.size(), 2u);
   EXPECT_EQ(view_.disconnects, 0);
 }
 
@@ -244,18 +247,17 @@ TEST_F(LinkTest, RepliesInOneWriteAndInSmallPiecesAreAllHandled) {
   EXPECT_EQ(view_.disconnects, 0);
 }
 
-TEST_F(LinkTest, HostileLengths) {
-  // A live frame whose length says 0 or 59 is a bare 60-byte packet: no
-  // picture, the loop goes on.
-  for (const char* len : {"0", "59"}) {
-    SCOPED_TRACE(len);
-    link_.Disconnect();
-    const std::string bare = std::string(R"({"kind": "packet", "command": "0x1012", "length": )") + len + "}";
-    ASSERT_TRUE(Start(LiveScript("[[" + bare + R"(], [{"kind": "live_j2k"}]])")));
-    ASSERT_TRUE(WaitFor([&] { return view_.drawn.size() >= 1 && peer_->Count(CMD_LIVE_REQUEST) >= 3; }));
-    view_.drawn.clear();
-    EXPECT_EQ(view_.disconnects, 0);
-  }
+TEST_F(LinkTest, ShortRepliesAreSkippedByTheirLengthAndALengthPastTheCapCloses) {
+  // Header-only and 40-byte replies in front of a picture, in one write: the
+  // picture behind them is drawn and the loop goes on.
+  const std::string shortOnes =
+      R"({"kind": "packet", "command": "0x1012", "length": 28, "truncate": true},
+         {"kind": "packet", "command": "0x1014", "length": 40, "truncate": true},
+         {"kind": "packet", "command": "0x1012", "length": 0, "truncate": true})";
+  ASSERT_TRUE(Start(LiveScript("[[" + shortOnes + R"(, {"kind": "live_j2k", "channel": 3}]])")));
+  ASSERT_TRUE(WaitFor([&] { return view_.drawn.size() >= 2 && peer_->Count(CMD_LIVE_REQUEST) >= 3; }));
+  EXPECT_EQ(view_.drawn[0], 3);
+  EXPECT_EQ(view_.disconnects, 0);
   // A length past the cap ends the connection through the view.
   link_.Disconnect();
   ASSERT_TRUE(Start(LiveScript(R"([[{"kind": "packet", "command": "0x1012", "length": 2147483632}]])")));
@@ -279,6 +281,12 @@ TEST_F(LinkTest, OversizedJpegIsDroppedAndTheLoopGoesOn) {
   EXPECT_EQ(view_.m_nImageWidth, 720);
   EXPECT_EQ(view_.m_nImageHeight, 576);
   EXPECT_EQ(view_.m_nModelCode, kDvrModelJpeg);
+  // The picture's own format, not the JPEG 2000 decoder's 32-bit one.
+  const plat::BitmapInfoHeader& f = view_.m_bmiFrame.bmiHeader;
+  EXPECT_EQ(f.biWidth, 720);
+  EXPECT_EQ(f.biHeight, -576);
+  EXPECT_EQ(f.biBitCount, 24);
+  EXPECT_EQ(f.biSizeImage, 720u * 3 * 576);
   // Rows top-down, 3 bytes a pixel: the colour of the picture.
   const std::uint8_t* p = view_.m_pFrameBuf[2].get() + (300 * 720 + 300) * 3;
   EXPECT_NEAR(p[0], 40, 6);
@@ -348,12 +356,19 @@ TEST_F(LinkTest, EveryCloseReachesTheViewsDisconnect) {
   EXPECT_EQ(link_.m_pSocket, nullptr);
   EXPECT_EQ(view_.m_nConnState, 0);
 
-  // The DVR says it ends the connection.
+  // The DVR says it ends the connection: the view is told after the close,
+  // and no box is shown from inside the reply's handling.
   view_.disconnects = 0;
+  view_.calls.clear();
   plat::testing::MessageBoxRecorder boxes;
   ASSERT_TRUE(Start(Script(std::string(R"("0x1001": [[)") + kLogin + R"(]], "0x1061": [[{"kind": "disconnected"}]])")));
-  ASSERT_TRUE(WaitFor([&] { return view_.disconnects > 0 && !boxes.Calls().empty(); }));
-  EXPECT_EQ(boxes.Calls()[0].text, "disconnected.");
+  ASSERT_TRUE(WaitFor([&] { return view_.disconnects > 0; }));
+  plat::PumpMessagesFor(100);
+  EXPECT_TRUE(boxes.Calls().empty());
+  ASSERT_FALSE(view_.calls.empty());
+  EXPECT_EQ(view_.calls.front(), "Disconnect");
+  EXPECT_EQ(view_.calls.back(), "ReportDvrDisconnected");
+  EXPECT_EQ(std::count(view_.calls.begin(), view_.calls.end(), "ReportDvrDisconnected"), 1);
   EXPECT_EQ(link_.m_pSocket, nullptr);
 }
 
@@ -377,6 +392,43 @@ TEST_F(LinkTest, ConnectionRefusedReachesTheView) {
   EXPECT_FALSE(link_.Connect("127.0.0.1", port));  // one connection at a time
   ASSERT_TRUE(WaitFor([&] { return view_.disconnects > 0; }, 5000));
   EXPECT_EQ(link_.m_pSocket, nullptr);
+}
+
+// The DVR keeps streaming pictures while the viewer disconnects: the logout
+// arrives whole and the DVR sees an orderly end, not a reset.
+TEST_F(LinkTest, DisconnectWhileTheDvrStreamsEndsInOrder) {
+  const std::string stream = R"({"replies": [{"kind": "live_j2k", "width": 128, "height": 40}], "stream": true, "gap_ms": 1})";
+  ASSERT_TRUE(Start(Script(std::string(R"("0x1001": [[)") + kLogin + R"(]], "0x1061": [)" + stream + "]")));
+  ASSERT_TRUE(WaitFor([&] { return view_.drawn.size() >= 3; }));
+  link_.Disconnect();
+  EXPECT_EQ(link_.m_pSocket, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return peer_->LogHas("closed"); }, 5000));
+  EXPECT_TRUE(peer_->LogHas("eof"));
+  EXPECT_FALSE(peer_->LogHas("reset"));
+  const auto packets = peer_->Packets();
+  ASSERT_FALSE(packets.empty());
+  EXPECT_EQ(packets.back().bytes, Request("KPXM PACKET1.42", 60, 1, CMD_LOGOUT));
+}
+
+// The view runs a nested message loop inside a picture's handling (as a box
+// would) while the DVR's next pictures arrive: none is lost or torn.
+TEST_F(LinkTest, BytesArrivingInANestedLoopWaitForTheReplyBeingHandled) {
+  int depth = 0, deepest = 0;
+  view_.onDraw = [&](int) {
+    ++depth;
+    deepest = std::max(deepest, depth);
+    if (view_.drawn.size() == 1) plat::PumpMessagesFor(400);
+    --depth;
+  };
+  // The first answer: three pictures, written in pieces while the view waits.
+  const std::string three = R"({"replies": [{"kind": "live_j2k", "width": 128, "height": 40, "channel": 1},
+      {"kind": "live_j2k", "width": 128, "height": 40, "channel": 2},
+      {"kind": "live_j2k", "width": 128, "height": 40, "channel": 3}], "split": 700, "gap_ms": 5})";
+  ASSERT_TRUE(Start(LiveScript("[" + three + "]")));
+  ASSERT_TRUE(WaitFor([&] { return view_.drawn.size() >= 3; }));
+  EXPECT_EQ(std::vector<int>(view_.drawn.begin(), view_.drawn.begin() + 3), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(deepest, 1);  // no picture was handled inside another
+  EXPECT_EQ(view_.disconnects, 0);
 }
 
 // --- framing, fed directly ------------------------------------------------
@@ -479,6 +531,143 @@ TEST_F(LinkFramingTest, PlaybackPictureGoesToItsCellAndTheNextOpIsSent) {
   EXPECT_EQ(r.pb.calls, (std::vector<std::string>{"draw 4"}));  // quad picture: channel 7 in cell 4
   EXPECT_EQ(r.link.m_byDecodedChannel, 7);
   EXPECT_EQ(r.pb.m_bmiChannel[4].biWidth, 128);
+}
+
+// Stray bytes in front of a picture: it is still drawn.
+TEST_F(LinkFramingTest, StrayBytesBeforeAPictureDoNotLoseIt) {
+  const auto frame = FakeDvr::Emit(R"([{"kind": "live_j2k", "width": 128, "height": 40, "channel": 6}])");
+  ASSERT_FALSE(frame.empty());
+  for (const std::size_t n : {1, 2, 3, 27, 59, 60, 61}) {
+    SCOPED_TRACE(n);
+    std::vector<std::uint8_t> stream(n, 0x5A);
+    stream.insert(stream.end(), frame.begin(), frame.end());
+    stream.insert(stream.end(), frame.begin(), frame.end());
+    Run r;
+    r.link.OnBytes(stream);
+    EXPECT_EQ(r.view.drawn, (std::vector<int>{6, 6}));
+  }
+}
+
+// Replies shorter than header and body take only their own bytes.
+TEST_F(LinkFramingTest, ShortRepliesDoNotEatTheNextPacket) {
+  const auto stream = FakeDvr::Emit(
+      R"([{"kind": "packet", "command": "0x1014", "length": 28, "truncate": true},
+          {"kind": "live_j2k", "width": 128, "height": 40, "channel": 4},
+          {"kind": "packet", "command": "0x1052", "length": 40, "truncate": true},
+          {"kind": "live_j2k", "width": 128, "height": 40, "channel": 5}])");
+  Run r;
+  r.link.OnBytes(stream);
+  EXPECT_EQ(r.view.drawn, (std::vector<int>{4, 5}));
+}
+
+// Bytes handed to the link from inside a reply's handling are walked only
+// after it, in order.
+TEST_F(LinkFramingTest, BytesFedInsideAHandlerWaitForIt) {
+  const auto first = FakeDvr::Emit(R"([{"kind": "live_j2k", "width": 128, "height": 40, "channel": 1}])");
+  const auto more = FakeDvr::Emit(R"([{"kind": "live_j2k", "width": 128, "height": 40, "channel": 2},
+                                      {"kind": "live_j2k", "width": 128, "height": 40, "channel": 3}])");
+  Run r;
+  std::size_t drawnWhenNestedReturned = 0;
+  r.view.onDraw = [&](int ch) {
+    if (ch != 1) return;
+    // Half of the next picture, then the rest: as two nested reads would.
+    r.link.OnBytes({more.data(), 1000});
+    r.link.OnBytes({more.data() + 1000, more.size() - 1000});
+    drawnWhenNestedReturned = r.view.drawn.size();
+  };
+  r.link.OnBytes(first);
+  EXPECT_EQ(drawnWhenNestedReturned, 1u);
+  EXPECT_EQ(r.view.drawn, (std::vector<int>{1, 2, 3}));
+}
+
+TEST_F(LinkFramingTest, PlayErrorIsReportedToTheWindowWithoutABox) {
+  plat::testing::MessageBoxRecorder boxes;
+  for (const int result : {1, 2, 0}) {
+    SCOPED_TRACE(result);
+    const auto stream =
+        FakeDvr::Emit(R"([{"kind": "play_stop", "result": )" + std::to_string(result) + "}]");
+    Run r;
+    r.link.OnBytes(stream);
+    EXPECT_EQ(r.link.m_nState, LINK_OP_PLAY_STOP);
+    std::vector<std::string> want;
+    if (result == 1) want = {"status 1"};
+    if (result == 2) want = {"status 2", "play error"};
+    EXPECT_EQ(r.pb.calls, want);
+  }
+  EXPECT_TRUE(boxes.Calls().empty());
+}
+
+// A 16-channel DVR may write its channel count as 0x16: still sixteen, so
+// the 27-group code is read with the 16-channel table.
+TEST_F(LinkFramingTest, SixteenChannelsWrittenAsHexDigitsAreSixteen) {
+  for (const int channels : {16, 0x16}) {
+    SCOPED_TRACE(channels);
+    const auto stream = FakeDvr::Emit(R"([{"kind": "login", "channels": )" + std::to_string(channels) +
+                                      R"(}, {"kind": "live_j2k", "width": 128, "height": 40, "channel": 9, "model": )" +
+                                      std::to_string(kDvrModelGen2Ch16) + "}]");
+    Run r;
+    r.link.OnBytes(stream);
+    EXPECT_EQ(r.link.m_nChannelCount, 16u);
+    EXPECT_EQ(r.view.drawn, (std::vector<int>{9}));
+  }
+}
+
+// The end-of-codestream marker is looked for only in the 64 bytes before
+// the picture length; where found, the picture is decoded and the marker's
+// two bytes are cleared; without it nothing is decoded or cleared.
+TEST_F(LinkFramingTest, EndOfCodestreamSearchWindow) {
+  const char* kFrame = R"({"kind": "live_j2k", "width": 128, "height": 40, "channel": 1)";
+  const auto plain = FakeDvr::Emit(std::string("[") + kFrame + "}]");
+  ASSERT_GT(plain.size(), 120u);
+  const std::uint32_t length = plat::ReadLe32At(plain, 60 + 60);  // picture length of the record
+  ASSERT_GT(length, 64u);
+  struct Case {
+    std::int64_t pictureLength;
+    bool decoded;
+  };
+  const Case cases[] = {
+      {length, true},          // marker at the last two bytes of the window
+      {length + 63, true},     // window starts at the marker's second byte
+      {length + 64, false},    // window starts behind the marker
+      {length - 1, false},     // marker's second byte past the window
+      {63, false},             // no window at all
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pictureLength);
+    const auto stream = FakeDvr::Emit(std::string("[") + kFrame + R"(, "picture_length": )" +
+                                      std::to_string(c.pictureLength) + "}]");
+    Run r;
+    r.link.OnBytes(stream);
+    EXPECT_EQ(r.view.drawn.size(), c.decoded ? 1u : 0u);
+    const auto cs = r.link.Codestream();
+    ASSERT_GE(cs.size(), length);
+    const std::uint8_t wantA = c.decoded ? 0 : 0xFF, wantB = c.decoded ? 0 : 0xD9;
+    EXPECT_EQ(cs[length - 2], wantA);
+    EXPECT_EQ(cs[length - 1], wantB);
+  }
+}
+
+// A JPEG picture played back gets its own 24-bit top-down format too.
+TEST_F(LinkFramingTest, PlaybackJpegGetsItsOwnFormat) {
+  const auto live = FakeDvr::Emit(R"([{"kind": "live_jpeg", "width": 64, "height": 32, "channel": 2}])");
+  ASSERT_GT(live.size(), 60u);
+  // The same picture as the payload of a played frame (word 3 = 1).
+  std::vector<std::uint8_t> stream(live.begin(), live.end());
+  plat::ByteWriter w(stream);
+  w.Seek(24);
+  w.U32(CMD_PLAY_FRAME);
+  w.Seek(28 + 12);
+  w.U32(1);
+  Run r;
+  r.link.m_nState = LINK_OP_PLAY_NEXT;
+  r.pb.m_bPlaybackActive = 1;
+  r.link.OnBytes(stream);
+  EXPECT_EQ(r.pb.calls, (std::vector<std::string>{"jpeg 2"}));
+  const plat::BitmapInfoHeader& f = r.pb.m_bmiChannel[2];
+  EXPECT_EQ(f.biWidth, 64);
+  EXPECT_EQ(f.biHeight, -32);
+  EXPECT_EQ(f.biBitCount, 24);
+  EXPECT_EQ(r.pb.m_bmiImage.bmiHeader.biBitCount, 24);
 }
 
 }  // namespace

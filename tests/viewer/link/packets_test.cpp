@@ -223,9 +223,10 @@ TEST(LinkReply, AcceptanceByClassAndLength) {
       {hdr + "00000000 12100000" + body32, ReplyCheck::Ignored},
       {hdr + "04000000 12100000" + body32, ReplyCheck::Ignored},
       {hdr + "01000000 12100000" + std::string(44, '0'), ReplyCheck::Ignored},  // 50 bytes
-      // "KPX" before any zero of the first 28 bytes starts a packet, wherever.
-      {"0102 4B5058 00" + std::string(106, '0'), ReplyCheck::Ignored},
-      {"414141414141 4B5058 11111111111111 3C000000 01000000 12100000" + body32, ReplyCheck::Accepted},
+      // Only "KPX" at the first byte starts a packet.
+      {"4B5058 00" + std::string(110, '0'), ReplyCheck::Ignored},
+      {"0102 4B5058 00" + std::string(106, '0'), ReplyCheck::NotPacket},
+      {"414141414141 4B5058 11111111111111 3C000000 01000000 12100000" + body32, ReplyCheck::NotPacket},
       {"00 4B5058" + std::string(112, '1') + body32, ReplyCheck::NotPacket},
       {"4B50 00 58" + std::string(112, '1') + body32, ReplyCheck::NotPacket},
       {"4B504D" + std::string(114, '1') + body32, ReplyCheck::NotPacket},
@@ -236,12 +237,6 @@ TEST(LinkReply, AcceptanceByClassAndLength) {
     const Bytes b = Hex(c.hex);
     EXPECT_EQ(CheckReply(b), c.check) << c.hex;
   }
-  // "KPX" starting at byte 26 still lies inside the first 28 bytes only in part.
-  Bytes late(60, '1');
-  late[26] = 'K';
-  late[27] = 'P';
-  late[28] = 'X';
-  EXPECT_EQ(CheckReply(late), ReplyCheck::NotPacket);
 }
 
 TEST(LinkReply, HeaderBodyAndPayloadLength) {
@@ -295,8 +290,10 @@ TEST(LinkReply, LoginReply) {
   const Case cases[] = {
       {0x00000001, 0x10, true, false, false, 16},  {0x80000001, 0x08, true, true, false, 8},
       {0x00000000, 0x01, false, false, false, 1},  {0x40000001, 0x04, true, false, true, 4},
-      {0x00000003, 0x00, true, false, false, 4},   {0x00000001, 0x16, true, false, false, 4},
+      {0x00000003, 0x00, true, false, false, 4},   {0x00000001, 0x16, true, false, false, 16},
       {0x00000001, 0x110, true, false, false, 16}, {0xFFFFFFFE, 0x02, false, true, true, 4},
+      {0x00000001, 0x116, true, false, false, 16},
+      {0x00000001, 0x61, true, false, false, 4},   {0x00000001, 0x15, true, false, false, 4},
   };
   for (const Case& c : cases) {
     LinkPacketBody b;

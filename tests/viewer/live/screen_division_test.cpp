@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "viewer/common/dvr_model.h"
+
 using namespace viewer;
 
 using plat::Rect;
@@ -47,31 +49,31 @@ TEST(ScreenDivision, ChannelButtonClicks) {
   const std::vector<ClickCase> cases = {
       // Before the first picture the model code is 0: every click is undone.
       {"no picture yet", Page(kDisplay4, 0, 0), 0, true, false, false, {}, kDisplay4, 0, 0xFFFF, kDisplay4},
-      {"past the channel count", Page(kDisplay4, 0, 0x10008), 8, true, false, false, {}, kDisplay4, 0, 0xFFFF,
+      {"past the channel count", Page(kDisplay4, 0, kDvrModelGen1Ch8), 8, true, false, false, {}, kDisplay4, 0, 0xFFFF,
        kDisplay4},
-      {"sixteen-channel model passes every button", Single(0, 0x10016), 15, false, false, true, {}, kDisplay1, 15,
+      {"sixteen-channel model passes every button", Single(0, kDvrModelGen1Ch16), 15, false, false, true, {}, kDisplay1, 15,
        1u << 15, kDisplay4},
-      {"single: another channel", Single(1, 0x10004), 2, false, false, true, {}, kDisplay1, 2, 0x4, kDisplay4},
-      {"single: the shown channel keeps its check", Single(1, 0x10004), 1, false, true, false, {}, kDisplay1, 1,
+      {"single: another channel", Single(1, kDvrModelGen1Ch4), 2, false, false, true, {}, kDisplay1, 2, 0x4, kDisplay4},
+      {"single: the shown channel keeps its check", Single(1, kDvrModelGen1Ch4), 1, false, true, false, {}, kDisplay1, 1,
        0x2, kDisplay4},
-      {"single: blocked channel", Single(0, 0x10004, 0x4), 2, true, false, false, {}, kDisplay1, 0, 0x1,
+      {"single: blocked channel", Single(0, kDvrModelGen1Ch4, 0x4), 2, true, false, false, {}, kDisplay1, 0, 0x1,
        kDisplay4},
-      {"four tiles, four-channel model", Page(kDisplay4, 0, 0x20004), 2, true, false, false, {}, kDisplay4, 0,
+      {"four tiles, four-channel model", Page(kDisplay4, 0, kDvrModelGen2Ch4), 2, true, false, false, {}, kDisplay4, 0,
        0xFFFF, kDisplay4},
-      {"four tiles, eight channels: page from button 3", Page(kDisplay4, 0, 0x10008), 2, false, false, true, {},
+      {"four tiles, eight channels: page from button 3", Page(kDisplay4, 0, kDvrModelGen1Ch8), 2, false, false, true, {},
        kDisplay4, 2, 0xF << 2, kDisplay4},
-      {"four tiles, eight channels: page from button 4", Page(kDisplay4, 0, 0x10008), 3, false, false, true, {},
+      {"four tiles, eight channels: page from button 4", Page(kDisplay4, 0, kDvrModelGen1Ch8), 3, false, false, true, {},
        kDisplay4, 3, 0xF << 3, kDisplay4},
-      {"four tiles: a page past 15 starts at 12", Page(kDisplay4, 0, 0x10016), 13, false, false, true, {13},
+      {"four tiles: a page past 15 starts at 12", Page(kDisplay4, 0, kDvrModelGen1Ch16), 13, false, false, true, {13},
        kDisplay4, 12, 0xF000, kDisplay4},
-      {"four tiles: a page of blocked channels", Page(kDisplay4, 0, 0x10016, 0xF0), 4, false, false, false, {4},
+      {"four tiles: a page of blocked channels", Page(kDisplay4, 0, kDvrModelGen1Ch16, 0xF0), 4, false, false, false, {4},
        kDisplay4, 0, 0xFFFF, kDisplay4},
-      {"nine tiles, eight-channel model", Page(kDisplay9, 0, 0x30008), 1, true, false, false, {}, kDisplay9, 0,
+      {"nine tiles, eight-channel model", Page(kDisplay9, 0, kDvrModelGen3Ch8), 1, true, false, false, {}, kDisplay9, 0,
        0xFFFF, kDisplay4},
-      {"nine tiles: a page past 15 starts at 7", Page(kDisplay9, 0, 0x10016), 9, false, false, true, {9},
+      {"nine tiles: a page past 15 starts at 7", Page(kDisplay9, 0, kDvrModelGen1Ch16), 9, false, false, true, {9},
        kDisplay9, 7, 0x1FFu << 7, kDisplay9},
-      {"sixteen tiles", Page(kDisplay16, 0, 0x10016), 3, true, false, false, {}, kDisplay16, 0, 0xFFFF, kDisplay4},
-      {"refused seven-tile mode", Page(kDisplay7, 0, 0x10016), 3, false, false, false, {}, kDisplay7, 0, 0xFFFF,
+      {"sixteen tiles", Page(kDisplay16, 0, kDvrModelGen1Ch16), 3, true, false, false, {}, kDisplay16, 0, 0xFFFF, kDisplay4},
+      {"refused seven-tile mode", Page(kDisplay7, 0, kDvrModelGen1Ch16), 3, false, false, false, {}, kDisplay7, 0, 0xFFFF,
        kDisplay4},
   };
   for (const ClickCase& c : cases) {
@@ -89,13 +91,13 @@ TEST(ScreenDivision, ChannelButtonClicks) {
 }
 
 TEST(ScreenDivision, ModeButtons) {
-  DivisionState s = Page(kDisplay4, 5, 0x10016, 0x3);
-  for (int id : {1019, 1021, 1022}) {
+  DivisionState s = Page(kDisplay4, 5, kDvrModelGen1Ch16, 0x3);
+  for (int id : {IDC_MODE_7, IDC_MODE_10, IDC_MODE_13}) {
     SCOPED_TRACE(id);
     EXPECT_TRUE(ModeButton(s, id).refused);
   }
   // One tile: the first channel that is not blocked.
-  ModeButtonResult one = ModeButton(s, 1017);
+  ModeButtonResult one = ModeButton(s, IDC_MODE_1);
   ASSERT_FALSE(one.refused);
   EXPECT_EQ(one.state.mode, kDisplay1);
   EXPECT_EQ(one.state.firstChannel, 2);
@@ -103,16 +105,16 @@ TEST(ScreenDivision, ModeButtons) {
   EXPECT_EQ(one.state.shownMask, 0x4u);
   // Everything blocked: channel 0 all the same.
   s.blockedMask = 0xFFFFFFFF;
-  EXPECT_EQ(ModeButton(s, 1017).state.firstChannel, 0);
-  EXPECT_EQ(ModeButton(s, 1017).state.shownMask, 0x1u);
+  EXPECT_EQ(ModeButton(s, IDC_MODE_1).state.firstChannel, 0);
+  EXPECT_EQ(ModeButton(s, IDC_MODE_1).state.shownMask, 0x1u);
   // A page always starts at channel 0.
-  const ModeButtonResult four = ModeButton(s, 1018);
+  const ModeButtonResult four = ModeButton(s, IDC_MODE_4);
   EXPECT_EQ(four.state.mode, kDisplay4);
   EXPECT_EQ(four.state.firstChannel, 0);
   EXPECT_EQ(four.state.shownMask, 0xFu);
   EXPECT_EQ(four.state.singleChannel, 0x100);
-  EXPECT_EQ(ModeButton(s, 1020).state.shownMask, 0x1FFu);
-  EXPECT_EQ(ModeButton(s, 1023).state.mode, kDisplay16);
+  EXPECT_EQ(ModeButton(s, IDC_MODE_9).state.shownMask, 0x1FFu);
+  EXPECT_EQ(ModeButton(s, IDC_MODE_16).state.mode, kDisplay16);
 }
 
 TEST(ScreenDivision, TilesAndChecks) {
@@ -145,7 +147,7 @@ TEST(ScreenDivision, TilesAndChecks) {
 }
 
 TEST(ScreenDivision, VisibleChannelsAndDoubleClick) {
-  DivisionState s = Page(kDisplay4, 14, 0x10016, 1u << 15);
+  DivisionState s = Page(kDisplay4, 14, kDvrModelGen1Ch16, 1u << 15);
   s.shownMask = 0xFFFF;
   EXPECT_TRUE(IsChannelVisible(s, 14));
   EXPECT_FALSE(IsChannelVisible(s, 15));  // blocked
@@ -160,11 +162,11 @@ TEST(ScreenDivision, VisibleChannelsAndDoubleClick) {
   EXPECT_EQ(PageChannelAt(s, tiles, {700, 470}), 1);
   EXPECT_EQ(PageChannelAt(s, tiles, {360, 10}), std::nullopt);  // the gap between tiles
 
-  EXPECT_EQ(RestoreButtonFor(kDisplay4), 1018);
-  EXPECT_EQ(RestoreButtonFor(kDisplay9), 1020);
-  EXPECT_EQ(RestoreButtonFor(kDisplay16), 1023);
-  EXPECT_EQ(RestoreButtonFor(kDisplay7), 1019);
-  EXPECT_EQ(RestoreButtonFor(0x1234), 1023);
+  EXPECT_EQ(RestoreButtonFor(kDisplay4), IDC_MODE_4);
+  EXPECT_EQ(RestoreButtonFor(kDisplay9), IDC_MODE_9);
+  EXPECT_EQ(RestoreButtonFor(kDisplay16), IDC_MODE_16);
+  EXPECT_EQ(RestoreButtonFor(kDisplay7), IDC_MODE_7);
+  EXPECT_EQ(RestoreButtonFor(0x1234), IDC_MODE_16);
 }
 
 // Rotation as the view runs it: the next channel, then that channel's button.
@@ -182,16 +184,16 @@ std::vector<int> Rotate(DivisionState s, int steps) {
 }
 
 TEST(ScreenDivision, RotationSkipsBlockedChannels) {
-  EXPECT_EQ(Rotate(Single(0, 0x10008, 0x24), 8), (std::vector<int>{1, 3, 4, 6, 7, 0, 1, 3}));
+  EXPECT_EQ(Rotate(Single(0, kDvrModelGen1Ch8, 0x24), 8), (std::vector<int>{1, 3, 4, 6, 7, 0, 1, 3}));
   // Only one channel available: it stays.
-  EXPECT_EQ(Rotate(Single(6, 0x20008, 0xFF & ~0x40u), 3), (std::vector<int>{6, 6, 6}));
+  EXPECT_EQ(Rotate(Single(6, kDvrModelGen2Ch8, 0xFF & ~0x40u), 3), (std::vector<int>{6, 6, 6}));
   // Before the first picture the candidate is channel 0 and its button is undone.
   EXPECT_EQ(Rotate(Single(2, 0), 2), (std::vector<int>{2, 2}));
-  EXPECT_EQ(Rotate(Single(3, 0x30004), 4), (std::vector<int>{0, 1, 2, 3}));
+  EXPECT_EQ(Rotate(Single(3, kDvrModelGen3Ch4), 4), (std::vector<int>{0, 1, 2, 3}));
   // Not in single view: nothing.
-  EXPECT_EQ(NextRotationChannel(Page(kDisplay4, 0, 0x10008)), std::nullopt);
+  EXPECT_EQ(NextRotationChannel(Page(kDisplay4, 0, kDvrModelGen1Ch8)), std::nullopt);
   // Every try blocked.
-  EXPECT_EQ(NextRotationChannel(Single(0, 0x10004, 0xF)), std::nullopt);
+  EXPECT_EQ(NextRotationChannel(Single(0, kDvrModelGen1Ch4, 0xF)), std::nullopt);
   EXPECT_EQ(RotatePeriod(0), 10);
   EXPECT_EQ(RotatePeriod(9), 19);
   EXPECT_EQ(RotatePeriod(250), 4);  // 8-bit, as stored

@@ -1,0 +1,34 @@
+#include "kit/skin_layout.h"
+
+#include "platform/core/profile.h"
+
+namespace kit {
+
+void SetupSkinButtons(plat::Window& parent, const CSkinIniReader& skin, std::span<const SkinButtonRow> rows) {
+  const std::filesystem::path& ini = skin.Path();
+  for (const SkinButtonRow& r : rows) {
+    CSkinButton& b = *r.button;
+    auto image = [&](const char* key) { return plat::GetProfileString(ini, r.section, key, "EMPTY"); };
+    const std::string normal = image("NORMAL"), down = image("DOWN"), disabled = image("DISABLE");
+    if (!b.IsCreated()) b.Create(&parent, plat::Rect{}, plat::WS_CHILD, r.id);
+    const int code = r.code ? r.code : r.id;
+    if (r.images == SkinImageSet::kWithCheck)
+      b.SetImages(normal, down, "EMPTY", image("DNCHECK"), disabled, code, r.type);
+    else
+      b.SetImages(normal, down, down, disabled, disabled, code, r.type);
+    b.MoveWindow(skin.ReadRect(r.rectSection, r.rectKey), true);
+    b.BringToTop();
+    b.EnableWindow((r.start & kSkinStartWindowDisabled) == 0);
+    if (r.start & kSkinStartCheckOn) b.SetCheck(1);
+    if (r.start & kSkinStartSkinDisabled) b.EnableSkin(0);
+    b.ShowWindow((r.start & kSkinStartShown) ? plat::SW_SHOW : plat::SW_HIDE);
+  }
+}
+
+CSkinButton* FindSkinButton(std::span<const SkinButtonRow> rows, int id) {
+  for (const SkinButtonRow& r : rows)
+    if (r.id == id) return r.button;
+  return nullptr;
+}
+
+}  // namespace kit

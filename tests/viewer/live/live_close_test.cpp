@@ -1,0 +1,144 @@
+// How the connection and the program end: the link's closes, a refused
+// login, Exit and the other closes of the frame.
+#include <gtest/gtest.h>
+
+#include "viewer/live/corvane_app.h"
+#include "tests/viewer/live/live_view_fixture.h"
+
+using namespace kit;
+using namespace viewer;
+using namespace livetest;
+
+namespace {
+
+// However the link is closed, the view goes through its disconnect and the
+// next connect press starts a new connection.
+TEST_F(LiveView, EveryCloseGoesThroughTheDisconnectPath) {
+  struct Case {
+    const char* name;
+    std::string liveSteps;
+    unsigned watchdogMs;
+    const char* message;
+  } cases[] = {
+      {"dvr closes", R"([{"kind": "close"}])", 30000, nullptr},
+      {"dvr says disconnected", R"([{"kind": "disconnected"}])", 30000, "disconnected."},
+      {"silence", R"({"replies": [], "delay_ms": 0})", 200, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!StartDvr(Script(c.liveSteps))) GTEST_SKIP() << "python3, opj_compress and cjpeg are needed for the fake DVR";
+    Open();
+    const std::size_t boxesBefore = boxes_.Calls().size();
+    ASSERT_NE(view_->Link(), nullptr);
+    view_->Link()->m_nWatchdogMs = c.watchdogMs;
+    Click(IDC_CONNECT);
+    ASSERT_TRUE(WaitFor([&] { return dvr_->Count(kLiveRequest) >= 1; }));
+    ASSERT_TRUE(WaitFor([&] { return view_->m_nConnState == 0; }, 5000));
+    EXPECT_FALSE(view_->Link()->m_bConnected);
+    EXPECT_EQ(view_->Button(IDC_CONNECT).GetCheck(), 0);
+    EXPECT_EQ(view_->Button(IDC_DISCONNECT).GetCheck(), 1);
+    if (c.message) {
+      plat::testing::PumpUntilIdle();  // the box may be posted to come after the reply handling
+      ASSERT_EQ(boxes_.Calls().size(), boxesBefore + 1);
+      EXPECT_EQ(boxes_.Calls().back().text, c.message);
+    }
+    // A new press logs in again.
+    Click(IDC_CONNECT);
+    ASSERT_TRUE(WaitFor([&] { return dvr_->Count(kLogin) >= 2; }, 10000));
+    view_.reset();
+    frame_.reset();
+    dvr_.reset();
+  }
+}
+
+TEST_F(LiveView, RefusedLoginLeavesTheViewDisconnected) {
+  if (!StartDvr(Script(R"([])", R"({"kind": "login", "accepted": false})")))
+    GTEST_SKIP() << "python3, opj_compress and cjpeg are needed for the fake DVR";
+  Open();
+  Click(IDC_CONNECT);
+  ASSERT_TRUE(WaitFor([&] { return dvr_->Count(kLogin) >= 1 && view_->m_nConnState == 0; }, 10000));
+  plat::testing::RunFor(100);
+  EXPECT_EQ(dvr_->Count(kRange), 0u);
+  EXPECT_EQ(view_->Button(IDC_DISCONNECT).GetCheck(), 1);
+  EXPECT_TRUE(boxes_.Calls().empty());
+}
+
+TEST_F(LiveView, ExitSavesTheOptionsAndClosesTheFrame) {
+  Open();
+  view_->m_options.hostAddress = "10.1.2.3";
+  view_->m_options.rotateInterval = 7;
+  bool closed = false;
+  frame_->OnMessage(plat::WM_CLOSE, [&](plat::WPARAM, plat::LPARAM) -> plat::LRESULT {
+    closed = true;
+    return 0;
+  });
+  Click(IDC_EXIT);
+  ASSERT_TRUE(WaitFor([&] { return closed; }, 5000));
+  EXPECT_EQ(view_->Link(), nullptr);
+  plat::ProfileFile settings(SettingsFile());
+  EXPECT_EQ(settings.GetString("Setting", "Host IPAddress", "", 260), "10.1.2.3");
+  EXPECT_EQ(settings.GetInt("Setting", "Rotate Interval", -1), 7);
+  EXPECT_EQ(plat::ProfileFile(prog_ / "ini" / "opt.ini").GetInt("SETTING", "FULLSCREEN", -1), 0);
+}
+
+TEST_F(LiveView, AnyOtherCloseSavesNothing) {
+  Open();
+  view_->m_options.hostAddress = "10.1.2.3";
+  frame_->SendMessage(plat::WM_CLOSE);
+  plat::testing::PumpUntilIdle();
+  view_.reset();
+  frame_.reset();
+  EXPECT_FALSE(fs::exists(SettingsFile()));
+  EXPECT_EQ(plat::ProfileFile(prog_ / "ini" / "opt.ini").GetInt("SETTING", "FULLSCREEN", -1), -1);
+}
+
+// The DVR's "disconnected." comes from inside the link's reply handling; the
+// box waits until that handling has returned.
+TEST_F(LiveView, DvrDisconnectedBoxIsShownAfterTheCallReturns) {
+  Open();
+  view_->ReportDvrDisconnected();
+  EXPECT_TRUE(boxes_.Calls().empty());
+  plat::testing::PumpUntilIdle();
+  ASSERT_EQ(boxes_.Calls().size(), 1u);
+  EXPECT_EQ(boxes_.Calls()[0].text, "disconnected.");
+  EXPECT_EQ(boxes_.Calls()[0].caption, "Corvane");
+}
+
+// The desktop's close (WM_CLOSE on the frame) ends the program at once,
+// without Exit's steps; Alt+F4 (the system menu's Close) does nothing.
+TEST_F(LiveView, DesktopCloseEndsTheProgramWithoutSaving) {
+  plat::testing::TempFolder run("corvane_live_run");
+  plat::testing::ScopedEnv runtime("XDG_RUNTIME_DIR", run.Path().string());
+  CCorvaneApp app;
+  CCorvaneView* view = nullptr;
+  app.m_viewFactory = [&](CMainFrame& frame) -> std::unique_ptr<plat::Window> {
+    auto v = std::make_unique<CCorvaneView>();
+    if (!v->CreateView(&frame)) return nullptr;
+    view = v.get();
+    return v;
+  };
+  ASSERT_TRUE(app.InitInstance());
+  ASSERT_NE(view, nullptr);
+  view->m_options.hostAddress = "10.1.2.3";
+  CMainFrame& frame = *app.MainFrame();
+  frame.SendMessage(plat::WM_SYSCOMMAND, plat::SC_CLOSE);
+  plat::testing::PumpUntilIdle();
+  EXPECT_TRUE(frame.IsWindowVisible());
+
+  // A loop that nothing ends stops after 5 seconds with 99.
+  plat::Window watchdog;
+  ASSERT_TRUE(watchdog.Create(nullptr, Rect::XYWH(0, 0, 1, 1), plat::WS_POPUP));
+  watchdog.OnMessage(plat::WM_TIMER, [](plat::WPARAM, plat::LPARAM) -> plat::LRESULT {
+    plat::PostQuitMessage(99);
+    return 0;
+  });
+  watchdog.SetTimer(1, 5000);
+  frame.PostMessage(plat::WM_CLOSE);
+  EXPECT_EQ(plat::Application::Instance()->Run(), 0);
+  watchdog.KillTimer(1);
+  EXPECT_FALSE(fs::exists(SettingsFile()));
+  EXPECT_EQ(plat::ProfileFile(prog_ / "ini" / "opt.ini").GetInt("SETTING", "FULLSCREEN", -1), -1);
+  app.ExitInstance();
+}
+
+}  // namespace

@@ -1,0 +1,261 @@
+// The link's decoding of a reply's payload: frame records through the JPEG
+// 2000 decoder, plain JPEG pictures, the event-log file.
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+
+#include "platform/core/bytes.h"
+#include "platform/core/thread.h"
+#include "platform/media/jpeg.h"
+#include "viewer/common/channel_code.h"
+#include "viewer/link/dvr_link.h"
+
+namespace viewer {
+
+namespace {
+
+// The end-of-codestream marker is looked for in this many bytes before the
+// picture's end.
+constexpr std::size_t kEocSearchWindow = 64;
+// Where a JPEG payload carries the playback window's channel mask.
+constexpr std::size_t kJpegChannelMaskOffset = 108;
+
+// 24 bits a pixel, rows top-down and padded as a DIB's.
+plat::PictureFormat JpegPictureFormat(int width, int height, std::size_t stride) {
+  plat::PictureFormat f;
+  f.bmiHeader.biWidth = width;
+  f.bmiHeader.biHeight = -height;
+  f.bmiHeader.biBitCount = 24;
+  f.bmiHeader.biCompression = plat::BI_RGB;
+  f.bmiHeader.biSizeImage = std::uint32_t(stride * std::size_t(height));
+  return f;
+}
+
+}  // namespace
+
+void CDvrLink::OnPayloadComplete() {
+  if (m_nState == kLinkStateEventLog) OnEventLog();
+  else if (HasFrameRecordMarker(Payload())) OnFrameJ2k();
+  else OnFrameJpeg();
+}
+
+void CDvrLink::OnEventLog() {
+  m_nState = m_nSavedState;
+  bool written = false;
+  {
+    std::ofstream f(m_eventLogPath, std::ios::binary | std::ios::trunc);
+    if (f) {
+      f.write(reinterpret_cast<const char*>(m_payload.data()), std::streamsize(m_payload.size()));
+      f.close();
+      written = !f.fail();
+    }
+  }
+  if (written) {
+    plat::Sleep(500);
+    if (m_pPlaybackDlg) m_pPlaybackDlg->OnEventLogReceived();
+  } else if (m_pPlaybackDlg) {
+    m_pPlaybackDlg->OnEventLogFailed();
+  }
+}
+
+bool CDvrLink::PrepareJ2k(FrameRecordHeader& header) {
+  const auto payload = Payload();
+  const std::size_t n = std::min(payload.size(), kFrameHeaderCopySize);
+  std::memset(m_headerCopy, 0, sizeof m_headerCopy);
+  std::memcpy(m_headerCopy, payload.data(), n);
+  header = ReadFrameRecordHeaderPadded({m_headerCopy, sizeof m_headerCopy});
+  m_codestreamLen = 0;
+  if (payload.size() <= kFrameHeaderCopySize) return true;
+  const auto data = payload.subspan(kFrameHeaderCopySize);
+  if (((data.size() + 3) & ~std::size_t(3)) > kPictureBufferSize) return false;  // too big: dropped
+  m_codestreamLen = SwapWordBytesCopy(data, {m_codestream.get(), kPictureBufferSize});
+  return true;
+}
+
+bool CDvrLink::DecodeJ2k(std::uint32_t pictureLength) {
+  if (pictureLength < kEocSearchWindow || m_codestreamLen < 2) return false;
+  std::uint8_t* cs = m_codestream.get();
+  const std::size_t first = std::max<std::size_t>(pictureLength - kEocSearchWindow, 1);
+  const std::size_t last = std::min<std::size_t>(pictureLength - 1, m_codestreamLen - 1);
+  for (std::size_t i = first; i <= last; ++i) {
+    if (cs[i - 1] == 0xFF && cs[i] == 0xD9) {
+      const int ok = plat::J2K_DecodeBuf(cs, m_codestreamLen, m_decoded.get(), kPictureBufferSize, nullptr, nullptr,
+                                         &m_bmiDecoded);
+      cs[i - 1] = cs[i] = 0;
+      return ok != 0;
+    }
+  }
+  return false;
+}
+
+std::uint8_t CDvrLink::ReadDecodedChannel() const {
+  const auto picture = DecodedPicture();
+  if (m_pView && ViewerReadsCode27(m_pView->m_nModelCode)) return ReadViewerChannelCode27(picture, m_nChannelCount);
+  return ReadChannelCode4(picture);
+}
+
+void CDvrLink::OnFrameJ2k() {
+  if (!m_codestream || !m_decoded) return;
+  FrameRecordHeader header;
+  std::uint32_t pictureLength = 0;
+  if (m_nState == kLinkStateLive) {
+    if (!m_pView) return;
+    ++m_pView->m_byFpsCount;
+    if (PrepareJ2k(header) && header.HasMarker() && m_pView->OnImageHeader(header, pictureLength) == 0 &&
+        DecodeJ2k(pictureLength)) {
+      const std::uint8_t ch = ReadDecodedChannel();
+      m_byDecodedChannel = ch;
+      const auto picture = DecodedPicture();
+      if (ch < kLinkChannels && m_pView->m_pFrameBuf[ch]) {
+        std::memcpy(m_pView->m_pFrameBuf[ch].get(), picture.data(), picture.size());
+        m_pView->m_bmiFrame = m_bmiDecoded;
+        m_pView->DrawChannelPicture(ch);
+      }
+    }
+    // A picture that could not be decoded is dropped; the loop goes on.
+    ContinueLiveAfterJ2k();
+  } else if (IsPlaybackState(m_nState)) {
+    LinkPlayback* pb = m_pPlaybackDlg;
+    if (!pb || !pb->m_bPlaybackActive) return;
+    if (m_pView) ++m_pView->m_byFpsCount;
+    if (PrepareJ2k(header) && header.HasMarker() &&
+        pb->UpdateFrameInfo(m_byDecodedChannel, header, pictureLength) == 0 && DecodeJ2k(pictureLength)) {
+      const std::uint8_t c = ReadDecodedChannel();
+      m_byDecodedChannel = c;
+      std::uint8_t cell = c;
+      if (header.pictureFlags & kPictureFlagPair) cell = std::uint8_t(c & ~1u);
+      else if (header.pictureFlags & kPictureFlagQuad) cell = std::uint8_t(c & ~3u);
+      const auto picture = DecodedPicture();
+      if (cell < kLinkChannels && pb->m_pFrameBuf[cell]) {
+        std::memcpy(pb->m_pFrameBuf[cell].get(), picture.data(), picture.size());
+        pb->m_bmiImage = m_bmiDecoded;
+        pb->m_bmiChannel[cell] = m_bmiDecoded.bmiHeader;
+        pb->DrawChannel(cell);
+        pb->ToggleActivityWheel();
+        pb->m_bIdle = 0;
+      }
+    }
+    SendNextPlayOp();
+  }
+}
+
+void CDvrLink::ContinueLiveAfterJ2k() {
+  if (m_pView && m_pView->m_nPtzPending) {
+    m_pView->SendPendingPtz();
+    plat::Sleep(5);
+  }
+  if (!(m_pPlaybackDlg && m_pPlaybackDlg->m_bPlaybackActive)) {
+    SendRequest(LINK_OP_LIVE);
+    if (m_pView) m_pView->ToggleActivityWheel();
+  }
+}
+
+void CDvrLink::ContinueLiveAfterJpeg() {
+  if (!(m_pPlaybackDlg && m_pPlaybackDlg->m_bPlaybackActive)) {
+    SendRequest(LINK_OP_LIVE);
+    if (m_pView) m_pView->ToggleActivityWheel();
+  }
+  if (m_pView && m_pView->m_nPtzPending) {
+    m_pView->SendPendingPtz();
+    plat::Sleep(5);
+  }
+}
+
+void CDvrLink::SendNextPlayOp() {
+  LinkPlayback* pb = m_pPlaybackDlg;
+  if (!pb || !pb->m_bSearching) return;
+  switch (m_nNextPlayOp) {
+    case LINK_OP_PLAY_NEXT: SendRequest(LINK_OP_PLAY_NEXT); break;
+    case LINK_OP_PLAY_FROM:
+      SendRequest(LINK_OP_PLAY_FROM);
+      m_nNextPlayOp = LINK_OP_PLAY_NEXT;
+      break;
+    case LINK_OP_PLAY_STOP:
+      SendRequest(LINK_OP_PLAY_STOP);
+      pb->m_bSearching = 0;
+      break;
+    default: break;
+  }
+}
+
+void CDvrLink::OnFrameJpeg() {
+  if (m_nState == kLinkStateLive) {
+    if (m_pView && FindJpegFrame(1)) {
+      ++m_pView->m_byFpsCount;
+      m_pView->m_nModelCode = kDvrModelJpeg;
+      DecodeJpeg(1);
+    }
+    ContinueLiveAfterJpeg();
+  } else if (IsPlaybackState(m_nState)) {
+    if (m_pPlaybackDlg) {
+      m_pPlaybackDlg->m_dwChannelMask = plat::ReadLe32At(Payload(), kJpegChannelMaskOffset);
+      if (FindJpegFrame(2)) {
+        if (m_pView) ++m_pView->m_byFpsCount;
+        DecodeJpeg(2);
+      }
+    }
+    SendNextPlayOp();
+  }
+}
+
+bool CDvrLink::FindJpegFrame(int mode) {
+  const auto p = Payload();
+  const auto at = [&](std::size_t k) -> std::uint8_t { return k < p.size() ? p[k] : 0; };
+  std::uint8_t code = 0;
+  bool end = false;
+  for (std::size_t k = 0; k < p.size(); ++k) {
+    if (p[k] != 0xFF) continue;
+    const std::uint8_t next = at(k + 1);
+    if (next == 0xD8) code = at(k + 10) & 3u;
+    else if (next == 0xD9) end = true;
+  }
+  if (mode == 1 && (!m_pView || (m_pView->m_dwShownMask & (1u << code)) == 0)) return false;
+  m_byChannel = code;
+  return end;
+}
+
+void CDvrLink::DecodeJpeg(int mode) {
+  PictureBuffers* dest = mode == 1 ? (m_pView ? &m_pView->m_pFrameBuf : nullptr)
+                                   : (m_pPlaybackDlg ? &m_pPlaybackDlg->m_pFrameBuf : nullptr);
+  if (!dest || !(*dest)[m_byChannel]) return;
+  plat::JpegProps props;
+  if (plat::JpegInit(&props) != plat::JPEG_OK) return;
+  props.jpegIn = m_payload.data();
+  props.jpegSize = m_payload.size();
+  if (plat::JpegRead(&props, plat::JpegOp::ReadParams) == plat::JPEG_OK) {
+    const int w = props.jpegWidth, h = props.jpegHeight;
+    const std::size_t stride = plat::DibStride(w, 24);
+    // A picture larger than the buffers of this DVR family is dropped.
+    if (w > 0 && h > 0 && stride * std::size_t(h) <= kPictureBufferSize) {
+      if (m_pView) {
+        m_pView->m_nImageWidth = w;
+        m_pView->m_nImageHeight = h;
+      }
+      props.pixels = (*dest)[m_byChannel].get();
+      props.pixelsSize = kPictureBufferSize;
+      props.width = w;
+      props.height = h;  // rows top-down, padded as a DIB's
+      props.channels = 3;
+      props.order = plat::PixelOrder::Bgr;
+      props.rowPadding = int(stride - std::size_t(w) * 3);
+      if (plat::JpegRead(&props, plat::JpegOp::ReadImage) == plat::JPEG_OK) {
+        // The picture's own format: the JPEG 2000 decoder's is 32-bit.
+        const plat::PictureFormat format = JpegPictureFormat(w, h, stride);
+        if (mode == 1) {
+          m_pView->m_bmiFrame = format;
+          m_pView->DrawChannelPicture(m_byChannel);
+        } else {
+          LinkPlayback* pb = m_pPlaybackDlg;
+          pb->m_bmiImage = format;
+          pb->m_bmiChannel[m_byChannel] = format.bmiHeader;
+          pb->DrawDecodedImage(m_byChannel);
+          pb->ToggleActivityWheel();
+          pb->m_bIdle = 0;
+        }
+      }
+    }
+  }
+  plat::JpegFree(&props);
+}
+
+}  // namespace viewer

@@ -1,0 +1,206 @@
+// The link's side of the DVR's replies: bytes off the socket through the
+// framer, then what each reply does.
+#include <string>
+
+#include "viewer/link/dvr_link.h"
+
+namespace viewer {
+
+void CDvrLink::OnSocketReceive() {
+  if (!m_pSocket || !m_chunk) return;
+  m_bActivity = 1;
+  if (m_inReply) {
+    // A nested loop inside a reply's handling: the chunk buffer is still
+    // being walked, so these bytes wait behind it.
+    const std::size_t at = m_pending.size();
+    m_pending.resize(at + kLinkReadSize);
+    const int n = m_pSocket->Receive(m_pending.data() + at, int(kLinkReadSize));
+    m_pending.resize(at + std::size_t(n > 0 ? n : 0));
+    return;
+  }
+  const int n = m_pSocket->Receive(m_chunk.get(), int(kLinkReadSize));
+  if (n <= 0) return;
+  OnBytes({m_chunk.get(), std::size_t(n)});
+}
+
+void CDvrLink::ResetStream() {
+  ++m_streamSerial;
+  m_framer.Reset();
+  m_pending.clear();
+  m_collectPayload = false;
+}
+
+// A request that waits for a reply drops a payload still being gathered.
+void CDvrLink::ClearPayload() {
+  m_collectPayload = false;
+  m_framer.DropCurrent();
+}
+
+void CDvrLink::OnBytes(std::span<const std::uint8_t> bytes) {
+  if (m_inReply) {
+    m_pending.insert(m_pending.end(), bytes.begin(), bytes.end());
+    return;
+  }
+  m_inReply = true;
+  Walk(bytes);
+  while (!m_pending.empty()) {
+    m_pendingWork.clear();
+    m_pendingWork.swap(m_pending);
+    Walk(m_pendingWork);
+  }
+  m_inReply = false;
+}
+
+void CDvrLink::Walk(std::span<const std::uint8_t> bytes) {
+  const std::uint32_t serial = m_streamSerial;
+  while (!bytes.empty()) {
+    const FrameResult r = m_framer.Feed(bytes);
+    bytes = bytes.subspan(r.frameSize);
+    if (r.status == FrameStatus::Packet) OnPacket(r.packet);
+    else if (r.status == FrameStatus::TooLong) CloseConnection();
+    // The connection ended inside a handler: the rest belongs to no stream.
+    if (serial != m_streamSerial) return;
+  }
+}
+
+void CDvrLink::OnPacket(std::span<const std::uint8_t> packet) {
+  LinkPacketHeader h;
+  LinkPacketBody body;
+  const ReplyCheck check = CheckReply(packet, &h, &body);
+  if (m_nState == kLinkStateSetup) {
+    m_nState = kLinkStateLive;  // the setup reply is dropped unread, whatever it is
+    return;
+  }
+  if (check != ReplyCheck::Accepted) return;
+  m_lastBody = body;
+  m_collectPayload = false;
+  const std::uint32_t serial = m_streamSerial;
+  OnReply(h, body);
+  if (serial != m_streamSerial || !m_collectPayload) return;
+  m_payload = packet.subspan(kLinkPacketSize);
+  // A live frame without a picture still lets the loop go on.
+  if (!m_payload.empty() || h.command == CMD_LIVE_FRAME) OnPayloadComplete();
+  m_payload = {};
+}
+
+void CDvrLink::OnReply(const LinkPacketHeader& h, const LinkPacketBody& body) {
+  LinkPlayback* pb = m_pPlaybackDlg;
+  switch (h.command) {
+    case CMD_LOGIN_REPLY: {
+      m_szBanner = h.banner;
+      m_nVersion = LinkVersionFromBanner(h.banner);
+      const LoginReply r = ReadLoginReply(body);
+      if (!r.accepted) {
+        if (m_pView) m_pView->Disconnect();
+        else Disconnect();
+        return;
+      }
+      m_nChannelCount = r.channelCount;
+      if (m_pView) {
+        if (r.keyLock) m_pView->ShowStatus(8);
+        m_pView->m_bKeyLock = r.keyLock ? 1 : 0;
+      }
+      m_bShowScale = 0;
+      SendRequest(LINK_OP_RANGE);
+      break;
+    }
+    case CMD_LIVE_FRAME: {
+      m_nState = kLinkStateLive;
+      const LiveFrameReply r = ReadLiveFrameReply(body);
+      m_byChannel = r.channel;
+      m_nRecordPos = r.recordPosition;
+      if (m_pView) {
+        m_pView->m_dwBlockedMask = r.channelMask;
+        m_pView->ShowRecordPlayPosition(r.recordPosition, r.playPosition);
+      }
+      BeginPayload();
+      break;
+    }
+    case CMD_EVENTLOG_DATA:
+      m_nState = kLinkStateEventLog;
+      BeginPayload();
+      break;
+    case CMD_LOGOUT_REPLY:
+    case CMD_REPLY_1052:
+      break;
+    case CMD_RANGE_REPLY:
+      if (pb) {
+        const RangeReply r = ReadRangeReply(body);
+        pb->OnRecordRange(r.startDate, r.startTime, r.endDate, r.endTime);
+        if (!pb->m_bPlaybackActive) SendRequest(LINK_OP_LIVE);
+        else if (pb->m_wPlayDirection == 1) SendRequest(LINK_OP_PLAY_FROM);
+      } else {
+        // Without a playback window nothing plays back: live pictures still start.
+        SendRequest(LINK_OP_LIVE);
+      }
+      break;
+    case CMD_DISCONNECTED:
+      CloseConnection();
+      // No box from inside the reply's handling: the view shows it later.
+      if (m_pView) m_pView->ReportDvrDisconnected();
+      break;
+    case CMD_PLAY_FRAME: {
+      m_nState = kLinkStatePlayNext;
+      if (m_bPlayLimitArmed) {
+        if (m_nPlayLimitCount >= 20) {
+          m_bPlayLimitArmed = false;
+          return;  // dropped: its payload is skipped
+        }
+        ++m_nPlayLimitCount;
+      }
+      const PlayFrameReply r = ReadPlayFrameReply(body);
+      if (r.hasFrame) {
+        if (pb && pb->m_bPlaybackActive) {
+          pb->OnFrameTime(r.frameTime0, r.frameTime1);
+          pb->ShowPercents(r.playPosition);
+          const auto end = MakeTime(pb->m_recordEnd), start = MakeTime(pb->m_recordStart);
+          const auto frame = MakeTime(pb->m_FrameTime);
+          if (end <= frame && (pb->m_nTransportMode == 2 || pb->m_nTransportMode == 4)) {
+            pb->SetRecordEnd(pb->m_FrameTime);
+            pb->ShowPlayStatus(3);
+            pb->m_bSearching = 0;
+          }
+          if (start >= frame && (pb->m_nTransportMode == 3 || pb->m_nTransportMode == 5)) {
+            pb->ShowPlayStatus(5);
+            pb->m_bSearching = 0;
+          }
+        }
+      } else if (pb) {
+        if (m_pView && m_pView->m_nModelCode == kDvrModelJpeg)
+          pb->ShowPlayStatus(MakeTime(pb->m_recordEnd) > MakeTime(pb->m_FrameTime) ? 2 : 3);
+        else
+          pb->ShowPlayStatus(r.status);
+      }
+      BeginPayload();
+      break;
+    }
+    case CMD_PLAY_FROM_REPLY:
+      m_nState = kLinkStatePlayFrom;
+      if (pb) {
+        pb->m_bSearchPending = 0;
+        if (PlayFromAccepted(body)) {
+          pb->m_bSearchOk = 1;
+          if (pb->m_bSearching) SendRequest(LINK_OP_PLAY_NEXT);
+          pb->ShowStatusText(std::string(23, ' '));
+        } else {
+          pb->m_bSearchOk = 0;
+        }
+      }
+      break;
+    case CMD_PLAY_STOP_REPLY: {
+      m_nState = kLinkStatePlayStop;
+      const std::uint32_t w0 = PlayStopResult(body);
+      if (w0 == 1 && pb) pb->ShowPlayStatus(1);
+      if (w0 == 2 && pb) {
+        pb->ShowPlayStatus(2);
+        pb->ReportPlayError();  // the window shows the box after this returns
+      }
+      SendRequest(LINK_OP_LIVE);
+      break;
+    }
+    default: break;
+  }
+}
+
+
+}  // namespace viewer

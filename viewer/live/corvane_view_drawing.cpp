@@ -1,0 +1,243 @@
+// The live window's pictures and overlay texts.
+#include <algorithm>
+#include <cstdlib>
+
+#include "kit/lang.h"
+#include "platform/core/clock.h"
+#include "viewer/common/dvr_model.h"
+#include "viewer/live/corvane_view.h"
+#include "viewer/live/format_text.h"
+
+namespace viewer {
+
+using plat::Rect;
+
+namespace {
+
+// Tile frames are painted with the DC's current brush, white unless chosen.
+constexpr plat::COLORREF kTileFrameColor = plat::RGB(255, 255, 255);
+
+}  // namespace
+
+std::string StatusLineText(int code, const CDvrLink* link) {
+  switch (code) {
+    case 0: return kit::ReadLangString("STATUS_STRING", "WAITING FOR CONNECTION", "WAITING FOR CONNECTION.");
+    case 1: return kit::ReadLangString("STATUS_STRING", "CONNECTION ESTABLISHED", "CONNECTION ESTABLISHED.");
+    case 2: return kit::ReadLangString("STATUS_STRING", "CONNECTING", "CONNECTING..           ");
+    case 3: return kit::ReadLangString("STATUS_STRING", "CHECK ID", "CHECK ID : ");
+    case 4: return kit::ReadLangString("STATUS_STRING", "TRY RECONNECTION", "TRY RECONNECTION       ");
+    case 5: return kit::ReadLangString("STATUS_STRING", "CONNECTION FAIL", "CONNECTION FAIL:       ");
+    case 6:
+      return kit::ReadLangString("STATUS_STRING", "TRY REQUEST IMAGE", "TRY REQUEST IMAGE      ") + " " +
+             std::to_string(link ? link->m_nRetryCount : 0);
+    case 7: {
+      const std::uint32_t s = link ? link->m_nChannelStatus : 0;
+      return FormatText("[CH %d] [Alarm:%d Loss:%d Motion:%d]", int(s & 0xFF), int((s >> 24) & 0xFF),
+                    int((s >> 16) & 0xFF), int((s >> 8) & 0xFF));
+    }
+    case 8: return kit::ReadLangString("STATUS_STRING", "KEY LOCK", "KEY LOCK!!             ");
+    default: return {};
+  }
+}
+
+std::string ClockTimeText(int hour, int minute, int second) {
+  if (hour <= 12) return FormatText("AM %02d : %02d : %02d", hour, minute, second);
+  return FormatText("PM %02d : %02d : %02d", hour - 12, minute, second);
+}
+
+std::string PositionText(std::string_view label, std::uint32_t value, std::uint32_t modelCode) {
+  const std::uint32_t shown = modelCode == kDvrModelJpeg ? (value > 100 ? 100 : value) : value / 10000;
+  return std::string(label) + FormatText(" : %03u%%", shown);
+}
+
+std::string QualityText(std::uint32_t flags, std::uint32_t videoStandard) {
+  static const char* names[] = {"BASIC             \n", "NORMAL            \n", "ENHANCED          \n",
+                                "FINE              \n", "SUPER FINE        \n"};
+  const std::uint32_t q = flags >> 24;
+  std::string s = q < 5 ? names[q] : "";
+  const bool ntsc = videoStandard == 0xFFFF0000u;
+  if (flags & 1) s += ntsc ? "@360*240" : "@360*288";
+  else if (flags & 2) s += ntsc ? "@360*120" : "@360*144";
+  else if (flags & 4) s += ntsc ? "@720*480" : "@720*576";
+  else s += ntsc ? "@720*240" : "@720*288";
+  return s;
+}
+
+bool ModelSourceRect(std::uint32_t m, int x, int y, int imageWidth, int imageHeight, int width, int height,
+                     Rect& src) {
+  int sx, sy, sw, sh;
+  const DvrModelInfo model = DescribeDvrModel(m);
+  if (!model.known) return false;
+  switch (model.generation) {
+    case 0: sx = x + 4, sy = y + 3, sw = imageWidth - 4, sh = imageHeight - 3; break;  // the JPEG model
+    case 1: sx = x + 4, sy = y + 3, sw = width - 20, sh = height - 6; break;
+    case 2: sx = x + 5, sy = y + 3, sw = width - 30, sh = height - 10; break;
+    default: sx = x + 4, sy = y + 3, sw = 352, sh = 240; break;
+  }
+  src = Rect::XYWH(sx, sy, sw, sh);
+  return true;
+}
+
+void CCorvaneView::OverlayStyle(plat::DeviceContext& dc) const {
+  dc.SelectFont(m_fontOverlay);
+  dc.SetBkMode(plat::OPAQUE);
+  dc.SetBkColor(plat::RGB(0, 0, 0));
+  dc.SetTextColor(kOverlayTextColor);
+}
+
+void CCorvaneView::DrawChannelPicture(int a) {
+  if (a < 0 || a >= 16) return;
+  // The link has just put a picture of channel a into its buffer.
+  m_bHasPicture[std::size_t(a)] = true;
+  plat::BitmapInfoHeader& f = m_bmiFrame.bmiHeader;
+  const std::uint32_t F = m_dwQualityFlags;
+  // Only the frame record whose header was just passed comes in the
+  // decoder's format; a JPEG picture (the link notes the JPEG model before
+  // each) never does, even after a frame record that failed to decode.
+  const bool framePicture = m_bFramePicture && m_nModelCode != kDvrModelJpeg && f.biBitCount == 32;
+  m_bFramePicture = false;
+  int rows;
+  if (framePicture) {
+    // The decoder's own format: a field picture at field height, a
+    // full-height picture at its own height.
+    rows = std::abs(f.biHeight);
+    if (!(F & kPictureFlagFull)) rows = std::min<int>(m_wFieldLines, rows);
+    f.biHeight = -rows;
+  } else {
+    f = plat::BitmapInfoHeader{};
+    f.biWidth = m_nImageWidth;
+    f.biHeight = -m_nImageHeight;
+    f.biBitCount = 24;
+    f.biSizeImage = std::uint32_t(m_nImageWidth * m_nImageHeight * 3);
+    rows = m_nImageHeight;
+  }
+  const int L = m_wFieldLines;
+  // Source height of a whole picture.
+  const int whole = (F & kPictureFlagFull) ? rows : L;
+  auto quadOrigin = [L](int k, int& x, int& y) {
+    static const int xs[4] = {0, 360, 0, 360};
+    x = xs[k & 3];
+    y = (k & 3) < 2 ? L / 2 : 0;
+  };
+  switch (m_wDisplayMode) {
+    case kDisplay1: {
+      const int c = m_nFirstChannel;
+      if (c < 0 || c >= 16) return;
+      if (F & kPictureFlagPair) {
+        if (c % 2 == 0) StretchTile(c, m_rcTile[std::size_t(c)], c, 0, 0, 360, L);
+        else StretchTile(c, m_rcTile[std::size_t(c)], c - 1, 360, 0, 360, L);
+      } else if (F & kPictureFlagQuad) {
+        int x, y;
+        quadOrigin(c % 4, x, y);
+        if (a / 4 == c / 4) StretchTile(c, m_rcTile[std::size_t(c)], a, x, y, 360, L / 2);
+      } else {
+        if (m_bSwitched || c != m_nLastSingleChannel) {
+          m_bHasPicture[std::size_t(c)] = false;
+        }
+        StretchTile(c, m_rcTile[std::size_t(c)], c, 0, 0, 720, whole);
+        m_bSwitched = false;
+        m_nLastSingleChannel = c;
+      }
+      break;
+    }
+    case kDisplay4:
+    case kDisplay9:
+    case kDisplay16:
+      if (F & kPictureFlagPair) {
+        if (a % 2 == 0) {
+          StretchTile(a, m_rcTile[std::size_t(a)], a, 0, 0, 360, L);
+          if (a + 1 < 16) StretchTile(a + 1, m_rcTile[std::size_t(a + 1)], a, 360, 0, 360, L);
+        }
+      } else if (F & kPictureFlagQuad) {
+        const int b = a - a % 4;
+        for (int k = 0; k < 4; ++k) {
+          int x, y;
+          quadOrigin(k, x, y);
+          StretchTile(b + k, m_rcTile[std::size_t(b + k)], a, x, y, 360, L / 2);
+        }
+        m_bSwitched = true;
+      } else {
+        StretchTile(a, m_rcTile[std::size_t(a)], a, 0, 0, 720, whole);
+        m_bSwitched = true;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void CCorvaneView::StretchTile(int channel, const Rect& tile, int bufferChannel, int sx, int sy, int sw, int sh) {
+  if (!IsChannelVisible(channel)) return;
+  const auto& buf = m_pFrameBuf[std::size_t(bufferChannel)];
+  if (!buf || !m_bHasPicture[std::size_t(bufferChannel)]) return;
+  if (!m_bDrawReady || tile.IsEmpty()) return;
+  Rect src;
+  if (!ModelSourceRect(m_nModelCode, sx, sy, m_nImageWidth, m_nImageHeight, sw, sh, src)) return;
+  // The memory bitmap is kept from picture to picture while the tile's size stays.
+  if (m_tileMem.Width() != tile.Width() || m_tileMem.Height() != tile.Height())
+    m_tileMem = plat::Bitmap(tile.Width(), tile.Height());
+  {
+    plat::DeviceContext md(m_tileMem);
+    md.SetStretchBltMode(plat::HALFTONE);
+    if (!md.StretchDIBits(0, 0, tile.Width(), tile.Height(), src.left, src.top, src.Width(), src.Height(), buf.get(),
+                          kPictureBufferSize, m_bmiFrame.bmiHeader))
+      return;
+  }
+  // One window DC for the quality text and the tile.
+  plat::ClientDC dc(this);
+  DrawQualityText(dc);
+  dc.BitBlt(tile.left, tile.top, tile.Width(), tile.Height(), m_tileMem, 0, 0);
+}
+
+void CCorvaneView::DrawQualityText(plat::DeviceContext& dc) {
+  if (m_strQuality.empty()) return;
+  OverlayStyle(dc);
+  dc.DrawText(m_strQuality, m_rcImgQuality, plat::DT_WORDBREAK);
+}
+
+void CCorvaneView::DrawClock() {
+  const plat::LocalTime t = plat::GetLocalTime();
+  plat::ClientDC dc(this);
+  OverlayStyle(dc);
+  const unsigned line = plat::DT_SINGLELINE | plat::DT_VCENTER;
+  dc.DrawText(FormatText("%d / %02d / %02d", t.year, t.month, t.day), m_rcSysDate, line);
+  dc.DrawText(ClockTimeText(t.hour, t.minute, t.second), m_rcSysTime, line);
+  if (m_bShowFps) dc.DrawText(FormatText("# %02d Fps #", int(m_byFpsCount)), m_rcImgFrame, line);
+}
+
+void CCorvaneView::DrawPtzCamera() {
+  plat::ClientDC dc(this);
+  dc.FillSolidRect(m_rcPtzCamera, plat::RGB(0, 0, 0));
+  OverlayStyle(dc);
+  dc.DrawText(FormatText("%03d", int(m_byPtzCamera) + 1), m_rcPtzCamera,
+              plat::DT_SINGLELINE | plat::DT_VCENTER | plat::DT_CENTER);
+}
+
+void CCorvaneView::DrawTileFrame(plat::DeviceContext& dc, const Rect& r) {
+  const Rect g{r.left - 1, r.top - 1, r.right + 1, r.bottom + 1};
+  dc.FillSolidRect({g.left, g.top, g.right, g.top + 1}, kTileFrameColor);
+  dc.FillSolidRect({g.left, g.top, g.left + 1, g.bottom}, kTileFrameColor);
+  dc.FillSolidRect({g.left, g.bottom - 1, g.right, g.bottom}, kTileFrameColor);
+  dc.FillSolidRect({g.right - 1, g.top, g.right, g.bottom}, kTileFrameColor);
+}
+
+void CCorvaneView::DrawLogo(plat::DeviceContext& dc) {
+  if (m_hLogo.IsNull()) return;
+  dc.BitBlt(m_rcLogo.left, m_rcLogo.top, m_rcLogo.Width(), m_rcLogo.Height(), m_hLogo, 0, 0);
+}
+
+void CCorvaneView::OnPaint() {
+  {
+    plat::PaintDC dc(this);
+    if (!m_bmpSkin.IsNull())
+      dc.BitBlt(m_rcSkin.left, m_rcSkin.top, m_rcSkin.Width(), m_rcSkin.Height(), m_bmpSkin, 0, 0);
+  }
+  DrawClock();
+  ShowStatus(m_nConnState);
+  DrawPtzCamera();
+  plat::PaintDC dc(this);
+  for (const Rect& r : m_rcTile) DrawTileFrame(dc, r);
+  DrawLogo(dc);
+}
+
+}  // namespace viewer

@@ -1,0 +1,84 @@
+// What the DVR link calls on the live view besides the picture drawing:
+// the frame-record header check, the status line, positions, the activity
+// wheel and the DVR's own disconnect.
+#include "kit/lang.h"
+#include "platform/ui/msgbox.h"
+#include "viewer/common/dvr_model.h"
+#include "viewer/live/corvane_view.h"
+#include "viewer/live/main_frame.h"
+
+namespace viewer {
+
+int CCorvaneView::OnImageHeader(const FrameRecordHeader& h, std::uint32_t& pictureLength) {
+  m_nModelCode = h.modelCode;
+  m_dwPictureFlags = h.pictureFlags;
+  m_dwPrevVideoStd = m_dwVideoStd;
+  m_dwVideoStd = h.videoStandard;
+  pictureLength = h.pictureLength;
+  // The shown channels are kept within the DVR's own.
+  if (const DvrModelInfo model = DescribeDvrModel(m_nModelCode); model.generation != 0 && model.channels < 16) {
+    const std::uint32_t all = (1u << model.channels) - 1;
+    if (m_dwShownMask > all) m_dwShownMask = all;
+  }
+  m_wFieldLines = m_dwVideoStd == 0xFFFF0000u ? 240 : 288;
+  UpdateQualityText(m_dwPictureFlags);
+  m_bFramePicture = false;
+  if (m_dwPictureFlags != m_dwLastFlags) {
+    m_dwLastFlags = m_dwPictureFlags;
+    m_bySkipCount = 0;
+    return 1;
+  }
+  if (m_bySkipCount < 3) {
+    ++m_bySkipCount;
+    return 1;
+  }
+  // Of a quad picture only the first field (or a whole frame) is drawn,
+  // except from a second-generation DVR.
+  if ((m_dwPictureFlags & kPictureFlagQuad) && !IsDvrModelGeneration(m_nModelCode, 2) &&
+      !(m_pLink && ViewerSubHeaderIsFirstField(m_pLink->HeaderCopy())))
+    return 1;
+  m_bFramePicture = true;
+  return 0;
+}
+
+void CCorvaneView::UpdateQualityText(std::uint32_t flags) {
+  if (flags == m_dwQualityFlags && m_dwVideoStd == m_dwPrevVideoStd) return;
+  m_strQuality = QualityText(flags, m_dwVideoStd);
+  m_dwQualityFlags = flags;
+  SetDisplayMode(m_wDisplayMode);
+}
+
+void CCorvaneView::ShowStatus(int code) {
+  plat::ClientDC dc(this);
+  dc.FillSolidRect(m_rcCurStatus, plat::RGB(0, 0, 0));
+  OverlayStyle(dc);
+  dc.DrawText(StatusLineText(code, m_pLink.get()), m_rcCurStatus, plat::DT_WORDBREAK | plat::DT_NOPREFIX);
+  if (code == 1) {
+    const bool show = m_pLink && m_pLink->m_bShowScale;
+    const int cmd = show ? plat::SW_SHOW : plat::SW_HIDE;
+    m_btnScaleText.ShowWindow(cmd);
+    m_btnScalePlus.ShowWindow(cmd);
+    m_btnScaleMinus.ShowWindow(cmd);
+    m_staticScale.ShowWindow(cmd);
+  }
+}
+
+void CCorvaneView::ShowRecordPlayPosition(std::uint32_t r, std::uint32_t p) {
+  plat::ClientDC dc(this);
+  OverlayStyle(dc);
+  const unsigned line = plat::DT_SINGLELINE | plat::DT_VCENTER;
+  dc.DrawText(PositionText(m_strRecPos, r, m_nModelCode), m_rcRecPercent, line);
+  dc.DrawText(PositionText(m_strPlayPos, p, m_nModelCode), m_rcPlayPercent, line);
+}
+
+void CCorvaneView::ToggleActivityWheel() { m_btnWheel.SetCheck(m_btnWheel.GetCheck() ? 0 : 1); }
+
+void CCorvaneView::ReportDvrDisconnected() { PostMessage(WM_VIEW_DVR_DISCONNECTED); }
+
+void CCorvaneView::ShowDvrDisconnectedBox() {
+  plat::MessageBox(this, kit::ReadLangString("ERR_MSG", "disconnected.", "disconnected."), kProgramTitle);
+}
+
+void CCorvaneView::ResetActivityWheel() { m_btnWheel.SetState(kit::SKIN_STATE_ON_REENABLED); }
+
+}  // namespace viewer

@@ -1,0 +1,64 @@
+// Control ids of the live window and the codes its PTZ buttons' notices carry.
+#pragma once
+
+namespace viewer {
+
+enum LiveControlId : int {
+  IDC_EXIT = 1000,
+  IDC_SETUP = 1006,
+  IDC_MODE_1 = 1017,  // one tile
+  IDC_MODE_4 = 1018,
+  IDC_MODE_7 = 1019,
+  IDC_MODE_9 = 1020,
+  IDC_MODE_10 = 1021,
+  IDC_MODE_13 = 1022,
+  IDC_MODE_16 = 1023,
+  IDC_MODE_FIRST = IDC_MODE_1,
+  IDC_MODE_LAST = IDC_MODE_16,
+  IDC_CONNECT = 1024,
+  IDC_DISCONNECT = 1025,
+  IDC_CHANNEL_FIRST = 1026,  // channel buttons 1 to 16
+  IDC_CHANNEL_LAST = 1041,
+  IDC_ARCHIVE = 1042,
+  IDC_ROTATE = 1043,
+  IDC_WHEEL = 1044,
+  IDC_PTZ_UP = 1087,  // the eight directions, counter-clockwise from up
+  IDC_PTZ_LEFT_UP = 1088,
+  IDC_PTZ_LEFT = 1089,
+  IDC_PTZ_LEFT_DOWN = 1090,
+  IDC_PTZ_DOWN = 1091,
+  IDC_PTZ_RIGHT_DOWN = 1092,
+  IDC_PTZ_RIGHT = 1093,
+  IDC_PTZ_RIGHT_UP = 1094,
+  IDC_PTZ_FIRST = IDC_PTZ_UP,
+  IDC_ZOOM_IN = 1095,
+  IDC_ZOOM_OUT = 1096,
+  IDC_FOCUS_IN = 1097,
+  IDC_FOCUS_OUT = 1098,
+  IDC_PTZ_CAM_PLUS = 1099,
+  IDC_PTZ_CAM_MINUS = 1101,
+  IDC_SCALE_PLUS = 1117,
+  IDC_SCALE_MINUS = 1119,
+  IDC_SCALE_VALUE = 1120,  // a static text, not a skin button
+  IDC_SCALE_TEXT = 1122,
+};
+
+// Codes of the PTZ buttons' WM_SKIN_BUTTON_STATE and WM_SKIN_BUTTON_PRESS.
+enum PtzButtonCode : int {
+  PTZ_CODE_CAM_PLUS = 13,
+  PTZ_CODE_CAM_MINUS = 14,
+  TIMER_UP = 1324,
+  TIMER_LEFT_UP = 1325,
+  TIMER_LEFT = 1326,
+  TIMER_LEFT_DOWN = 1327,
+  TIMER_DOWN = 1328,
+  TIMER_RIGHT_DOWN = 1329,
+  TIMER_RIGHT = 1330,
+  TIMER_RIGHT_UP = 1331,
+  PTZ_CODE_ZOOM_IN = 1332,
+  PTZ_CODE_ZOOM_OUT = 1033,
+  PTZ_CODE_FOCUS_IN = 1334,
+  PTZ_CODE_FOCUS_OUT = 1035,
+};
+
+}  // namespace viewer
