@@ -6,10 +6,14 @@ packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-multimedia-dev
   libopenjp2-7-dev libturbojpeg0-dev libjpeg62-turbo-dev libcurl4-openssl-dev libsodium-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libsecret-1-dev
   fonts-dejavu-core fonts-liberation2 fonts-wqy-microhei
   python3 ffmpeg libopenjp2-tools libjpeg-turbo-progs xvfb iproute2
+  dbus-daemon dbus-bin gnome-keyring libsecret-tools locales
 )
+# Callers may ask for more (the fuzzing script asks for clang).
+read -r -a extra <<<"${EXTRA_PACKAGES:-}"
+packages+=("${extra[@]}")
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
