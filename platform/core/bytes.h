@@ -9,10 +9,38 @@
 
 namespace plat {
 
-class ByteReader {
+// Position, bounds and the failed flag that the reader and the writer share.
+template <class Byte>
+class ByteCursor {
  public:
-  explicit ByteReader(std::span<const std::uint8_t> data) : m_data(data) {}
-  ByteReader(const void* data, std::size_t size) : m_data(static_cast<const std::uint8_t*>(data), size) {}
+  bool Seek(std::size_t offset) {
+    if (offset > m_data.size()) return Fail();
+    m_pos = offset;
+    return true;
+  }
+  std::size_t Offset() const { return m_pos; }
+  std::size_t Size() const { return m_data.size(); }
+  std::size_t Remaining() const { return m_data.size() - m_pos; }
+  bool Has(std::size_t n) const { return n <= Remaining(); }
+  bool Failed() const { return m_failed; }
+  bool Ok() const { return !m_failed; }
+
+ protected:
+  explicit ByteCursor(std::span<Byte> data) : m_data(data) {}
+  bool Fail() {
+    m_failed = true;
+    return false;
+  }
+
+  std::span<Byte> m_data;
+  std::size_t m_pos = 0;
+  bool m_failed = false;
+};
+
+class ByteReader : public ByteCursor<const std::uint8_t> {
+ public:
+  explicit ByteReader(std::span<const std::uint8_t> data) : ByteCursor(data) {}
+  ByteReader(const void* data, std::size_t size) : ByteCursor({static_cast<const std::uint8_t*>(data), size}) {}
 
   // Each returns 0 (or false) and marks the reader failed when fewer bytes
   // remain than asked for; the position then stays where it was.
@@ -40,24 +68,8 @@ class ByteReader {
     m_pos += n;
     return true;
   }
-  bool Seek(std::size_t offset) {
-    if (offset > m_data.size()) return Fail();
-    m_pos = offset;
-    return true;
-  }
-
-  std::size_t Offset() const { return m_pos; }
-  std::size_t Size() const { return m_data.size(); }
-  std::size_t Remaining() const { return m_data.size() - m_pos; }
-  bool Has(std::size_t n) const { return n <= Remaining(); }
-  bool Failed() const { return m_failed; }
-  bool Ok() const { return !m_failed; }
 
  private:
-  bool Fail() {
-    m_failed = true;
-    return false;
-  }
   std::uint64_t Take(std::size_t n) {
     if (!Has(n)) return Fail(), 0;
     std::uint64_t v = 0;
@@ -65,16 +77,12 @@ class ByteReader {
     m_pos += n;
     return v;
   }
-
-  std::span<const std::uint8_t> m_data;
-  std::size_t m_pos = 0;
-  bool m_failed = false;
 };
 
-class ByteWriter {
+class ByteWriter : public ByteCursor<std::uint8_t> {
  public:
-  explicit ByteWriter(std::span<std::uint8_t> data) : m_data(data) {}
-  ByteWriter(void* data, std::size_t size) : m_data(static_cast<std::uint8_t*>(data), size) {}
+  explicit ByteWriter(std::span<std::uint8_t> data) : ByteCursor(data) {}
+  ByteWriter(void* data, std::size_t size) : ByteCursor({static_cast<std::uint8_t*>(data), size}) {}
 
   bool U8(std::uint8_t v) { return Put(v, 1); }
   bool U16(std::uint16_t v) { return Put(v, 2); }
@@ -93,33 +101,14 @@ class ByteWriter {
     m_pos += n;
     return true;
   }
-  bool Seek(std::size_t offset) {
-    if (offset > m_data.size()) return Fail();
-    m_pos = offset;
-    return true;
-  }
-
-  std::size_t Offset() const { return m_pos; }
-  std::size_t Remaining() const { return m_data.size() - m_pos; }
-  bool Has(std::size_t n) const { return n <= Remaining(); }
-  bool Failed() const { return m_failed; }
-  bool Ok() const { return !m_failed; }
 
  private:
-  bool Fail() {
-    m_failed = true;
-    return false;
-  }
   bool Put(std::uint64_t v, std::size_t n) {
     if (!Has(n)) return Fail();
     for (std::size_t i = 0; i < n; ++i) m_data[m_pos + i] = std::uint8_t(v >> (8 * i));
     m_pos += n;
     return true;
   }
-
-  std::span<std::uint8_t> m_data;
-  std::size_t m_pos = 0;
-  bool m_failed = false;
 };
 
 // Single reads at a fixed offset: 0 when the value does not lie wholly
