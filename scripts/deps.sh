@@ -10,8 +10,9 @@ packages=(
   fonts-dejavu-core fonts-liberation2 fonts-wqy-microhei
   python3 ffmpeg libopenjp2-tools libjpeg-turbo-progs xvfb iproute2
   dbus-daemon dbus-bin gnome-keyring libsecret-tools locales
+  clang-14 libclang-rt-14-dev
 )
-# Callers may ask for more (the fuzzing script asks for clang).
+# Callers may ask for more.
 read -r -a extra <<<"${EXTRA_PACKAGES:-}"
 packages+=("${extra[@]}")
 missing=()

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with the sanitizers and runs every test headless.
+# Installs what is missing, builds with the sanitizers and runs every test
+# headless, then builds the fuzz targets with clang and runs each briefly.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/deps.sh"
@@ -11,5 +12,6 @@ cmake --build "$build" -j "$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=0
 export UBSAN_OPTIONS=print_stacktrace=1
-cd "$build"
-ctest --output-on-failure -j "$(nproc)" --timeout 300
+(cd "$build" && ctest --output-on-failure -j "$(nproc)" --timeout 300)
+# A short run of every fuzz target catches a parser that regressed.
+"$root/scripts/fuzz.sh" --parallel 15
