@@ -25,4 +25,9 @@ static_assert(sizeof(PictureFormat) == 44);
 int J2K_DecodeBuf(const std::uint8_t* data, std::size_t length, std::uint8_t* out, std::size_t outCapacity,
                   int* width, int* height, PictureFormat* format);
 
+// Threads the decoder uses for one picture of this size on a machine of
+// `cores` cores: small pictures gain nothing from more than one, larger ones
+// up to four.
+int J2kDecodeThreads(std::uint32_t width, std::uint32_t height, unsigned cores);
+
 }  // namespace plat
