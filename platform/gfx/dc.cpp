@@ -131,6 +131,16 @@ QFont ToQFont(const Font& f) {
   return q;
 }
 
+bool DescribeDib(const void* bits, std::size_t bytes, const BitmapInfoHeader& hd, DibRows& rows) {
+  if (!bits || hd.biWidth <= 0 || hd.biHeight == 0 || (hd.biBitCount != 24 && hd.biBitCount != 32)) return false;
+  if (hd.biCompression != BI_RGB && !(hd.biCompression == BI_BITFIELDS && hd.biBitCount == 32)) return false;
+  const int H = hd.biHeight < 0 ? -hd.biHeight : hd.biHeight;
+  const std::size_t stride = DibStride(hd.biWidth, hd.biBitCount);
+  if (stride * std::size_t(H) > bytes) return false;
+  rows = {static_cast<const std::uint8_t*>(bits), stride, H, hd.biHeight > 0, hd.biBitCount / 8};
+  return true;
+}
+
 struct DeviceContext::Painter {
   QImage image;
   QPainter painter;
@@ -151,6 +161,14 @@ void DeviceContext::Flush() {
     painter_->painter.end();
     painter_.reset();
   }
+}
+
+void DeviceContext::Touch(const Rect& r) {
+  const Rect d = r.Intersect(clip_).Intersect({0, 0, target_->Width(), target_->Height()});
+  if (d.IsEmpty()) return;
+  drawn_ = drawn_.IsEmpty() ? d
+                            : Rect{std::min(drawn_.left, d.left), std::min(drawn_.top, d.top),
+                                   std::max(drawn_.right, d.right), std::max(drawn_.bottom, d.bottom)};
 }
 
 DeviceContext::Painter& DeviceContext::P() {
@@ -177,6 +195,7 @@ bool DeviceContext::Raster(int x, int y, int w, int h, const Bitmap* src, int sx
     d = d.Intersect(s.Offset(x - sx, y - sy));
   }
   if (d.IsEmpty()) return true;
+  Touch(d);
   for (int row = d.top; row < d.bottom; ++row) {
     std::uint32_t* dp = target_->Row(row) + d.left;
     if (src) {
@@ -242,18 +261,15 @@ bool DeviceContext::StretchBlt(int x, int y, int w, int h, const Bitmap& src, in
 
 bool DeviceContext::StretchDIBits(int x, int y, int w, int h, int sx, int sy, int sw, int sh, const void* bits,
                                   std::size_t bytes, const BitmapInfoHeader& hd, std::uint32_t rop) {
-  if (!bits || hd.biWidth <= 0 || hd.biHeight == 0 || (hd.biBitCount != 24 && hd.biBitCount != 32)) return false;
-  if (hd.biCompression != BI_RGB && !(hd.biCompression == BI_BITFIELDS && hd.biBitCount == 32)) return false;
-  const int W = hd.biWidth, H = hd.biHeight < 0 ? -hd.biHeight : hd.biHeight;
-  const bool bottomUp = hd.biHeight > 0;
-  const std::size_t stride = DibStride(W, hd.biBitCount);
-  if (stride * std::size_t(H) > bytes) return false;
+  DibRows rows;
+  if (!DescribeDib(bits, bytes, hd, rows)) return false;
+  const int W = hd.biWidth, H = rows.height;
+  const bool bottomUp = rows.bottomUp;
   if (sw < 0 || sh < 0) return false;
   // The source rectangle inside the picture; on a bottom-up picture its y
   // counts from the bottom row, as Windows has it.
   Rect s = Rect::XYWH(sx, bottomUp ? H - sy - sh : sy, sw, sh).Intersect({0, 0, W, H});
   if (s.IsEmpty() || w == 0 || h == 0) return true;
-  const DibRows rows{static_cast<const std::uint8_t*>(bits), stride, H, bottomUp, hd.biBitCount / 8};
   const int bpp = rows.bpp;
   // Map a clipped source back onto the destination.
   Rect want = Rect::XYWH(sx, bottomUp ? H - sy - sh : sy, sw, sh);
@@ -277,6 +293,7 @@ bool DeviceContext::StretchDIBits(int x, int y, int w, int h, int sx, int sy, in
 bool DeviceContext::ScaleDib(int dx, int dy, int dw, int dh, const Rect& s, const DibRows& rows) {
   const Rect d = Rect::XYWH(dx, dy, dw, dh).Intersect(clip_).Intersect({0, 0, target_->Width(), target_->Height()});
   if (d.IsEmpty()) return true;
+  Touch(d);
   const bool smooth = stretchMode_ == HALFTONE && (s.Width() != dw || s.Height() != dh);
   if (rows.bpp == 4)
     ScaleRows<4>(*target_, d, Rect::XYWH(dx, dy, dw, dh), s, rows, smooth);
@@ -292,6 +309,7 @@ bool DeviceContext::SetDIBitsToDevice(int x, int y, int w, int h, int sx, int sy
 
 void DeviceContext::FillSolidRect(const Rect& r, COLORREF c) {
   Rect d = r.Intersect(clip_).Intersect({0, 0, target_->Width(), target_->Height()});
+  Touch(d);
   std::uint32_t px = Bitmap::ToPixel(c);
   for (int row = d.top; row < d.bottom; ++row) std::fill_n(target_->Row(row) + d.left, d.Width(), px);
 }
@@ -339,6 +357,8 @@ void DeviceContext::LineTo(int x, int y) {
       if (std::abs(dx) >= std::abs(dy) && dy) ey = cur_.y + int(double(dy) * (std::abs(dx) - 1) / std::abs(dx));
     }
     p.drawLine(cur_.x, cur_.y, ex, ey);
+    Touch({std::min(cur_.x, ex) - penWidth_, std::min(cur_.y, ey) - penWidth_, std::max(cur_.x, ex) + penWidth_ + 1,
+           std::max(cur_.y, ey) + penWidth_ + 1});
   }
   cur_ = {x, y};
 }
@@ -359,6 +379,7 @@ void DeviceContext::Ellipse(const Rect& r) {
   if (brushNull_) p.setBrush(Qt::NoBrush);
   else p.setBrush(ToQColor(brushColor_));
   p.drawEllipse(QRect(r.left, r.top, r.Width() - 1, r.Height() - 1));
+  Touch({r.left - penWidth_, r.top - penWidth_, r.right + penWidth_, r.bottom + penWidth_});
 }
 
 void DeviceContext::SelectFont(const Font& f) {
@@ -379,6 +400,7 @@ void DeviceContext::TextOut(int x, int y, std::string_view text) {
   if (bkMode_ == OPAQUE) p.fillRect(box, ToQColor(bkColor_));
   p.setPen(ToQColor(textColor_));
   p.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, s);
+  Touch({box.left() - 1, box.top() - 1, box.right() + 2, box.bottom() + 2});
 }
 
 int DeviceContext::DrawText(std::string_view text, const Rect& r, unsigned format) {
@@ -416,7 +438,12 @@ int DeviceContext::DrawText(std::string_view text, Rect& r, unsigned format) {
   if (bkMode_ == OPAQUE) p.fillRect(used, ToQColor(bkColor_));
   p.setPen(ToQColor(textColor_));
   p.drawText(box, flags, s);
-  if (!(format & DT_NOCLIP)) p.restore();
+  if (!(format & DT_NOCLIP)) {
+    p.restore();
+    Touch(r);
+  } else {
+    Touch(clip_);  // the text may reach anywhere
+  }
   return used.height();
 }
 
@@ -438,7 +465,9 @@ void DeviceContext::ResetClip() { SetClipRect({0, 0, target_->Width(), target_->
 COLORREF DeviceContext::GetPixel(int x, int y) const { return target_->GetPixel(x, y); }
 
 void DeviceContext::SetPixel(int x, int y, COLORREF c) {
-  if (clip_.Contains({x, y})) target_->SetPixel(x, y, c);
+  if (!clip_.Contains({x, y})) return;
+  target_->SetPixel(x, y, c);
+  Touch({x, y, x + 1, y + 1});
 }
 
 ClientDC::ClientDC(Window* w) : DeviceContext(w->Surface()), window_(w), lock_(w->SurfaceLock()) {
@@ -450,7 +479,7 @@ PaintDC::PaintDC(Window* w) : ClientDC(w) { SetClipRect(w->GetPaintRect()); }
 
 ClientDC::~ClientDC() {
   Flush();
-  RequestPresent(window_);
+  RequestPresent(window_, DrawnRect());
 }
 
 }  // namespace plat
