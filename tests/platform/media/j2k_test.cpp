@@ -56,10 +56,11 @@ class J2kTest : public ::testing::Test {
   mediatest::ScopedDir dir_{"j2k"};
 };
 
+// Also at 720 x 480, which the decoder splits over several threads.
 TEST_F(J2kTest, KnownColoursComeBackTopDownInBgr0) {
+  for (const auto& [w, h] : {std::pair{64, 48}, {720, 480}})
   for (const std::string ext : {".j2k", ".jp2"}) {
-    SCOPED_TRACE(ext);
-    const int w = 64, h = 48;
+    SCOPED_TRACE(ext + " " + std::to_string(w) + "x" + std::to_string(h));
     const auto cs = MakeCodestream(dir_.Path(), w, h, ext);
     ASSERT_FALSE(cs.empty());
     std::vector<std::uint8_t> out(std::size_t(w) * h * 4, 0xEE);
@@ -83,6 +84,20 @@ TEST_F(J2kTest, KnownColoursComeBackTopDownInBgr0) {
         ASSERT_EQ(p[3], 0) << x << "," << y;
       }
   }
+}
+
+TEST(J2kThreads, CountFollowsPictureSizeAndCores) {
+  struct Case {
+    std::uint32_t w, h;
+    unsigned cores;
+    int want;
+  };
+  const Case cases[] = {
+      {352, 240, 16, 1}, {720, 240, 16, 2}, {720, 480, 16, 4}, {720, 576, 16, 4}, {1920, 1080, 64, 4},
+      {720, 480, 2, 2},  {720, 480, 1, 1},  {720, 480, 0, 1},  {16, 16, 8, 1},    {65535, 65535, 8, 4},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(plat::J2kDecodeThreads(c.w, c.h, c.cores), c.want) << c.w << "x" << c.h << " on " << c.cores;
 }
 
 TEST_F(J2kTest, GreyPictureFillsAllThreeColours) {
