@@ -256,6 +256,20 @@ void BM_BareDecodeFourChannels(benchmark::State& st) {
   st.counters["fps"] = benchmark::Counter(double(st.iterations()), benchmark::Counter::kIsRate);
 }
 
+// The same with OpenJPEG's own threads (fourth argument): what they gain at
+// each size, for the decoder's choice of thread count.
+void BM_BareDecodeThreads(benchmark::State& st) {
+  const DvrReplies* r = Replies(st);
+  if (!r) {
+    st.SkipWithError(kNoPictures);
+    return;
+  }
+  std::size_t k = 0;
+  for (auto _ : st)
+    if (!BareDecode(r->codestreams[k++ % r->codestreams.size()], int(st.range(3)))) st.SkipWithError("decode failed");
+  st.counters["fps"] = benchmark::Counter(double(st.iterations()), benchmark::Counter::kIsRate);
+}
+
 // Pictures a second the live view draws in four tiles, one per iteration.
 void BM_LiveViewFourChannels(benchmark::State& st) {
   const DvrReplies* r = Replies(st);
@@ -340,6 +354,10 @@ void Sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_BareDecodeFourChannels)->Apply(Sizes);
 BENCHMARK(BM_BareJ2kDecodeBufFourChannels)->Apply(Sizes);
 BENCHMARK(BM_LiveViewFourChannels)->Apply(Sizes);
+BENCHMARK(BM_BareDecodeThreads)
+    ->ArgsProduct({{352, 720}, {240, 480}, {1}, {1, 2, 4, 8}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -107,6 +107,88 @@ void ScaleRows(Bitmap& target, const Rect& d, const Rect& dest, const Rect& s, c
   }
 }
 
+// One destination pixel's share of a source line: `count` samples from
+// `first`, weights summing to 1 << kWeightBits.
+constexpr int kWeightBits = 14;
+struct Footprint {
+  int first = 0, count = 0, step = 1;
+  std::uint32_t weights[64];  // enough for a 64-fold shrink; wider ones are thinned
+};
+
+// Area averaging where the line shrinks (each destination pixel the mean of
+// the source it covers), the two-tap blend of TapAt where it grows.
+std::vector<Footprint> Footprints(int size, int sourceSize, int sourceStart) {
+  std::vector<Footprint> out(std::size_t(std::max(size, 0)));
+  constexpr std::uint32_t one = 1u << kWeightBits;
+  for (int i = 0; i < size; ++i) {
+    Footprint& f = out[std::size_t(i)];
+    if (sourceSize <= size) {
+      const Tap t = TapAt(i, size, sourceSize);
+      const std::uint32_t second = t.f << (kWeightBits - 8);
+      f.first = sourceStart + t.a;
+      f.count = t.b > t.a ? 2 : 1;
+      f.weights[0] = one - (f.count == 2 ? second : 0);
+      f.weights[1] = second;
+      continue;
+    }
+    // The source span [i * S / size, (i + 1) * S / size) in 1/size units.
+    const std::int64_t lo = std::int64_t(i) * sourceSize, hi = lo + sourceSize;
+    int j0 = int(lo / size), j1 = int((hi + size - 1) / size);
+    const int step = (j1 - j0 + 63) / 64;
+    f.first = sourceStart + j0;
+    std::uint32_t sum = 0;
+    for (int j = j0, k = 0; j < j1; j += step, ++k) {
+      const std::int64_t a = std::max<std::int64_t>(lo, std::int64_t(j) * size);
+      const std::int64_t b = std::min<std::int64_t>(hi, std::int64_t(std::min(j + step, j1)) * size);
+      f.weights[k] = std::uint32_t(((b - a) << kWeightBits) / sourceSize);
+      sum += f.weights[k];
+      f.count = k + 1;
+    }
+    f.weights[0] += one - sum;  // what truncation left over
+    f.step = step;
+  }
+  return out;
+}
+
+// Scales the source rectangle `s` onto `dest`, writing only `d`: columns and
+// rows each through their footprints, rows first.
+template <int BPP>
+void AreaScaleRows(Bitmap& target, const Rect& d, const Rect& dest, const Rect& s, const DibRows& rows) {
+  const std::vector<Footprint> cols = Footprints(dest.Width(), s.Width(), s.left);
+  const std::vector<Footprint> lines = Footprints(dest.Height(), s.Height(), s.top);
+  const int x0 = s.left, width = s.Width();
+  std::vector<std::uint32_t> acc(std::size_t(width) * 3);
+  for (int yy = d.top; yy < d.bottom; ++yy) {
+    const Footprint& v = lines[std::size_t(yy - dest.top)];
+    std::fill(acc.begin(), acc.end(), 0u);
+    for (int k = 0; k < v.count; ++k) {
+      const std::uint8_t* r = rows.Row(std::min(v.first + k * v.step, s.bottom - 1)) + std::size_t(x0) * BPP;
+      const std::uint32_t w = v.weights[k];
+      for (int x = 0; x < width; ++x, r += BPP) {
+        acc[std::size_t(x) * 3] += r[0] * w;
+        acc[std::size_t(x) * 3 + 1] += r[1] * w;
+        acc[std::size_t(x) * 3 + 2] += r[2] * w;
+      }
+    }
+    // To 8.8 fixed point, so the column pass stays within 32 bits.
+    for (std::uint32_t& a : acc) a = (a + (1u << (kWeightBits - 9))) >> (kWeightBits - 8);
+    std::uint32_t* out = target.Row(yy) + d.left;
+    for (int xx = d.left; xx < d.right; ++xx) {
+      const Footprint& h = cols[std::size_t(xx - dest.left)];
+      std::uint32_t c[3] = {0, 0, 0};
+      for (int k = 0; k < h.count; ++k) {
+        const std::size_t at = std::size_t(std::min(h.first + k * h.step, s.right - 1) - x0) * 3;
+        c[0] += acc[at] * h.weights[k];
+        c[1] += acc[at + 1] * h.weights[k];
+        c[2] += acc[at + 2] * h.weights[k];
+      }
+      constexpr int shift = kWeightBits + 8;
+      auto ch = [](std::uint32_t x) { return std::min<std::uint32_t>(x >> shift, 255); };
+      out[xx - d.left] = 0xFF000000u | ch(c[2]) << 16 | ch(c[1]) << 8 | ch(c[0]);
+    }
+  }
+}
+
 }  // namespace
 
 QFont ToQFont(const Font& f) {
@@ -280,6 +362,16 @@ bool DeviceContext::StretchDIBits(int x, int y, int w, int h, int sx, int sy, in
   // caller's rows: live pictures take this road every frame.
   if (rop == SRCCOPY && dw > 0 && dh > 0 && 2 * dw >= s.Width() && 2 * dh >= s.Height())
     return ScaleDib(dx, dy, dw, dh, s, rows);
+  // Stronger smooth shrinks average the area each pixel covers, in this
+  // thread: small tiles of a large picture come this way every frame.
+  if (rop == SRCCOPY && dw > 0 && dh > 0 && stretchMode_ == HALFTONE) {
+    const Rect d = Rect::XYWH(dx, dy, dw, dh).Intersect(clip_).Intersect({0, 0, target_->Width(), target_->Height()});
+    if (d.IsEmpty()) return true;
+    Touch(d);
+    if (bpp == 4) AreaScaleRows<4>(*target_, d, Rect::XYWH(dx, dy, dw, dh), s, rows);
+    else AreaScaleRows<3>(*target_, d, Rect::XYWH(dx, dy, dw, dh), s, rows);
+    return true;
+  }
   Bitmap part(s.Width(), s.Height());
   for (int r = 0; r < s.Height(); ++r) {
     const std::uint8_t* sp = rows.Row(s.top + r) + std::size_t(s.left) * std::size_t(bpp);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/gfx/dc.h"
@@ -219,5 +220,44 @@ TEST(DrawnRect, HoldsEveryChangedPixelAndNoMore) {
       for (int x = 0; x < b.Width(); ++x)
         outside += b.GetPixel(x, y) != before.GetPixel(x, y) && !drawn.Contains({x, y});
     EXPECT_EQ(outside, 0);
+  }
+}
+
+// A smooth shrink past half takes the mean of the area each pixel covers:
+// nothing of the source is skipped, whatever the ratio.
+TEST(DrawPixels, StrongHalftoneShrinkAveragesTheCoveredArea) {
+  struct Case {
+    int w, h;     // source, 32 bits, top-down
+    int dw, dh;   // destination
+    int stripe;   // source columns alternate black and white in runs of this width
+  };
+  const Case cases[] = {{8, 8, 2, 2, 1}, {12, 3, 3, 1, 2}, {720, 576, 180, 135, 1}, {9, 30, 2, 7, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " to " + std::to_string(c.dw) + "x" +
+                 std::to_string(c.dh));
+    std::vector<std::uint8_t> px(std::size_t(c.w) * std::size_t(c.h) * 4);
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.w; ++x) {
+        const std::uint8_t v = (x / c.stripe) % 2 ? 255 : 0;
+        std::uint8_t* p = &px[(std::size_t(y) * std::size_t(c.w) + std::size_t(x)) * 4];
+        p[0] = p[1] = p[2] = v;
+      }
+    Bitmap target(c.dw, c.dh, RGB(9, 9, 9));
+    DeviceContext dc(target);
+    dc.SetStretchBltMode(HALFTONE);
+    ASSERT_TRUE(dc.StretchDIBits(0, 0, c.dw, c.dh, 0, 0, c.w, c.h, px.data(), px.size(), Header(c.w, -c.h, 32)));
+    for (int x = 0; x < c.dw; ++x) {
+      // The exact mean of the columns this pixel covers.
+      const double lo = double(x) * c.w / c.dw, hi = double(x + 1) * c.w / c.dw;
+      double sum = 0;
+      for (int sx = int(lo); sx < c.w && sx < hi; ++sx)
+        sum += (std::min<double>(hi, sx + 1) - std::max<double>(lo, sx)) * ((sx / c.stripe) % 2 ? 255 : 0);
+      const double mean = sum / (hi - lo);
+      for (int y = 0; y < c.dh; ++y) {
+        const COLORREF p = target.GetPixel(x, y);
+        EXPECT_NEAR(GetRValue(p), mean, 1.0) << x << "," << y;
+        EXPECT_EQ(GetRValue(p), GetBValue(p));
+      }
+    }
   }
 }
