@@ -56,7 +56,7 @@ class J2kTest : public ::testing::Test {
   mediatest::ScopedDir dir_{"j2k"};
 };
 
-// Also at 720 x 480, which the decoder splits over several threads.
+// Also at 720 x 480, which the decoder splits over four threads.
 TEST_F(J2kTest, KnownColoursComeBackTopDownInBgr0) {
   for (const auto& [w, h] : {std::pair{64, 48}, {720, 480}})
   for (const std::string ext : {".j2k", ".jp2"}) {
@@ -93,8 +93,9 @@ TEST(J2kThreads, CountFollowsPictureSizeAndCores) {
     int want;
   };
   const Case cases[] = {
-      {352, 240, 16, 1}, {720, 240, 16, 2}, {720, 480, 16, 4}, {720, 576, 16, 4}, {1920, 1080, 64, 4},
-      {720, 480, 2, 2},  {720, 480, 1, 1},  {720, 480, 0, 1},  {16, 16, 8, 1},    {65535, 65535, 8, 4},
+      {352, 240, 16, 2}, {720, 240, 16, 4}, {720, 480, 16, 4}, {720, 576, 16, 4}, {1920, 1080, 64, 4},
+      {720, 480, 2, 2},  {720, 480, 1, 1},  {720, 480, 0, 1},  {16, 16, 8, 1},    {176, 120, 8, 1},
+      {65535, 65535, 8, 4},
   };
   for (const Case& c : cases)
     EXPECT_EQ(plat::J2kDecodeThreads(c.w, c.h, c.cores), c.want) << c.w << "x" << c.h << " on " << c.cores;
