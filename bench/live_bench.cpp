@@ -243,8 +243,8 @@ struct CountingView : CCorvaneView {
 using bench::BareDecode;
 
 // Pictures a second of the four codestreams decoded one after another by
-// OpenJPEG in one thread: the bare decode rate.
-void BM_BareDecodeFourChannels(benchmark::State& st) {
+// OpenJPEG with `threads` threads.
+void DecodeLoop(benchmark::State& st, int threads) {
   const DvrReplies* r = Replies(st);
   if (!r) {
     st.SkipWithError(kNoPictures);
@@ -252,23 +252,16 @@ void BM_BareDecodeFourChannels(benchmark::State& st) {
   }
   std::size_t k = 0;
   for (auto _ : st)
-    if (!BareDecode(r->codestreams[k++ % r->codestreams.size()], 1)) st.SkipWithError("decode failed");
+    if (!BareDecode(r->codestreams[k++ % r->codestreams.size()], threads)) st.SkipWithError("decode failed");
   st.counters["fps"] = benchmark::Counter(double(st.iterations()), benchmark::Counter::kIsRate);
 }
 
-// The same with OpenJPEG's own threads (fourth argument): what they gain at
-// each size, for the decoder's choice of thread count.
-void BM_BareDecodeThreads(benchmark::State& st) {
-  const DvrReplies* r = Replies(st);
-  if (!r) {
-    st.SkipWithError(kNoPictures);
-    return;
-  }
-  std::size_t k = 0;
-  for (auto _ : st)
-    if (!BareDecode(r->codestreams[k++ % r->codestreams.size()], int(st.range(3)))) st.SkipWithError("decode failed");
-  st.counters["fps"] = benchmark::Counter(double(st.iterations()), benchmark::Counter::kIsRate);
-}
+// In one thread: the bare decode rate.
+void BM_BareDecodeFourChannels(benchmark::State& st) { DecodeLoop(st, 1); }
+
+// With OpenJPEG's own threads (fourth argument): what they gain at each
+// size, for the decoder's choice of thread count.
+void BM_BareDecodeThreads(benchmark::State& st) { DecodeLoop(st, int(st.range(3))); }
 
 // Pictures a second the live view draws in four tiles, one per iteration.
 void BM_LiveViewFourChannels(benchmark::State& st) {

@@ -6,8 +6,9 @@ namespace plat {
 
 namespace {
 
-// Above the largest buffer a picture needs (a 1 MB picture in 32-bit
-// components of each colour): such blocks come from the heap and stay there.
+// Well above the decoder's largest buffer for a picture (a 32-bit sample per
+// component of up to 720 x 576): such blocks come from the heap, and the
+// heap keeps what is freed.
 constexpr int kKeepBytes = 64 << 20;
 
 }  // namespace

@@ -109,7 +109,7 @@ bool ConvertImage(const opj_image_t* img, std::uint32_t w, std::uint32_t h, std:
 // the start of codestream (also inside a JP2 file, found in its first bytes);
 // false when it is not there.
 bool PeekSize(const std::uint8_t* data, std::size_t length, std::uint32_t& w, std::uint32_t& h) {
-  constexpr std::size_t kLook = 512, kSiz = 22;  // SOC, SIZ, Lsiz, Rsiz, Xsiz, Ysiz, XOsiz, YOsiz
+  constexpr std::size_t kLook = 512, kSiz = 24;  // SOC, SIZ, Lsiz, Rsiz, Xsiz, Ysiz, XOsiz, YOsiz
   const std::size_t end = std::min(length, kLook);
   for (std::size_t i = 0; i + kSiz <= end; ++i) {
     const std::uint8_t* p = data + i;

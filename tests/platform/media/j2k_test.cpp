@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -150,6 +151,14 @@ TEST_F(J2kTest, GarbageAndDamagedCodestreamsAreRefused) {
     EXPECT_EQ(plat::J2K_DecodeBuf(c.bytes->data(), c.bytes->size(), out.data(), out.size(), nullptr, nullptr, nullptr), 0);
   }
   EXPECT_EQ(plat::J2K_DecodeBuf(nullptr, 0, out.data(), out.size(), nullptr, nullptr, nullptr), 0);
+  // Cut anywhere in the main header, each in a block of its own size: the
+  // size is looked for before decoding and never read past the end.
+  for (std::size_t n = 2; n <= 48; ++n) {
+    SCOPED_TRACE(n);
+    const auto cut = std::make_unique<std::uint8_t[]>(n);
+    std::memcpy(cut.get(), cs.data(), n);
+    EXPECT_EQ(plat::J2K_DecodeBuf(cut.get(), n, out.data(), out.size(), nullptr, nullptr, nullptr), 0);
+  }
 }
 
 }  // namespace
