@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/pictures.h"
 #include "kit/picture.h"
 
 using namespace kit;
@@ -76,4 +77,10 @@ BENCHMARK(BM_EncodeTurboDirect)->Unit(benchmark::kMillisecond)->ComputeStatistic
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  bench::StartBenchmarkProcess();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

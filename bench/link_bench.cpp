@@ -2,11 +2,7 @@
 // reversal, JPEG 2000 decoding, channel code, copy to the view's buffer)
 // against OpenJPEG decoding the same codestream alone.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <openjpeg-2.5/openjpeg.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -18,12 +14,11 @@
 #include <vector>
 
 #include "bench/bare_decode.h"
+#include "bench/pictures.h"
 #include "platform/core/app.h"
 #include "platform/core/bytes.h"
 #include "platform/core/window.h"
 #include "viewer/link/dvr_link.h"
-
-extern char** environ;
 
 using namespace viewer;
 
@@ -48,47 +43,6 @@ struct BenchView : LinkView {
   void ToggleActivityWheel() override {}
   void ResetActivityWheel() override {}
 };
-
-// Runs a program from an argument list, its output discarded; true when it exits 0.
-bool Run(std::vector<std::string> args) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  const bool started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  return started && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-// A camera-like picture (gradients and texture), coded lossy by opj_compress.
-std::vector<std::uint8_t> MakeCodestream(int w, int h) {
-  const auto dir = std::filesystem::temp_directory_path() / ("corvane_bench_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  const auto ppm = dir / "in.ppm", j2k = dir / "out.j2k";
-  {
-    std::ofstream f(ppm, std::ios::binary);
-    f << "P6\n" << w << " " << h << "\n255\n";
-    unsigned seed = 12345;
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        seed = seed * 1103515245u + 12345u;
-        const int n = int((seed >> 16) & 15);
-        f.put(char((x * 255 / w + n) & 255)).put(char((y * 255 / h + n) & 255)).put(char(((x ^ y) & 63) + 96));
-      }
-  }
-  std::vector<std::uint8_t> cs;
-  if (Run({"opj_compress", "-r", "12", "-i", ppm.string(), "-o", j2k.string()})) {
-    std::ifstream f(j2k, std::ios::binary);
-    cs.assign(std::istreambuf_iterator<char>(f), {});
-  }
-  std::filesystem::remove_all(dir);
-  return cs;
-}
 
 // CMD_LIVE_FRAME carrying a frame record of the codestream, as the DVR sends it.
 std::vector<std::uint8_t> LiveFramePacket(const std::vector<std::uint8_t>& cs) {
@@ -115,7 +69,7 @@ std::vector<std::uint8_t> LiveFramePacket(const std::vector<std::uint8_t>& cs) {
 using bench::BareDecode;
 
 const std::vector<std::uint8_t>& Codestream(int w, int) {
-  static std::vector<std::uint8_t> cif = MakeCodestream(352, 240), d1 = MakeCodestream(720, 480);
+  static std::vector<std::uint8_t> cif = bench::CameraCodestream(352, 240), d1 = bench::CameraCodestream(720, 480);
   return w == 352 ? cif : d1;
 }
 
@@ -170,6 +124,7 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 int main(int argc, char** argv) {
+  bench::StartBenchmarkProcess();
   plat::Application app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

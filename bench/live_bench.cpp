@@ -1,8 +1,10 @@
-// Live pictures of four channels, 352 x 240 JPEG 2000, as the viewer shows
-// them: the fake DVR's frame records (tests/fakes/fake_dvr.py --emit) served
-// on 127.0.0.1 one per live request, received, decoded and drawn into the
-// tiles of the live view. Against: the same codestreams decoded alone by
-// OpenJPEG in one thread.
+// Live pictures of four channels in JPEG 2000, as the viewer shows them: the
+// fake DVR's frame records (tests/fakes/fake_dvr.py --emit) served on
+// 127.0.0.1 one per live request, received, decoded and drawn into the tiles
+// of the live view. Against: the same codestreams decoded alone by OpenJPEG.
+// Each at 352 x 240, 720 x 240, 720 x 480 and 720 x 576, with camera-like
+// pictures (lossy, textured, the channel code painted in) and with the fake's
+// flat one-colour ones.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -12,6 +14,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -19,11 +22,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "bench/bare_decode.h"
+#include "bench/pictures.h"
 #include "platform/core/app.h"
 #include "platform/core/paths.h"
 #include "viewer/live/corvane_view.h"
@@ -56,16 +62,44 @@ struct DvrReplies {
   std::vector<Bytes> codestreams;  // of the frames, as the DVR coded them
 };
 
-bool MakeReplies(DvrReplies& out) {
+// The word-reversed frame record data after its 528 header bytes.
+constexpr std::size_t kPacketHeader = 60, kRecordHeader = 528;
+
+Bytes CodestreamOf(const Bytes& packet) {
+  const std::size_t length = Le32(packet, kPacketHeader + 60);
+  Bytes cs(length);
+  for (std::size_t i = 0; i < length; ++i)
+    cs[i] = packet[kPacketHeader + kRecordHeader + (i & ~std::size_t(3)) + 3 - (i & 3)];
+  return cs;
+}
+
+// The fake's frame record with another codestream in it.
+Bytes WithCodestream(const Bytes& packet, const Bytes& cs) {
+  Bytes p(packet.begin(), packet.begin() + long(kPacketHeader + kRecordHeader));
+  p.resize(p.size() + ((cs.size() + 3) & ~std::size_t(3)), 0);
+  for (std::size_t i = 0; i < cs.size(); ++i)
+    p[kPacketHeader + kRecordHeader + (i & ~std::size_t(3)) + 3 - (i & 3)] = cs[i];
+  auto put = [&p](std::size_t at, std::uint32_t v) {
+    for (int k = 0; k < 4; ++k) p[at + std::size_t(k)] = std::uint8_t(v >> (8 * k));
+  };
+  put(16, std::uint32_t(p.size()));
+  put(kPacketHeader + 60, std::uint32_t(cs.size()));
+  put(kPacketHeader + 64, std::uint32_t((kRecordHeader + cs.size() + 511) / 512));
+  return p;
+}
+
+bool MakeReplies(int width, int height, bool camera, DvrReplies& out) {
   const fs::path dir = fs::temp_directory_path() / ("corvane_live_bench_" + std::to_string(::getpid()));
   fs::create_directories(dir);
+  // Pictures taller than a field are whole frames; 576 lines are PAL's.
+  const std::uint32_t flags = 16777216u | (height > 288 ? 4u : 0u);
   {
     std::ofstream f(dir / "step.json");
     f << R"([{"kind": "login"}, {"kind": "range"})";
     const char* colours[4] = {"[200, 40, 40]", "[40, 180, 40]", "[40, 60, 200]", "[200, 180, 30]"};
     for (int c = 0; c < 4; ++c)
-      f << R"(, {"kind": "live_j2k", "width": 352, "height": 240, "flags": 16777216, "channel": )" << c
-        << R"(, "color": )" << colours[c] << "}";
+      f << R"(, {"kind": "live_j2k", "width": )" << width << R"(, "height": )" << height << R"(, "flags": )" << flags
+        << R"(, "channel": )" << c << R"(, "color": )" << colours[c] << "}";
     f << "]";
   }
   const std::string cmd = "python3 '" + (SourceDir() / "tests" / "fakes" / "fake_dvr.py").string() + "' --emit '" +
@@ -77,9 +111,9 @@ bool MakeReplies(DvrReplies& out) {
   }
   fs::remove_all(dir);
   std::vector<Bytes> packets;
-  for (std::size_t at = 0; at + 60 <= all.size();) {
+  for (std::size_t at = 0; at + kPacketHeader <= all.size();) {
     const std::size_t n = Le32(all, at + 16);
-    if (n < 60 || at + n > all.size()) return false;
+    if (n < kPacketHeader || at + n > all.size()) return false;
     packets.emplace_back(all.begin() + long(at), all.begin() + long(at + n));
     at += n;
   }
@@ -87,13 +121,14 @@ bool MakeReplies(DvrReplies& out) {
   out.login = packets[0];
   out.range = packets[1];
   for (int c = 0; c < 4; ++c) {
-    const Bytes& p = packets[std::size_t(2 + c)];
-    out.frames.push_back(p);
-    // The record's data after its 528 header bytes is stored word-reversed.
-    const std::size_t length = Le32(p, 60 + 60);
-    Bytes cs(length);
-    for (std::size_t i = 0; i < length; ++i) cs[i] = p[60 + 528 + (i & ~std::size_t(3)) + 3 - (i & 3)];
-    out.codestreams.push_back(std::move(cs));
+    Bytes p = packets[std::size_t(2 + c)];
+    if (camera) {
+      const Bytes cs = bench::CameraCodestream(width, height, c);
+      if (cs.empty()) return false;
+      p = WithCodestream(p, cs);
+    }
+    out.codestreams.push_back(CodestreamOf(p));
+    out.frames.push_back(std::move(p));
   }
   return true;
 }
@@ -172,11 +207,20 @@ class LoopbackDvr {
   std::thread thread_;
 };
 
-const DvrReplies* Replies() {
-  static DvrReplies r;
-  static const bool ok = MakeReplies(r);
-  return ok ? &r : nullptr;
+// The replies of one benchmark's arguments: width, height, camera-like (1) or flat (0).
+const DvrReplies* Replies(const benchmark::State& st) {
+  static std::map<std::array<std::int64_t, 3>, std::optional<DvrReplies>> made;
+  const std::array<std::int64_t, 3> key = {st.range(0), st.range(1), st.range(2)};
+  auto it = made.find(key);
+  if (it == made.end()) {
+    DvrReplies r;
+    it = made.emplace(key, MakeReplies(int(key[0]), int(key[1]), key[2] != 0, r) ? std::optional(std::move(r))
+                                                                               : std::nullopt).first;
+  }
+  return it->second ? &*it->second : nullptr;
 }
+
+constexpr const char* kNoPictures = "python3 and opj_compress are needed for the pictures";
 
 // The live view, counting the pictures it draws.
 struct CountingView : CCorvaneView {
@@ -198,26 +242,33 @@ struct CountingView : CCorvaneView {
 
 using bench::BareDecode;
 
-// Pictures a second of the four codestreams decoded one after another, by
-// OpenJPEG with the given number of threads (1: the bare decode rate).
-void BM_BareDecodeFourChannels(benchmark::State& st) {
-  const DvrReplies* r = Replies();
+// Pictures a second of the four codestreams decoded one after another by
+// OpenJPEG with `threads` threads.
+void DecodeLoop(benchmark::State& st, int threads) {
+  const DvrReplies* r = Replies(st);
   if (!r) {
-    st.SkipWithError("python3 and opj_compress are needed for the fake DVR's pictures");
+    st.SkipWithError(kNoPictures);
     return;
   }
   std::size_t k = 0;
   for (auto _ : st)
-    if (!BareDecode(r->codestreams[k++ % r->codestreams.size()], int(st.range(0)))) st.SkipWithError("decode failed");
+    if (!BareDecode(r->codestreams[k++ % r->codestreams.size()], threads)) st.SkipWithError("decode failed");
   st.counters["fps"] = benchmark::Counter(double(st.iterations()), benchmark::Counter::kIsRate);
 }
 
+// In one thread: the bare decode rate.
+void BM_BareDecodeFourChannels(benchmark::State& st) { DecodeLoop(st, 1); }
+
+// With OpenJPEG's own threads (fourth argument): what they gain at each
+// size, for the decoder's choice of thread count.
+void BM_BareDecodeThreads(benchmark::State& st) { DecodeLoop(st, int(st.range(3))); }
+
 // Pictures a second the live view draws in four tiles, one per iteration.
 void BM_LiveViewFourChannels(benchmark::State& st) {
-  const DvrReplies* r = Replies();
+  const DvrReplies* r = Replies(st);
   const fs::path bin = plat::ProgramFolder();
   if (!r) {
-    st.SkipWithError("python3 and opj_compress are needed for the fake DVR's pictures");
+    st.SkipWithError(kNoPictures);
     return;
   }
   if (!fs::exists(bin / "ini" / "res.ini")) {
@@ -267,14 +318,15 @@ void BM_LiveViewFourChannels(benchmark::State& st) {
 // The same through the viewer's decoder call (OpenJPEG and the conversion to
 // the 32-bit picture the view draws), into one buffer.
 void BM_BareJ2kDecodeBufFourChannels(benchmark::State& st) {
-  const DvrReplies* r = Replies();
+  const DvrReplies* r = Replies(st);
   if (!r) {
-    st.SkipWithError("python3 and opj_compress are needed for the fake DVR's pictures");
+    st.SkipWithError(kNoPictures);
     return;
   }
   std::vector<std::uint8_t> out(kPictureBufferSize);
   plat::PictureFormat format;
   std::size_t k = 0;
+  const long faults0 = bench::MinorFaults();
   for (auto _ : st) {
     const Bytes& cs = r->codestreams[k++ % r->codestreams.size()];
     if (!plat::J2K_DecodeBuf(cs.data(), cs.size(), out.data(), out.size(), nullptr, nullptr, &format))
@@ -282,16 +334,28 @@ void BM_BareJ2kDecodeBufFourChannels(benchmark::State& st) {
     benchmark::DoNotOptimize(out.data());
   }
   st.counters["fps"] = benchmark::Counter(double(st.iterations()), benchmark::Counter::kIsRate);
+  st.counters["faults_per_picture"] = double(bench::MinorFaults() - faults0) / double(st.iterations());
 }
 
-BENCHMARK(BM_BareDecodeFourChannels)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_BareJ2kDecodeBufFourChannels)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_LiveViewFourChannels)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+// Width, height, camera-like (1) or flat (0).
+void Sizes(benchmark::internal::Benchmark* b) {
+  for (const std::int64_t camera : {1, 0})
+    for (const auto& [w, h] : {std::pair{352, 240}, {720, 240}, {720, 480}, {720, 576}}) b->Args({w, h, camera});
+  b->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+BENCHMARK(BM_BareDecodeFourChannels)->Apply(Sizes);
+BENCHMARK(BM_BareJ2kDecodeBufFourChannels)->Apply(Sizes);
+BENCHMARK(BM_LiveViewFourChannels)->Apply(Sizes);
+BENCHMARK(BM_BareDecodeThreads)
+    ->ArgsProduct({{352, 720}, {240, 480}, {1}, {1, 2, 4, 8}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  bench::StartBenchmarkProcess();
   plat::Application app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -70,7 +70,7 @@ std::vector<Window*>& TopLevels() {
   return tops;
 }
 
-void PWidget::paintEvent(QPaintEvent*) {
+void PWidget::paintEvent(QPaintEvent* e) {
   if (!owner_) return;
   Window::Impl& I = *owner_->GetImpl();
   if (I.needsPaint) {
@@ -92,7 +92,9 @@ void PWidget::paintEvent(QPaintEvent*) {
   if (!I.surface.IsNull()) {
     QImage img(reinterpret_cast<const uchar*>(I.surface.Bits()), I.surface.Width(), I.surface.Height(),
                int(I.surface.Stride()), QImage::Format_RGB32);
-    p.drawImage(0, 0, img);
+    // Only what the window system asked for.
+    const QRect r = e->rect().intersected(img.rect());
+    p.drawImage(r.topLeft(), img, r);
   }
 }
 
@@ -144,14 +146,16 @@ bool OnUiThread() {
 
 std::uint64_t DispatchCount() { return g_dispatched.load(); }
 
-void RequestPresent(Window* w) {
+void RequestPresent(Window* w, const Rect& part) {
+  if (part.IsEmpty()) return;
   std::lock_guard lock(g_postMutex);
   QWidget* q = WidgetOf(w);
   if (!q) return;
+  const QRect r(part.left, part.top, part.Width(), part.Height());
   if (OnUiThread())
-    q->update();
+    q->update(r);
   else
-    QMetaObject::invokeMethod(q, [q] { q->update(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(q, [q, r] { q->update(r); }, Qt::QueuedConnection);
 }
 
 

@@ -10,8 +10,9 @@ namespace plat {
 QWidget* WidgetOf(const Window* w);           // null until created
 Window* WindowOfWidget(const QWidget* widget);  // the nearest window of ours
 bool OnUiThread();
-// Presents a window's back buffer again (any thread).
-void RequestPresent(Window* w);
+// Presents a part of a window's back buffer again (any thread); an empty
+// rectangle presents nothing.
+void RequestPresent(Window* w, const Rect& part);
 // Routes a mouse event the way the program expects (see window.h).
 void RouteMouse(QEvent::Type type, QPoint global, Qt::MouseButton button, Qt::MouseButtons buttons,
                 Qt::KeyboardModifiers mods);

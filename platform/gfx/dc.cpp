@@ -107,6 +107,88 @@ void ScaleRows(Bitmap& target, const Rect& d, const Rect& dest, const Rect& s, c
   }
 }
 
+// One destination pixel's share of a source line: `count` samples from
+// `first`, weights summing to 1 << kWeightBits.
+constexpr int kWeightBits = 14;
+struct Footprint {
+  int first = 0, count = 0, step = 1;
+  std::uint32_t weights[64];  // enough for a 64-fold shrink; wider ones are thinned
+};
+
+// Area averaging where the line shrinks (each destination pixel the mean of
+// the source it covers), the two-tap blend of TapAt where it grows.
+std::vector<Footprint> Footprints(int size, int sourceSize, int sourceStart) {
+  std::vector<Footprint> out(std::size_t(std::max(size, 0)));
+  constexpr std::uint32_t one = 1u << kWeightBits;
+  for (int i = 0; i < size; ++i) {
+    Footprint& f = out[std::size_t(i)];
+    if (sourceSize <= size) {
+      const Tap t = TapAt(i, size, sourceSize);
+      const std::uint32_t second = t.f << (kWeightBits - 8);
+      f.first = sourceStart + t.a;
+      f.count = t.b > t.a ? 2 : 1;
+      f.weights[0] = one - (f.count == 2 ? second : 0);
+      f.weights[1] = second;
+      continue;
+    }
+    // The source span [i * S / size, (i + 1) * S / size) in 1/size units.
+    const std::int64_t lo = std::int64_t(i) * sourceSize, hi = lo + sourceSize;
+    int j0 = int(lo / size), j1 = int((hi + size - 1) / size);
+    const int step = (j1 - j0 + 63) / 64;
+    f.first = sourceStart + j0;
+    std::uint32_t sum = 0;
+    for (int j = j0, k = 0; j < j1; j += step, ++k) {
+      const std::int64_t a = std::max<std::int64_t>(lo, std::int64_t(j) * size);
+      const std::int64_t b = std::min<std::int64_t>(hi, std::int64_t(std::min(j + step, j1)) * size);
+      f.weights[k] = std::uint32_t(((b - a) << kWeightBits) / sourceSize);
+      sum += f.weights[k];
+      f.count = k + 1;
+    }
+    f.weights[0] += one - sum;  // what truncation left over
+    f.step = step;
+  }
+  return out;
+}
+
+// Scales the source rectangle `s` onto `dest`, writing only `d`: columns and
+// rows each through their footprints, rows first.
+template <int BPP>
+void AreaScaleRows(Bitmap& target, const Rect& d, const Rect& dest, const Rect& s, const DibRows& rows) {
+  const std::vector<Footprint> cols = Footprints(dest.Width(), s.Width(), s.left);
+  const std::vector<Footprint> lines = Footprints(dest.Height(), s.Height(), s.top);
+  const int x0 = s.left, width = s.Width();
+  std::vector<std::uint32_t> acc(std::size_t(width) * 3);
+  for (int yy = d.top; yy < d.bottom; ++yy) {
+    const Footprint& v = lines[std::size_t(yy - dest.top)];
+    std::fill(acc.begin(), acc.end(), 0u);
+    for (int k = 0; k < v.count; ++k) {
+      const std::uint8_t* r = rows.Row(std::min(v.first + k * v.step, s.bottom - 1)) + std::size_t(x0) * BPP;
+      const std::uint32_t w = v.weights[k];
+      for (int x = 0; x < width; ++x, r += BPP) {
+        acc[std::size_t(x) * 3] += r[0] * w;
+        acc[std::size_t(x) * 3 + 1] += r[1] * w;
+        acc[std::size_t(x) * 3 + 2] += r[2] * w;
+      }
+    }
+    // To 8.8 fixed point, so the column pass stays within 32 bits.
+    for (std::uint32_t& a : acc) a = (a + (1u << (kWeightBits - 9))) >> (kWeightBits - 8);
+    std::uint32_t* out = target.Row(yy) + d.left;
+    for (int xx = d.left; xx < d.right; ++xx) {
+      const Footprint& h = cols[std::size_t(xx - dest.left)];
+      std::uint32_t c[3] = {0, 0, 0};
+      for (int k = 0; k < h.count; ++k) {
+        const std::size_t at = std::size_t(std::min(h.first + k * h.step, s.right - 1) - x0) * 3;
+        c[0] += acc[at] * h.weights[k];
+        c[1] += acc[at + 1] * h.weights[k];
+        c[2] += acc[at + 2] * h.weights[k];
+      }
+      constexpr int shift = kWeightBits + 8;
+      auto ch = [](std::uint32_t x) { return std::min<std::uint32_t>(x >> shift, 255); };
+      out[xx - d.left] = 0xFF000000u | ch(c[2]) << 16 | ch(c[1]) << 8 | ch(c[0]);
+    }
+  }
+}
+
 }  // namespace
 
 QFont ToQFont(const Font& f) {
@@ -131,6 +213,16 @@ QFont ToQFont(const Font& f) {
   return q;
 }
 
+bool DescribeDib(const void* bits, std::size_t bytes, const BitmapInfoHeader& hd, DibRows& rows) {
+  if (!bits || hd.biWidth <= 0 || hd.biHeight == 0 || (hd.biBitCount != 24 && hd.biBitCount != 32)) return false;
+  if (hd.biCompression != BI_RGB && !(hd.biCompression == BI_BITFIELDS && hd.biBitCount == 32)) return false;
+  const int H = hd.biHeight < 0 ? -hd.biHeight : hd.biHeight;
+  const std::size_t stride = DibStride(hd.biWidth, hd.biBitCount);
+  if (stride * std::size_t(H) > bytes) return false;
+  rows = {static_cast<const std::uint8_t*>(bits), stride, H, hd.biHeight > 0, hd.biBitCount / 8};
+  return true;
+}
+
 struct DeviceContext::Painter {
   QImage image;
   QPainter painter;
@@ -151,6 +243,14 @@ void DeviceContext::Flush() {
     painter_->painter.end();
     painter_.reset();
   }
+}
+
+void DeviceContext::Touch(const Rect& r) {
+  const Rect d = r.Intersect(clip_).Intersect({0, 0, target_->Width(), target_->Height()});
+  if (d.IsEmpty()) return;
+  drawn_ = drawn_.IsEmpty() ? d
+                            : Rect{std::min(drawn_.left, d.left), std::min(drawn_.top, d.top),
+                                   std::max(drawn_.right, d.right), std::max(drawn_.bottom, d.bottom)};
 }
 
 DeviceContext::Painter& DeviceContext::P() {
@@ -177,6 +277,7 @@ bool DeviceContext::Raster(int x, int y, int w, int h, const Bitmap* src, int sx
     d = d.Intersect(s.Offset(x - sx, y - sy));
   }
   if (d.IsEmpty()) return true;
+  Touch(d);
   for (int row = d.top; row < d.bottom; ++row) {
     std::uint32_t* dp = target_->Row(row) + d.left;
     if (src) {
@@ -242,18 +343,15 @@ bool DeviceContext::StretchBlt(int x, int y, int w, int h, const Bitmap& src, in
 
 bool DeviceContext::StretchDIBits(int x, int y, int w, int h, int sx, int sy, int sw, int sh, const void* bits,
                                   std::size_t bytes, const BitmapInfoHeader& hd, std::uint32_t rop) {
-  if (!bits || hd.biWidth <= 0 || hd.biHeight == 0 || (hd.biBitCount != 24 && hd.biBitCount != 32)) return false;
-  if (hd.biCompression != BI_RGB && !(hd.biCompression == BI_BITFIELDS && hd.biBitCount == 32)) return false;
-  const int W = hd.biWidth, H = hd.biHeight < 0 ? -hd.biHeight : hd.biHeight;
-  const bool bottomUp = hd.biHeight > 0;
-  const std::size_t stride = DibStride(W, hd.biBitCount);
-  if (stride * std::size_t(H) > bytes) return false;
+  DibRows rows;
+  if (!DescribeDib(bits, bytes, hd, rows)) return false;
+  const int W = hd.biWidth, H = rows.height;
+  const bool bottomUp = rows.bottomUp;
   if (sw < 0 || sh < 0) return false;
   // The source rectangle inside the picture; on a bottom-up picture its y
   // counts from the bottom row, as Windows has it.
   Rect s = Rect::XYWH(sx, bottomUp ? H - sy - sh : sy, sw, sh).Intersect({0, 0, W, H});
   if (s.IsEmpty() || w == 0 || h == 0) return true;
-  const DibRows rows{static_cast<const std::uint8_t*>(bits), stride, H, bottomUp, hd.biBitCount / 8};
   const int bpp = rows.bpp;
   // Map a clipped source back onto the destination.
   Rect want = Rect::XYWH(sx, bottomUp ? H - sy - sh : sy, sw, sh);
@@ -264,6 +362,16 @@ bool DeviceContext::StretchDIBits(int x, int y, int w, int h, int sx, int sy, in
   // caller's rows: live pictures take this road every frame.
   if (rop == SRCCOPY && dw > 0 && dh > 0 && 2 * dw >= s.Width() && 2 * dh >= s.Height())
     return ScaleDib(dx, dy, dw, dh, s, rows);
+  // Stronger smooth shrinks average the area each pixel covers, in this
+  // thread: small tiles of a large picture come this way every frame.
+  if (rop == SRCCOPY && dw > 0 && dh > 0 && stretchMode_ == HALFTONE) {
+    const Rect d = Rect::XYWH(dx, dy, dw, dh).Intersect(clip_).Intersect({0, 0, target_->Width(), target_->Height()});
+    if (d.IsEmpty()) return true;
+    Touch(d);
+    if (bpp == 4) AreaScaleRows<4>(*target_, d, Rect::XYWH(dx, dy, dw, dh), s, rows);
+    else AreaScaleRows<3>(*target_, d, Rect::XYWH(dx, dy, dw, dh), s, rows);
+    return true;
+  }
   Bitmap part(s.Width(), s.Height());
   for (int r = 0; r < s.Height(); ++r) {
     const std::uint8_t* sp = rows.Row(s.top + r) + std::size_t(s.left) * std::size_t(bpp);
@@ -277,6 +385,7 @@ bool DeviceContext::StretchDIBits(int x, int y, int w, int h, int sx, int sy, in
 bool DeviceContext::ScaleDib(int dx, int dy, int dw, int dh, const Rect& s, const DibRows& rows) {
   const Rect d = Rect::XYWH(dx, dy, dw, dh).Intersect(clip_).Intersect({0, 0, target_->Width(), target_->Height()});
   if (d.IsEmpty()) return true;
+  Touch(d);
   const bool smooth = stretchMode_ == HALFTONE && (s.Width() != dw || s.Height() != dh);
   if (rows.bpp == 4)
     ScaleRows<4>(*target_, d, Rect::XYWH(dx, dy, dw, dh), s, rows, smooth);
@@ -292,6 +401,7 @@ bool DeviceContext::SetDIBitsToDevice(int x, int y, int w, int h, int sx, int sy
 
 void DeviceContext::FillSolidRect(const Rect& r, COLORREF c) {
   Rect d = r.Intersect(clip_).Intersect({0, 0, target_->Width(), target_->Height()});
+  Touch(d);
   std::uint32_t px = Bitmap::ToPixel(c);
   for (int row = d.top; row < d.bottom; ++row) std::fill_n(target_->Row(row) + d.left, d.Width(), px);
 }
@@ -339,6 +449,8 @@ void DeviceContext::LineTo(int x, int y) {
       if (std::abs(dx) >= std::abs(dy) && dy) ey = cur_.y + int(double(dy) * (std::abs(dx) - 1) / std::abs(dx));
     }
     p.drawLine(cur_.x, cur_.y, ex, ey);
+    Touch({std::min(cur_.x, ex) - penWidth_, std::min(cur_.y, ey) - penWidth_, std::max(cur_.x, ex) + penWidth_ + 1,
+           std::max(cur_.y, ey) + penWidth_ + 1});
   }
   cur_ = {x, y};
 }
@@ -359,6 +471,7 @@ void DeviceContext::Ellipse(const Rect& r) {
   if (brushNull_) p.setBrush(Qt::NoBrush);
   else p.setBrush(ToQColor(brushColor_));
   p.drawEllipse(QRect(r.left, r.top, r.Width() - 1, r.Height() - 1));
+  Touch({r.left - penWidth_, r.top - penWidth_, r.right + penWidth_, r.bottom + penWidth_});
 }
 
 void DeviceContext::SelectFont(const Font& f) {
@@ -379,6 +492,7 @@ void DeviceContext::TextOut(int x, int y, std::string_view text) {
   if (bkMode_ == OPAQUE) p.fillRect(box, ToQColor(bkColor_));
   p.setPen(ToQColor(textColor_));
   p.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, s);
+  Touch({box.left() - 1, box.top() - 1, box.right() + 2, box.bottom() + 2});
 }
 
 int DeviceContext::DrawText(std::string_view text, const Rect& r, unsigned format) {
@@ -416,7 +530,12 @@ int DeviceContext::DrawText(std::string_view text, Rect& r, unsigned format) {
   if (bkMode_ == OPAQUE) p.fillRect(used, ToQColor(bkColor_));
   p.setPen(ToQColor(textColor_));
   p.drawText(box, flags, s);
-  if (!(format & DT_NOCLIP)) p.restore();
+  if (!(format & DT_NOCLIP)) {
+    p.restore();
+    Touch(r);
+  } else {
+    Touch(clip_);  // the text may reach anywhere
+  }
   return used.height();
 }
 
@@ -438,7 +557,9 @@ void DeviceContext::ResetClip() { SetClipRect({0, 0, target_->Width(), target_->
 COLORREF DeviceContext::GetPixel(int x, int y) const { return target_->GetPixel(x, y); }
 
 void DeviceContext::SetPixel(int x, int y, COLORREF c) {
-  if (clip_.Contains({x, y})) target_->SetPixel(x, y, c);
+  if (!clip_.Contains({x, y})) return;
+  target_->SetPixel(x, y, c);
+  Touch({x, y, x + 1, y + 1});
 }
 
 ClientDC::ClientDC(Window* w) : DeviceContext(w->Surface()), window_(w), lock_(w->SurfaceLock()) {
@@ -450,7 +571,7 @@ PaintDC::PaintDC(Window* w) : ClientDC(w) { SetClipRect(w->GetPaintRect()); }
 
 ClientDC::~ClientDC() {
   Flush();
-  RequestPresent(window_);
+  RequestPresent(window_, DrawnRect());
 }
 
 }  // namespace plat

@@ -56,6 +56,11 @@ struct DibRows {
   }
 };
 
+// The rows of a caller's DIB described by `header`; false when the header is
+// not one StretchDIBits draws (24 or 32 bits, uncompressed or 32-bit
+// bitfields) or its rows do not fit in `bytes`.
+bool DescribeDib(const void* bits, std::size_t bytes, const BitmapInfoHeader& header, DibRows& rows);
+
 class DeviceContext {
  public:
   explicit DeviceContext(Bitmap& target);
@@ -124,6 +129,8 @@ class DeviceContext {
 
   // Ends pending drawing; called by the destructor.
   void Flush();
+  // What this DC has drawn on so far (empty before any drawing).
+  Rect DrawnRect() const { return drawn_; }
 
   struct Painter;
 
@@ -133,10 +140,12 @@ class DeviceContext {
 
  private:
   Painter& P();
+  void Touch(const Rect& r);
   bool Raster(int x, int y, int w, int h, const Bitmap* src, int sx, int sy, std::uint32_t rop);
   bool ScaleDib(int dx, int dy, int dw, int dh, const Rect& s, const DibRows& rows);
   std::unique_ptr<Painter> painter_;
   Rect clip_;
+  Rect drawn_;
   Font font_;
   COLORREF textColor_ = RGB(0, 0, 0), bkColor_ = RGB(255, 255, 255);
   int bkMode_ = OPAQUE;

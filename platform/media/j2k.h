@@ -25,4 +25,9 @@ static_assert(sizeof(PictureFormat) == 44);
 int J2K_DecodeBuf(const std::uint8_t* data, std::size_t length, std::uint8_t* out, std::size_t outCapacity,
                   int* width, int* height, PictureFormat* format);
 
+// Threads the decoder uses for one picture of this size on a machine of
+// `cores` cores: one for a small picture, one more for each 43,200 pixels or
+// so, at most four (more are slower) and at most the cores.
+int J2kDecodeThreads(std::uint32_t width, std::uint32_t height, unsigned cores);
+
 }  // namespace plat

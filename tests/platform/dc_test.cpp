@@ -1,6 +1,8 @@
 // Drawing: raster operations, pixel buffers in both row orders, text.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/gfx/dc.h"
@@ -167,4 +169,95 @@ TEST(DrawText, AFontWidthNarrowsTheText) {
   const int narrow = dc.GetTextExtent("2024 / 05 / 01").cx;
   EXPECT_LT(narrow, natural);
   EXPECT_GT(narrow, 14 * 3);
+}
+
+// A window presents only what its DC drew: every pixel a drawing changes
+// lies in the DC's drawn rectangle, and a small drawing keeps it small.
+TEST(DrawnRect, HoldsEveryChangedPixelAndNoMore) {
+  struct Case {
+    const char* name;
+    std::function<void(DeviceContext&)> draw;
+    Rect most;  // the drawn rectangle lies inside this
+  };
+  auto px = BottomUp24();
+  const Case cases[] = {
+      {"fill", [](DeviceContext& dc) { dc.FillSolidRect({10, 12, 20, 18}, RGB(1, 2, 3)); }, {10, 12, 20, 18}},
+      {"fill past the edge", [](DeviceContext& dc) { dc.FillSolidRect({-5, 90, 30, 200}, RGB(1, 2, 3)); },
+       {0, 90, 30, 100}},
+      {"stretch", [&](DeviceContext& dc) {
+         dc.SetStretchBltMode(HALFTONE);
+         dc.StretchDIBits(40, 40, 30, 20, 0, 0, 3, 2, px.data(), px.size(), Header(3, 2, 24));
+       }, {40, 40, 70, 60}},
+      {"copy", [](DeviceContext& dc) { dc.BitBlt(5, 5, 8, 8, Bitmap(8, 8, RGB(7, 7, 7)), 0, 0); }, {5, 5, 13, 13}},
+      {"text", [](DeviceContext& dc) {
+         dc.SetBkMode(OPAQUE);
+         dc.DrawText("12:30", Rect{60, 70, 110, 90}, DT_SINGLELINE);
+       }, {60, 70, 110, 90}},
+      {"text out", [](DeviceContext& dc) { dc.TextOut(3, 60, "AM"); }, {0, 50, 60, 90}},
+      {"line", [](DeviceContext& dc) {
+         dc.MoveTo(20, 80);
+         dc.LineTo(50, 95);
+       }, {15, 75, 55, 100}},
+      {"clipped", [](DeviceContext& dc) {
+         dc.SetClipRect({0, 0, 10, 10});
+         dc.FillSolidRect({0, 0, 100, 100}, RGB(1, 2, 3));
+       }, {0, 0, 10, 10}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bitmap b(120, 100, RGB(200, 200, 200));
+    const Bitmap before = b;
+    DeviceContext dc(b);
+    EXPECT_TRUE(dc.DrawnRect().IsEmpty());
+    c.draw(dc);
+    dc.Flush();
+    const Rect drawn = dc.DrawnRect();
+    EXPECT_FALSE(drawn.IsEmpty());
+    EXPECT_EQ(drawn.Intersect(c.most), drawn) << drawn.left << "," << drawn.top << "," << drawn.right << ","
+                                              << drawn.bottom;
+    int outside = 0;
+    for (int y = 0; y < b.Height(); ++y)
+      for (int x = 0; x < b.Width(); ++x)
+        outside += b.GetPixel(x, y) != before.GetPixel(x, y) && !drawn.Contains({x, y});
+    EXPECT_EQ(outside, 0);
+  }
+}
+
+// A smooth shrink past half takes the mean of the area each pixel covers:
+// nothing of the source is skipped, whatever the ratio.
+TEST(DrawPixels, StrongHalftoneShrinkAveragesTheCoveredArea) {
+  struct Case {
+    int w, h;     // source, 32 bits, top-down
+    int dw, dh;   // destination
+    int stripe;   // source columns alternate black and white in runs of this width
+  };
+  const Case cases[] = {{8, 8, 2, 2, 1}, {12, 3, 3, 1, 2}, {720, 576, 180, 135, 1}, {9, 30, 2, 7, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " to " + std::to_string(c.dw) + "x" +
+                 std::to_string(c.dh));
+    std::vector<std::uint8_t> px(std::size_t(c.w) * std::size_t(c.h) * 4);
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.w; ++x) {
+        const std::uint8_t v = (x / c.stripe) % 2 ? 255 : 0;
+        std::uint8_t* p = &px[(std::size_t(y) * std::size_t(c.w) + std::size_t(x)) * 4];
+        p[0] = p[1] = p[2] = v;
+      }
+    Bitmap target(c.dw, c.dh, RGB(9, 9, 9));
+    DeviceContext dc(target);
+    dc.SetStretchBltMode(HALFTONE);
+    ASSERT_TRUE(dc.StretchDIBits(0, 0, c.dw, c.dh, 0, 0, c.w, c.h, px.data(), px.size(), Header(c.w, -c.h, 32)));
+    for (int x = 0; x < c.dw; ++x) {
+      // The exact mean of the columns this pixel covers.
+      const double lo = double(x) * c.w / c.dw, hi = double(x + 1) * c.w / c.dw;
+      double sum = 0;
+      for (int sx = int(lo); sx < c.w && sx < hi; ++sx)
+        sum += (std::min<double>(hi, sx + 1) - std::max<double>(lo, sx)) * ((sx / c.stripe) % 2 ? 255 : 0);
+      const double mean = sum / (hi - lo);
+      for (int y = 0; y < c.dh; ++y) {
+        const COLORREF p = target.GetPixel(x, y);
+        EXPECT_NEAR(GetRValue(p), mean, 1.0) << x << "," << y;
+        EXPECT_EQ(GetRValue(p), GetBValue(p));
+      }
+    }
+  }
 }

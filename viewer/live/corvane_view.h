@@ -122,7 +122,6 @@ class CCorvaneView : public plat::Window, public LinkView {
   int m_bModeChanged = 0;
   plat::Bitmap m_hLogo;
   plat::Bitmap m_bmpSkin;
-  plat::Bitmap m_tileMem;  // the memory bitmap a tile is stretched into
   std::string m_strRecPos = "R-POS", m_strPlayPos = "P-POS";
   bool m_bDrawReady = false;  // the skin is laid out (stands for the drawing handle)
 

@@ -173,20 +173,20 @@ void CCorvaneView::StretchTile(int channel, const Rect& tile, int bufferChannel,
   if (!m_bDrawReady || tile.IsEmpty()) return;
   Rect src;
   if (!ModelSourceRect(m_nModelCode, sx, sy, m_nImageWidth, m_nImageHeight, sw, sh, src)) return;
-  // The memory bitmap is kept from picture to picture while the tile's size stays.
-  if (m_tileMem.Width() != tile.Width() || m_tileMem.Height() != tile.Height())
-    m_tileMem = plat::Bitmap(tile.Width(), tile.Height());
-  {
-    plat::DeviceContext md(m_tileMem);
-    md.SetStretchBltMode(plat::HALFTONE);
-    if (!md.StretchDIBits(0, 0, tile.Width(), tile.Height(), src.left, src.top, src.Width(), src.Height(), buf.get(),
-                          kPictureBufferSize, m_bmiFrame.bmiHeader))
-      return;
-  }
-  // One window DC for the quality text and the tile.
+  const plat::BitmapInfoHeader& f = m_bmiFrame.bmiHeader;
+  plat::DibRows rows;
+  if (!plat::DescribeDib(buf.get(), kPictureBufferSize, f, rows) || src.Width() < 0 || src.Height() < 0) return;
+  // Straight into the tile's place in the back buffer: the window presents
+  // it only after this handler, so the tile is never seen half drawn.
   plat::ClientDC dc(this);
   DrawQualityText(dc);
-  dc.BitBlt(tile.left, tile.top, tile.Width(), tile.Height(), m_tileMem, 0, 0);
+  dc.SetClipRect(tile);
+  // Where the source reaches past the picture the tile stays black, as a
+  // fresh memory bitmap of the tile would have left it.
+  if (src.Intersect({0, 0, f.biWidth, rows.height}) != src) dc.FillSolidRect(tile, plat::RGB(0, 0, 0));
+  dc.SetStretchBltMode(plat::HALFTONE);
+  dc.StretchDIBits(tile.left, tile.top, tile.Width(), tile.Height(), src.left, src.top, src.Width(), src.Height(),
+                   buf.get(), kPictureBufferSize, f);
 }
 
 void CCorvaneView::DrawQualityText(plat::DeviceContext& dc) {

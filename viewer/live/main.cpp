@@ -1,11 +1,13 @@
 // Corvane, the DVR viewer.
 #include "platform/core/app.h"
+#include "platform/core/memory.h"
 #include "viewer/live/corvane_app.h"
 #include "viewer/live/corvane_view.h"
 
 using namespace viewer;
 
 int main(int argc, char** argv) {
+  plat::KeepFreedMemory();
   plat::Application app(argc, argv);
   CCorvaneApp theApp;
   theApp.m_viewFactory = [](CMainFrame& frame) -> std::unique_ptr<plat::Window> {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -56,10 +57,11 @@ class J2kTest : public ::testing::Test {
   mediatest::ScopedDir dir_{"j2k"};
 };
 
+// Also at 720 x 480, which the decoder splits over four threads.
 TEST_F(J2kTest, KnownColoursComeBackTopDownInBgr0) {
+  for (const auto& [w, h] : {std::pair{64, 48}, {720, 480}})
   for (const std::string ext : {".j2k", ".jp2"}) {
-    SCOPED_TRACE(ext);
-    const int w = 64, h = 48;
+    SCOPED_TRACE(ext + " " + std::to_string(w) + "x" + std::to_string(h));
     const auto cs = MakeCodestream(dir_.Path(), w, h, ext);
     ASSERT_FALSE(cs.empty());
     std::vector<std::uint8_t> out(std::size_t(w) * h * 4, 0xEE);
@@ -83,6 +85,21 @@ TEST_F(J2kTest, KnownColoursComeBackTopDownInBgr0) {
         ASSERT_EQ(p[3], 0) << x << "," << y;
       }
   }
+}
+
+TEST(J2kThreads, CountFollowsPictureSizeAndCores) {
+  struct Case {
+    std::uint32_t w, h;
+    unsigned cores;
+    int want;
+  };
+  const Case cases[] = {
+      {352, 240, 16, 2}, {720, 240, 16, 4}, {720, 480, 16, 4}, {720, 576, 16, 4}, {1920, 1080, 64, 4},
+      {720, 480, 2, 2},  {720, 480, 1, 1},  {720, 480, 0, 1},  {16, 16, 8, 1},    {176, 120, 8, 1},
+      {65535, 65535, 8, 4},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(plat::J2kDecodeThreads(c.w, c.h, c.cores), c.want) << c.w << "x" << c.h << " on " << c.cores;
 }
 
 TEST_F(J2kTest, GreyPictureFillsAllThreeColours) {
@@ -134,6 +151,14 @@ TEST_F(J2kTest, GarbageAndDamagedCodestreamsAreRefused) {
     EXPECT_EQ(plat::J2K_DecodeBuf(c.bytes->data(), c.bytes->size(), out.data(), out.size(), nullptr, nullptr, nullptr), 0);
   }
   EXPECT_EQ(plat::J2K_DecodeBuf(nullptr, 0, out.data(), out.size(), nullptr, nullptr, nullptr), 0);
+  // Cut anywhere in the main header, each in a block of its own size: the
+  // size is looked for before decoding and never read past the end.
+  for (std::size_t n = 2; n <= 48; ++n) {
+    SCOPED_TRACE(n);
+    const auto cut = std::make_unique<std::uint8_t[]>(n);
+    std::memcpy(cut.get(), cs.data(), n);
+    EXPECT_EQ(plat::J2K_DecodeBuf(cut.get(), n, out.data(), out.size(), nullptr, nullptr, nullptr), 0);
+  }
 }
 
 }  // namespace
