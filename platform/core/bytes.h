@@ -47,6 +47,9 @@ class ByteReader : public ByteCursor<const std::uint8_t> {
   std::uint8_t U8() { return std::uint8_t(Take(1)); }
   std::uint16_t U16() { return std::uint16_t(Take(2)); }
   std::uint32_t U32() { return std::uint32_t(Take(4)); }
+  // Big-endian forms, for the codestream formats that use them.
+  std::uint16_t U16Be() { return std::uint16_t(Take(2, true)); }
+  std::uint32_t U32Be() { return std::uint32_t(Take(4, true)); }
   std::uint64_t U64() { return Take(8); }
   std::int16_t I16() { return std::int16_t(U16()); }
   std::int32_t I32() { return std::int32_t(U32()); }
@@ -70,10 +73,10 @@ class ByteReader : public ByteCursor<const std::uint8_t> {
   }
 
  private:
-  std::uint64_t Take(std::size_t n) {
+  std::uint64_t Take(std::size_t n, bool bigEndian = false) {
     if (!Has(n)) return Fail(), 0;
     std::uint64_t v = 0;
-    for (std::size_t i = 0; i < n; ++i) v |= std::uint64_t(m_data[m_pos + i]) << (8 * i);
+    for (std::size_t i = 0; i < n; ++i) v |= std::uint64_t(m_data[m_pos + i]) << (8 * (bigEndian ? n - 1 - i : i));
     m_pos += n;
     return v;
   }

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/core/bytes.h"
+
 namespace plat {
 namespace {
 
@@ -109,15 +111,16 @@ bool ConvertImage(const opj_image_t* img, std::uint32_t w, std::uint32_t h, std:
 // the start of codestream (also inside a JP2 file, found in its first bytes);
 // false when it is not there.
 bool PeekSize(const std::uint8_t* data, std::size_t length, std::uint32_t& w, std::uint32_t& h) {
-  constexpr std::size_t kLook = 512, kSiz = 24;  // SOC, SIZ, Lsiz, Rsiz, Xsiz, Ysiz, XOsiz, YOsiz
+  constexpr std::size_t kLook = 512;
+  constexpr std::uint8_t kSocSiz[4] = {0xFF, 0x4F, 0xFF, 0x51};
   const std::size_t end = std::min(length, kLook);
-  for (std::size_t i = 0; i + kSiz <= end; ++i) {
-    const std::uint8_t* p = data + i;
-    if (p[0] != 0xFF || p[1] != 0x4F || p[2] != 0xFF || p[3] != 0x51) continue;
-    auto be32 = [p](std::size_t at) {
-      return std::uint32_t(p[at]) << 24 | std::uint32_t(p[at + 1]) << 16 | std::uint32_t(p[at + 2]) << 8 | p[at + 3];
-    };
-    const std::uint32_t x1 = be32(8), y1 = be32(12), x0 = be32(16), y0 = be32(20);
+  for (std::size_t i = 0; i + sizeof kSocSiz <= end; ++i) {
+    if (std::memcmp(data + i, kSocSiz, sizeof kSocSiz) != 0) continue;
+    // SOC, SIZ, then Lsiz, Rsiz, Xsiz, Ysiz, XOsiz, YOsiz.
+    ByteReader r(data + i, end - i);
+    r.Skip(8);
+    const std::uint32_t x1 = r.U32Be(), y1 = r.U32Be(), x0 = r.U32Be(), y0 = r.U32Be();
+    if (r.Failed()) continue;  // cut short inside the bytes looked at
     if (x1 <= x0 || y1 <= y0) return false;
     w = x1 - x0;
     h = y1 - y0;
