@@ -88,6 +88,20 @@ TEST_F(LivePtz, HeldButtonIsPendingUntilReleasedAndEveryCancelReleases) {
          plat::testing::PumpUntilIdle();
          t.view_->Button(IDC_ZOOM_IN).EnableSkin(1);
        }},
+      {"the button's window is disabled while held", IDC_PTZ_LEFT_DOWN, PTZ_LEFT_DOWN,
+       [](LivePtz& t) {
+         t.view_->Button(IDC_PTZ_LEFT_DOWN).EnableWindow(false);
+         plat::testing::Mouse(*t.frame_, plat::WM_LBUTTONUP, t.At(IDC_PTZ_LEFT_DOWN));
+         plat::testing::PumpUntilIdle();
+         t.view_->Button(IDC_PTZ_LEFT_DOWN).EnableWindow(true);
+       }},
+      {"the button is hidden while held", IDC_PTZ_RIGHT, PTZ_RIGHT,
+       [](LivePtz& t) {
+         t.view_->Button(IDC_PTZ_RIGHT).ShowWindow(plat::SW_HIDE);
+         plat::testing::Mouse(*t.frame_, plat::WM_LBUTTONUP, t.At(IDC_PTZ_RIGHT));
+         plat::testing::PumpUntilIdle();
+         t.view_->Button(IDC_PTZ_RIGHT).ShowWindow(plat::SW_SHOW);
+       }},
       {"a cancel from another button", IDC_PTZ_RIGHT_DOWN, PTZ_RIGHT_DOWN,
        [](LivePtz& t) {
          t.view_->PostMessage(WM_SKIN_BUTTON_CANCEL);
@@ -283,6 +297,26 @@ TEST_F(LivePtz, HoldAndReleaseOnTheWire) {
     EXPECT_EQ(rest, stops);
     EXPECT_EQ(view_->m_nPtzPending, 0);
   }
+}
+
+// The stops go to the camera that moved, even when the address is changed
+// while they are still going out.
+TEST_F(LivePtz, StopsGoToTheCameraThatMoved) {
+  std::string slow = J2kStep(0);
+  slow.replace(slow.find("\"delay_ms\": 10"), 14, "\"delay_ms\": 250");
+  if (!StartDvr(Script(slow))) GTEST_SKIP() << "python3, opj_compress and cjpeg are needed";
+  Open();
+  Click(IDC_CONNECT);
+  ASSERT_TRUE(WaitFor([&] { return dvr_->Count(kLiveRequest) >= 2; }));
+  Press(IDC_PTZ_LEFT);
+  ASSERT_TRUE(WaitFor([&] { return PtzLog().size() >= 1; }));
+  Release(IDC_PTZ_LEFT);
+  Click(IDC_PTZ_CAM_PLUS);
+  EXPECT_EQ(view_->m_byPtzCamera, 1);
+  ASSERT_TRUE(WaitFor([&] { return view_->m_nPtzPending == 0; }));
+  auto log = PtzLog();
+  while (!log.empty() && log.front() == "B A0 00 00 04 40 00 AF 4B") log.erase(log.begin());
+  EXPECT_EQ(log, std::vector<std::string>(5, "B A0 00 00 00 00 00 AF 0F"));
 }
 
 }  // namespace
