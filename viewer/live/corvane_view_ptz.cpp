@@ -34,6 +34,7 @@ void CCorvaneView::OnPtzEvent(int code, int pressed) {
     if (m_nPtzStopCount != 0) m_nPtzPending = m_nPtzStopCount = 0;
     m_nPtzPending = PtzTypeFromCode(code);
     if (m_nPtzPending <= 0) m_nPtzPending = m_nPtzStopCount = 0;
+    m_byPtzMoveCamera = m_byPtzCamera;
   } else if (pressed == 0) {
     m_nPtzPending = PTZ_STOP_PENDING;
     m_nPtzStopCount = m_nMaxStopCount > 0 ? m_nMaxStopCount : 0;

@@ -38,7 +38,7 @@ std::string_view Trim(std::string_view s) {
 }
 
 // A signed decimal number as atoi reads it (leading spaces, a sign, digits;
-// none gives 0), held within +-1e9 so that it cannot overflow.
+// none gives 0); it stops growing past 1e9, so it cannot overflow.
 std::int64_t DecimalField(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size() && IsSpace(s[i])) ++i;

@@ -2,22 +2,16 @@
 // the protocols' tables by hand.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/viewer/live/live_view_fixture.h"
 #include "viewer/live/ptz_encoders.h"
 
 using namespace viewer;
+using livetest::HexBytes;
 
 namespace {
-
-std::vector<std::uint8_t> Hex(const std::string& s) {
-  std::vector<std::uint8_t> out;
-  std::istringstream in(s);
-  for (std::string b; in >> b;) out.push_back(std::uint8_t(std::stoul(b, nullptr, 16)));
-  return out;
-}
 
 std::vector<std::uint8_t> Sent(const PtzCommandSlot& s) {
   return {s.bytes.begin(), s.bytes.begin() + std::max(0, std::min(s.length, kPtzCommandBytes))};
@@ -58,11 +52,11 @@ TEST(PtzEncoders, EveryCommandOfEveryProtocol) {
     SCOPED_TRACE("camera " + std::to_string(f.camera) + " type " + std::to_string(f.type));
     PtzCommandTable t{};
     EncodePelcoP(t, f.camera, f.type);
-    EXPECT_EQ(Sent(t[std::size_t(f.camera)][std::size_t(f.type)]), Hex(f.pelcoP));
+    EXPECT_EQ(Sent(t[std::size_t(f.camera)][std::size_t(f.type)]), HexBytes(f.pelcoP));
     EncodeYoko(t, f.camera, f.type);
-    EXPECT_EQ(Sent(t[std::size_t(f.camera)][std::size_t(f.type)]), Hex(f.yoko));
+    EXPECT_EQ(Sent(t[std::size_t(f.camera)][std::size_t(f.type)]), HexBytes(f.yoko));
     EncodeOnD(t, f.camera, f.type);
-    EXPECT_EQ(Sent(t[std::size_t(f.camera)][std::size_t(f.type)]), Hex(f.onD));
+    EXPECT_EQ(Sent(t[std::size_t(f.camera)][std::size_t(f.type)]), HexBytes(f.onD));
   }
 }
 
@@ -74,7 +68,7 @@ TEST(PtzEncoders, OverwriteALongerCommandAndKeepTheName) {
   s.bytes.fill(0xEE);
   EncodeYoko(t, 2, 4);
   EXPECT_EQ(s.name, "Down");
-  EXPECT_EQ(Sent(s), Hex("03 F0 18 03 07 EF"));
+  EXPECT_EQ(Sent(s), HexBytes("03 F0 18 03 07 EF"));
   // Nothing of the old command is left behind the new one.
   for (std::size_t i = 6; i < s.bytes.size(); ++i) EXPECT_EQ(s.bytes[i], 0) << i;
 }
@@ -93,16 +87,16 @@ TEST(PtzEncoders, YokoStopOfEachAxis) {
   for (const auto& c : cases) {
     PtzCommandTable t{};
     EncodeYokoStop(t, 0, c.type);
-    EXPECT_EQ(Sent(t[0][0]), Hex(c.stop)) << c.type;
+    EXPECT_EQ(Sent(t[0][0]), HexBytes(c.stop)) << c.type;
   }
   // Another type keeps the command bytes and only frames them anew.
   PtzCommandTable t{};
   EncodeYoko(t, 1, PTZ_UP);
   t[1][0] = t[1][PTZ_UP];
   EncodeYokoStop(t, 1, PTZ_STOP);
-  EXPECT_EQ(Sent(t[1][0]), Hex("02 F0 18 02 07 EF"));
+  EXPECT_EQ(Sent(t[1][0]), HexBytes("02 F0 18 02 07 EF"));
   EncodeYokoStop(t, 1, PTZ_STOP_PENDING);
-  EXPECT_EQ(Sent(t[1][0]), Hex("02 F0 18 02 07 EF"));
+  EXPECT_EQ(Sent(t[1][0]), HexBytes("02 F0 18 02 07 EF"));
 }
 
 TEST(PtzEncoders, BuiltInTableFillsOnlyItsCamera) {

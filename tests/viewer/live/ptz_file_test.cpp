@@ -3,24 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/testing/testing.h"
+#include "tests/viewer/live/live_view_fixture.h"
 #include "viewer/live/ptz_file.h"
 
 using namespace viewer;
+using livetest::HexBytes;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<std::uint8_t> Hex(const std::string& s) {
-  std::vector<std::uint8_t> out;
-  std::istringstream in(s);
-  for (std::string b; in >> b;) out.push_back(std::uint8_t(std::stoul(b, nullptr, 16)));
-  return out;
-}
 
 // A filled slot: where it is, and what it holds (bytes past these are 0).
 struct Filled {
@@ -39,7 +33,7 @@ void ExpectTable(const PtzCommandTable& t, const std::vector<Filled>& filled) {
         if (f.camera == c && f.slot == s) {
           want.name = f.name;
           want.length = f.length;
-          const auto b = Hex(f.bytes);
+          const auto b = HexBytes(f.bytes);
           std::copy(b.begin(), b.end(), want.bytes.begin());
         }
       EXPECT_EQ(got.name, want.name) << c << "/" << s;
@@ -103,7 +97,7 @@ TEST(PtzFile, CommandLines) {
     EXPECT_EQ(s.name, c.name) << c.line;
     EXPECT_EQ(s.length, c.length) << c.line;
     PtzCommandSlot want;
-    const auto b = Hex(c.bytes);
+    const auto b = HexBytes(c.bytes);
     std::copy(b.begin(), b.end(), want.bytes.begin());
     EXPECT_EQ(s.bytes, want.bytes) << c.line;
     EXPECT_EQ(r.lengthRefused, c.refused) << c.line;
