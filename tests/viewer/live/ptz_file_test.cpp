@@ -117,7 +117,7 @@ TEST(PtzFile, ByteFieldsPastThirtyTwoAndLongNamesStayInTheSlot) {
   EXPECT_EQ(s.bytes[31], 0x41);
 }
 
-TEST(PtzFile, FilesIntoTheTable) {
+TEST(PtzFile, FilesFromAFolderIntoTheTable) {
   const std::string stop = "Stop/8/a0/00/00/00/00/00/af/0f/\r\n";
   const std::string left = "Left/8/a0/00/00/04/40/00/af/4b/\r\n";
   const std::string a0 = "A0 00 00 00 00 00 AF 0F", a1 = "A0 00 00 04 40 00 AF 4B";
@@ -172,10 +172,13 @@ TEST(PtzFile, FilesIntoTheTable) {
        {0x3, 0, 0, 0, 0}},
       {"header with spaces and no line end", "< 5 >", {}, {0x10, 0, 0, 0, 0}},
   };
+  plat::testing::TempFolder dir("corvane_ptz_cases");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    ASSERT_TRUE(plat::testing::WriteFileBytes(dir / "case.tl", c.text));
     PtzCommandTable t{};
-    const PtzFileReport r = ParsePtzFile(c.text, t);
+    PtzFileReport r;
+    ASSERT_EQ(LoadPtzFile(dir / "case.tl", t, &r), PtzFileStatus::kRead);
     ExpectTable(t, c.filled);
     EXPECT_EQ(r.cameras, c.report.cameras);
     EXPECT_EQ(r.skippedHeaders, c.report.skippedHeaders);

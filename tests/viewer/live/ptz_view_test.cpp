@@ -132,11 +132,19 @@ TEST_F(LivePtz, CameraAddressWrapsAndRebuildsItsTable) {
   Open();
   EXPECT_EQ(view_->m_byPtzCamera, 0);
   EXPECT_EQ(Slot(0, PTZ_RIGHT).length, 8);  // PELCO-P from the first update
+  const plat::Bitmap before = Shot();
   Click(IDC_PTZ_CAM_MINUS);
   EXPECT_EQ(view_->m_byPtzCamera, 3);
   EXPECT_EQ(Slot(3, PTZ_UP).bytes[1], 3);
   EXPECT_EQ(Slot(3, PTZ_UP).length, 8);
-  EXPECT_GT(CountColour(Shot(), view_->m_rcPtzCamera, kText), 0);
+  // "001" became "004".
+  const plat::Bitmap after = Shot();
+  const Rect r = view_->m_rcPtzCamera;
+  int changed = 0;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) changed += before.GetPixel(x, y) != after.GetPixel(x, y);
+  EXPECT_GT(changed, 0);
+  EXPECT_GT(CountColour(after, r, kText), 0);
   Click(IDC_PTZ_CAM_PLUS);
   EXPECT_EQ(view_->m_byPtzCamera, 0);
   Click(IDC_PTZ_CAM_PLUS);
