@@ -232,7 +232,7 @@ TEST_F(LivePtz, OrderOnTheWireAfterEachKindOfPicture) {
     view_.reset();
     frame_.reset();
     std::string late = c.picture;
-    late.replace(late.find("\"delay_ms\": 10"), 14, "\"delay_ms\": 1500");
+    late.replace(late.find("\"delay_ms\": 10"), 14, "\"delay_ms\": 3000");
     if (!StartDvr(Script(late + R"(, {"replies": []})"))) GTEST_SKIP() << "python3, opj_compress and cjpeg are needed";
     Open();
     Click(IDC_CONNECT);
