@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "tests/viewer/live/live_view_fixture.h"
-#include "viewer/live/ptz_file.h"
 
 using namespace kit;
 using namespace viewer;
@@ -65,8 +64,6 @@ class LivePtz : public LiveView {
     return out;
   }
 };
-
-std::string Repeat(const std::string& step, int n) { return Join(std::vector<std::string>(std::size_t(n), step)); }
 
 TEST_F(LivePtz, HeldButtonIsPendingUntilReleasedAndEveryCancelReleases) {
   Open();
@@ -285,7 +282,7 @@ TEST_F(LivePtz, HoldAndReleaseOnTheWire) {
     if (!c.file.empty()) PtzFile("pelcoD.tl", c.file);
     OptIni("[DRAW]\r\nFRAM=1\r\n" + c.optIni);
     const std::string picture = c.jpeg ? JpegStep(0) : J2kStep(0);
-    if (!StartDvr(Script(Repeat(picture, 3)))) GTEST_SKIP() << "python3, opj_compress and cjpeg are needed";
+    if (!StartDvr(Script(picture))) GTEST_SKIP() << "python3, opj_compress and cjpeg are needed";
     Settings(c.settings);
     Open();
     Click(IDC_CONNECT);
