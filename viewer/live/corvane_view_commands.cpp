@@ -194,7 +194,7 @@ void CCorvaneView::SetFullScreen(int on, int forPlayback) {
 void CCorvaneView::OnExit() {
   KillTimer(IDT_VIEW_TICK);
   KillTimer(IDT_VIEW_DRAG);
-  SaveViewerOptions(m_options, m_paths.opt, {});
+  SaveViewerOptions(m_options, m_paths.opt, m_strPtzFile);
   if (m_pLink && m_pLink->m_bConnected) m_pLink->Disconnect();
   if (m_bModeChanged && m_pFrame) m_pFrame->SetFullScreen(false);
   if (m_pLink) {

@@ -212,6 +212,17 @@ TEST_F(LivePtz, MissingFileIsReportedAtEveryBuildAndNothingIsCreated) {
   EXPECT_EQ(settings.find("Ptz File Path"), std::string::npos);
 }
 
+// Exit saves the command file the table was built from, so the path is not
+// lost from the settings.
+TEST_F(LivePtz, ExitSavesTheCommandFilePath) {
+  Settings("Ptz Type=2\r\n");
+  Open();
+  Click(IDC_EXIT);
+  std::ifstream f(SettingsFile());
+  const std::string settings((std::istreambuf_iterator<char>(f)), {});
+  EXPECT_NE(settings.find("Ptz File Path=" + (prog_ / "PTZ" / "scc641.tl").string()), std::string::npos) << settings;
+}
+
 // After a frame record the PTZ packet goes out before the next live
 // request; after a JPEG picture, after it. The first picture comes late, so
 // the button is held when it arrives; the second request gets no answer.
