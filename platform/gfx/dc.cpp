@@ -4,7 +4,12 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <array>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/core/window.h"
 #include "platform/core/window_qt.h"
@@ -74,7 +79,31 @@ inline Tap TapAt(int i, int size, int sourceSize) {
   return {a, std::min(a + 1, sourceSize - 1), std::uint32_t((u - a) * 256.0 + 0.5)};
 }
 
+// Blends two rows of pixels into `out`, f/256 of the second, as Mix does
+// pixel by pixel; the result is opaque.
+void MixRows(const std::uint32_t* p, const std::uint32_t* q, std::uint32_t f, std::uint32_t* out, std::size_t n) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Four pixels a step in 16-bit lanes: p * (256 - f) + q * f stays below
+  // 65536, so the lanes give Mix's results exactly.
+  const __m128i zero = _mm_setzero_si128(), opaque = _mm_set1_epi32(int(0xFF000000u));
+  const __m128i wp = _mm_set1_epi16(short(256 - f)), wq = _mm_set1_epi16(short(f));
+  for (; i + 4 <= n; i += 4) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + i));
+    const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), wp),
+                                                    _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), wq)), 8);
+    const __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), wp),
+                                                    _mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), wq)), 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_or_si128(_mm_packus_epi16(lo, hi), opaque));
+  }
+#endif
+  for (; i < n; ++i) out[i] = 0xFF000000u | Mix(p[i], q[i], f);
+}
+
 // Scales the source rectangle `s` of a DIB onto `dest`, writing only `d`.
+// Smooth scaling blends along each source row first, once per row however
+// many destination rows use it, then between the two rows.
 template <int BPP>
 void ScaleRows(Bitmap& target, const Rect& d, const Rect& dest, const Rect& s, const DibRows& rows, bool smooth) {
   const int sW = s.Width(), sH = s.Height();
@@ -85,24 +114,68 @@ void ScaleRows(Bitmap& target, const Rect& d, const Rect& dest, const Rect& s, c
                    : Tap{int((std::int64_t(at) * sW) / dest.Width()), 0, 0};
     cols[std::size_t(i)] = {s.left + t.a, s.left + (smooth ? t.b : t.a), t.f};
   }
+  const std::size_t n = cols.size();
+#if defined(__SSE2__)
+  // 32-bit rows blend along the row two source pixels at a time: a column
+  // at the right edge (a == b) becomes the pair (a - 1, a) at full weight of
+  // the second, which is the same pixel.
+  std::vector<std::array<std::int16_t, 8>> weights;
+  const bool pairs = BPP == 4 && smooth && sW >= 2;
+  if (pairs) {
+    weights.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      Tap& c = cols[i];
+      if (c.b == c.a) c = {c.a - 1, c.a, 256};
+      const auto p = std::int16_t(256 - c.f), q = std::int16_t(c.f);
+      weights[i] = {p, p, p, p, q, q, q, q};
+    }
+  }
+#endif
+  // Two source rows blended along the row, and which rows they are.
+  std::vector<std::uint32_t> blended[2] = {std::vector<std::uint32_t>(n), std::vector<std::uint32_t>(n)};
+  int held[2] = {-1, -1};
+  // The row blended along, made unless held; `keep` is not replaced.
+  auto rowAlong = [&](int sourceRow, int keep) -> const std::uint32_t* {
+    for (int k = 0; k < 2; ++k)
+      if (held[k] == sourceRow) return blended[k].data();
+    const int k = held[0] == keep ? 1 : 0;
+    const std::uint8_t* r0 = rows.Row(s.top + sourceRow);
+    std::uint32_t* out = blended[k].data();
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    if (pairs) {
+      const __m128i zero = _mm_setzero_si128();
+      auto pair = [&](std::size_t j) {  // pixels a and a + 1 of column j, weighted, in 16-bit lanes
+        const __m128i two = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0 + std::size_t(cols[j].a) * 4));
+        return _mm_mullo_epi16(_mm_unpacklo_epi8(two, zero),
+                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights[j].data())));
+      };
+      auto blend2 = [&](std::size_t j) {  // columns j and j + 1, 16-bit lanes
+        const __m128i x = pair(j), y = pair(j + 1);
+        return _mm_srli_epi16(_mm_add_epi16(_mm_unpacklo_epi64(x, y), _mm_unpackhi_epi64(x, y)), 8);
+      };
+      for (; i + 4 <= n; i += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(blend2(i), blend2(i + 2)));
+    }
+#endif
+    for (; i < n; ++i) out[i] = Mix(DibPixel<BPP>(r0, cols[i].a), DibPixel<BPP>(r0, cols[i].b), cols[i].f);
+    held[k] = sourceRow;
+    return out;
+  };
   for (int yy = d.top; yy < d.bottom; ++yy) {
     const int at = yy - dest.top;
     const Tap r = smooth ? TapAt(at, dest.Height(), sH) : Tap{int((std::int64_t(at) * sH) / dest.Height()), 0, 0};
-    const std::uint8_t* r0 = rows.Row(s.top + r.a);
     std::uint32_t* out = target.Row(yy) + d.left;
     if (!smooth) {
-      for (std::size_t i = 0; i < cols.size(); ++i) out[i] = 0xFF000000u | DibPixel<BPP>(r0, cols[i].a);
-    } else if (r.f == 0) {  // a row of its own: only the horizontal blend
-      for (std::size_t i = 0; i < cols.size(); ++i)
-        out[i] = 0xFF000000u | Mix(DibPixel<BPP>(r0, cols[i].a), DibPixel<BPP>(r0, cols[i].b), cols[i].f);
+      const std::uint8_t* r0 = rows.Row(s.top + r.a);
+      for (std::size_t i = 0; i < n; ++i) out[i] = 0xFF000000u | DibPixel<BPP>(r0, cols[i].a);
+    } else if (r.f == 0) {  // a row of its own: only the blend along it
+      const std::uint32_t* top = rowAlong(r.a, -1);
+      for (std::size_t i = 0; i < n; ++i) out[i] = 0xFF000000u | top[i];
     } else {
-      const std::uint8_t* r1 = rows.Row(s.top + r.b);
-      for (std::size_t i = 0; i < cols.size(); ++i) {
-        const Tap& c = cols[i];
-        const std::uint32_t top = Mix(DibPixel<BPP>(r0, c.a), DibPixel<BPP>(r0, c.b), c.f);
-        const std::uint32_t bottom = Mix(DibPixel<BPP>(r1, c.a), DibPixel<BPP>(r1, c.b), c.f);
-        out[i] = 0xFF000000u | Mix(top, bottom, r.f);
-      }
+      const std::uint32_t* top = rowAlong(r.a, -1);
+      const std::uint32_t* bottom = rowAlong(r.b, r.a);
+      MixRows(top, bottom, r.f, out, n);
     }
   }
 }
@@ -157,18 +230,17 @@ void AreaScaleRows(Bitmap& target, const Rect& d, const Rect& dest, const Rect& 
   const std::vector<Footprint> cols = Footprints(dest.Width(), s.Width(), s.left);
   const std::vector<Footprint> lines = Footprints(dest.Height(), s.Height(), s.top);
   const int x0 = s.left, width = s.Width();
-  std::vector<std::uint32_t> acc(std::size_t(width) * 3);
+  // Laid out as the source bytes are, so the row pass is one plain loop the
+  // compiler turns into vector code (a 32-bit pixel's fourth byte rides along).
+  const std::size_t bytes = std::size_t(width) * BPP;
+  std::vector<std::uint32_t> acc(bytes);
   for (int yy = d.top; yy < d.bottom; ++yy) {
     const Footprint& v = lines[std::size_t(yy - dest.top)];
     std::fill(acc.begin(), acc.end(), 0u);
     for (int k = 0; k < v.count; ++k) {
       const std::uint8_t* r = rows.Row(std::min(v.first + k * v.step, s.bottom - 1)) + std::size_t(x0) * BPP;
       const std::uint32_t w = v.weights[k];
-      for (int x = 0; x < width; ++x, r += BPP) {
-        acc[std::size_t(x) * 3] += r[0] * w;
-        acc[std::size_t(x) * 3 + 1] += r[1] * w;
-        acc[std::size_t(x) * 3 + 2] += r[2] * w;
-      }
+      for (std::size_t i = 0; i < bytes; ++i) acc[i] += r[i] * w;
     }
     // To 8.8 fixed point, so the column pass stays within 32 bits.
     for (std::uint32_t& a : acc) a = (a + (1u << (kWeightBits - 9))) >> (kWeightBits - 8);
@@ -177,7 +249,7 @@ void AreaScaleRows(Bitmap& target, const Rect& d, const Rect& dest, const Rect& 
       const Footprint& h = cols[std::size_t(xx - dest.left)];
       std::uint32_t c[3] = {0, 0, 0};
       for (int k = 0; k < h.count; ++k) {
-        const std::size_t at = std::size_t(std::min(h.first + k * h.step, s.right - 1) - x0) * 3;
+        const std::size_t at = std::size_t(std::min(h.first + k * h.step, s.right - 1) - x0) * BPP;
         c[0] += acc[at] * h.weights[k];
         c[1] += acc[at + 1] * h.weights[k];
         c[2] += acc[at + 2] * h.weights[k];

@@ -1,4 +1,5 @@
 #include "platform/media/j2k.h"
+#include "platform/media/pixel_pack.h"
 
 #include <openjpeg.h>
 
@@ -75,15 +76,7 @@ bool ConvertImage(const opj_image_t* img, std::uint32_t w, std::uint32_t h, std:
   for (unsigned k = 0; k < used; ++k)
     plain = plain && c[k].dx == 1 && c[k].dy == 1 && c[k].w == w && c[k].h == h && c[k].prec == 8 && !c[k].sgnd;
   if (plain && colour) {
-    const std::size_t n = std::size_t(w) * h;
-    const OPJ_INT32 *r = c[0].data, *g = c[1].data, *b = c[2].data;
-    // Whole pixels at a time: this loop runs for every live picture.
-    for (std::size_t i = 0; i < n; ++i) {
-      const std::uint32_t px = std::uint32_t(std::clamp(b[i], 0, 255)) |
-                               std::uint32_t(std::clamp(g[i], 0, 255)) << 8 |
-                               std::uint32_t(std::clamp(r[i], 0, 255)) << 16;
-      std::memcpy(out + 4 * i, &px, 4);
-    }
+    PackRgbPlanes(c[0].data, c[1].data, c[2].data, std::size_t(w) * h, out);
     return true;
   }
   // Subsampled, deeper or signed components: each pixel takes the sample that

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -259,5 +260,41 @@ TEST(DrawPixels, StrongHalftoneShrinkAveragesTheCoveredArea) {
         EXPECT_EQ(GetRValue(p), GetBValue(p));
       }
     }
+  }
+}
+
+// 32-bit pictures are scaled by vector code, 24-bit ones pixel by pixel:
+// the same picture in both forms must come out alike, at every kind of
+// scale, with a source that starts inside the picture and at its edges.
+TEST(DrawPixels, HalftoneGivesTheSameTilesFrom24And32BitPictures) {
+  struct Case {
+    int w, h, sx, sw, dw, dh;
+  };
+  const Case cases[] = {{352, 240, 0, 352, 511, 383}, {720, 240, 0, 720, 512, 384}, {720, 480, 0, 720, 360, 270},
+                        {720, 576, 360, 360, 250, 140}, {33, 17, 1, 32, 37, 19},  {2, 2, 0, 2, 5, 3},
+                        {1, 5, 0, 1, 4, 9},             {9, 1, 0, 9, 7, 1},       {720, 576, 0, 720, 90, 70}};
+  std::uint32_t seed = 12345;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " to " + std::to_string(c.dw) + "x" +
+                 std::to_string(c.dh));
+    const std::size_t stride24 = (std::size_t(c.w) * 3 + 3) & ~std::size_t(3);
+    std::vector<std::uint8_t> px32(std::size_t(c.w) * std::size_t(c.h) * 4), px24(stride24 * std::size_t(c.h));
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.w; ++x)
+        for (int k = 0; k < 3; ++k) {
+          seed = seed * 1103515245u + 12345u;
+          const auto v = std::uint8_t(seed >> 24);
+          px32[(std::size_t(y) * std::size_t(c.w) + std::size_t(x)) * 4 + std::size_t(k)] = v;
+          px24[std::size_t(y) * stride24 + std::size_t(x) * 3 + std::size_t(k)] = v;
+        }
+    Bitmap a(c.dw + 4, c.dh + 4, RGB(9, 9, 9)), b(c.dw + 4, c.dh + 4, RGB(9, 9, 9));
+    for (auto [target, bits, data] : {std::tuple{&a, 32, &px32}, std::tuple{&b, 24, &px24}}) {
+      DeviceContext dc(*target);
+      dc.SetStretchBltMode(HALFTONE);
+      ASSERT_TRUE(dc.StretchDIBits(2, 2, c.dw, c.dh, c.sx, 0, c.sw, c.h, data->data(), data->size(),
+                                   Header(c.w, -c.h, bits)));
+    }
+    for (int y = 0; y < a.Height(); ++y)
+      for (int x = 0; x < a.Width(); ++x) ASSERT_EQ(a.GetPixel(x, y), b.GetPixel(x, y)) << x << "," << y;
   }
 }

@@ -1,6 +1,7 @@
 #include "viewer/common/frame_record.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/core/bytes.h"
 
@@ -85,7 +86,15 @@ void SwapWordBytes(std::uint8_t* data, std::size_t length) {
 
 std::size_t SwapWordBytesCopy(std::span<const std::uint8_t> src, std::span<std::uint8_t> dst) {
   std::size_t written = 0;
-  for (std::size_t i = 0; i < src.size() && written + 4 <= dst.size(); i += 4) {
+  // Whole words first, a word at a time: every picture passes here.
+  const std::size_t whole = std::min(src.size() / 4, dst.size() / 4) * 4;
+  for (; written < whole; written += 4) {
+    std::uint32_t w;
+    std::memcpy(&w, src.data() + written, 4);
+    w = __builtin_bswap32(w);
+    std::memcpy(dst.data() + written, &w, 4);
+  }
+  for (std::size_t i = written; i < src.size() && written + 4 <= dst.size(); i += 4) {
     std::uint8_t group[4] = {0, 0, 0, 0};
     std::copy_n(src.data() + i, std::min<std::size_t>(4, src.size() - i), group);
     for (std::size_t k = 0; k < 4; ++k) dst[written + k] = group[3 - k];

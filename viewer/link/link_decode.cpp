@@ -88,6 +88,13 @@ bool CDvrLink::DecodeJ2k(std::uint32_t pictureLength) {
   return false;
 }
 
+// The channel's buffer takes the decoded picture by exchange rather than by
+// copy (both hold kPictureBufferSize); the decoder writes the next picture
+// over what the channel held.
+void CDvrLink::TakeDecodedPicture(std::unique_ptr<std::uint8_t[]>& channelBuffer) {
+  std::swap(channelBuffer, m_decoded);
+}
+
 std::uint8_t CDvrLink::ReadDecodedChannel() const {
   const auto picture = DecodedPicture();
   if (m_pView && ViewerReadsCode27(m_pView->m_nModelCode)) return ReadViewerChannelCode27(picture, m_nChannelCount);
@@ -105,9 +112,8 @@ void CDvrLink::OnFrameJ2k() {
         DecodeJ2k(pictureLength)) {
       const std::uint8_t ch = ReadDecodedChannel();
       m_byDecodedChannel = ch;
-      const auto picture = DecodedPicture();
       if (ch < kLinkChannels && m_pView->m_pFrameBuf[ch]) {
-        std::memcpy(m_pView->m_pFrameBuf[ch].get(), picture.data(), picture.size());
+        TakeDecodedPicture(m_pView->m_pFrameBuf[ch]);
         m_pView->m_bmiFrame = m_bmiDecoded;
         m_pView->DrawChannelPicture(ch);
       }
@@ -125,9 +131,8 @@ void CDvrLink::OnFrameJ2k() {
       std::uint8_t cell = c;
       if (header.pictureFlags & kPictureFlagPair) cell = std::uint8_t(c & ~1u);
       else if (header.pictureFlags & kPictureFlagQuad) cell = std::uint8_t(c & ~3u);
-      const auto picture = DecodedPicture();
       if (cell < kLinkChannels && pb->m_pFrameBuf[cell]) {
-        std::memcpy(pb->m_pFrameBuf[cell].get(), picture.data(), picture.size());
+        TakeDecodedPicture(pb->m_pFrameBuf[cell]);
         pb->m_bmiImage = m_bmiDecoded;
         pb->m_bmiChannel[cell] = m_bmiDecoded.bmiHeader;
         pb->DrawChannel(cell);

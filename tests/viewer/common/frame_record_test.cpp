@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -224,6 +225,24 @@ TEST(SwapWordBytes, CopyRoundsUpAndStaysInsideTheTarget) {
   EXPECT_EQ(SwapWordBytesCopy(src, small), 4u);
   EXPECT_EQ(small, (Bytes{0x22, 0x11, 0xFF, 0xD9, 0xEE, 0xEE, 0xEE}));
   EXPECT_EQ(SwapWordBytesCopy({}, dst), 0u);
+}
+
+// The copy agrees with the swap in place at every length and target size.
+TEST(SwapWordBytes, CopyMatchesTheSwapInPlace) {
+  for (std::size_t n = 0; n <= 41; ++n) {
+    Bytes src(n);
+    for (std::size_t i = 0; i < n; ++i) src[i] = std::uint8_t(i * 37 + 5);
+    Bytes padded = src;
+    padded.resize((n + 3) & ~std::size_t(3), 0);
+    SwapWordBytes(padded.data(), padded.size());
+    for (std::size_t room : {padded.size(), padded.size() + 5, n / 2}) {
+      Bytes dst(room, 0xEE);
+      const std::size_t written = SwapWordBytesCopy(src, dst);
+      ASSERT_EQ(written, std::min(padded.size(), room / 4 * 4)) << n << " into " << room;
+      EXPECT_TRUE(std::equal(dst.begin(), dst.begin() + std::ptrdiff_t(written), padded.begin())) << n;
+      EXPECT_TRUE(std::all_of(dst.begin() + std::ptrdiff_t(written), dst.end(), [](auto b) { return b == 0xEE; }));
+    }
+  }
 }
 
 TEST(DvrModelCode, GenerationAndChannels) {
