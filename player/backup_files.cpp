@@ -19,15 +19,37 @@ bool StartsWithGroupMagic(std::span<const std::uint8_t> b) {
 }
 
 // The bytes 0xD9 0xFF at an even offset: the end of a stored codestream.
-bool HoldsCodestreamEnd(const Block& b) {
+bool HoldsCodestreamEnd(std::span<const std::uint8_t> b) {
   for (std::size_t k = 0; k + 1 < b.size(); k += 2)
     if (b[k] == 0xD9 && b[k + 1] == 0xFF) return true;
   return false;
 }
 
-bool ReadBlockAt(CMappedFileReader& r, std::uint64_t offset, Block& b) {
-  return r.Seek(kSeekBegin, std::int64_t(offset)) && r.Read(b.data(), b.size()) == b.size();
-}
+// Blocks read from the end towards the start a chunk at a time, so a long
+// search back through a damaged part costs few reads.
+class BackwardBlocks {
+ public:
+  explicit BackwardBlocks(CMappedFileReader& r) : m_reader(r), m_chunk(kChunk) {}
+
+  // The block at `offset`; false when it cannot be read whole.
+  bool At(std::uint64_t offset, std::span<const std::uint8_t>& block) {
+    if (offset < m_start || offset + kSector > m_start + m_filled) {
+      const std::uint64_t end = offset + kSector;
+      m_start = end > kChunk ? end - kChunk : 0;
+      m_filled = m_reader.Seek(kSeekBegin, std::int64_t(m_start)) ? m_reader.Read(m_chunk.data(), kChunk) : 0;
+      if (offset + kSector > m_start + m_filled) return false;
+    }
+    block = std::span<const std::uint8_t>(m_chunk.data() + (offset - m_start), kSector);
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t kChunk = 128 * kSector;
+  CMappedFileReader& m_reader;
+  std::vector<std::uint8_t> m_chunk;
+  std::uint64_t m_start = 0;
+  std::size_t m_filled = 0;
+};
 
 // Where the backward search for the last record begins: one window and one
 // sector before the last, partial window, as the recorder's files expect.
@@ -137,14 +159,16 @@ bool ScanPart(const std::filesystem::path& path, PartEntry& entry) {
   // the record header that carries it. A record before the first one cannot
   // be later than the start, so the search stops there.
   bool pastCodestreamEnd = false;
+  BackwardBlocks blocks(r);
+  std::span<const std::uint8_t> block;
   for (std::uint64_t offset = LastRecordSearchStart(r.GetSize()); offset > found.firstRecordOffset;
        offset -= kSector) {
-    if (!ReadBlockAt(r, offset, b)) return false;
+    if (!blocks.At(offset, block)) return false;
     if (!pastCodestreamEnd) {
-      pastCodestreamEnd = HoldsCodestreamEnd(b);
+      pastCodestreamEnd = HoldsCodestreamEnd(block);
       continue;
     }
-    if (!viewer::HasFrameRecordMarker(b) || !viewer::ParseFrameRecordHeader(b, h)) continue;
+    if (!viewer::HasFrameRecordMarker(block) || !viewer::ParseFrameRecordHeader(block, h)) continue;
     const RecordTime t = ReadRecordTime(h);
     if (!TimeNotBefore(found.startTime, t)) continue;
     found.endTime = t;

@@ -31,6 +31,29 @@ struct Rec {
   bool codestreamEnd = true;  // D9 FF in the record's last sector
 };
 
+// One record as the recorder stores it: header, then body sectors.
+Bytes RecordBytes(const Rec& r) {
+  Bytes rec(r.sectors * kSector, 0);
+  const std::span<std::uint8_t> h(rec.data(), kSector);
+  h[0] = r.marker;
+  h[1] = h[2] = h[3] = 0xFF;
+  plat::WriteLe32At(h, 4, r.model);
+  plat::WriteLe32At(h, 64, r.sectors);
+  plat::WriteLe32At(h, 96, std::uint32_t(r.time.year - 1996));
+  plat::WriteLe32At(h, 100, std::uint32_t(r.time.month));
+  plat::WriteLe32At(h, 104, std::uint32_t(r.time.day));
+  plat::WriteLe32At(h, 108, std::uint32_t(r.time.hour));
+  plat::WriteLe32At(h, 112, std::uint32_t(r.time.minute));
+  plat::WriteLe32At(h, 116, std::uint32_t(r.time.second));
+  plat::WriteLe32At(h, 220, r.audio);
+  if (r.codestreamEnd && r.sectors > 1) {
+    const std::size_t last = (r.sectors - 1) * kSector;
+    rec[last + 100] = 0xD9;
+    rec[last + 101] = 0xFF;
+  }
+  return rec;
+}
+
 // A frame-stream part laid out by hand: a 64 KiB head area, then records
 // placed sector by sector.
 class PartBuilder {
@@ -40,25 +63,8 @@ class PartBuilder {
   // Appends a record and returns its header offset.
   std::uint64_t Add(const Rec& r) {
     const std::uint64_t at = m_bytes.size();
-    m_bytes.resize(at + r.sectors * kSector, 0);
-    const std::span<std::uint8_t> h(m_bytes.data() + at, kSector);
-    h[0] = r.marker;
-    h[1] = h[2] = h[3] = 0xFF;
-    plat::WriteLe32At(h, 4, r.model);
-    plat::WriteLe32At(h, 64, r.sectors);
-    plat::WriteLe32At(h, 96, std::uint32_t(r.time.year - 1996));
-    plat::WriteLe32At(h, 100, std::uint32_t(r.time.month));
-    plat::WriteLe32At(h, 104, std::uint32_t(r.time.day));
-    plat::WriteLe32At(h, 108, std::uint32_t(r.time.hour));
-    plat::WriteLe32At(h, 112, std::uint32_t(r.time.minute));
-    plat::WriteLe32At(h, 116, std::uint32_t(r.time.second));
-    plat::WriteLe32At(h, 220, r.audio);
-    if (r.codestreamEnd && r.sectors > 1) {
-      const std::size_t last = at + (r.sectors - 1) * kSector;
-      m_bytes[last + 100] = 0xD9;
-      m_bytes[last + 101] = 0xFF;
-    }
-    m_records.push_back(at);
+    const Bytes rec = RecordBytes(r);
+    m_bytes.insert(m_bytes.end(), rec.begin(), rec.end());
     return at;
   }
   // Appends sectors of filler (no marker, no codestream end).
@@ -75,7 +81,6 @@ class PartBuilder {
 
  private:
   Bytes m_bytes;
-  std::vector<std::uint64_t> m_records;
 };
 
 RecordTime At(int second) { return {2008, 5, 6, 7, 8, second}; }
@@ -327,6 +332,31 @@ TEST(ScanPart, ALongPartIsSearchedFromBeforeItsLastWindows) {
     EXPECT_EQ(e.lastRecordOffset, at[want]) << size;
     EXPECT_EQ(e.endTime, times[want]) << size;
   }
+}
+
+TEST(ScanPart, OffsetsPast4GiBAreKeptWhole) {
+  plat::testing::TempFolder dir;
+  const auto path = dir / "big.rqz";
+  const std::uint64_t size = (std::uint64_t(5) << 30) + 1000;
+  const std::uint64_t start = size - size % W - W - kSector;
+  const std::uint64_t lastAt = start - 4096;
+  const int fd = ::open(path.c_str(), O_CREAT | O_RDWR | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  Rec r;
+  r.time = At(1);
+  const Bytes first = RecordBytes(r);
+  r.time = At(5);
+  r.audio = 3;
+  const Bytes last = RecordBytes(r);
+  ASSERT_EQ(::pwrite(fd, first.data(), first.size(), 0x10000), ssize_t(first.size()));
+  ASSERT_EQ(::pwrite(fd, last.data(), last.size(), off_t(lastAt)), ssize_t(last.size()));
+  ASSERT_EQ(::ftruncate(fd, off_t(size)), 0);
+  ::close(fd);
+  PartEntry e;
+  ASSERT_TRUE(ScanPart(path, e));
+  EXPECT_EQ(e.firstRecordOffset, 0x10000u);
+  EXPECT_EQ(e.lastRecordOffset, lastAt);
+  EXPECT_EQ(e.endTime, At(5));
 }
 
 TEST(ScanPart, DamagedOrShortFilesAreNotParts) {
