@@ -23,6 +23,8 @@ Description (every key optional):
   seconds_per_record 1      time step from one record to the next
   sector_base 4096          own sector number = sector_base + offset / 512
   cs_mod4 null              codestream length modulo 4 (null: made even)
+  texture false             striped pictures instead of flat colours
+  rate null                 opj_compress compression ratio (-r); null: lossless
   write_order [..]          order in which the part files are created
   parts [part, ...]
 A part: ext (".rqz" for the first, then ".RQ0", ".RQ1", ...), name, missing
@@ -40,7 +42,7 @@ channel, repeat (n copies, times going on), field "first"|"second"|"other"
 before this record), at (file offset; negative: from the part's size),
 gap_sectors (empty sectors before it), color [r,g,b] / colors (one per
 channel of a pair or quad), code (channel code painted, default channel),
-width 720, height (default the field lines; "frame": twice that),
+width 720, height (default the field lines; "frame": twice that), texture, rate,
 audio {lanes: [hex | length | null] x4, count, seq, mask} (an AudioBlock at
 the end of a picture record), extra_sectors (padding inside the record),
 and raw overrides of the header words: marker, model, interval,
@@ -55,6 +57,7 @@ opj_compress (cached). Everything from offset 512 of a record is stored with
 each 4-byte group reversed.
 """
 
+import array
 import datetime
 import json
 import os
@@ -62,7 +65,7 @@ import struct
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from fake_dvr import cached, word_reverse  # noqa: E402
+from fake_dvr import cached  # noqa: E402
 
 SECTOR = 512
 HEAD = 0x10000
@@ -80,6 +83,15 @@ PALETTE = [(200, 40, 40), (40, 180, 40), (40, 60, 200), (200, 180, 30),
 WHITE, BLACK = (255, 255, 255), (0, 0, 0)
 
 
+def word_reverse(data):
+    """The bytes of each 4-byte group in reverse order (a short last group
+    completed with zeros first)."""
+    a = array.array("I", data + bytes(-len(data) % 4))
+    assert a.itemsize == 4
+    a.byteswap()
+    return a.tobytes()
+
+
 def number(v):
     return int(v, 0) if isinstance(v, str) else int(v)
 
@@ -93,11 +105,22 @@ class Picture:
         self.width, self.height = width, height
         self.pix = bytearray(bytes(color) * (width * height))
 
-    def fill(self, x, y, w, h, color):
-        row = bytes(color) * w
+    def fill(self, x, y, w, h, color, texture=False):
+        """A rectangle of one colour, or with `texture` of 8-pixel stripes
+        of it and a lighter shade, shifted from row to row (detail that
+        makes the codestream and its decoding cost like a camera's)."""
+        if not texture:
+            row = bytes(color) * w
+            for r in range(y, y + h):
+                o = (r * self.width + x) * 3
+                self.pix[o:o + 3 * w] = row
+            return
+        light = bytes(min(255, v + 48) for v in color)
+        long_row = (bytes(color) * 8 + light * 8) * (w // 16 + 2)
         for r in range(y, y + h):
             o = (r * self.width + x) * 3
-            self.pix[o:o + 3 * w] = row
+            shift = (r * 3) % 16 * 3
+            self.pix[o:o + 3 * w] = long_row[shift:shift + 3 * w]
 
     def paint_pixels(self, first, count, color):
         """Pixels `first` onward in reading order (the code readers work on
@@ -152,8 +175,8 @@ def add_comment(cs, n):
     return cs[:at] + seg + cs[at:]
 
 
-def codestream(pic, mod4):
-    cs = cached([], pic.ppm(), ".j2k")
+def codestream(pic, mod4, rate=None):
+    cs = cached([] if rate is None else ["-r", str(rate)], pic.ppm(), ".j2k")
     want = (len(cs) + (len(cs) & 1)) % 4 if mod4 is None else mod4 % 4
     n = (want - (len(cs) + 6)) % 4 or 4   # a COM segment is 6 + n bytes
     return cs if len(cs) % 4 == want else add_comment(cs, n)
@@ -209,6 +232,7 @@ class Writer:
         self.first_time = True
         self.seq = 0
         self.sector_base = number(desc.get("sector_base", 4096))
+        self.pictures = {}   # codestreams made in this run, by what they show
 
     def next_time(self, r):
         self.elapsed += float(r.get("advance", 0))
@@ -229,15 +253,20 @@ class Writer:
             [PALETTE[(channel + k) % 16] for k in range(len(areas))]
         if kind == "field" and r.get("field", "first") == "second" and "color" not in r and "colors" not in r:
             colors = [tuple(c * 3 // 4 for c in colors[0])]
-        pic = Picture(width, height, colors[0])
-        for (x, y, w, h), c in zip(areas, colors + colors[-1:] * 4):
-            pic.fill(x, y, w, h, c)
         code = number(r.get("code", channel))
-        paint_channel_code(pic, code, model)
+        texture = bool(r.get("texture", self.desc.get("texture", False)))
+        rate = r.get("rate", self.desc.get("rate"))
         info = {"width": width, "height": height, "code": code,
                 "colors": [list(c) for c in colors[:len(areas)]],
                 "areas": [list(a) for a in areas]}
-        return codestream(pic, self.desc.get("cs_mod4")), info
+        key = json.dumps([info, texture, rate, (model >> 16) & 0xFF, model & 0xFF, self.desc.get("cs_mod4")])
+        if key not in self.pictures:
+            pic = Picture(width, height, colors[0])
+            for (x, y, w, h), c in zip(areas, colors + colors[-1:] * 4):
+                pic.fill(x, y, w, h, c, texture)
+            paint_channel_code(pic, code, model)
+            self.pictures[key] = codestream(pic, self.desc.get("cs_mod4"), rate)
+        return self.pictures[key], info
 
     def record(self, r, part_model, t):
         """The stored bytes of one record and its manifest entry (offsets

@@ -142,7 +142,8 @@ class BackupWriterTest : public ::testing::Test {
   void SetUp() override {
     if (!HaveWriterTools()) GTEST_SKIP() << "python3 or opj_compress is not installed";
   }
-  WrittenBackup Write(const std::string& json) { return WriteBackup(tmp_.Path() / "backup", json); }
+  // A folder name with a space: paths come back whole.
+  WrittenBackup Write(const std::string& json) { return WriteBackup(tmp_.Path() / "my backup", json); }
   plat::testing::TempFolder tmp_{"corvane_bwriter"};
 };
 
@@ -229,7 +230,10 @@ struct PictureCase {
   int channel;
   int height;
   bool sixteen;
+  const char* extra = "";  // more keys of the record
+  bool exactColours = true;
 };
+void PrintTo(const PictureCase& c, std::ostream* os) { *os << c.name; }
 
 class BackupWriterPictureTest : public BackupWriterTest, public ::testing::WithParamInterface<PictureCase> {};
 
@@ -238,7 +242,7 @@ TEST_P(BackupWriterPictureTest, DecodesWithItsChannelCodeAndLayout) {
   const PictureCase& c = GetParam();
   const auto b = Write(std::string(R"({"model": ")") + c.model + R"(", "standard": ")" + c.standard +
                        R"(", "parts": [{"records": [{"kind": ")" + c.kind + R"(", "channel": )" +
-                       std::to_string(c.channel) + "}]}]}");
+                       std::to_string(c.channel) + c.extra + "}]}]}");
   ASSERT_TRUE(b.ok);
   ASSERT_EQ(b.records.size(), 1u);
   const auto& r = b.records[0];
@@ -253,6 +257,7 @@ TEST_P(BackupWriterPictureTest, DecodesWithItsChannelCodeAndLayout) {
   const std::uint32_t layout = kind == "pair" ? 1 : kind == "quad" ? 2 : kind == "field" ? 4 : 0;
   EXPECT_EQ(HeaderWord(b, r, 128) & 7, layout);
   EXPECT_EQ(HeaderWord(b, r, 188), std::string(c.standard) == "pal" ? 0xFFFF0001u : 0xFFFF0000u);
+  if (!c.exactColours) return;
   // Colours away from the code rows.
   const int y1 = c.height / 4, y2 = c.height * 3 / 4;
   if (kind == "pair") {
@@ -278,7 +283,12 @@ INSTANTIATE_TEST_SUITE_P(
                       PictureCase{"Pair", "0x10016", "ntsc", "pair", 10, 240, true},
                       PictureCase{"Quad", "0x30016", "ntsc", "quad", 8, 240, true},
                       PictureCase{"Quad27Group", "0x20016", "pal", "quad", 4, 288, true},
-                      PictureCase{"Field", "0x10008", "ntsc", "field", 2, 240, false}),
+                      PictureCase{"Field", "0x10008", "ntsc", "field", 2, 240, false},
+                      PictureCase{"FullFrameNtsc", "0x10004", "ntsc", "plain", 1, 480, false, R"(, "height": "frame")"},
+                      PictureCase{"FullFramePal", "0x30008", "pal", "plain", 7, 576, false, R"(, "height": "frame")"},
+                      // Striped and lossy, as large as a camera's picture: the code still reads.
+                      PictureCase{"TexturedLossy", "0x30016", "ntsc", "plain", 11, 480, true,
+                                  R"(, "height": "frame", "texture": true, "rate": 30)", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
@@ -369,6 +379,7 @@ struct FileCase {
   const char* json;
   void (*check)(const WrittenBackup&);
 };
+void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
 
 const FileCase kFileCases[] = {
     {"CutShort", R"({"parts": [{"cut": 67000, "records": [{"kind": "plain", "repeat": 3}]}]})",
