@@ -35,8 +35,10 @@ cut (cut the file short at this offset), patches [{at, hex}] (bytes written
 over the file at the end, at < 0 from the size), part_audio (+220 of the first
 record; default 1 when the model is of generation 3 and a record carries
 audio), records [record, ...].
-A record: kind "plain" | "pair" | "quad" | "field" | "audio" | "empty", or
-"frame" for two field records (first, then second);
+A record: kind "plain" | "pair" | "quad" | "field" (a picture record),
+"frame" (two field records, first then second), "audio" (an audio-only
+record: header and AudioBlock, 3 sectors) or "empty" (header and a zero
+sub-header, no picture; extra_sectors makes it longer);
 channel, repeat (n copies, times going on), field "first"|"second"|"other"
 (sub-header byte F0 / F1 / 00), time [y,m,d,h,mi,s], advance (seconds added
 before this record), at (file offset; negative: from the part's size),
@@ -81,6 +83,53 @@ PALETTE = [(200, 40, 40), (40, 180, 40), (40, 60, 200), (200, 180, 30),
            (90, 30, 30), (30, 90, 30), (30, 30, 90), (90, 90, 30),
            (90, 30, 90), (30, 90, 90), (160, 200, 100), (100, 160, 220)]
 WHITE, BLACK = (255, 255, 255), (0, 0, 0)
+
+
+TOP_KEYS = {"name", "model", "standard", "interval", "group", "quality", "mask", "start", "seconds_per_record",
+            "sector_base", "cs_mod4", "texture", "rate", "write_order", "parts"}
+PART_KEYS = {"ext", "name", "missing", "model", "head_hex", "head_size", "size", "cut", "patches", "part_audio",
+             "records"}
+RECORD_KEYS = {"kind", "channel", "repeat", "field", "time", "advance", "at", "gap_sectors", "color", "colors", "code",
+               "width", "height", "texture", "rate", "audio", "extra_sectors", "quality", "marker", "model", "interval",
+               "length_sectors", "picture_length", "group", "flags", "mask", "mask2", "word140", "word144",
+               "standard_word", "descriptor", "seq", "lane_mask", "own_sector", "prev_sector"}
+AUDIO_KEYS = {"lanes", "count", "seq", "mask"}
+KINDS = {"plain", "pair", "quad", "field", "frame", "audio", "empty"}
+
+
+class DescriptionError(Exception):
+    pass
+
+
+def check_description(desc):
+    """Refuses keys and values the writer does not know, so that a typing
+    mistake in a test's description cannot pass as a different file."""
+    def keys(obj, allowed, where):
+        if not isinstance(obj, dict):
+            raise DescriptionError("%s is not an object" % where)
+        unknown = sorted(set(obj) - allowed)
+        if unknown:
+            raise DescriptionError("%s: unknown key %s" % (where, ", ".join(unknown)))
+
+    keys(desc, TOP_KEYS, "description")
+    if desc.get("standard", "ntsc") not in ("ntsc", "pal"):
+        raise DescriptionError("standard must be ntsc or pal")
+    parts = desc.get("parts", [{}])
+    if sorted(desc.get("write_order", range(len(parts)))) != list(range(len(parts))):
+        raise DescriptionError("write_order must name every part once")
+    for i, p in enumerate(parts):
+        keys(p, PART_KEYS, "part %d" % i)
+        for j, r in enumerate(p.get("records", [])):
+            where = "part %d record %d" % (i, j)
+            keys(r, RECORD_KEYS, where)
+            if r.get("kind", "plain") not in KINDS:
+                raise DescriptionError("%s: unknown kind %s" % (where, r["kind"]))
+            if r.get("field", "first") not in FIELD_BYTE:
+                raise DescriptionError("%s: field must be first, second or other" % where)
+            if "audio" in r:
+                keys(r["audio"], AUDIO_KEYS, where + " audio")
+            if "at" in r and number(r["at"]) < 0 and "size" not in p:
+                raise DescriptionError("%s: a negative at needs the part's size" % where)
 
 
 def word_reverse(data):
@@ -279,7 +328,6 @@ class Writer:
         h = bytearray(SECTOR)
         entry = {"kind": kind, "channel": channel, "time": t, "flags": flags, "model": model}
         descriptor = 0
-        body = b""
         audio = None
         if kind == "audio":
             audio, ainfo = audio_block(r.get("audio", {}))
@@ -297,7 +345,6 @@ class Writer:
             field = r.get("field", "first")
             entry["field"] = field
             sub = bytes([0xFF, 0xFF, 0xFF, FIELD_BYTE[field]]) + bytes(12)  # stored F0 FF FF FF
-            body = word_reverse(cs)
             picture_length = len(cs)
             entry["codestream_length"] = len(cs)
             eoc = len(cs) - 1
@@ -306,7 +353,7 @@ class Writer:
                 audio, ainfo = audio_block(r["audio"])
                 descriptor = AUDIO_IN_RECORD | (ainfo["count"] & 0xFF)
                 picture_length += 4 * (ainfo["count"] & 0xFF)
-            stored = word_reverse(sub) + body
+            stored = word_reverse(sub + cs)
         if audio is not None:
             self.seq += 1
             ainfo["seq"] = number(r.get("audio", {}).get("seq", r.get("seq", self.seq)))
@@ -428,6 +475,7 @@ class Writer:
 def write_backup(folder, description):
     """Writes the backup that `description` (a dict) describes into `folder`
     and returns its manifest."""
+    check_description(description)
     return Writer(description).write(folder)
 
 
@@ -469,9 +517,17 @@ def main():
     if len(args) != 2:
         sys.stderr.write(__doc__)
         return 2
-    with open(args[0]) as f:
-        desc = json.load(f)
-    manifest = write_backup(args[1], desc)
+    try:
+        with open(args[0]) as f:
+            desc = json.load(f)
+    except (OSError, ValueError) as e:
+        sys.stderr.write("backup_writer: %s: %s\n" % (args[0], e))
+        return 2
+    try:
+        manifest = write_backup(args[1], desc)
+    except DescriptionError as e:
+        sys.stderr.write("backup_writer: %s\n" % e)
+        return 2
     if "--manifest" in outputs:
         with open(outputs["--manifest"], "w") as f:
             json.dump(manifest, f, indent=1)

@@ -373,6 +373,28 @@ TEST_F(BackupWriterTest, AFrameIsTwoFieldRecordsTellingFirstFromSecond) {
   EXPECT_EQ(ReadCode4(second), 9);
 }
 
+// A description the writer does not understand writes nothing and fails,
+// rather than passing as some other file.
+TEST_F(BackupWriterTest, RefusesDescriptionsItDoesNotKnow) {
+  const char* const bad[] = {
+      R"({"parts": [{"records": [{"kind": "plian"}]}]})",
+      R"({"parts": [{"records": [{"kind": "quad", "chanel": 3}]}]})",
+      R"({"partz": []})",
+      R"({"standard": "secam"})",
+      R"({"parts": [{"records": [{"kind": "field", "field": "third"}]}]})",
+      R"({"parts": [{"records": [{"kind": "plain", "at": -4096}]}]})",
+      R"({"write_order": [0, 0], "parts": [{}, {}]})",
+      R"({"parts": [{"records": [{"audio": {"lane": [1]}}]}]})",
+      R"(not json)",
+  };
+  for (const char* json : bad) {
+    SCOPED_TRACE(json);
+    const auto b = Write(json);
+    EXPECT_FALSE(b.ok);
+    EXPECT_FALSE(std::filesystem::exists(b.folder / "backup.rqz"));
+  }
+}
+
 // Damaged and unusual files: each description and what must be in the files.
 struct FileCase {
   const char* name;
