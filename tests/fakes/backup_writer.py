@@ -45,6 +45,9 @@ before this record), at (file offset; negative: from the part's size),
 gap_sectors (empty sectors before it), color [r,g,b] / colors (one per
 channel of a pair or quad), code (channel code painted, default channel),
 width 720, height (default the field lines; "frame": twice that), texture, rate,
+codestream_hex (these bytes as the picture instead of a made one), corrupt
+(codestream bytes spoilt but for the first marker and the end pair), no_eoc
+(the end pair FF D9 zeroed),
 audio {lanes: [hex | length | null] x4, count, seq, mask} (an AudioBlock at
 the end of a picture record), extra_sectors (padding inside the record),
 and raw overrides of the header words: marker, model, interval,
@@ -90,9 +93,10 @@ TOP_KEYS = {"name", "model", "standard", "interval", "group", "quality", "mask",
 PART_KEYS = {"ext", "name", "missing", "model", "head_hex", "head_size", "size", "cut", "patches", "part_audio",
              "records"}
 RECORD_KEYS = {"kind", "channel", "repeat", "field", "time", "advance", "at", "gap_sectors", "color", "colors", "code",
-               "width", "height", "texture", "rate", "audio", "extra_sectors", "quality", "marker", "model", "interval",
-               "length_sectors", "picture_length", "group", "flags", "mask", "mask2", "word140", "word144",
-               "standard_word", "descriptor", "seq", "lane_mask", "own_sector", "prev_sector"}
+               "width", "height", "texture", "rate", "codestream_hex", "corrupt", "no_eoc", "audio", "extra_sectors",
+               "quality", "marker", "model", "interval", "length_sectors", "picture_length", "group", "flags", "mask",
+               "mask2", "word140", "word144", "standard_word", "descriptor", "seq", "lane_mask", "own_sector",
+               "prev_sector"}
 AUDIO_KEYS = {"lanes", "count", "seq", "mask"}
 KINDS = {"plain", "pair", "quad", "field", "frame", "audio", "empty"}
 
@@ -340,15 +344,24 @@ class Writer:
             entry["field"] = "other"
             picture_length = 0
         else:
-            cs, pinfo = self.picture(r, kind, model, channel)
+            if "codestream_hex" in r:
+                cs, pinfo = bytes.fromhex(r["codestream_hex"]), {}
+            else:
+                cs, pinfo = self.picture(r, kind, model, channel)
+            if r.get("corrupt"):
+                # Keeps the first marker and the end pair, spoils the rest.
+                cs = cs[:2] + bytes(b ^ 0x5A for b in cs[2:-2]) + cs[-2:]
+            if r.get("no_eoc") and cs.endswith(b"\xff\xd9"):
+                cs = cs[:-2] + b"\0\0"
             entry.update(pinfo)
             field = r.get("field", "first")
             entry["field"] = field
             sub = bytes([0xFF, 0xFF, 0xFF, FIELD_BYTE[field]]) + bytes(12)  # stored F0 FF FF FF
             picture_length = len(cs)
             entry["codestream_length"] = len(cs)
-            eoc = len(cs) - 1
-            entry["eoc_offset"] = SECTOR + 16 + 4 * (eoc // 4) + 3 - eoc % 4
+            if cs.endswith(b"\xff\xd9"):
+                eoc = len(cs) - 1
+                entry["eoc_offset"] = SECTOR + 16 + 4 * (eoc // 4) + 3 - eoc % 4
             if "audio" in r:
                 audio, ainfo = audio_block(r["audio"])
                 descriptor = AUDIO_IN_RECORD | (ainfo["count"] & 0xFF)
@@ -369,7 +382,8 @@ class Writer:
         picture_length = number(r.get("picture_length", picture_length))
         group = number(r.get("group", self.desc.get("group", 1)))
         standard = number(r.get("standard_word", PAL if self.pal else NTSC))
-        words = {0: number(r.get("marker", MARKER)), 4: model, 12: number(r.get("interval", self.desc.get("interval", 2))),
+        interval = number(r.get("interval", self.desc.get("interval", 2)))
+        words = {0: number(r.get("marker", MARKER)), 4: model, 12: interval,
                  60: picture_length, 64: length, 72: group, 92: channel,
                  96: t[0] - 1996, 100: t[1], 104: t[2], 108: t[3], 112: t[4], 116: t[5],
                  128: flags, 132: number(r.get("mask", self.desc.get("mask", 0))),

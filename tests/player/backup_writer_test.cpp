@@ -476,6 +476,26 @@ const FileCase kFileCases[] = {
        EXPECT_EQ(b.records[0].offset, 0x10000u);
        EXPECT_EQ(HeaderWord(b, b.records[0], 92), 31u);
      }},
+    {"DamagedPictures", R"({"parts": [{"records": [{"kind": "plain", "channel": 4},
+        {"kind": "plain", "channel": 4, "corrupt": true}, {"kind": "plain", "channel": 4, "no_eoc": true},
+        {"kind": "plain", "codestream_hex": "ff4f0102ffd9"}]}]})",
+     [](const WrittenBackup& b) {
+       ASSERT_EQ(b.records.size(), 4u);
+       const Bytes good = Codestream(b, b.records[0]);
+       const Bytes spoilt = Codestream(b, b.records[1]);
+       const Bytes open = Codestream(b, b.records[2]);
+       ASSERT_EQ(spoilt.size(), good.size());
+       ASSERT_EQ(open.size(), good.size());
+       EXPECT_EQ(Bytes(spoilt.begin(), spoilt.begin() + 2), Bytes(good.begin(), good.begin() + 2));
+       EXPECT_EQ(Bytes(spoilt.end() - 2, spoilt.end()), (Bytes{0xFF, 0xD9}));
+       EXPECT_NE(spoilt, good);
+       EXPECT_EQ(Bytes(open.end() - 2, open.end()), (Bytes{0, 0}));
+       EXPECT_EQ(Bytes(open.begin(), open.end() - 2), Bytes(good.begin(), good.end() - 2));
+       EXPECT_EQ(b.records[2].eocOffset, 0u);  // no end pair to point at
+       EXPECT_EQ(Codestream(b, b.records[3]), (Bytes{0xFF, 0x4F, 0x01, 0x02, 0xFF, 0xD9}));
+       EXPECT_EQ(HeaderWord(b, b.records[3], 60), 6u);
+       EXPECT_EQ(HeaderWord(b, b.records[3], 64), 2u);
+     }},
     {"SparseLargerThan4GiB", R"({"parts": [{"size": 5368709120, "records": [
         {"kind": "plain", "channel": 1}, {"kind": "plain", "channel": 2, "at": -1310720},
         {"kind": "plain", "channel": 3}]}]})",
