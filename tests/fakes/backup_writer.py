@@ -8,7 +8,8 @@ word-reversed data, audio block, part files), independently of the player.
 
 writes the part files into FOLDER and the manifest: as JSON to --manifest,
 as lines to --lines (one "part ..." or "record ..." line per item, of
-key=value pairs, a part's path last), else as JSON on stdout.
+key=value pairs, lists joined by "," and lists of lists by "/", a part's
+path last), else as JSON on stdout.
 From Python: write_backup(folder, description) -> manifest.
 
 Description (every key optional):
@@ -497,8 +498,10 @@ def as_lines(manifest):
     def fmt(v):
         if v is None:
             return ""
+        if isinstance(v, list) and v and isinstance(v[0], list):
+            return "/".join(fmt(x) for x in v)
         if isinstance(v, list):
-            return ",".join("" if x is None else fmt(x) for x in v)
+            return ",".join(fmt(x) for x in v)
         if isinstance(v, dict):
             return ";".join("%s:%s" % (k, fmt(x)) for k, x in v.items())
         if isinstance(v, bool):
@@ -510,7 +513,7 @@ def as_lines(manifest):
         keys = [k for k in p if k != "path"]
         out.append("part " + " ".join("%s=%s" % (k, fmt(p[k])) for k in keys) + " path=" + p["path"])
     for r in manifest["records"]:
-        flat = {k: v for k, v in r.items() if k not in ("areas", "colors", "audio")}
+        flat = {k: v for k, v in r.items() if k != "audio"}
         for k, v in r.get("audio", {}).items():
             if k == "lanes":
                 flat.update(("audio_lane%d" % n, x or "") for n, x in enumerate(v))

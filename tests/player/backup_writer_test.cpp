@@ -129,14 +129,6 @@ int ReadCode27(const Rgb& p, bool sixteen) {
   return 0;
 }
 
-std::array<int, 3> Palette(int channel) {
-  static const int p[16][3] = {{200, 40, 40}, {40, 180, 40}, {40, 60, 200},  {200, 180, 30},
-                               {180, 40, 180}, {30, 180, 180}, {120, 120, 120}, {230, 120, 30},
-                               {90, 30, 30},  {30, 90, 30},  {30, 30, 90},   {90, 90, 30},
-                               {90, 30, 90},  {30, 90, 90},  {160, 200, 100}, {100, 160, 220}};
-  return {p[channel % 16][0], p[channel % 16][1], p[channel % 16][2]};
-}
-
 class BackupWriterTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -258,19 +250,21 @@ TEST_P(BackupWriterPictureTest, DecodesWithItsChannelCodeAndLayout) {
   EXPECT_EQ(HeaderWord(b, r, 128) & 7, layout);
   EXPECT_EQ(HeaderWord(b, r, 188), std::string(c.standard) == "pal" ? 0xFFFF0001u : 0xFFFF0000u);
   if (!c.exactColours) return;
-  // Colours away from the code rows.
-  const int y1 = c.height / 4, y2 = c.height * 3 / 4;
-  if (kind == "pair") {
-    EXPECT_EQ(p.At(100, y1), Palette(c.channel));
-    EXPECT_EQ(p.At(600, y2), Palette(c.channel + 1));
-  } else if (kind == "quad") {
-    EXPECT_EQ(p.At(100, y1), Palette(c.channel));
-    EXPECT_EQ(p.At(600, y1), Palette(c.channel + 1));
-    EXPECT_EQ(p.At(100, y2), Palette(c.channel + 2));
-    EXPECT_EQ(p.At(600, y2), Palette(c.channel + 3));
-  } else {
-    EXPECT_EQ(p.At(100, y1), Palette(c.channel));
-    EXPECT_EQ(p.At(600, y2), Palette(c.channel));
+  // Each channel's colour where the layout puts it, away from the code rows:
+  // a pair side by side, a quad's quarters in reading order.
+  const int top = c.height / 4, bottom = c.height * 3 / 4;
+  std::vector<std::array<int, 2>> spots = {{100, top}, {600, bottom}};
+  if (kind == "pair") spots = {{100, bottom}, {600, top}};
+  if (kind == "quad") spots = {{100, top}, {600, top}, {100, bottom}, {600, bottom}};
+  const std::size_t channels = kind == "pair" ? 2 : kind == "quad" ? 4 : 1;
+  ASSERT_EQ(r.colors.size(), channels);
+  ASSERT_EQ(r.areas.size(), channels);
+  for (std::size_t k = 0; k < spots.size(); ++k) {
+    const std::size_t ch = std::min(k, channels - 1);
+    EXPECT_EQ(p.At(spots[k][0], spots[k][1]), r.colors[ch]) << k;
+    const auto& a = r.areas[ch];
+    EXPECT_TRUE(spots[k][0] >= a[0] && spots[k][0] < a[0] + a[2] && spots[k][1] >= a[1] && spots[k][1] < a[1] + a[3]) << k;
+    for (std::size_t other = 0; other < ch; ++other) EXPECT_NE(r.colors[other], r.colors[ch]);
   }
 }
 
