@@ -13,6 +13,7 @@
 #include "platform/core/bytes.h"
 #include "platform/testing/testing.h"
 #include "player/mapped_file_reader.h"
+#include "tests/player/backup_writer_peer.h"
 
 using namespace player;
 
@@ -558,6 +559,86 @@ TEST(AskNextPart, WhenToAskAndWhichPartToOpen) {
       EXPECT_EQ(choice.index, choice.open ? c.index : -1);
     }
   }
+}
+
+// ---- backups made by the writer peer, from the byte tables
+
+class WrittenBackups : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!playertest::HaveWriterTools()) GTEST_SKIP() << "python3 or opj_compress missing";
+  }
+  playertest::WrittenBackup Write(const std::string& folder, const std::string& json) {
+    auto b = playertest::WriteBackup(m_dir / folder, json);
+    EXPECT_TRUE(b.ok) << json;
+    return b;
+  }
+  static RecordTime Time(const playertest::RecordTime& t) { return {t[0], t[1], t[2], t[3], t[4], t[5]}; }
+  // Each listed entry matches the written part of the same file: its first
+  // record, and as the last the last one that ends a codestream (an
+  // audio-only record does not).
+  static void ExpectMatches(const std::vector<PartEntry>& listed, const playertest::WrittenBackup& b) {
+    for (const PartEntry& e : listed) {
+      const auto w = std::find_if(b.parts.begin(), b.parts.end(), [&](const auto& p) { return p.path == e.path; });
+      ASSERT_NE(w, b.parts.end()) << e.path;
+      EXPECT_EQ(e.firstRecordOffset, w->firstOffset) << e.path;
+      EXPECT_EQ(e.startTime, Time(w->start)) << e.path;
+      const playertest::WrittenRecord* last = nullptr;
+      for (const auto& r : b.records)
+        if (r.part == w->index && r.eocOffset != 0) last = &r;
+      ASSERT_NE(last, nullptr) << e.path;
+      EXPECT_EQ(e.lastRecordOffset, last->offset) << e.path;
+      EXPECT_EQ(e.endTime, Time(last->time)) << e.path;
+    }
+  }
+  static Names NamesOf(const std::vector<PartEntry>& listed) {
+    Names n;
+    for (const PartEntry& e : listed) n.push_back(e.path.filename().string());
+    return n;
+  }
+  plat::testing::TempFolder m_dir;
+};
+
+TEST_F(WrittenBackups, PartsAreFoundWithTheirRecordsAndTimes) {
+  const auto b = Write("bk", R"({"name": "day", "model": "0x30008", "parts": [
+      {"records": [{"kind": "plain", "channel": 1, "repeat": 4}]},
+      {"records": [{"kind": "pair", "channel": 2, "repeat": 3}, {"kind": "audio"}]},
+      {"records": [{"kind": "quad", "channel": 4, "repeat": 2}, {"kind": "field", "channel": 0}]}]})");
+  ASSERT_EQ(b.parts.size(), 3u);
+  EXPECT_EQ(ProbeFileType(b.parts[0].path), BackupFileKind::FrameStream);
+  std::vector<PartEntry> listed;
+  ASSERT_TRUE(ListParts(b.parts[0].path, listed));
+  EXPECT_EQ(NamesOf(listed), (Names{"day.rqz", "day.RQ0", "day.RQ1"}));
+  ExpectMatches(listed, b);
+  for (const PartEntry& e : listed) EXPECT_EQ(e.partType, 7u);
+}
+
+TEST_F(WrittenBackups, AMissingOrDamagedPartEndsOrBreaksTheSequence) {
+  const std::string plain = R"({"records": [{"kind": "plain", "repeat": 3}]})";
+  const auto b = Write("gap", R"({"parts": [)" + plain + "," + plain + R"(, {"missing": true, "records": []},)" +
+                                  plain + "]}");
+  std::vector<PartEntry> listed;
+  ASSERT_TRUE(ListParts(b.parts[0].path, listed));
+  EXPECT_EQ(NamesOf(listed), (Names{"backup.rqz", "backup.RQ0"}));
+  ExpectMatches(listed, b);
+
+  // A part cut inside its first record is left out; the next one is taken.
+  const auto c = Write("cut", R"({"parts": [)" + plain + R"(, {"cut": 65800, "records": [{"kind": "plain"}]},)" +
+                                  plain + "]}");
+  ASSERT_TRUE(ListParts(c.parts[0].path, listed));
+  EXPECT_EQ(NamesOf(listed), (Names{"backup.rqz", "backup.RQ1"}));
+}
+
+TEST_F(WrittenBackups, ALastRecordPast4GiBInASparsePart) {
+  // 5 GiB ends on a window: the search starts one window and a sector back.
+  const auto b = Write("big", R"({"parts": [{"size": 5368709120, "records": [
+      {"kind": "plain", "repeat": 2}, {"kind": "plain", "channel": 3, "at": -1400832}]}]})");
+  ASSERT_EQ(b.records.size(), 3u);
+  PartEntry e;
+  ASSERT_TRUE(ScanPart(b.parts[0].path, e));
+  EXPECT_EQ(e.lastRecordOffset, b.records[2].offset);
+  EXPECT_GT(e.lastRecordOffset, std::uint64_t(1) << 32);
+  EXPECT_EQ(e.endTime, Time(b.records[2].time));
 }
 
 }  // namespace
