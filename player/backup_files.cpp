@@ -14,6 +14,16 @@ namespace {
 using Block = std::array<std::uint8_t, viewer::kSectorSize>;
 constexpr std::uint64_t kSector = viewer::kSectorSize;
 
+// 0, 1, 2 for the channel bytes of 4, 8 and 16 channels; -1 for any other.
+int ChannelRow(std::uint32_t modelCode) {
+  switch (modelCode & 0xFF) {
+    case 0x04: return 0;
+    case 0x08: return 1;
+    case 0x16: return 2;
+    default: return -1;
+  }
+}
+
 bool StartsWithGroupMagic(std::span<const std::uint8_t> b) {
   return b.size() >= 4 && std::memcmp(b.data(), kGroupMagic, 4) == 0;
 }
@@ -52,8 +62,9 @@ class BackwardBlocks {
 };
 
 // Where the backward search for the last record begins: one window and one
-// sector before the last, partial window, as the recorder's files expect.
-// A part too short for that starts at its last whole sector instead.
+// sector before the start of the last, partial window, so the part's end
+// leaves the last window or two to spare. A part too short for that is
+// searched from its last whole sector.
 std::uint64_t LastRecordSearchStart(std::uint64_t size) {
   const std::uint64_t lastWindow = size - size % kReaderWindowSize;
   if (lastWindow >= kReaderWindowSize + kSector) return lastWindow - kReaderWindowSize - kSector;
@@ -121,17 +132,13 @@ std::int64_t CoarseSeconds(const RecordTime& t) {
 
 bool TimeNotBefore(const RecordTime& a, const RecordTime& b) { return CoarseSeconds(b) > CoarseSeconds(a); }
 
-bool IsKnownChannelByte(std::uint32_t modelCode) {
-  const std::uint32_t ch = modelCode & 0xFF;
-  return ch == 0x04 || ch == 0x08 || ch == 0x16;
-}
+bool IsKnownChannelByte(std::uint32_t modelCode) { return ChannelRow(modelCode) >= 0; }
 
 std::uint32_t PartTypeOf(std::uint32_t modelCode) {
   // Rows: 4, 8, 16 channels; columns: generations 1, 2, 3.
   static constexpr std::uint32_t kTypes[3][3] = {{2, 10, 6}, {3, 11, 7}, {4, 12, 8}};
-  const std::uint32_t ch = modelCode & 0xFF;
+  const int row = ChannelRow(modelCode);
   const std::uint32_t gen = (modelCode >> 16) & 0xFF;
-  const int row = ch == 0x04 ? 0 : ch == 0x08 ? 1 : ch == 0x16 ? 2 : -1;
   if (row < 0 || gen < 1 || gen > 3) return 0;
   return kTypes[row][gen - 1];
 }
