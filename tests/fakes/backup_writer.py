@@ -23,6 +23,7 @@ Description (every key optional):
   start [2024,1,2,3,4,5]    time of the first record
   seconds_per_record 1      time step from one record to the next
   sector_base 4096          own sector number = sector_base + offset / 512
+  min_sectors 7             picture records padded to this many sectors
   cs_mod4 null              codestream length modulo 4 (null: made even)
   texture false             striped pictures instead of flat colours
   rate null                 opj_compress compression ratio (-r); null: lossless
@@ -38,8 +39,8 @@ record; default 1 when the model is of generation 3 and a record carries
 audio), records [record, ...].
 A record: kind "plain" | "pair" | "quad" | "field" (a picture record),
 "frame" (two field records, first then second), "audio" (an audio-only
-record: header and AudioBlock, 3 sectors) or "empty" (header and a zero
-sub-header, no picture; extra_sectors makes it longer);
+record: header and AudioBlock, 3 sectors) or "empty" (a header sector
+alone, no picture; extra_sectors adds zero sectors to it);
 channel, repeat (n copies, times going on), field "first"|"second"|"other"
 (sub-header byte F0 / F1 / 00), time [y,m,d,h,mi,s], advance (seconds added
 before this record), at (file offset; negative: from the part's size),
@@ -51,6 +52,7 @@ codestream_hex (these bytes as the picture instead of a made one), corrupt
 (the end pair FF D9 zeroed),
 audio {lanes: [hex | length | null] x4, count, seq, mask} (an AudioBlock at
 the end of a picture record), extra_sectors (padding inside the record),
+min_sectors,
 and raw overrides of the header words: marker, model, interval,
 length_sectors, picture_length, group, flags, mask, mask2, word140, word144,
 standard_word, descriptor, seq, lane_mask, own_sector, prev_sector.
@@ -80,6 +82,10 @@ MARKER = 0xFFFFFFFA
 FLAG_PAIR, FLAG_QUAD, FLAG_FULL = 1, 2, 4
 AUDIO_IN_RECORD, AUDIO_ONLY = 0x8000, 0xC000
 AUDIO_BLOCK = 1024
+# The player shows no picture from a record of 6 sectors or fewer (and takes
+# one of 3 for audio only), so picture records are padded to 7 at least, as
+# a camera's pictures are larger anyway.
+MIN_PICTURE_SECTORS = 7
 FIELD_BYTE = {"first": 0xF0, "second": 0xF1, "other": 0x00}
 
 PALETTE = [(200, 40, 40), (40, 180, 40), (40, 60, 200), (200, 180, 30),
@@ -90,12 +96,12 @@ WHITE, BLACK = (255, 255, 255), (0, 0, 0)
 
 
 TOP_KEYS = {"name", "model", "standard", "interval", "group", "quality", "mask", "start", "seconds_per_record",
-            "sector_base", "cs_mod4", "texture", "rate", "write_order", "parts"}
+            "sector_base", "min_sectors", "cs_mod4", "texture", "rate", "write_order", "parts"}
 PART_KEYS = {"ext", "name", "missing", "model", "head_hex", "head_size", "size", "cut", "patches", "part_audio",
              "records"}
 RECORD_KEYS = {"kind", "channel", "repeat", "field", "time", "advance", "at", "gap_sectors", "color", "colors", "code",
                "width", "height", "texture", "rate", "codestream_hex", "corrupt", "no_eoc", "audio", "extra_sectors",
-               "quality", "marker", "model", "interval", "length_sectors", "picture_length", "group", "flags", "mask",
+               "min_sectors", "quality", "marker", "model", "interval", "length_sectors", "picture_length", "group", "flags", "mask",
                "mask2", "word140", "word144", "standard_word", "descriptor", "seq", "lane_mask", "own_sector",
                "prev_sector"}
 AUDIO_KEYS = {"lanes", "count", "seq", "mask"}
@@ -341,8 +347,8 @@ class Writer:
             entry["field"] = None
             picture_length = 0
         elif kind == "empty":
-            stored = word_reverse(bytes(16))
-            entry["field"] = "other"
+            stored = b""
+            entry["field"] = None
             picture_length = 0
         else:
             if "codestream_hex" in r:
@@ -374,7 +380,10 @@ class Writer:
             ainfo["descriptor"] = number(r.get("descriptor", descriptor))
             entry["audio"] = ainfo
         size = SECTOR + len(stored) + (AUDIO_BLOCK if audio is not None and kind != "audio" else 0)
-        sectors = (size + SECTOR - 1) // SECTOR + number(r.get("extra_sectors", 0))
+        sectors = (size + SECTOR - 1) // SECTOR
+        if kind not in ("audio", "empty"):
+            sectors = max(sectors, number(r.get("min_sectors", self.desc.get("min_sectors", MIN_PICTURE_SECTORS))))
+        sectors += number(r.get("extra_sectors", 0))
         data = bytearray(sectors * SECTOR)
         data[SECTOR:SECTOR + len(stored)] = stored
         if audio is not None and kind != "audio":

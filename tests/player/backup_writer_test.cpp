@@ -170,9 +170,10 @@ TEST_F(BackupWriterTest, RecordsFollowTheHeadAreaWithTheirHeaderFields) {
     EXPECT_EQ(Le32(h, 12), 4u);
     EXPECT_EQ(Le32(h, 60), r.codestreamLength);
     EXPECT_EQ(Le32(h, 64), r.occupied);
-    // The record is as long as its header, sub-header and picture need.
+    // The record holds its header, sub-header and picture, and is longer
+    // than the 6 sectors of records that carry no picture.
     EXPECT_GE(Le32(h, 64) * 512, 528 + r.codestreamLength);
-    EXPECT_LT(Le32(h, 64) * 512, 528 + r.codestreamLength + 512);
+    EXPECT_GE(Le32(h, 64), 7u);
     EXPECT_EQ(Le32(h, 72), 2u);
     EXPECT_EQ(int(Le32(h, 92)), r.channel);
     const RecordTime t{int(Le32(h, 96)) + 1996, int(Le32(h, 100)), int(Le32(h, 104)),
@@ -419,6 +420,23 @@ const FileCase kFileCases[] = {
        for (std::size_t i = 1; i < b.records.size(); ++i)
          EXPECT_EQ(b.records[i].offset, b.records[i - 1].offset + b.records[i - 1].occupied * 512u);
      }},
+    {"RecordSizes", R"({"model": "0x30004", "parts": [{"records": [{"kind": "plain"}, {"kind": "plain", "min_sectors": 0},
+        {"kind": "plain", "min_sectors": 20}, {"kind": "empty"}, {"kind": "empty", "extra_sectors": 5}, {"kind": "audio"}]}]})",
+     [](const WrittenBackup& b) {
+       ASSERT_EQ(b.records.size(), 6u);
+       const std::uint32_t needed = (528 + b.records[1].codestreamLength + 511) / 512;
+       const std::uint32_t expected[] = {7, needed, 20, 1, 6, 3};
+       for (std::size_t i = 0; i < 6; ++i) {
+         SCOPED_TRACE(i);
+         EXPECT_EQ(HeaderWord(b, b.records[i], 64), expected[i]);
+         if (i > 0) {
+           EXPECT_EQ(b.records[i].offset, b.records[i - 1].offset + expected[i - 1] * 512u);
+         }
+       }
+       EXPECT_LT(needed, 7u);
+       EXPECT_EQ(HeaderWord(b, b.records[3], 60), 0u);
+       EXPECT_EQ(HeaderWord(b, b.records[4], 512), 0u);  // zero sectors after an empty header
+     }},
     {"MissingAndLowerCaseParts", R"({"parts": [{"records": [{"kind": "plain"}]}, {"missing": true},
         {"records": [{"kind": "plain"}]}, {"ext": ".rq2", "records": [{"kind": "plain"}]}]})",
      [](const WrittenBackup& b) {
@@ -488,7 +506,7 @@ const FileCase kFileCases[] = {
        EXPECT_EQ(b.records[2].eocOffset, 0u);  // no end pair to point at
        EXPECT_EQ(Codestream(b, b.records[3]), (Bytes{0xFF, 0x4F, 0x01, 0x02, 0xFF, 0xD9}));
        EXPECT_EQ(HeaderWord(b, b.records[3], 60), 6u);
-       EXPECT_EQ(HeaderWord(b, b.records[3], 64), 2u);
+       EXPECT_EQ(HeaderWord(b, b.records[3], 64), 7u);
      }},
     {"SparseLargerThan4GiB", R"({"parts": [{"size": 5368709120, "records": [
         {"kind": "plain", "channel": 1}, {"kind": "plain", "channel": 2, "at": -1310720},
