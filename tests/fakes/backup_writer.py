@@ -67,13 +67,15 @@ each 4-byte group reversed.
 
 import array
 import datetime
+import hashlib
 import json
 import os
 import struct
+import subprocess
 import sys
+import tempfile
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from fake_dvr import cached  # noqa: E402
+CACHE = os.path.join(tempfile.gettempdir(), "corvane_backup_writer_cache")
 
 SECTOR = 512
 HEAD = 0x10000
@@ -235,8 +237,32 @@ def add_comment(cs, n):
     return cs[:at] + seg + cs[at:]
 
 
+def compress(ppm, args):
+    """opj_compress's codestream for a picture, kept in a cache folder. Each
+    process writes its own input and output files and moves the result in
+    whole, so that writers running at once never read a half-written file."""
+    key = hashlib.sha1(ppm + " ".join(args).encode()).hexdigest()
+    out = os.path.join(CACHE, key + ".j2k")
+    if not os.path.exists(out):
+        os.makedirs(CACHE, exist_ok=True)
+        src = os.path.join(CACHE, "%s.%d.ppm" % (key, os.getpid()))
+        tmp = os.path.join(CACHE, "%s.%d.tmp.j2k" % (key, os.getpid()))
+        with open(src, "wb") as f:
+            f.write(ppm)
+        try:
+            subprocess.run(["opj_compress", "-i", src, "-o", tmp] + args, check=True,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            os.replace(tmp, out)
+        finally:
+            os.remove(src)
+            if os.path.exists(tmp):
+                os.remove(tmp)
+    with open(out, "rb") as f:
+        return f.read()
+
+
 def codestream(pic, mod4, rate=None):
-    cs = cached([] if rate is None else ["-r", str(rate)], pic.ppm(), ".j2k")
+    cs = compress(pic.ppm(), [] if rate is None else ["-r", str(rate)])
     want = (len(cs) + (len(cs) & 1)) % 4 if mod4 is None else mod4 % 4
     n = (want - (len(cs) + 6)) % 4 or 4   # a COM segment is 6 + n bytes
     return cs if len(cs) % 4 == want else add_comment(cs, n)

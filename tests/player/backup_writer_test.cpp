@@ -242,6 +242,7 @@ TEST_P(BackupWriterPictureTest, DecodesWithItsChannelCodeAndLayout) {
   const Rgb p = Decode(Codestream(b, r), tmp_);
   ASSERT_EQ(p.width, 720);
   ASSERT_EQ(p.height, c.height);
+  EXPECT_LE(r.occupied, 101u);  // what the player reads as one picture record
   const std::string model = c.model;
   const bool cells = model[2] == '1' || model[2] == '3';  // generation digit of "0xG00CC"
   EXPECT_EQ(cells ? ReadCode4(p) : ReadCode27(p, c.sixteen), c.channel);
@@ -285,10 +286,6 @@ INSTANTIATE_TEST_SUITE_P(
                       PictureCase{"TexturedLossy", "0x30016", "ntsc", "plain", 11, 480, true,
                                   R"(, "height": "frame", "texture": true, "rate": 30)", false}),
     [](const auto& info) { return std::string(info.param.name); });
-
-}  // namespace
-
-namespace {
 
 // Lane k of a word-restored audio block is byte k of each 4-byte group; it
 // ends at a group whose lane byte is 0x80 when the next group's is too.
