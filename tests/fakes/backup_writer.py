@@ -42,7 +42,8 @@ A record: kind "plain" | "pair" | "quad" | "field" (a picture record),
 record: header and AudioBlock, 3 sectors) or "empty" (a header sector
 alone, no picture; extra_sectors adds zero sectors to it);
 channel, repeat (n copies, times going on), field "first"|"second"|"other"
-(sub-header byte F0 / F1 / 00), time [y,m,d,h,mi,s], advance (seconds added
+(sub-header byte F0 / F1 / 00), time [y,m,d,h,mi,s] (later records go on
+from it), advance (seconds added
 before this record), at (file offset; negative: from the part's size),
 gap_sectors (empty sectors before it), color [r,g,b] / colors (one per
 channel of a pair or quad), code (channel code painted, default channel),
@@ -55,7 +56,8 @@ the end of a picture record), extra_sectors (padding inside the record),
 min_sectors,
 and raw overrides of the header words: marker, model, interval,
 length_sectors, picture_length, group, flags, mask, mask2, word140, word144,
-standard_word, descriptor, seq, lane_mask, own_sector, prev_sector.
+standard_word, descriptor, seq, lane_mask, own_sector, prev_sector, and
+time_high (a value for bits 16-31 of the six date and time words).
 
 Pictures are 720 wide (pairs: two channels of 360; quads: channel + k at
 quarter k, 0 top left, 1 top right, 2 bottom left, 3 bottom right, rows
@@ -105,7 +107,7 @@ RECORD_KEYS = {"kind", "channel", "repeat", "field", "time", "advance", "at", "g
                "width", "height", "texture", "rate", "codestream_hex", "corrupt", "no_eoc", "audio", "extra_sectors",
                "min_sectors", "quality", "marker", "model", "interval", "length_sectors", "picture_length", "group", "flags", "mask",
                "mask2", "word140", "word144", "standard_word", "descriptor", "seq", "lane_mask", "own_sector",
-               "prev_sector"}
+               "prev_sector", "time_high"}
 AUDIO_KEYS = {"lanes", "count", "seq", "mask"}
 KINDS = {"plain", "pair", "quad", "field", "frame", "audio", "empty"}
 
@@ -326,7 +328,7 @@ class Writer:
             self.elapsed += self.step
         self.first_time = False
         if "time" in r:
-            return list(r["time"])
+            self.start, self.elapsed = list(r["time"]), 0.0
         return add_seconds(self.start, int(self.elapsed))
 
     def picture(self, r, kind, model, channel):
@@ -428,6 +430,10 @@ class Writer:
         if audio is not None:
             words[212] = entry["audio"]["seq"]
             words[216] = number(r.get("lane_mask", entry["audio"]["mask"]))
+        # Only the low 16 bits of the date and time words count.
+        high = number(r.get("time_high", 0)) << 16
+        for off in range(96, 120, 4):
+            words[off] = (words[off] & 0xFFFF) | high
         for off, v in words.items():
             struct.pack_into("<I", h, off, v & 0xFFFFFFFF)
         data[:SECTOR] = h

@@ -434,6 +434,22 @@ const FileCase kFileCases[] = {
        EXPECT_EQ(HeaderWord(b, b.records[3], 60), 0u);
        EXPECT_EQ(HeaderWord(b, b.records[4], 512), 0u);  // zero sectors after an empty header
      }},
+    {"OutOfRangeHeaderWords", R"({"parts": [{"records": [
+        {"kind": "plain", "channel": 20, "code": 4, "interval": 0, "time_high": 43981, "time": [2024, 12, 31, 23, 59, 58]},
+        {"kind": "plain", "channel": 3, "standard_word": 7, "descriptor": "0x3000"}]}]})",
+     [](const WrittenBackup& b) {
+       ASSERT_EQ(b.records.size(), 2u);
+       const auto& r = b.records[0];
+       EXPECT_EQ(HeaderWord(b, r, 92), 20u);
+       EXPECT_EQ(r.code, 4);
+       EXPECT_EQ(HeaderWord(b, r, 12), 0u);
+       const std::uint32_t words[] = {2024 - 1996, 12, 31, 23, 59, 58};
+       for (std::size_t k = 0; k < 6; ++k) EXPECT_EQ(HeaderWord(b, r, 96 + 4 * k), 0xABCD0000u | words[k]) << k;
+       EXPECT_EQ(HeaderWord(b, b.records[1], 188), 7u);
+       EXPECT_EQ(HeaderWord(b, b.records[1], 208), 0x3000u);
+       EXPECT_EQ(HeaderWord(b, b.records[1], 104), 31u);  // the time goes on from the given one
+       EXPECT_EQ(HeaderWord(b, b.records[1], 116), 59u);
+     }},
     {"MissingAndLowerCaseParts", R"({"parts": [{"records": [{"kind": "plain"}]}, {"missing": true},
         {"records": [{"kind": "plain"}]}, {"ext": ".rq2", "records": [{"kind": "plain"}]}]})",
      [](const WrittenBackup& b) {
