@@ -23,6 +23,7 @@ Description (every key optional):
   start [2024,1,2,3,4,5]    time of the first record
   seconds_per_record 1      time step from one record to the next
   sector_base 4096          own sector number = sector_base + offset / 512
+  min_sectors 7             picture records padded to this many sectors
   cs_mod4 null              codestream length modulo 4 (null: made even)
   texture false             striped pictures instead of flat colours
   rate null                 opj_compress compression ratio (-r); null: lossless
@@ -38,10 +39,11 @@ record; default 1 when the model is of generation 3 and a record carries
 audio), records [record, ...].
 A record: kind "plain" | "pair" | "quad" | "field" (a picture record),
 "frame" (two field records, first then second), "audio" (an audio-only
-record: header and AudioBlock, 3 sectors) or "empty" (header and a zero
-sub-header, no picture; extra_sectors makes it longer);
+record: header and AudioBlock, 3 sectors) or "empty" (a header sector
+alone, no picture; extra_sectors adds zero sectors to it);
 channel, repeat (n copies, times going on), field "first"|"second"|"other"
-(sub-header byte F0 / F1 / 00), time [y,m,d,h,mi,s], advance (seconds added
+(sub-header byte F0 / F1 / 00), time [y,m,d,h,mi,s] (later records go on
+from it), advance (seconds added
 before this record), at (file offset; negative: from the part's size),
 gap_sectors (empty sectors before it), color [r,g,b] / colors (one per
 channel of a pair or quad), code (channel code painted, default channel),
@@ -51,9 +53,11 @@ codestream_hex (these bytes as the picture instead of a made one), corrupt
 (the end pair FF D9 zeroed),
 audio {lanes: [hex | length | null] x4, count, seq, mask} (an AudioBlock at
 the end of a picture record), extra_sectors (padding inside the record),
+min_sectors,
 and raw overrides of the header words: marker, model, interval,
 length_sectors, picture_length, group, flags, mask, mask2, word140, word144,
-standard_word, descriptor, seq, lane_mask, own_sector, prev_sector.
+standard_word, descriptor, seq, lane_mask, own_sector, prev_sector, and
+time_high (a value for bits 16-31 of the six date and time words).
 
 Pictures are 720 wide (pairs: two channels of 360; quads: channel + k at
 quarter k, 0 top left, 1 top right, 2 bottom left, 3 bottom right, rows
@@ -65,13 +69,15 @@ each 4-byte group reversed.
 
 import array
 import datetime
+import hashlib
 import json
 import os
 import struct
+import subprocess
 import sys
+import tempfile
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from fake_dvr import cached  # noqa: E402
+CACHE = os.path.join(tempfile.gettempdir(), "corvane_backup_writer_cache")
 
 SECTOR = 512
 HEAD = 0x10000
@@ -80,6 +86,10 @@ MARKER = 0xFFFFFFFA
 FLAG_PAIR, FLAG_QUAD, FLAG_FULL = 1, 2, 4
 AUDIO_IN_RECORD, AUDIO_ONLY = 0x8000, 0xC000
 AUDIO_BLOCK = 1024
+# The player shows no picture from a record of 6 sectors or fewer (and takes
+# one of 3 for audio only), so picture records are padded to 7 at least, as
+# a camera's pictures are larger anyway.
+MIN_PICTURE_SECTORS = 7
 FIELD_BYTE = {"first": 0xF0, "second": 0xF1, "other": 0x00}
 
 PALETTE = [(200, 40, 40), (40, 180, 40), (40, 60, 200), (200, 180, 30),
@@ -90,14 +100,14 @@ WHITE, BLACK = (255, 255, 255), (0, 0, 0)
 
 
 TOP_KEYS = {"name", "model", "standard", "interval", "group", "quality", "mask", "start", "seconds_per_record",
-            "sector_base", "cs_mod4", "texture", "rate", "write_order", "parts"}
+            "sector_base", "min_sectors", "cs_mod4", "texture", "rate", "write_order", "parts"}
 PART_KEYS = {"ext", "name", "missing", "model", "head_hex", "head_size", "size", "cut", "patches", "part_audio",
              "records"}
 RECORD_KEYS = {"kind", "channel", "repeat", "field", "time", "advance", "at", "gap_sectors", "color", "colors", "code",
                "width", "height", "texture", "rate", "codestream_hex", "corrupt", "no_eoc", "audio", "extra_sectors",
-               "quality", "marker", "model", "interval", "length_sectors", "picture_length", "group", "flags", "mask",
+               "min_sectors", "quality", "marker", "model", "interval", "length_sectors", "picture_length", "group", "flags", "mask",
                "mask2", "word140", "word144", "standard_word", "descriptor", "seq", "lane_mask", "own_sector",
-               "prev_sector"}
+               "prev_sector", "time_high"}
 AUDIO_KEYS = {"lanes", "count", "seq", "mask"}
 KINDS = {"plain", "pair", "quad", "field", "frame", "audio", "empty"}
 
@@ -229,8 +239,32 @@ def add_comment(cs, n):
     return cs[:at] + seg + cs[at:]
 
 
+def compress(ppm, args):
+    """opj_compress's codestream for a picture, kept in a cache folder. Each
+    process writes its own input and output files and moves the result in
+    whole, so that writers running at once never read a half-written file."""
+    key = hashlib.sha1(ppm + " ".join(args).encode()).hexdigest()
+    out = os.path.join(CACHE, key + ".j2k")
+    if not os.path.exists(out):
+        os.makedirs(CACHE, exist_ok=True)
+        src = os.path.join(CACHE, "%s.%d.ppm" % (key, os.getpid()))
+        tmp = os.path.join(CACHE, "%s.%d.tmp.j2k" % (key, os.getpid()))
+        with open(src, "wb") as f:
+            f.write(ppm)
+        try:
+            subprocess.run(["opj_compress", "-i", src, "-o", tmp] + args, check=True,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            os.replace(tmp, out)
+        finally:
+            os.remove(src)
+            if os.path.exists(tmp):
+                os.remove(tmp)
+    with open(out, "rb") as f:
+        return f.read()
+
+
 def codestream(pic, mod4, rate=None):
-    cs = cached([] if rate is None else ["-r", str(rate)], pic.ppm(), ".j2k")
+    cs = compress(pic.ppm(), [] if rate is None else ["-r", str(rate)])
     want = (len(cs) + (len(cs) & 1)) % 4 if mod4 is None else mod4 % 4
     n = (want - (len(cs) + 6)) % 4 or 4   # a COM segment is 6 + n bytes
     return cs if len(cs) % 4 == want else add_comment(cs, n)
@@ -294,7 +328,7 @@ class Writer:
             self.elapsed += self.step
         self.first_time = False
         if "time" in r:
-            return list(r["time"])
+            self.start, self.elapsed = list(r["time"]), 0.0
         return add_seconds(self.start, int(self.elapsed))
 
     def picture(self, r, kind, model, channel):
@@ -341,8 +375,8 @@ class Writer:
             entry["field"] = None
             picture_length = 0
         elif kind == "empty":
-            stored = word_reverse(bytes(16))
-            entry["field"] = "other"
+            stored = b""
+            entry["field"] = None
             picture_length = 0
         else:
             if "codestream_hex" in r:
@@ -374,7 +408,10 @@ class Writer:
             ainfo["descriptor"] = number(r.get("descriptor", descriptor))
             entry["audio"] = ainfo
         size = SECTOR + len(stored) + (AUDIO_BLOCK if audio is not None and kind != "audio" else 0)
-        sectors = (size + SECTOR - 1) // SECTOR + number(r.get("extra_sectors", 0))
+        sectors = (size + SECTOR - 1) // SECTOR
+        if kind not in ("audio", "empty"):
+            sectors = max(sectors, number(r.get("min_sectors", self.desc.get("min_sectors", MIN_PICTURE_SECTORS))))
+        sectors += number(r.get("extra_sectors", 0))
         data = bytearray(sectors * SECTOR)
         data[SECTOR:SECTOR + len(stored)] = stored
         if audio is not None and kind != "audio":
@@ -393,6 +430,10 @@ class Writer:
         if audio is not None:
             words[212] = entry["audio"]["seq"]
             words[216] = number(r.get("lane_mask", entry["audio"]["mask"]))
+        # Only the low 16 bits of the date and time words count.
+        high = number(r.get("time_high", 0)) << 16
+        for off in range(96, 120, 4):
+            words[off] = (words[off] & 0xFFFF) | high
         for off, v in words.items():
             struct.pack_into("<I", h, off, v & 0xFFFFFFFF)
         data[:SECTOR] = h

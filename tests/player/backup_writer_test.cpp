@@ -170,9 +170,10 @@ TEST_F(BackupWriterTest, RecordsFollowTheHeadAreaWithTheirHeaderFields) {
     EXPECT_EQ(Le32(h, 12), 4u);
     EXPECT_EQ(Le32(h, 60), r.codestreamLength);
     EXPECT_EQ(Le32(h, 64), r.occupied);
-    // The record is as long as its header, sub-header and picture need.
+    // The record holds its header, sub-header and picture, and is longer
+    // than the 6 sectors of records that carry no picture.
     EXPECT_GE(Le32(h, 64) * 512, 528 + r.codestreamLength);
-    EXPECT_LT(Le32(h, 64) * 512, 528 + r.codestreamLength + 512);
+    EXPECT_GE(Le32(h, 64), 7u);
     EXPECT_EQ(Le32(h, 72), 2u);
     EXPECT_EQ(int(Le32(h, 92)), r.channel);
     const RecordTime t{int(Le32(h, 96)) + 1996, int(Le32(h, 100)), int(Le32(h, 104)),
@@ -241,6 +242,7 @@ TEST_P(BackupWriterPictureTest, DecodesWithItsChannelCodeAndLayout) {
   const Rgb p = Decode(Codestream(b, r), tmp_);
   ASSERT_EQ(p.width, 720);
   ASSERT_EQ(p.height, c.height);
+  EXPECT_LE(r.occupied, 101u);  // what the player reads as one picture record
   const std::string model = c.model;
   const bool cells = model[2] == '1' || model[2] == '3';  // generation digit of "0xG00CC"
   EXPECT_EQ(cells ? ReadCode4(p) : ReadCode27(p, c.sixteen), c.channel);
@@ -284,10 +286,6 @@ INSTANTIATE_TEST_SUITE_P(
                       PictureCase{"TexturedLossy", "0x30016", "ntsc", "plain", 11, 480, true,
                                   R"(, "height": "frame", "texture": true, "rate": 30)", false}),
     [](const auto& info) { return std::string(info.param.name); });
-
-}  // namespace
-
-namespace {
 
 // Lane k of a word-restored audio block is byte k of each 4-byte group; it
 // ends at a group whose lane byte is 0x80 when the next group's is too.
@@ -419,6 +417,39 @@ const FileCase kFileCases[] = {
        for (std::size_t i = 1; i < b.records.size(); ++i)
          EXPECT_EQ(b.records[i].offset, b.records[i - 1].offset + b.records[i - 1].occupied * 512u);
      }},
+    {"RecordSizes", R"({"model": "0x30004", "parts": [{"records": [{"kind": "plain"}, {"kind": "plain", "min_sectors": 0},
+        {"kind": "plain", "min_sectors": 20}, {"kind": "empty"}, {"kind": "empty", "extra_sectors": 5}, {"kind": "audio"}]}]})",
+     [](const WrittenBackup& b) {
+       ASSERT_EQ(b.records.size(), 6u);
+       const std::uint32_t needed = (528 + b.records[1].codestreamLength + 511) / 512;
+       const std::uint32_t expected[] = {7, needed, 20, 1, 6, 3};
+       for (std::size_t i = 0; i < 6; ++i) {
+         SCOPED_TRACE(i);
+         EXPECT_EQ(HeaderWord(b, b.records[i], 64), expected[i]);
+         if (i > 0) {
+           EXPECT_EQ(b.records[i].offset, b.records[i - 1].offset + expected[i - 1] * 512u);
+         }
+       }
+       EXPECT_LT(needed, 7u);
+       EXPECT_EQ(HeaderWord(b, b.records[3], 60), 0u);
+       EXPECT_EQ(HeaderWord(b, b.records[4], 512), 0u);  // zero sectors after an empty header
+     }},
+    {"OutOfRangeHeaderWords", R"({"parts": [{"records": [
+        {"kind": "plain", "channel": 20, "code": 4, "interval": 0, "time_high": 43981, "time": [2024, 12, 31, 23, 59, 58]},
+        {"kind": "plain", "channel": 3, "standard_word": 7, "descriptor": "0x3000"}]}]})",
+     [](const WrittenBackup& b) {
+       ASSERT_EQ(b.records.size(), 2u);
+       const auto& r = b.records[0];
+       EXPECT_EQ(HeaderWord(b, r, 92), 20u);
+       EXPECT_EQ(r.code, 4);
+       EXPECT_EQ(HeaderWord(b, r, 12), 0u);
+       const std::uint32_t words[] = {2024 - 1996, 12, 31, 23, 59, 58};
+       for (std::size_t k = 0; k < 6; ++k) EXPECT_EQ(HeaderWord(b, r, 96 + 4 * k), 0xABCD0000u | words[k]) << k;
+       EXPECT_EQ(HeaderWord(b, b.records[1], 188), 7u);
+       EXPECT_EQ(HeaderWord(b, b.records[1], 208), 0x3000u);
+       EXPECT_EQ(HeaderWord(b, b.records[1], 104), 31u);  // the time goes on from the given one
+       EXPECT_EQ(HeaderWord(b, b.records[1], 116), 59u);
+     }},
     {"MissingAndLowerCaseParts", R"({"parts": [{"records": [{"kind": "plain"}]}, {"missing": true},
         {"records": [{"kind": "plain"}]}, {"ext": ".rq2", "records": [{"kind": "plain"}]}]})",
      [](const WrittenBackup& b) {
@@ -488,7 +519,7 @@ const FileCase kFileCases[] = {
        EXPECT_EQ(b.records[2].eocOffset, 0u);  // no end pair to point at
        EXPECT_EQ(Codestream(b, b.records[3]), (Bytes{0xFF, 0x4F, 0x01, 0x02, 0xFF, 0xD9}));
        EXPECT_EQ(HeaderWord(b, b.records[3], 60), 6u);
-       EXPECT_EQ(HeaderWord(b, b.records[3], 64), 2u);
+       EXPECT_EQ(HeaderWord(b, b.records[3], 64), 7u);
      }},
     {"SparseLargerThan4GiB", R"({"parts": [{"size": 5368709120, "records": [
         {"kind": "plain", "channel": 1}, {"kind": "plain", "channel": 2, "at": -1310720},
