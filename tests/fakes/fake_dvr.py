@@ -309,7 +309,7 @@ def number(v):
 def to_seconds(t):
     """[y, m, d, h, mi, s] on a plain calendar, None when there is no such time."""
     y, mo, d, h, mi, sec = t
-    if not (1 <= mo <= 12 and 1 <= d <= calendar.monthrange(y, mo)[1]
+    if not (1 <= y <= 9999 and 1 <= mo <= 12 and 1 <= d <= calendar.monthrange(y, mo)[1]
             and 0 <= h < 24 and 0 <= mi < 60 and 0 <= sec < 60):
         return None
     return calendar.timegm((y, mo, d, h, mi, sec, 0, 0, 0))
@@ -339,7 +339,7 @@ class Recording:
         self.start = cfg.get("start", [2024, 1, 2, 3, 4, 5])
         self.end = cfg.get("end", [2024, 1, 2, 3, 6, 5])
         self.s0, self.s1 = to_seconds(self.start), to_seconds(self.end)
-        self.channels = cfg.get("channels", [0, 1, 2, 3])
+        self.channels = cfg.get("channels") or [0, 1, 2, 3]
         self.step = max(1, cfg.get("step_s", 1))
         self.model = number(cfg.get("model", 0x10004))
         self.flags = number(cfg.get("flags", 0))

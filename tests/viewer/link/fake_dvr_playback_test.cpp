@@ -277,6 +277,8 @@ TEST_F(FakePlayback, PlaysFromATimeOnlyInsideTheRecording) {
       {kFeb28, 0x173B3C00, false},  // second 60
       {0x07E8021E, 0x00000000, false},  // 30 February
       {0x07E80D01, 0x00000000, false},  // month 13
+      {0x00000101, 0x00000000, false},  // year 0, which no calendar has
+      {0, 0, false},                    // all zero
   };
   Start(LeapNight());
   if (IsSkipped()) return;

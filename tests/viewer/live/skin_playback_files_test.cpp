@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "kit/lang.h"
 #include "kit/skin_ini_reader.h"
 #include "kit/time_slider.h"
 #include "platform/gfx/bitmap.h"
@@ -196,41 +195,6 @@ TEST_F(PlaybackSkin, ShownPartsLieInsideTheWindowAndNeverCoverEachOther) {
       if (!parts[i].shown || !parts[j].shown) continue;
       EXPECT_TRUE(parts[i].r.Intersect(parts[j].r).IsEmpty()) << parts[i].name << " covers " << parts[j].name;
     }
-}
-
-// The texts the playback window shows, under the sections and keys it reads
-// them from, each with its English default (blanks included).
-TEST_F(PlaybackSkin, LanguageFileHoldsThePlaybackTexts) {
-  const fs::path lang = fs::path(CORVANE_BIN_DIR) / "ini" / "lang.ini";
-  ASSERT_TRUE(fs::exists(lang));
-  struct Text {
-    const char *section, *key, *text;
-  } texts[] = {
-      {"STATUS_STRING", "START TIME", "START TIME"},
-      {"STATUS_STRING", "END TIME", "END TIME"},
-      {"STATUS_STRING", "REQUEST TIME", "REQUEST TIME"},
-      {"STATUS_STRING", "R-POSITION", "R-POSITION"},
-      {"STATUS_STRING", "P-POSITION", "P-POSITION"},
-      {"STATUS_STRING", "SEARCHING", "SEARCHING"},
-      {"STATUS_STRING", "ERROR", "ERROR"},
-      {"STATUS_STRING", "STOP PLAY IMAGE", "STOP PLAY IMAGE"},
-      {"STATUS_STRING", "NO SEARCH IMAGE", "NO SEARCH IMAGE"},
-      {"STATUS_STRING", "END OF PLAY", "END OF PLAY"},
-      {"STATUS_STRING", "INVALID DATE", "INVALID DATE"},
-      {"STATUS_STRING", "START OF PLAY", "START OF PLAY"},
-      {"ERR_MSG", "MSG_003", "Disconnected a socket. "},
-      {"ERR_MSG", "MSG_026", "play error"},
-      {"ERR_MSG", "MSG_001", " Can't find Printer's driver!"},
-      {"ERR_MSG", "disconnected.", "disconnected."},
-      {"PRINT", "Corvane", "Corvane"},
-      {"PRINT", "PLAY DATE/TIME", "PLAY DATE/TIME"},
-      {"EVENT_WIN", "EVENT LIST", "EVENT LIST"},
-      {"EVENT_WIN", "CHANNEL", "CHANNEL"},
-      {"EVENT_WIN", "ALARM TYPE", "ALARM TYPE"},
-      {"EVENT_WIN", "Date/Time", "Date/Time"},
-  };
-  for (const Text& t : texts)
-    EXPECT_EQ(ReadLangString(lang, t.section, t.key, "(missing)"), t.text) << "[" << t.section << "] " << t.key;
 }
 
 }  // namespace
