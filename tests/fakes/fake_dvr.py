@@ -55,7 +55,7 @@ request the "on" table does not name:
   play status instead of frame k+1), "gap_ms" before each frame,
   "idle_close_ms" (closes a connection with no request for that long). A next
   frame without an accepted play gets status "idle_status" (2). Each play
-  request, frame and status sent is logged: {"sent": "frame", "time": [...],
+  request, frame and status is logged before it is sent: {"sent": "frame", "time": [...],
   "channel": c, "position": p}, {"sent": "status", "code": n},
   {"sent": "play_from", "time": [...], "accepted": b}.
 How each connection ended is logged as a note: "eof" (the viewer shut its
@@ -476,8 +476,9 @@ class PlaybackSession:
         t = from_seconds(self.t)
         pos = rec.position(self.t)
         w0, w1 = frame_time_words(t)
-        self.send(CMD_PLAY_FRAME, [w0, w1, 0, 1, pos], rec.stamped(ch, t))
+        # Logged before it goes out, so a test that has the frame finds it in the log.
         self.log.write({"sent": "frame", "time": t, "channel": ch, "position": pos})
+        self.send(CMD_PLAY_FRAME, [w0, w1, 0, 1, pos], rec.stamped(ch, t))
         rec.frames_sent += 1
         self.advance()
         n = rec.frames_sent

@@ -353,6 +353,14 @@ TEST_F(FakePlayback, PlaysForwardAndBackwardAtTheRequestedSpeedToTheEnds) {
         ExpectHead(client_->Exchange(Packet(kPlayNext, {0, 0, 15, 1})), kPlayFrame, {0, 0, 0, std::uint32_t(c.status)});
     }
   }
+  // The log names every frame sent, for tests that compare what a window shows.
+  const auto frames = peer_->SentFrames();
+  ASSERT_EQ(frames.size(), 2u * (6 + 3 + 1 + 4 + 3 + 3));
+  EXPECT_EQ(frames[0].time, (std::array<int, 6>{2024, 2, 28, 23, 59, 58}));
+  EXPECT_EQ(frames[0].channel, 0);
+  EXPECT_EQ(frames[11].time, (std::array<int, 6>{2024, 2, 29, 0, 0, 3}));
+  EXPECT_EQ(frames[11].channel, 5);
+  EXPECT_EQ(frames[11].position, 1000000u);
 }
 
 // The pictures are real JPEG 2000 in the colours a test can look for: one
