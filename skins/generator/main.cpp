@@ -481,13 +481,13 @@ Bitmap DrawPlaybackBackground(const fs::path& ini, int w, int h) {
   GroupCaption(dc, KeysRect(ini, "IMG REC INFO", {"POS_PB_REC_TXT", "POS_PB_PLAY_PERCENT"}), "POSITION");
   // A hint under the position texts, inside the side column.
   const Rect pos = KeysRect(ini, "IMG REC INFO", {"POS_PB_REC_TXT", "POS_PB_PLAY_PERCENT"});
-  const Rect save = ReadRect(ini, "PB MAIN POS", "POS_PB_PRINT");
-  if (!pos.IsEmpty() && !save.IsEmpty() && pos.bottom + 8 < h - 4) {
+  const Rect column = ReadRect(ini, "PB MAIN POS", "POS_PB_PRINT");
+  if (!pos.IsEmpty() && !column.IsEmpty() && pos.bottom + 8 < h - 4) {
     dc.SelectFont(LabelFont(9, false));
     dc.SetBkMode(plat::TRANSPARENT);
     dc.SetTextColor(kCaption);
     dc.DrawText("Pick a day and a time, then play. Double-click a picture while playing to enlarge it.",
-                Rect{pos.left, pos.bottom + 8, save.right, h - 4}, plat::DT_LEFT | plat::DT_WORDBREAK);
+                Rect{pos.left, pos.bottom + 8, column.right, h - 4}, plat::DT_LEFT | plat::DT_WORDBREAK);
   }
   return bmp;
 }
@@ -511,7 +511,9 @@ Bitmap DrawSliderTrack(int w, int h) {
     const int x = kThumbGrip + kThumbTravel * hour / 24;
     const bool major = hour % 3 == 0;
     dc.FillSolidRect({x, groove - (major ? 8 : 6), x + 1, groove - 3}, major ? kAccent : kPanelEdge);
-    if (major) dc.DrawText(std::to_string(hour), Rect{x - 12, 0, x + 13, groove - 8}, plat::DT_CENTER | plat::DT_VCENTER | plat::DT_SINGLELINE);
+    if (major)
+      dc.DrawText(std::to_string(hour), Rect{x - 12, 0, x + 13, groove - 8},
+                  plat::DT_CENTER | plat::DT_VCENTER | plat::DT_SINGLELINE);
   }
   return bmp;
 }
@@ -563,8 +565,10 @@ int main(int argc, char** argv) {
   const Rect slide = ReadRect(ini, "PB MAIN POS", "POS_SLIDE");
   const std::string track = plat::GetProfileString(ini, "MAIN", "SLIDERUP", "EMPTY");
   const std::string thumb = plat::GetProfileString(ini, "MAIN", "SLIDERDN", "EMPTY");
-  if (!slide.IsEmpty() && track != "EMPTY") ok &= Save(DrawSliderTrack(slide.Width(), slide.Height()), OutPath(out, track), written);
-  if (!slide.IsEmpty() && thumb != "EMPTY") ok &= Save(DrawSliderThumb(2 * kThumbGrip, slide.Height()), OutPath(out, thumb), written);
+  if (!slide.IsEmpty() && track != "EMPTY")
+    ok &= Save(DrawSliderTrack(slide.Width(), slide.Height()), OutPath(out, track), written);
+  if (!slide.IsEmpty() && thumb != "EMPTY")
+    ok &= Save(DrawSliderThumb(2 * kThumbGrip, slide.Height()), OutPath(out, thumb), written);
 
   std::vector<ButtonSpec> buttons = LiveButtons();
   for (ButtonSpec& b : PlaybackButtons()) buttons.push_back(std::move(b));
@@ -594,8 +598,8 @@ int main(int argc, char** argv) {
              out / "logo" / "slogo.bmp", written);
   const Rect pbLogo = ReadRect(ini, "PB MAIN POS", "POS_PB_LOGO");
   const int pbStrip = std::max(0, ReadRect(ini, "PB MAIN POS", "POS_PB_OVERLAY_TERM").top - 4);
-  ok &= Save(DrawLogo(pbLogo.IsEmpty() ? 200 : pbLogo.Width(), pbLogo.IsEmpty() ? 36 : pbLogo.Height(), true, pbLogo.top,
-                      pbStrip),
+  ok &= Save(DrawLogo(pbLogo.IsEmpty() ? 200 : pbLogo.Width(), pbLogo.IsEmpty() ? 36 : pbLogo.Height(), true,
+                      pbLogo.top, pbStrip),
              out / "logo" / "blogo.bmp", written);
 
   // Any other bitmap the file names gets a plain face, so nothing it names is missing.

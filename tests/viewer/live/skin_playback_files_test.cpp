@@ -114,7 +114,8 @@ TEST_F(PlaybackSkin, EveryKeyTheWindowReadsIsThere) {
   for (const char* k : {"PLAYBACK_SKIN", "SLIDERUP", "SLIDERDN"}) EXPECT_NE(Value("MAIN", k), "EMPTY") << k;
   for (const Button& b : PlaybackButtons()) {
     EXPECT_FALSE(reader_.ReadRect(b.posSection, b.posKey).IsEmpty()) << b.posKey;
-    for (const char* k : {"NORMAL", "DOWN", "DISABLE"}) EXPECT_NE(Value(b.section, k), "EMPTY") << b.section << " " << k;
+    for (const char* k : {"NORMAL", "DOWN", "DISABLE"})
+      EXPECT_NE(Value(b.section, k), "EMPTY") << b.section << " " << k;
   }
 }
 
@@ -184,7 +185,8 @@ TEST_F(PlaybackSkin, ShownPartsLieInsideTheWindowAndNeverCoverEachOther) {
   parts.push_back({"POS_SLIDE", reader_.ReadRect("PB MAIN POS", "POS_SLIDE"), true});
   const plat::Rect cal = reader_.ReadRect("PB MAIN POS", "POS_CALENDER");
   parts.push_back({"POS_CALENDER", plat::Rect::XYWH(cal.left, cal.top, kCalendarWidth, kCalendarHeight), true});
-  for (const Button& b : PlaybackButtons()) parts.push_back({b.posKey, reader_.ReadRect(b.posSection, b.posKey), b.shown});
+  for (const Button& b : PlaybackButtons())
+    parts.push_back({b.posKey, reader_.ReadRect(b.posSection, b.posKey), b.shown});
 
   for (const Part& p : parts) {
     EXPECT_FALSE(p.r.IsEmpty()) << p.name;
