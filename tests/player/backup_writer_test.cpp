@@ -474,6 +474,8 @@ const FileCase kFileCases[] = {
        for (int i = 0; i < 3; ++i) {
          EXPECT_EQ(b.records[std::size_t(i)].part, i);
          EXPECT_EQ(int(HeaderWord(b, b.records[std::size_t(i)], 92)), i);
+         // Times run on in part order, not in the order the files were made.
+         EXPECT_EQ(int(HeaderWord(b, b.records[std::size_t(i)], 116)), 5 + i);
        }
        // Written last, the first part is the newest file.
        EXPECT_GE(std::filesystem::last_write_time(b.parts[0].path), std::filesystem::last_write_time(b.parts[2].path));
