@@ -287,6 +287,30 @@ INSTANTIATE_TEST_SUITE_P(
                                   R"(, "height": "frame", "texture": true, "rate": 30)", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Every channel number paints a code that reads back as that channel, in
+// each layout and table.
+TEST_F(BackupWriterTest, EveryChannelCodeReadsBack) {
+  if (!plat::testing::HaveTool("opj_decompress")) GTEST_SKIP() << "opj_decompress is not installed";
+  struct Layout {
+    const char* model;
+    int channels;
+    bool cells;
+  };
+  for (const Layout& l : {Layout{"0x30016", 16, true}, Layout{"0x20016", 16, false}, Layout{"0x20008", 8, false}}) {
+    SCOPED_TRACE(l.model);
+    std::string records;
+    for (int ch = 0; ch < 16; ++ch) records += (ch ? ", " : "") + std::string(R"({"channel": )") + std::to_string(ch) + "}";
+    const auto b = Write(std::string(R"({"model": ")") + l.model + R"(", "parts": [{"records": [)" + records + "]}]}");
+    ASSERT_TRUE(b.ok);
+    ASSERT_EQ(b.records.size(), 16u);
+    for (int ch = 0; ch < l.channels; ++ch) {
+      const Rgb p = Decode(Codestream(b, b.records[std::size_t(ch)]), tmp_);
+      ASSERT_EQ(p.width, 720);
+      EXPECT_EQ(l.cells ? ReadCode4(p) : ReadCode27(p, l.channels == 16), ch);
+    }
+  }
+}
+
 // Lane k of a word-restored audio block is byte k of each 4-byte group; it
 // ends at a group whose lane byte is 0x80 when the next group's is too.
 Bytes AudioLane(const Bytes& block, int k, std::uint32_t count) {
