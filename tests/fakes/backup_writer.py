@@ -47,7 +47,7 @@ from it), advance (seconds added
 before this record), at (file offset; negative: from the part's size),
 gap_sectors (empty sectors before it), color [r,g,b] / colors (one per
 channel of a pair or quad), code (channel code painted, default channel),
-width 720, height (default the field lines; "frame": twice that), texture, rate,
+width 720, height (default the field lines; "frame": twice that), texture, rate, cs_mod4,
 codestream_hex (these bytes as the picture instead of a made one), corrupt
 (codestream bytes spoilt but for the first marker and the end pair), no_eoc
 (the end pair FF D9 zeroed),
@@ -103,7 +103,7 @@ TOP_KEYS = {"name", "model", "standard", "interval", "group", "quality", "mask",
 PART_KEYS = {"ext", "name", "missing", "model", "head_hex", "head_size", "size", "cut", "patches", "part_audio",
              "records"}
 RECORD_KEYS = {"kind", "channel", "repeat", "field", "time", "advance", "at", "gap_sectors", "color", "colors", "code",
-               "width", "height", "texture", "rate", "codestream_hex", "corrupt", "no_eoc", "audio", "extra_sectors",
+               "width", "height", "texture", "rate", "cs_mod4", "codestream_hex", "corrupt", "no_eoc", "audio", "extra_sectors",
                "min_sectors", "quality", "marker", "model", "interval", "length_sectors", "picture_length", "group",
                "flags", "mask", "mask2", "word140", "word144", "standard_word", "descriptor", "seq", "lane_mask",
                "own_sector", "prev_sector", "time_high"}
@@ -346,13 +346,14 @@ class Writer:
         info = {"width": width, "height": height, "code": code,
                 "colors": [list(c) for c in colors[:len(areas)]],
                 "areas": [list(a) for a in areas]}
-        key = json.dumps([info, texture, rate, (model >> 16) & 0xFF, model & 0xFF, self.desc.get("cs_mod4")])
+        mod4 = r.get("cs_mod4", self.desc.get("cs_mod4"))
+        key = json.dumps([info, texture, rate, (model >> 16) & 0xFF, model & 0xFF, mod4])
         if key not in self.pictures:
             pic = Picture(width, height, colors[0])
             for (x, y, w, h), c in zip(areas, colors + colors[-1:] * 4):
                 pic.fill(x, y, w, h, c, texture)
             paint_channel_code(pic, code, model)
-            self.pictures[key] = codestream(pic, self.desc.get("cs_mod4"), rate)
+            self.pictures[key] = codestream(pic, mod4, rate)
         return self.pictures[key], info
 
     def record(self, r, part_model, t):

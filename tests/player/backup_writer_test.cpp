@@ -547,6 +547,28 @@ const FileCase kFileCases[] = {
        EXPECT_EQ(HeaderWord(b, b.records[3], 60), 6u);
        EXPECT_EQ(HeaderWord(b, b.records[3], 64), 7u);
      }},
+    {"CodestreamLengthModulo4", R"({"parts": [{"records": [{"channel": 1, "cs_mod4": 0}, {"channel": 1, "cs_mod4": 1},
+        {"channel": 1, "cs_mod4": 2}, {"channel": 1, "cs_mod4": 3}]}]})",
+     [](const WrittenBackup& b) {
+       ASSERT_EQ(b.records.size(), 4u);
+       for (std::uint32_t k = 0; k < 4; ++k) {
+         SCOPED_TRACE(k);
+         const auto& r = b.records[k];
+         EXPECT_EQ(r.codestreamLength % 4, k);
+         const Bytes cs = Codestream(b, r);
+         EXPECT_EQ(Bytes(cs.begin(), cs.begin() + 4), (Bytes{0xFF, 0x4F, 0xFF, 0x51}));
+         EXPECT_EQ(Bytes(cs.end() - 2, cs.end()), (Bytes{0xFF, 0xD9}));
+         // Stored, the end pair reads D9 FF unless it straddles two groups
+         // (length 1 modulo 4); at an even offset only for even lengths.
+         const std::uint64_t d9 = r.offset + 528 + (r.codestreamLength - 1) / 4 * 4 + 3 - (r.codestreamLength - 1) % 4;
+         EXPECT_EQ(ReadAt(b.parts[0].path, d9, 1), Bytes{0xD9});
+         EXPECT_EQ(d9 % 2 == 0, k % 2 == 0);
+         if (k != 1) {
+           EXPECT_EQ(r.eocOffset, d9);
+           EXPECT_EQ(ReadAt(b.parts[0].path, d9, 2), (Bytes{0xD9, 0xFF}));
+         }
+       }
+     }},
     {"SparseLargerThan4GiB", R"({"parts": [{"size": 5368709120, "records": [
         {"kind": "plain", "channel": 1}, {"kind": "plain", "channel": 2, "at": -1310720},
         {"kind": "plain", "channel": 3}]}]})",
