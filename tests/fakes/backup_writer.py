@@ -47,7 +47,7 @@ from it), advance (seconds added
 before this record), at (file offset; negative: from the part's size),
 gap_sectors (empty sectors before it), color [r,g,b] / colors (one per
 channel of a pair or quad), code (channel code painted, default channel),
-width 720, height (default the field lines; "frame": twice that), texture, rate,
+width 720, height (default the field lines; "frame": twice that), texture, rate, cs_mod4,
 codestream_hex (these bytes as the picture instead of a made one), corrupt
 (codestream bytes spoilt but for the first marker and the end pair), no_eoc
 (the end pair FF D9 zeroed),
@@ -98,16 +98,15 @@ PALETTE = [(200, 40, 40), (40, 180, 40), (40, 60, 200), (200, 180, 30),
            (90, 30, 90), (30, 90, 90), (160, 200, 100), (100, 160, 220)]
 WHITE, BLACK = (255, 255, 255), (0, 0, 0)
 
-
 TOP_KEYS = {"name", "model", "standard", "interval", "group", "quality", "mask", "start", "seconds_per_record",
             "sector_base", "min_sectors", "cs_mod4", "texture", "rate", "write_order", "parts"}
 PART_KEYS = {"ext", "name", "missing", "model", "head_hex", "head_size", "size", "cut", "patches", "part_audio",
              "records"}
 RECORD_KEYS = {"kind", "channel", "repeat", "field", "time", "advance", "at", "gap_sectors", "color", "colors", "code",
-               "width", "height", "texture", "rate", "codestream_hex", "corrupt", "no_eoc", "audio", "extra_sectors",
-               "min_sectors", "quality", "marker", "model", "interval", "length_sectors", "picture_length", "group", "flags", "mask",
-               "mask2", "word140", "word144", "standard_word", "descriptor", "seq", "lane_mask", "own_sector",
-               "prev_sector", "time_high"}
+               "width", "height", "texture", "rate", "cs_mod4", "codestream_hex", "corrupt", "no_eoc", "audio", "extra_sectors",
+               "min_sectors", "quality", "marker", "model", "interval", "length_sectors", "picture_length", "group",
+               "flags", "mask", "mask2", "word140", "word144", "standard_word", "descriptor", "seq", "lane_mask",
+               "own_sector", "prev_sector", "time_high"}
 AUDIO_KEYS = {"lanes", "count", "seq", "mask"}
 KINDS = {"plain", "pair", "quad", "field", "frame", "audio", "empty"}
 
@@ -347,13 +346,14 @@ class Writer:
         info = {"width": width, "height": height, "code": code,
                 "colors": [list(c) for c in colors[:len(areas)]],
                 "areas": [list(a) for a in areas]}
-        key = json.dumps([info, texture, rate, (model >> 16) & 0xFF, model & 0xFF, self.desc.get("cs_mod4")])
+        mod4 = r.get("cs_mod4", self.desc.get("cs_mod4"))
+        key = json.dumps([info, texture, rate, (model >> 16) & 0xFF, model & 0xFF, mod4])
         if key not in self.pictures:
             pic = Picture(width, height, colors[0])
             for (x, y, w, h), c in zip(areas, colors + colors[-1:] * 4):
                 pic.fill(x, y, w, h, c, texture)
             paint_channel_code(pic, code, model)
-            self.pictures[key] = codestream(pic, self.desc.get("cs_mod4"), rate)
+            self.pictures[key] = codestream(pic, mod4, rate)
         return self.pictures[key], info
 
     def record(self, r, part_model, t):
@@ -441,10 +441,11 @@ class Writer:
                       "group": group, "marker": words[0], "standard": standard})
         return data, entry
 
-    def write_part(self, path, part, index, records_out):
+    def lay_out_part(self, part, index):
+        """The records of a part with their file offsets and manifest
+        entries: [(offset, bytes, entry)]."""
         model = number(part.get("model", self.model))
-        size = part.get("size")
-        size = None if size is None else number(size)
+        size = None if part.get("size") is None else number(part["size"])
         items = []
         for r in part.get("records", []):
             for _ in range(int(r.get("repeat", 1))):
@@ -454,34 +455,39 @@ class Writer:
                     items.append(r)
         pos = number(part.get("head_size", HEAD))
         prev = 0
-        entries = []
+        laid = []
+        for r in items:
+            data, e = self.record(r, model, self.next_time(r))
+            if "at" in r:
+                at = number(r["at"])
+                pos = at + size if at < 0 else at
+            pos += SECTOR * number(r.get("gap_sectors", 0))
+            own = number(r.get("own_sector", self.sector_base + pos // SECTOR))
+            prev_s = number(r.get("prev_sector", prev))
+            struct.pack_into("<IIII", data, 44, prev_s >> 32, prev_s & 0xFFFFFFFF, own >> 32, own & 0xFFFFFFFF)
+            if not laid:
+                audio = any("audio" in x or x.get("kind") == "audio" for x in items)
+                flag = number(part.get("part_audio", 1 if audio and (model >> 16) & 0xFF == 3 else 0))
+                struct.pack_into("<I", data, 220, flag)
+                e["part_audio"] = flag
+            e.update({"part": index, "offset": pos, "own_sector": own, "prev_sector": prev_s})
+            if "eoc_offset" in e:
+                e["eoc_offset"] += pos
+            laid.append((pos, data, e))
+            prev = own
+            pos += len(data)
+        return laid
+
+    @staticmethod
+    def write_part(path, part, laid):
+        """Writes a laid-out part; returns the file's size."""
+        size = None if part.get("size") is None else number(part["size"])
         with open(path, "wb") as f:
             head = bytes.fromhex(part.get("head_hex", ""))
-            f.write(head + bytes(max(0, pos - len(head))))
-            for r in items:
-                t = self.next_time(r)
-                data, e = self.record(r, model, t)
-                if "at" in r:
-                    at = number(r["at"])
-                    pos = at + size if at < 0 else at
-                pos += SECTOR * number(r.get("gap_sectors", 0))
-                own = self.sector_base + pos // SECTOR
-                own = number(r.get("own_sector", own))
-                prev_s = number(r.get("prev_sector", prev))
-                struct.pack_into("<IIII", data, 44, prev_s >> 32, prev_s & 0xFFFFFFFF, own >> 32, own & 0xFFFFFFFF)
-                if not entries:
-                    audio = any("audio" in x or x.get("kind") == "audio" for x in items)
-                    flag = number(part.get("part_audio", 1 if audio and (model >> 16) & 0xFF == 3 else 0))
-                    struct.pack_into("<I", data, 220, flag)
-                    e["part_audio"] = flag
+            f.write(head + bytes(max(0, number(part.get("head_size", HEAD)) - len(head))))
+            for pos, data, _ in laid:
                 f.seek(pos)
                 f.write(data)
-                e.update({"part": index, "offset": pos, "own_sector": own, "prev_sector": prev_s})
-                if "eoc_offset" in e:
-                    e["eoc_offset"] += pos
-                entries.append(e)
-                prev = own
-                pos += len(data)
             for patch in part.get("patches", []):
                 at = number(patch["at"])
                 f.seek(at + size if at < 0 else at)
@@ -493,38 +499,35 @@ class Writer:
             if "cut" in part:
                 end = min(end, number(part["cut"]))
                 f.truncate(end)
-        for e in entries:
-            e["complete"] = e["offset"] + e["occupied"] * SECTOR <= end
-        records_out.extend(entries)
-        return end, entries
+        for pos, _, e in laid:
+            e["complete"] = pos + e["occupied"] * SECTOR <= end
+        return end
 
     def write(self, folder):
         os.makedirs(folder, exist_ok=True)
         parts = self.desc.get("parts", [{}])
         name = self.desc.get("name", "backup")
-        plan = []
+        manifest = {"parts": [], "records": []}
+        laid = []
+        # Times run on in part order, whatever order the files are made in.
         for i, p in enumerate(parts):
             ext = p.get("ext", ".rqz" if i == 0 else ".RQ%d" % (i - 1))
-            plan.append((i, p, os.path.join(folder, p.get("name", name) + ext), ext))
-        order = self.desc.get("write_order", list(range(len(plan))))
-        manifest = {"parts": [None] * len(plan), "records": []}
-        per_part = {}
-        for i in order:
-            index, p, path, ext = plan[i]
-            info = {"index": index, "path": os.path.abspath(path), "ext": ext, "written": not p.get("missing", False)}
-            if info["written"]:
-                size, entries = self.write_part(path, p, index, [])
-                per_part[index] = entries
-                info["size"] = size
-                info["records"] = len(entries)
-                if entries:
-                    info["first_offset"] = entries[0]["offset"]
-                    info["last_offset"] = entries[-1]["offset"]
-                    info["start"] = entries[0]["time"]
-                    info["end"] = entries[-1]["time"]
-            manifest["parts"][index] = info
-        for index in sorted(per_part):
-            manifest["records"].extend(per_part[index])
+            path = os.path.abspath(os.path.join(folder, p.get("name", name) + ext))
+            written = not p.get("missing", False)
+            manifest["parts"].append({"index": i, "path": path, "ext": ext, "written": written})
+            laid.append(self.lay_out_part(p, i) if written else [])
+        for i in self.desc.get("write_order", range(len(parts))):
+            info = manifest["parts"][i]
+            if not info["written"]:
+                continue
+            entries = [e for _, _, e in laid[i]]
+            info["size"] = self.write_part(info["path"], parts[i], laid[i])
+            info["records"] = len(entries)
+            if entries:
+                info.update({"first_offset": entries[0]["offset"], "last_offset": entries[-1]["offset"],
+                             "start": entries[0]["time"], "end": entries[-1]["time"]})
+        for part in laid:
+            manifest["records"].extend(e for _, _, e in part)
         return manifest
 
 

@@ -74,7 +74,8 @@ struct WrittenRecord {
   std::uint32_t flags = 0;         // PictureFlags
   std::uint32_t pictureLength = 0;     // header +60
   std::uint32_t codestreamLength = 0;  // bytes of JPEG 2000 data
-  std::uint64_t eocOffset = 0;     // file offset of the stored end pair D9 FF
+  std::uint64_t eocOffset = 0;     // file offset of the stored D9 of the end pair: D9 FF there unless
+                                   // the codestream length is 1 modulo 4; 0 without an end pair
   std::uint32_t group = 0;
   std::uint64_t ownSector = 0, prevSector = 0;
   int width = 0, height = 0, code = 0;

@@ -287,6 +287,30 @@ INSTANTIATE_TEST_SUITE_P(
                                   R"(, "height": "frame", "texture": true, "rate": 30)", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Every channel number paints a code that reads back as that channel, in
+// each layout and table.
+TEST_F(BackupWriterTest, EveryChannelCodeReadsBack) {
+  if (!plat::testing::HaveTool("opj_decompress")) GTEST_SKIP() << "opj_decompress is not installed";
+  struct Layout {
+    const char* model;
+    int channels;
+    bool cells;
+  };
+  for (const Layout& l : {Layout{"0x30016", 16, true}, Layout{"0x20016", 16, false}, Layout{"0x20008", 8, false}}) {
+    SCOPED_TRACE(l.model);
+    std::string records;
+    for (int ch = 0; ch < 16; ++ch) records += (ch ? ", " : "") + std::string(R"({"channel": )") + std::to_string(ch) + "}";
+    const auto b = Write(std::string(R"({"model": ")") + l.model + R"(", "parts": [{"records": [)" + records + "]}]}");
+    ASSERT_TRUE(b.ok);
+    ASSERT_EQ(b.records.size(), 16u);
+    for (int ch = 0; ch < l.channels; ++ch) {
+      const Rgb p = Decode(Codestream(b, b.records[std::size_t(ch)]), tmp_);
+      ASSERT_EQ(p.width, 720);
+      EXPECT_EQ(l.cells ? ReadCode4(p) : ReadCode27(p, l.channels == 16), ch);
+    }
+  }
+}
+
 // Lane k of a word-restored audio block is byte k of each 4-byte group; it
 // ends at a group whose lane byte is 0x80 when the next group's is too.
 Bytes AudioLane(const Bytes& block, int k, std::uint32_t count) {
@@ -474,6 +498,8 @@ const FileCase kFileCases[] = {
        for (int i = 0; i < 3; ++i) {
          EXPECT_EQ(b.records[std::size_t(i)].part, i);
          EXPECT_EQ(int(HeaderWord(b, b.records[std::size_t(i)], 92)), i);
+         // Times run on in part order, not in the order the files were made.
+         EXPECT_EQ(int(HeaderWord(b, b.records[std::size_t(i)], 116)), 5 + i);
        }
        // Written last, the first part is the newest file.
        EXPECT_GE(std::filesystem::last_write_time(b.parts[0].path), std::filesystem::last_write_time(b.parts[2].path));
@@ -520,6 +546,28 @@ const FileCase kFileCases[] = {
        EXPECT_EQ(Codestream(b, b.records[3]), (Bytes{0xFF, 0x4F, 0x01, 0x02, 0xFF, 0xD9}));
        EXPECT_EQ(HeaderWord(b, b.records[3], 60), 6u);
        EXPECT_EQ(HeaderWord(b, b.records[3], 64), 7u);
+     }},
+    {"CodestreamLengthModulo4", R"({"parts": [{"records": [{"channel": 1, "cs_mod4": 0}, {"channel": 1, "cs_mod4": 1},
+        {"channel": 1, "cs_mod4": 2}, {"channel": 1, "cs_mod4": 3}]}]})",
+     [](const WrittenBackup& b) {
+       ASSERT_EQ(b.records.size(), 4u);
+       for (std::uint32_t k = 0; k < 4; ++k) {
+         SCOPED_TRACE(k);
+         const auto& r = b.records[k];
+         EXPECT_EQ(r.codestreamLength % 4, k);
+         const Bytes cs = Codestream(b, r);
+         EXPECT_EQ(Bytes(cs.begin(), cs.begin() + 4), (Bytes{0xFF, 0x4F, 0xFF, 0x51}));
+         EXPECT_EQ(Bytes(cs.end() - 2, cs.end()), (Bytes{0xFF, 0xD9}));
+         // Stored, the end pair reads D9 FF unless it straddles two groups
+         // (length 1 modulo 4); at an even offset only for even lengths.
+         const std::uint64_t d9 = r.offset + 528 + (r.codestreamLength - 1) / 4 * 4 + 3 - (r.codestreamLength - 1) % 4;
+         EXPECT_EQ(ReadAt(b.parts[0].path, d9, 1), Bytes{0xD9});
+         EXPECT_EQ(d9 % 2 == 0, k % 2 == 0);
+         if (k != 1) {
+           EXPECT_EQ(r.eocOffset, d9);
+           EXPECT_EQ(ReadAt(b.parts[0].path, d9, 2), (Bytes{0xD9, 0xFF}));
+         }
+       }
      }},
     {"SparseLargerThan4GiB", R"({"parts": [{"size": 5368709120, "records": [
         {"kind": "plain", "channel": 1}, {"kind": "plain", "channel": 2, "at": -1310720},
