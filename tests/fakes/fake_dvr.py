@@ -170,7 +170,7 @@ def cached(tool_args, ppm, ext):
     os.makedirs(CACHE, exist_ok=True)
     out = os.path.join(CACHE, key + ext)
     if not os.path.exists(out):
-        src = os.path.join(CACHE, key + ".ppm")
+        src = os.path.join(CACHE, "%s.%d.ppm" % (key, os.getpid()))  # one input per writer
         with open(src, "wb") as f:
             f.write(ppm)
         tmp = out + ".%d.tmp%s" % (os.getpid(), ext)
