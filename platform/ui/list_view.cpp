@@ -67,7 +67,10 @@ void* ListView::CreateNativeWidget(void* parentWidget) {
     if (cur && cur->isSelected()) ListViewAccess::UserSelected(*v, t->indexOfTopLevelItem(cur));
   });
   QObject::connect(t, &QTreeWidget::itemClicked, t, [t](QTreeWidgetItem* item, int) {
-    if (ListView* v = Owner<ListView>(t)) ListViewAccess::Notify(*v, NM_CLICK, t->indexOfTopLevelItem(item));
+    ListView* v = Owner<ListView>(t);
+    if (!v) return;
+    ListViewAccess::UserSelected(*v, t->indexOfTopLevelItem(item));
+    ListViewAccess::Notify(*v, NM_CLICK, t->indexOfTopLevelItem(item));
   });
   return t;
 }
@@ -93,11 +96,7 @@ void ListView::Rebuild() {
     auto* item = new QTreeWidgetItem(t);
     for (std::size_t c = 0; c < row.size() && c < columns_.size(); ++c) item->setText(int(c), Q(row[c]));
   }
-  if (mark_ >= 0 && mark_ < int(rows_.size())) {
-    QTreeWidgetItem* item = t->topLevelItem(mark_);
-    t->setCurrentItem(item);
-    item->setSelected(true);
-  }
+  ShowMark();
 }
 
 int ListView::InsertColumn(int index, std::string_view caption, int width, int) {
@@ -123,7 +122,12 @@ int ListView::InsertItem(int index, std::string_view text) {
   row[0] = std::string(text);
   rows_.insert(rows_.begin() + index, std::move(row));
   if (mark_ >= index) ++mark_;
-  Rebuild();
+  if (auto* t = qobject_cast<QTreeWidget*>(WidgetOf(this))) {
+    const QSignalBlocker quiet(t);
+    auto* item = new QTreeWidgetItem;
+    item->setText(0, Q(text));
+    t->insertTopLevelItem(index, item);
+  }
   return index;
 }
 
@@ -135,7 +139,10 @@ bool ListView::SetItemText(int row, int column, std::string_view text) {
     r.resize(std::size_t(column) + 1);
   }
   r[std::size_t(column)] = std::string(text);
-  Rebuild();
+  if (auto* t = qobject_cast<QTreeWidget*>(WidgetOf(this))) {
+    const QSignalBlocker quiet(t);
+    if (QTreeWidgetItem* item = t->topLevelItem(row)) item->setText(column, Q(text));
+  }
   return true;
 }
 
@@ -150,7 +157,11 @@ bool ListView::DeleteItem(int row) {
   rows_.erase(rows_.begin() + row);
   if (mark_ == row) mark_ = -1;
   else if (mark_ > row) --mark_;
-  Rebuild();
+  if (auto* t = qobject_cast<QTreeWidget*>(WidgetOf(this))) {
+    const QSignalBlocker quiet(t);
+    delete t->takeTopLevelItem(row);
+  }
+  ShowMark();  // the toolkit moves its selection to a neighbour; the mark does not move
   return true;
 }
 
@@ -162,7 +173,16 @@ void ListView::DeleteAllItems() {
 
 void ListView::SetSelectionMark(int row) {
   mark_ = row >= 0 && row < int(rows_.size()) ? row : -1;
-  Rebuild();
+  ShowMark();
+}
+
+void ListView::ShowMark() {
+  auto* t = qobject_cast<QTreeWidget*>(WidgetOf(this));
+  if (!t) return;
+  const QSignalBlocker quiet(t);
+  t->clearSelection();
+  t->setCurrentItem(mark_ >= 0 ? t->topLevelItem(mark_) : nullptr);
+  if (mark_ >= 0) t->topLevelItem(mark_)->setSelected(true);
 }
 
 Rect ListView::GetItemRect(int row) const {

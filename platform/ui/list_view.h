@@ -51,6 +51,7 @@ class ListView : public Control {
  private:
   friend struct ListViewAccess;
   void Rebuild();
+  void ShowMark();
   void SendNotify(unsigned code, int row);
   struct Column {
     std::string caption;
