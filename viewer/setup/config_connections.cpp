@@ -8,6 +8,7 @@
 #include "platform/core/profile.h"
 #include "platform/core/text.h"
 #include "viewer/link/options.h"
+#include "viewer/setup/page_texts.h"
 #include "viewer/setup/setup_bridge.h"
 #include "viewer/setup/setup_dlg.h"
 
@@ -127,13 +128,9 @@ CConfigConnections::CConfigConnections() : plat::Dialog(PageTemplate()) {
 }
 
 bool CConfigConnections::OnInitDialog() {
-  for (int id : {IDC_CNN_NAME_LABEL, IDC_CNN_ADDRESS_LABEL, IDC_CNN_USER_LABEL, IDC_CNN_MANUAL, IDC_CNN_DDNS,
-                 IDC_CNN_PORT_LABEL, IDC_CNN_PASSWORD_LABEL, IDC_CNN_SAVE, IDC_CNN_DELETE}) {
-    if (plat::Window* w = Item(id)) {
-      const std::string key = w->GetWindowText();
-      w->SetWindowText(kit::ReadLangString(kSection, key, key));
-    }
-  }
+  SetLanguageTexts(*this, kSection,
+                   {IDC_CNN_NAME_LABEL, IDC_CNN_ADDRESS_LABEL, IDC_CNN_USER_LABEL, IDC_CNN_MANUAL, IDC_CNN_DDNS,
+                    IDC_CNN_PORT_LABEL, IDC_CNN_PASSWORD_LABEL, IDC_CNN_SAVE, IDC_CNN_DELETE});
   SelectMode(1);
   m_strFile = BuildIniPaths().cnn;
   FillList();

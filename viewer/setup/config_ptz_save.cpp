@@ -1,7 +1,7 @@
 #include "viewer/setup/config_ptz_save.h"
 
-#include "kit/lang.h"
 #include "platform/ui/folder_browser.h"
+#include "viewer/setup/page_texts.h"
 #include "viewer/setup/setup_bridge.h"
 #include "viewer/setup/setup_dlg.h"
 
@@ -72,14 +72,10 @@ CConfigPtzSave::CConfigPtzSave() : plat::Dialog(PageTemplate()) {
 bool CConfigPtzSave::OnInitDialog() {
   plat::ComboBox* interval = Combo(IDC_SAVE_INTERVAL);
   for (int p = 0; p < 10; ++p) interval->AddString(std::to_string(p + 10) + " SEC");
-  for (int id : {IDC_SAVE_OPTION_GROUP, IDC_SAVE_INTERVAL_LABEL, IDC_SAVE_SPEED_LABEL, IDC_SAVE_PTZ_GROUP,
-                 IDC_SAVE_PTZ_TYPE_LABEL, IDC_SAVE_BAUD_LABEL, IDC_SAVE_GROUP, IDC_SAVE_PATH_LABEL,
-                 IDC_SAVE_FULLSCREEN}) {
-    if (plat::Window* w = Item(id)) {
-      const std::string key = w->GetWindowText();
-      w->SetWindowText(kit::ReadLangString("CONFIG_PTZ_SAVE", key, key));
-    }
-  }
+  SetLanguageTexts(*this, "CONFIG_PTZ_SAVE",
+                   {IDC_SAVE_OPTION_GROUP, IDC_SAVE_INTERVAL_LABEL, IDC_SAVE_SPEED_LABEL, IDC_SAVE_PTZ_GROUP,
+                    IDC_SAVE_PTZ_TYPE_LABEL, IDC_SAVE_BAUD_LABEL, IDC_SAVE_GROUP, IDC_SAVE_PATH_LABEL,
+                    IDC_SAVE_FULLSCREEN});
   if (!m_pOwner) return true;
   interval->SetCurSel(m_pOwner->GetRotateInterval());
   Combo(IDC_SAVE_SPEED)->SetCurSel(m_pOwner->GetRequestSpeedIndex());

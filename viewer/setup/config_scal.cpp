@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "kit/lang.h"
+#include "viewer/setup/page_texts.h"
 #include "platform/core/profile.h"
 
 namespace viewer {
@@ -40,11 +40,7 @@ plat::DialogTemplate PageTemplate() {
 CConfigScal::CConfigScal() : plat::Dialog(PageTemplate()) {}
 
 bool CConfigScal::OnInitDialog() {
-  for (int id : {IDC_SCAL_DIVISION_LABEL, IDC_SCAL_VALUE_LABEL}) {
-    plat::Window* w = Item(id);
-    const std::string key = w->GetWindowText();
-    w->SetWindowText(kit::ReadLangString(kSection, key, key));
-  }
+  SetLanguageTexts(*this, kSection, {IDC_SCAL_DIVISION_LABEL, IDC_SCAL_VALUE_LABEL});
   const plat::ProfileFile ini(m_strIniPath);
   m_nSpeed1 = ini.GetInt("NETWORK_SPEED", "DIVISION1", 2);
   m_nSpeed4 = ini.GetInt("NETWORK_SPEED", "DIVISION4", 4);

@@ -122,6 +122,7 @@ TEST(Dialog, ModalRunEndsWithTheButtonPressed) {
       }
       Window* b = shown.Item(c.button);
       Click(*b, Centre(b->GetClientRect()));
+      if (!shown.IsEnded()) shown.EndDialog(-2);  // fails below instead of waiting for ever
     };
     EXPECT_EQ(d.DoModal(nullptr), c.result) << c.button;
     Dialog::s_onShown = nullptr;

@@ -69,13 +69,17 @@ TEST_F(SetupButton, RunsTheDialogOverTheViewsOptions) {
   plat::testing::MessageBoxRecorder boxes;
   SetSetupRunner(&RunSetupDialog);
   int shown = 0;
-  plat::Dialog::s_onShown = [&shown](plat::Dialog& d) {
+  plat::Dialog::s_onShown = [this, &shown](plat::Dialog& d) {
     ++shown;
     auto& dlg = dynamic_cast<CSetupDlg&>(d);
+    // The dialog opens over the frame; the pointer reaches only the dialog.
+    frame_->ShowWindow(plat::SW_HIDE);
     plat::testing::PumpUntilIdle();
     setup_test::Retype(*dlg.m_pageConnections.EditOf(IDC_CNN_ADDRESS), "HALLDVR");
     setup_test::Retype(*dlg.m_pageConnections.EditOf(IDC_CNN_PORT), "8016");
     setup_test::Click(*dlg.Item(plat::IDOK));
+    if (!dlg.IsEnded()) dlg.EndDialog(plat::IDCANCEL);  // fails below instead of waiting for ever
+    frame_->ShowWindow(plat::SW_SHOW);
   };
   Click(IDC_SETUP);
   EXPECT_EQ(shown, 1);

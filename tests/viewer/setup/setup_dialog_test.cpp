@@ -63,10 +63,7 @@ TEST_F(SetupDialog, OkStoresAGoodEntryAndRefusesABadOneWhole) {
     v.options = view.options;
     const ViewerOptions before = v.options;
     CSetupDlg d;
-    d.SetView(&v);
-    ASSERT_TRUE(d.CreateFromTemplate(nullptr, false));
-    d.ShowWindow(plat::SW_SHOW);
-    pt::PumpUntilIdle();
+    OpenOn(d, v);
     Retype(*d.m_pageConnections.EditOf(IDC_CNN_ADDRESS), c.address);
     Retype(*d.m_pageConnections.EditOf(IDC_CNN_PORT), c.port);
     Retype(*d.m_pageConnections.EditOf(IDC_CNN_NAME), "SHOP");
@@ -115,11 +112,10 @@ TEST_F(SetupDialog, DdnsModeNeedsALookupAndTheModeChangesAtOnce) {
   EXPECT_EQ(view.options.userId, "member");
 
   // Cancel undoes nothing: the mode chosen stays.
-  CSetupDlg again;
-  again.SetView(&view);
-  ASSERT_TRUE(again.CreateFromTemplate(nullptr, false));
-  again.ShowWindow(plat::SW_SHOW);
+  dlg.Destroy();
   pt::PumpUntilIdle();
+  CSetupDlg again;
+  OpenOn(again, view);
   EXPECT_EQ(again.m_pageConnections.ItemAs<plat::Button>(IDC_CNN_DDNS)->GetCheck(), plat::BST_CHECKED);
   Click(*again.m_pageConnections.ItemAs<plat::Button>(IDC_CNN_MANUAL));
   Click(*again.Item(plat::IDCANCEL));
@@ -165,10 +161,7 @@ TEST_F(SetupDialog, AnUntouchedSavePageKeepsEveryStoredValue) {
     v.options.fullScreen = c.full;
     const ViewerOptions before = v.options;
     CSetupDlg d;
-    d.SetView(&v);
-    ASSERT_TRUE(d.CreateFromTemplate(nullptr, false));
-    d.ShowWindow(plat::SW_SHOW);
-    pt::PumpUntilIdle();
+    OpenOn(d, v);
     const plat::Point tab = Centre(d.m_sheet.GetTabRect(2));
     pt::Mouse(d.m_sheet, plat::WM_LBUTTONDOWN, tab);
     pt::Mouse(d.m_sheet, plat::WM_LBUTTONUP, tab);
@@ -200,9 +193,7 @@ TEST_F(SetupDialog, SavePageChoicesAreStoredAsTheirCodes) {
     FakeView v;
     v.options = view.options;
     CSetupDlg d;
-    d.SetView(&v);
-    ASSERT_TRUE(d.CreateFromTemplate(nullptr, false));
-    d.ShowWindow(plat::SW_SHOW);
+    OpenOn(d, v);
     d.m_sheet.SetActivePage(2);
     pt::PumpUntilIdle();
     d.m_pagePtzSave.Combo(IDC_SAVE_SPEED)->Choose(c.speedPosition);
@@ -263,9 +254,7 @@ TEST_F(SetupDialog, BrowseSetsTheFolderOrLeavesIt) {
     FakeView v;
     v.options = view.options;
     CSetupDlg d;
-    d.SetView(&v);
-    ASSERT_TRUE(d.CreateFromTemplate(nullptr, false));
-    d.ShowWindow(plat::SW_SHOW);
+    OpenOn(d, v);
     d.m_sheet.SetActivePage(2);
     pt::PumpUntilIdle();
     plat::SetFolderBrowserHandler([&c](plat::Window*) { return c.picked; });
@@ -287,6 +276,7 @@ TEST_F(SetupDialog, RunsModallyThroughClicksAndTyping) {
     PressOk();  // refused: the dialog stays
     Retype(ConnEdit(IDC_CNN_ADDRESS), "CAMHOST");
     PressOk();
+    if (!dlg.IsEnded()) dlg.EndDialog(plat::IDCANCEL);  // fails below instead of waiting for ever
   };
   const int result = dlg.DoModal(nullptr);
   plat::Dialog::s_onShown = nullptr;

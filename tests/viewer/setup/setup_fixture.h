@@ -66,10 +66,12 @@ class SetupFixture : public ::testing::Test {
     if (dlg.IsCreated()) dlg.Destroy();
     pt::PumpUntilIdle();
   }
-  void Open() {
-    dlg.SetView(&view);
-    ASSERT_TRUE(dlg.CreateFromTemplate(nullptr, false));
-    dlg.ShowWindow(plat::SW_SHOW);
+  void Open() { OpenOn(dlg, view); }
+  // A dialog of a case of its own, shown on the stand-in view `v`.
+  static void OpenOn(CSetupDlg& d, FakeView& v) {
+    d.SetView(&v);
+    ASSERT_TRUE(d.CreateFromTemplate(nullptr, false));
+    d.ShowWindow(plat::SW_SHOW);
     pt::PumpUntilIdle();
   }
   void ClickTab(int index) {
