@@ -1,5 +1,6 @@
 #include "platform/ui/dialog.h"
 
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QString>
 
@@ -22,6 +23,13 @@ int MulDiv(int n, int num, int den) {
   const long long half = den / 2;
   return int(p >= 0 ? (p + half) / den : (p - half) / den);
 }
+int ComboFieldHeight(const Font& font) {
+  QComboBox probe;
+  probe.setFont(ToQFont(font));
+  probe.addItem(QStringLiteral("X"));
+  return probe.sizeHint().height();
+}
+
 }  // namespace
 
 Size DialogBaseUnits(const Font& font) {
@@ -103,7 +111,11 @@ bool Dialog::CreateFromTemplate(Window* parent, bool asChild) {
     }
     if (auto* c = dynamic_cast<Control*>(w.get())) c->SetFont(font_);
     const bool visible = (item.style & WS_VISIBLE) != 0;
-    w->Create(this, ItemRect(item), item.style | WS_CHILD, item.id, item.text);
+    Rect at = ItemRect(item);
+    // A drop-down list's template height is that of its open list; closed,
+    // it is one line high.
+    if (item.kind == DialogItemKind::kComboBox) at.bottom = at.top + ComboFieldHeight(font_);
+    w->Create(this, at, item.style | WS_CHILD, item.id, item.text);
     if (!visible) w->ShowWindow(SW_HIDE);
     items_.push_back(std::move(w));
   }

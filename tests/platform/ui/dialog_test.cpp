@@ -96,6 +96,8 @@ TEST(Dialog, BuildsItsControlsFromTheTemplate) {
     EXPECT_EQ(got.top, want.top) << item.id;
     EXPECT_EQ(got.Width(), want.Width()) << item.id;
   }
+  // A drop-down list's template height is its open list's: closed, it is one line.
+  EXPECT_LT(d.Item(11)->GetWindowRect().Height(), d.ItemRect(d.Template().items[1]).Height() / 2);
   EXPECT_EQ(d.ItemAs<ComboBox>(11)->GetCount(), 3);
   EXPECT_EQ(d.ItemAs<ComboBox>(11)->GetCurSel(), CB_ERR);
   EXPECT_EQ(d.Item(10)->GetWindowText(), "text");
