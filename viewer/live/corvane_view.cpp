@@ -38,6 +38,18 @@ CCorvaneView::CCorvaneView() {
     OnLButtonDblClk({plat::GET_X_LPARAM(l), plat::GET_Y_LPARAM(l)});
     return 0;
   });
+  OnMessage(kit::WM_SKIN_BUTTON_PRESS, [this](plat::WPARAM w, plat::LPARAM l) -> plat::LRESULT {
+    OnSkinButtonPress(int(w), int(l));
+    return 0;
+  });
+  OnMessage(kit::WM_SKIN_BUTTON_STATE, [this](plat::WPARAM w, plat::LPARAM l) -> plat::LRESULT {
+    OnSkinButtonState(int(w), int(l));
+    return 0;
+  });
+  OnMessage(kit::WM_SKIN_BUTTON_CANCEL, [this](plat::WPARAM, plat::LPARAM) -> plat::LRESULT {
+    OnSkinButtonCancel();
+    return 0;
+  });
   OnMessage(WM_VIEW_DVR_DISCONNECTED, [this](plat::WPARAM, plat::LPARAM) -> plat::LRESULT {
     ShowDvrDisconnectedBox();
     return 0;
@@ -60,6 +72,7 @@ void CCorvaneView::ResetViewState() {
   m_wSingleChannel = 0x100;
   m_byRotateCounter = m_byRotatePeriod = m_bRotating = 0;
   m_byFpsCount = 0;
+  m_nPtzStopCount = 0;
   m_bKeyLock = 0;
   m_nFirstChannel = 0;
   m_dwPictureFlags = m_dwLastFlags = m_dwQualityFlags = 0;
@@ -110,12 +123,15 @@ void CCorvaneView::OnInitialUpdate() {
   // Labels of the positions shown with every live picture, read once.
   m_strRecPos = kit::ReadLangString("STATUS_STRING", "R-POS", "R-POS");
   m_strPlayPos = kit::ReadLangString("STATUS_STRING", "P-POS", "P-POS");
+  ClearPtzTable();
   LoadOverlayRects();
   LayoutSkin();
   m_wPrevDisplayMode = m_wDisplayMode;
   SetDisplayMode(m_wDisplayMode);
   m_options.fullScreen = opt.fullScreen;
   if (m_options.fullScreen) SetFullScreen(1, 0);
+  m_nPtzTypeApplied = m_options.ptzType;
+  BuildPtzTable();
   SetTimer(IDT_VIEW_TICK, 1000);
   SetTimer(IDT_VIEW_DRAG, 1000);
   ShowWindow(plat::SW_SHOW);

@@ -18,6 +18,7 @@
 #include "viewer/link/dvr_link.h"
 #include "viewer/link/link_clients.h"
 #include "viewer/live/live_controls.h"
+#include "viewer/live/ptz_table.h"
 #include "viewer/live/screen_division.h"
 
 namespace viewer {
@@ -66,7 +67,7 @@ class CCorvaneView : public plat::Window, public LinkView {
   void ShowRecordPlayPosition(std::uint32_t recordPos, std::uint32_t playPos) override;
   int OnImageHeader(const FrameRecordHeader& header, std::uint32_t& pictureLength) override;
   void DrawChannelPicture(int channel) override;
-  void SendPendingPtz() override {}
+  void SendPendingPtz() override;
   void ToggleActivityWheel() override;
   void ResetActivityWheel() override;
   void ReportDvrDisconnected() override;
@@ -96,6 +97,16 @@ class CCorvaneView : public plat::Window, public LinkView {
   void DrawPtzCamera();
   void UpdateQualityText(std::uint32_t flags);
 
+  // PTZ control: the skin buttons' notices and the command table.
+  void OnSkinButtonPress(int code, int pressed);
+  void OnSkinButtonState(int code, int on);
+  void OnSkinButtonCancel();
+  void OnPtzEvent(int code, int pressed);
+  void ClearPtzTable();
+  void BuildPtzTable();
+  void LoadPtzFile(const std::string& path);
+  void OnPtzFileMissing();
+
   // Skin layout.
   void LoadOverlayRects();
   void LayoutSkin();
@@ -123,6 +134,11 @@ class CCorvaneView : public plat::Window, public LinkView {
   std::uint16_t m_wFieldLines = 240;
   plat::Rect m_rcSource{0, 0, 720, 240};  // x, y, width, height of the next stretch
   std::uint8_t m_byPtzCamera = 0;
+  PtzCommandTable m_ptzTable{};
+  int m_nPtzLastMove = 0;
+  int m_nPtzStopCount = 0;
+  int m_nPtzTypeApplied = 0;
+  std::string m_strPtzFile;
   int m_bShowFps = 0;
   int m_nMaxStopCount = 5;
   int m_bDragArmed = 1;
@@ -154,6 +170,8 @@ class CCorvaneView : public plat::Window, public LinkView {
   void OnLButtonDown();
   void OnLButtonDblClk(plat::Point p);
   void ZeroBuffers();
+  void EndPtzPresses();
+  void SendPtzSlot(int camera, int slot);
 
   CMainFrame* m_pFrame = nullptr;
   std::unique_ptr<CDvrLink> m_pLink;
@@ -162,6 +180,8 @@ class CCorvaneView : public plat::Window, public LinkView {
   bool m_bFramePicture = false;  // the picture to draw came with a frame record
   int m_nLastSingleChannel = -1;
   bool m_bSwitched = false;
+  int m_nPtzTableType = -1;           // the protocol the table was built for
+  std::uint8_t m_byPtzMoveCamera = 0;  // the camera of the last move sent
 
   kit::CSkinButton m_btnExit, m_btnConnect, m_btnDisconnect, m_btnRotate, m_btnSetting, m_btnPlayback, m_btnWheel;
   kit::CSkinButton m_btnScaleText, m_btnScalePlus, m_btnScaleMinus;

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,14 @@ inline int CountColour(const plat::Bitmap& b, const Rect& r, plat::COLORREF c) {
   for (int y = r.top; y < r.bottom; ++y)
     for (int x = r.left; x < r.right; ++x) n += b.GetPixel(x, y) == c;
   return n;
+}
+
+// "A0 00 af" as bytes.
+inline std::vector<std::uint8_t> HexBytes(const std::string& s) {
+  std::vector<std::uint8_t> out;
+  std::istringstream in(s);
+  for (std::string b; in >> b;) out.push_back(std::uint8_t(std::stoul(b, nullptr, 16)));
+  return out;
 }
 
 inline plat::Point Centre(const Rect& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }

@@ -1,0 +1,138 @@
+// The live view's PTZ control: the button notices, the command table of the
+// chosen protocol and the commands sent between live pictures. A held
+// button repeats its move after every live picture; its release sends the
+// stop a configured number of times, on every path, so the camera stops.
+#include "kit/lang.h"
+#include "platform/ui/msgbox.h"
+#include "viewer/common/dvr_model.h"
+#include "viewer/live/corvane_view.h"
+#include "viewer/live/format_text.h"
+#include "viewer/live/ptz_encoders.h"
+#include "viewer/live/ptz_file.h"
+
+namespace viewer {
+
+namespace {
+constexpr std::uint32_t kMaxScale = 10;
+}  // namespace
+
+void CCorvaneView::OnSkinButtonPress(int code, int pressed) {
+  if (code == IDC_SCALE_PLUS || code == IDC_SCALE_MINUS) {
+    if (pressed != 0) return;
+    if (code == IDC_SCALE_PLUS && m_nScale < kMaxScale) ++m_nScale;
+    if (code == IDC_SCALE_MINUS && m_nScale > 1) --m_nScale;
+    m_staticScale.SetWindowText(FormatText("%d", int(m_nScale)));
+    return;
+  }
+  OnPtzEvent(code, pressed);
+}
+
+void CCorvaneView::OnPtzEvent(int code, int pressed) {
+  if (code == PTZ_CODE_CAM_PLUS || code == PTZ_CODE_CAM_MINUS) return;
+  if (pressed == 1) {
+    // A new press cuts a running stop sequence short.
+    if (m_nPtzStopCount != 0) m_nPtzPending = m_nPtzStopCount = 0;
+    m_nPtzPending = PtzTypeFromCode(code);
+    if (m_nPtzPending <= 0) m_nPtzPending = m_nPtzStopCount = 0;
+    m_byPtzMoveCamera = m_byPtzCamera;
+  } else if (pressed == 0) {
+    m_nPtzPending = PTZ_STOP_PENDING;
+    m_nPtzStopCount = m_nMaxStopCount > 0 ? m_nMaxStopCount : 0;
+  }
+}
+
+void CCorvaneView::OnSkinButtonState(int code, int on) {
+  if (m_bRotating || on != 1) return;
+  if (code == PTZ_CODE_CAM_PLUS) m_byPtzCamera = std::uint8_t((m_byPtzCamera + 1) % 4);
+  if (code == PTZ_CODE_CAM_MINUS) m_byPtzCamera = std::uint8_t((m_byPtzCamera + 3) % 4);
+  DrawPtzCamera();
+  BuildPtzTable();
+}
+
+void CCorvaneView::OnSkinButtonCancel() { EndPtzPresses(); }
+
+void CCorvaneView::EndPtzPresses() {
+  for (auto& b : m_btnPtz) b.EndPress();
+  for (kit::CSkinButton* b : {&m_btnZoomIn, &m_btnZoomOut, &m_btnFocusIn, &m_btnFocusOut}) b->EndPress();
+}
+
+void CCorvaneView::ClearPtzTable() {
+  viewer::ClearPtzTable(m_ptzTable);
+  m_nPtzTableType = -1;
+}
+
+void CCorvaneView::BuildPtzTable() {
+  const int type = m_options.ptzType;
+  // Another protocol's commands must never reach this one's camera.
+  if (type != m_nPtzTableType) ClearPtzTable();
+  m_nPtzTableType = type;
+  if (EncodeBuiltInPtz(m_ptzTable, type, m_byPtzCamera)) return;
+  m_strPtzFile = PtzFilePath(type).string();
+  LoadPtzFile(m_strPtzFile);
+}
+
+void CCorvaneView::LoadPtzFile(const std::string& path) {
+  if (viewer::LoadPtzFile(path, m_ptzTable) == PtzFileStatus::kMissing) OnPtzFileMissing();
+}
+
+void CCorvaneView::OnPtzFileMissing() {
+  // The box would swallow the release of a held button: end the press first.
+  EndPtzPresses();
+  plat::MessageBox(this, kit::ReadLangString("ERR_MSG", "MSG_023", "Can't not open file!!"), "Message");
+}
+
+void CCorvaneView::SendPtzSlot(int camera, int slot) {
+  if (!m_pLink || camera < 0 || camera >= kPtzCameras || slot < 0 || slot >= kPtzSlotsPerCamera) return;
+  const PtzCommandSlot& s = m_ptzTable[std::size_t(camera)][std::size_t(slot)];
+  const int n = s.length < 0 ? 0 : (s.length > kPtzCommandBytes ? kPtzCommandBytes : s.length);
+  m_pLink->SendPtzBytes(s.bytes.data(), std::size_t(n));
+}
+
+void CCorvaneView::SendPendingPtz() {
+  if (!m_pLink) return;
+  const int type = m_options.ptzType;
+  if (m_nPtzPending == PTZ_STOP_PENDING) {
+    if (m_nPtzStopCount <= 0) {
+      m_nPtzPending = m_nPtzStopCount = 0;
+      return;
+    }
+    // The stop goes to the camera that moved, even when the address changed since.
+    const int c = m_byPtzMoveCamera;
+    PtzAxes axes;
+    if (m_nModelCode == kDvrModelJpeg) {
+      m_pLink->SendPtzCommand(std::uint32_t(c), std::uint32_t(DvrPtzActionFor(PTZ_STOP)));
+    } else if (type == PTZ_PROTOCOL_YOKO && SplitPtzDiagonal(m_nPtzLastMove, axes)) {
+      EncodeYokoStop(m_ptzTable, c, axes.tilt);
+      SendPtzSlot(c, PTZ_STOP);
+      EncodeYokoStop(m_ptzTable, c, axes.pan);
+      SendPtzSlot(c, PTZ_STOP);
+    } else {
+      if (type == PTZ_PROTOCOL_YOKO) EncodeYokoStop(m_ptzTable, c, m_nPtzLastMove);
+      SendPtzSlot(c, PTZ_STOP);
+    }
+    --m_nPtzStopCount;
+    return;
+  }
+  const int c = m_byPtzCamera;
+  const int p = m_nPtzPending;
+  if (m_nModelCode == kDvrModelJpeg) {
+    if (const int action = DvrPtzActionFor(p); action >= 0) {
+      m_byPtzMoveCamera = std::uint8_t(c);
+      m_pLink->SendPtzCommand(std::uint32_t(c), std::uint32_t(action));
+    }
+    return;
+  }
+  if (p < 0 || p >= kPtzSlotsPerCamera || c >= kPtzCameras) return;
+  if (m_ptzTable[c][std::size_t(p)].length == 0) return;
+  m_nPtzLastMove = p;
+  m_byPtzMoveCamera = std::uint8_t(c);
+  PtzAxes axes;
+  if (type == PTZ_PROTOCOL_YOKO && SplitPtzDiagonal(p, axes)) {
+    SendPtzSlot(c, axes.pan);
+    SendPtzSlot(c, axes.tilt);
+  } else {
+    SendPtzSlot(c, p);
+  }
+}
+
+}  // namespace viewer
