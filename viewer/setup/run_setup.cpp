@@ -11,7 +11,7 @@ class ViewTarget : public SetupTarget {
  public:
   explicit ViewTarget(CCorvaneView& view) : view_(view) {}
   ViewerOptions& Options() override { return view_.m_options; }
-  void BuildPtzTable() override {}  // SETUP-PTZ-ADAPTER: the view's table rebuild once it is in
+  void BuildPtzTable() override { view_.BuildPtzTable(); }
   void RelaySetupRequest() override { view_.RelaySetupRequest(); }
 
  private:

@@ -2,6 +2,7 @@
 
 #include "kit/lang.h"
 #include "platform/core/text.h"
+#include "viewer/live/ptz_file.h"
 #include "viewer/setup/setup_bridge.h"
 
 namespace viewer {
@@ -158,9 +159,6 @@ void CSetupDlg::OnOK() {
 
 void CSetupDlg::OnCancel() { EndDialog(plat::IDCANCEL); }
 
-std::string CSetupDlg::PtzFilePath(int type) {
-  (void)type;
-  return {};  // SETUP-PTZ-ADAPTER: filled in from the PTZ command files once they are in
-}
+std::string CSetupDlg::PtzFilePath(int type) { return viewer::PtzFilePath(type).string(); }
 
 }  // namespace viewer

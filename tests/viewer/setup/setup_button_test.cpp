@@ -15,6 +15,7 @@ struct Outcome {
   int result = plat::IDCANCEL;
   std::int32_t fullScreen = 0;
   std::uint8_t rotateInterval = 0;
+  std::uint8_t ptzType = 0;
   int runs = 0;
 };
 Outcome g_outcome;
@@ -23,6 +24,7 @@ int StandInRunner(CCorvaneView& view) {
   ++g_outcome.runs;
   view.m_options.fullScreen = g_outcome.fullScreen;
   view.m_options.rotateInterval = g_outcome.rotateInterval;
+  view.m_options.ptzType = g_outcome.ptzType;
   return g_outcome.result;
 }
 
@@ -49,13 +51,17 @@ TEST_F(SetupButton, OkAppliesFullScreenAndRestartsRotationCancelDoesNot) {
     ASSERT_EQ(view_->m_bRotating, 1);
     ASSERT_EQ(view_->m_byRotatePeriod, 13);
     view_->m_byRotateCounter = 7;
-    g_outcome = {c.result, 1, 5, 0};
+    const int applied = view_->m_nPtzTypeApplied;
+    ASSERT_NE(applied, PTZ_PROTOCOL_YOKO);
+    g_outcome = {c.result, 1, 5, PTZ_PROTOCOL_YOKO, 0};
     SetSetupRunner(&StandInRunner);
     Click(IDC_SETUP);
     EXPECT_EQ(g_outcome.runs, 1);
     EXPECT_EQ(frame_->IsFullScreen(), c.fullScreen) << c.result;
     EXPECT_EQ(view_->m_byRotatePeriod, c.period) << c.result;
     EXPECT_EQ(view_->m_byRotateCounter, c.fullScreen ? 0 : 7) << c.result;
+    // After OK the table is rebuilt for the new type; Cancel keeps the applied one.
+    EXPECT_EQ(view_->m_nPtzTypeApplied, c.fullScreen ? PTZ_PROTOCOL_YOKO : applied) << c.result;
     view_.reset();
     frame_.reset();
   }

@@ -292,6 +292,20 @@ TEST_F(SetupDialog, TheUnsentSetupCommandReachesTheView) {
   EXPECT_EQ(view.requests, 1);
 }
 
+TEST(SetupPtzFile, PathOfEachType) {
+  pt::TempFolder prog;
+  pt::ScopedProgramFolder folder(prog.Path());
+  struct Case {
+    int type;
+    const char* file;  // "": no command file
+  };
+  for (const Case& c : {Case{0, "pelcoD.tl"}, Case{7, "pelcoD.tl"}, Case{2, "scc641.tl"}, Case{8, "ljd_dominator.tl"},
+                        Case{1, ""}, Case{9, ""}, Case{10, ""}, Case{11, ""}, Case{255, ""}}) {
+    const std::string want = *c.file ? (prog.Path() / "PTZ" / c.file).string() : std::string();
+    EXPECT_EQ(CSetupDlg::PtzFilePath(c.type), want) << c.type;
+  }
+}
+
 TEST(NetworkSpeedPage, ShowsTheStoredValuesOrNoSelection) {
   pt::TempFolder tmp;
   struct Case {
