@@ -129,11 +129,14 @@ void Edit::ApplyText() {
   applying_ = true;
   if (auto* e = qobject_cast<QLineEdit*>(q)) {
     QString t = Q(GetWindowText());
-    auto* rules = dynamic_cast<TypingRules*>(const_cast<QValidator*>(e->validator()));
-    if (rules) rules->programText = true;
-    if (e->text() != t) e->setText(t);
-    if (rules) rules->programText = false;
-    else if (!InCreate()) Notify(EN_CHANGE);  // a set text is a change even when it is the same
+    if (e->text() != t) {
+      auto* rules = dynamic_cast<TypingRules*>(const_cast<QValidator*>(e->validator()));
+      if (rules) rules->programText = true;
+      e->setText(t);
+      if (rules) rules->programText = false;
+    } else if (!InCreate()) {
+      Notify(EN_CHANGE);  // a set text is a change even when it is the same
+    }
   } else if (auto* m = qobject_cast<QPlainTextEdit*>(q)) {
     m->setPlainText(ToWidgetLines(GetWindowText()));
   }

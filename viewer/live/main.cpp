@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
   plat::KeepFreedMemory();
   plat::Application app(argc, argv);
   CCorvaneApp theApp;
-  SetSetupRunner(&RunSetupDialog);
+  SetSetupRunner(&RunSetupDialogOn);
   theApp.m_viewFactory = [](CMainFrame& frame) -> std::unique_ptr<plat::Window> {
     auto view = std::make_unique<CCorvaneView>();
     if (!view->CreateView(&frame)) return nullptr;

@@ -20,7 +20,7 @@ class ViewTarget : public SetupTarget {
 
 }  // namespace
 
-int RunSetupDialog(CCorvaneView& view) {
+int RunSetupDialogOn(CCorvaneView& view) {
   ViewTarget target(view);
   CSetupDlg dlg;
   dlg.SetView(&target);

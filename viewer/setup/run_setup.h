@@ -7,6 +7,6 @@ namespace viewer {
 class CCorvaneView;
 
 // IDOK after a successful OK, IDCANCEL otherwise.
-int RunSetupDialog(CCorvaneView& view);
+int RunSetupDialogOn(CCorvaneView& view);
 
 }  // namespace viewer

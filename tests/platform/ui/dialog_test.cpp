@@ -307,6 +307,16 @@ TEST_F(ControlFixture, EditLimitRestrictsTypingOnly) {
   pt::Key(port, WM_KEYDOWN, VK_END);
   for (unsigned vk : {'X', '1'}) pt::Key(port, WM_KEYDOWN, vk);
   EXPECT_EQ(port.GetWindowText(), "80001");
+
+  // Setting a text is a change even when it is the same, limit or not.
+  MessageRecorder rec({&top});
+  port.SetWindowText("80001");
+  pass.SetWindowText("ABCDEFGHIJKLMNOP");
+  std::vector<int> changed;
+  for (const auto& m : rec.Only({WM_COMMAND}))
+    if (HIWORD(m.wParam) == EN_CHANGE) changed.push_back(LOWORD(m.wParam));
+  EXPECT_EQ(changed, (std::vector<int>{51, 50}));
+  EXPECT_EQ(pass.GetWindowText(), "ABCDEFGHIJKLMNOP");
 }
 
 TEST(FolderBrowser, AnswersThroughTheTestHandler) {

@@ -73,7 +73,7 @@ TEST_F(SetupButton, RunsTheDialogOverTheViewsOptions) {
   view_->m_options.port = 50000;
   view_->m_options.manualMode = 1;
   plat::testing::MessageBoxRecorder boxes;
-  SetSetupRunner(&RunSetupDialog);
+  SetSetupRunner(&RunSetupDialogOn);
   int shown = 0;
   plat::Dialog::s_onShown = [this, &shown](plat::Dialog& d) {
     ++shown;
