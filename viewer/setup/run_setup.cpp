@@ -24,7 +24,9 @@ int RunSetupDialogOn(CCorvaneView& view) {
   ViewTarget target(view);
   CSetupDlg dlg;
   dlg.SetView(&target);
-  return dlg.DoModal(nullptr);
+  // Modal over the main window, as a dialog without a parent is: the live
+  // window takes no clicks (a second Setup) while it runs.
+  return dlg.DoModal(view.GetTopLevel());
 }
 
 }  // namespace viewer

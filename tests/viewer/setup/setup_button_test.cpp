@@ -77,6 +77,7 @@ TEST_F(SetupButton, RunsTheDialogOverTheViewsOptions) {
   int shown = 0;
   plat::Dialog::s_onShown = [this, &shown](plat::Dialog& d) {
     ++shown;
+    EXPECT_FALSE(frame_->IsWindowEnabled());
     auto& dlg = dynamic_cast<CSetupDlg&>(d);
     // The dialog opens over the frame; the pointer reaches only the dialog.
     frame_->ShowWindow(plat::SW_HIDE);
@@ -89,6 +90,7 @@ TEST_F(SetupButton, RunsTheDialogOverTheViewsOptions) {
   };
   Click(IDC_SETUP);
   EXPECT_EQ(shown, 1);
+  EXPECT_TRUE(frame_->IsWindowEnabled());
   EXPECT_TRUE(boxes.Calls().empty());
   EXPECT_EQ(view_->m_options.hostAddress, "HALLDVR");
   EXPECT_EQ(view_->m_options.port, 8016u);
