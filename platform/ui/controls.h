@@ -36,6 +36,7 @@ constexpr std::uint32_t SS_LEFT = 0x0, SS_CENTER = 0x1, SS_RIGHT = 0x2, SS_CENTE
 
 // Edit styles.
 constexpr std::uint32_t ES_LEFT = 0x0, ES_CENTER = 0x1, ES_RIGHT = 0x2, ES_MULTILINE = 0x4;
+constexpr std::uint32_t ES_PASSWORD = 0x20;
 constexpr std::uint32_t ES_AUTOVSCROLL = 0x40, ES_AUTOHSCROLL = 0x80, ES_READONLY = 0x800;
 constexpr std::uint32_t ES_NUMBER = 0x2000;
 
@@ -120,14 +121,16 @@ class Static : public Control {
 };
 
 // A text box: single-line, or multi-line with ES_MULTILINE (lines end in CR
-// LF in its text), read-only with ES_READONLY, digits only with ES_NUMBER.
+// LF in its text), read-only with ES_READONLY, digits only with ES_NUMBER,
+// dots for the characters with ES_PASSWORD. The limit and ES_NUMBER hold for
+// typing only: a text set by the program is kept whole.
 // Every change of its text, typed or set, sends EN_CHANGE; focus changes send
 // EN_SETFOCUS / EN_KILLFOCUS.
 class Edit : public Control {
  public:
   void SetReadOnly(bool readOnly);
   bool IsReadOnly() const { return readOnly_; }
-  void SetLimitText(int maxChars);  // 0: no limit
+  void SetLimitText(int maxChars);  // 0: no limit; typing only
   // Selection in characters; (-1, -1) puts the caret at the end. ReplaceSel
   // writes over the selection (at the end, this appends).
   void SetSel(int start, int end);

@@ -3,8 +3,7 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QRegularExpression>
-#include <QRegularExpressionValidator>
+#include <QValidator>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -47,6 +46,37 @@ class FocusWatch : public QObject {
   std::function<void(bool)> fn_;
 };
 
+// Digits only (ES_NUMBER) and the text limit, both for what the user types:
+// a text the program sets is shown whole, however long. Shortening a text
+// that is already over the limit stays possible.
+class TypingRules : public QValidator {
+ public:
+  TypingRules(QLineEdit* e, bool digits) : QValidator(e), digits_(digits) {
+    // The length shown before a change: the widget's own text is already the
+    // new one while it validates.
+    QObject::connect(e, &QLineEdit::textChanged, this, [this](const QString& t) { shown_ = t.size(); });
+  }
+  void SetLimit(int limit) { limit_ = limit; }
+
+  // While the program sets the text: whatever it sets stands.
+  bool programText = false;
+
+  State validate(QString& input, int&) const override {
+    if (programText) return Acceptable;
+    if (digits_) {
+      for (QChar c : input)
+        if (c < u'0' || c > u'9') return Invalid;
+    }
+    if (limit_ > 0 && input.size() > limit_ && input.size() > shown_) return Invalid;
+    return Acceptable;
+  }
+
+ private:
+  bool digits_;
+  int limit_ = 0;
+  qsizetype shown_ = 0;
+};
+
 }  // namespace
 
 // ---- Edit
@@ -76,8 +106,10 @@ void* Edit::CreateNativeWidget(void* parentWidget) {
     e->setFrame(true);
     if ((s & 0x3) == ES_CENTER) e->setAlignment(Qt::AlignCenter);
     if ((s & 0x3) == ES_RIGHT) e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    if (s & ES_NUMBER)
-      e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
+    if (s & ES_PASSWORD) e->setEchoMode(QLineEdit::Password);
+    auto* rules = new TypingRules(e, (s & ES_NUMBER) != 0);
+    rules->SetLimit(limit_);
+    e->setValidator(rules);
     QObject::connect(e, &QLineEdit::textChanged, e, [e](const QString& t) {
       Edit* me = Owner<Edit>(e);
       if (!me) return;
@@ -97,8 +129,14 @@ void Edit::ApplyText() {
   applying_ = true;
   if (auto* e = qobject_cast<QLineEdit*>(q)) {
     QString t = Q(GetWindowText());
-    if (e->text() != t) e->setText(t);
-    else if (!InCreate()) Notify(EN_CHANGE);  // a set text is a change even when it is the same
+    if (e->text() != t) {
+      auto* rules = dynamic_cast<TypingRules*>(const_cast<QValidator*>(e->validator()));
+      if (rules) rules->programText = true;
+      e->setText(t);
+      if (rules) rules->programText = false;
+    } else if (!InCreate()) {
+      Notify(EN_CHANGE);  // a set text is a change even when it is the same
+    }
   } else if (auto* m = qobject_cast<QPlainTextEdit*>(q)) {
     m->setPlainText(ToWidgetLines(GetWindowText()));
   }
@@ -114,7 +152,9 @@ void Edit::SetReadOnly(bool readOnly) {
 
 void Edit::SetLimitText(int maxChars) {
   limit_ = std::max(0, maxChars);
-  if (auto* e = qobject_cast<QLineEdit*>(WidgetOf(this))) e->setMaxLength(limit_ ? limit_ : 32767);
+  if (auto* e = qobject_cast<QLineEdit*>(WidgetOf(this))) {
+    if (auto* rules = dynamic_cast<TypingRules*>(const_cast<QValidator*>(e->validator()))) rules->SetLimit(limit_);
+  }
 }
 
 void Edit::SetSel(int start, int end) {

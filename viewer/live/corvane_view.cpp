@@ -16,6 +16,7 @@ CCorvaneView::CCorvaneView() {
 
   OnCommand(IDC_EXIT, [this](unsigned) { OnExit(); });
   OnCommand(IDC_SETUP, [this](unsigned) { OnSetup(); });
+  OnCommand(IDC_SETUP, [this](unsigned) { RunSetupDialog(); });
   OnCommandRange(IDC_MODE_FIRST, IDC_MODE_LAST, [this](int id, unsigned) { OnModeButton(id); });
   OnCommandRange(IDC_CONNECT, IDC_DISCONNECT, [this](int id, unsigned) { OnConnectButton(id); });
   OnCommandRange(IDC_CHANNEL_FIRST, IDC_CHANNEL_LAST, [this](int id, unsigned) { OnChannelButton(id); });

@@ -24,6 +24,11 @@
 namespace viewer {
 
 class CMainFrame;
+class CCorvaneView;
+// Runs the setup dialog on the view and returns IDOK or IDCANCEL; set by the
+// program, since the setup library sits above the view.
+using SetupRunner = int (*)(CCorvaneView& view);
+void SetSetupRunner(SetupRunner runner);
 
 constexpr std::uintptr_t IDT_VIEW_TICK = 100;
 constexpr std::uintptr_t IDT_VIEW_DRAG = 1001;
@@ -84,6 +89,8 @@ class CCorvaneView : public plat::Window, public LinkView {
   void OnExit();
   void OnArchive();
   void OnSetup();
+  void RunSetupDialog();
+  void RelaySetupRequest();
   void SetFullScreen(int on, int forPlayback);
   void FlushArpCache();
   void DrawClock();

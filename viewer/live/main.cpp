@@ -3,6 +3,7 @@
 #include "platform/core/memory.h"
 #include "viewer/live/corvane_app.h"
 #include "viewer/live/corvane_view.h"
+#include "viewer/setup/run_setup.h"
 
 using namespace viewer;
 
@@ -10,6 +11,7 @@ int main(int argc, char** argv) {
   plat::KeepFreedMemory();
   plat::Application app(argc, argv);
   CCorvaneApp theApp;
+  SetSetupRunner(&RunSetupDialogOn);
   theApp.m_viewFactory = [](CMainFrame& frame) -> std::unique_ptr<plat::Window> {
     auto view = std::make_unique<CCorvaneView>();
     if (!view->CreateView(&frame)) return nullptr;

@@ -1,0 +1,197 @@
+#include "platform/ui/list_view.h"
+
+#include <QEvent>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QSignalBlocker>
+#include <QTreeWidget>
+
+#include "platform/ui/controls_qt.h"
+
+namespace plat {
+
+using namespace controls_qt;
+
+namespace {
+
+// Double clicks reach the list as the viewport sees them, on a row or not.
+class DoubleClickWatch : public QObject {
+ public:
+  DoubleClickWatch(QTreeWidget* tree) : QObject(tree), tree_(tree) {}
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override;
+
+ private:
+  QTreeWidget* tree_;
+};
+
+}  // namespace
+
+struct ListViewAccess {
+  static void UserSelected(ListView& v, int row) { v.mark_ = row; }
+  static void Notify(ListView& v, unsigned code, int row) { v.SendNotify(code, row); }
+};
+
+namespace {
+bool DoubleClickWatch::eventFilter(QObject* o, QEvent* e) {
+  if (e->type() == QEvent::MouseButtonDblClick) {
+    auto* me = static_cast<QMouseEvent*>(e);
+    const QModelIndex at = tree_->indexAt(me->position().toPoint());
+    if (ListView* v = Owner<ListView>(tree_)) {
+      const int row = at.isValid() ? at.row() : -1;
+      if (row >= 0) ListViewAccess::UserSelected(*v, row);
+      ListViewAccess::Notify(*v, NM_DBLCLK, row);
+    }
+    return true;
+  }
+  return QObject::eventFilter(o, e);
+}
+}  // namespace
+
+void* ListView::CreateNativeWidget(void* parentWidget) {
+  auto* t = new QTreeWidget(static_cast<QWidget*>(parentWidget));
+  t->setRootIsDecorated(false);
+  t->setUniformRowHeights(true);
+  t->setItemsExpandable(false);
+  t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  t->setSelectionBehavior(QAbstractItemView::SelectRows);
+  t->setSelectionMode((GetStyle() & LVS_SINGLESEL) ? QAbstractItemView::SingleSelection
+                                                     : QAbstractItemView::ExtendedSelection);
+  t->header()->setStretchLastSection(false);
+  t->viewport()->installEventFilter(new DoubleClickWatch(t));
+  QObject::connect(t, &QTreeWidget::itemSelectionChanged, t, [t] {
+    ListView* v = Owner<ListView>(t);
+    if (!v) return;
+    QTreeWidgetItem* cur = t->currentItem();
+    if (cur && cur->isSelected()) ListViewAccess::UserSelected(*v, t->indexOfTopLevelItem(cur));
+  });
+  QObject::connect(t, &QTreeWidget::itemClicked, t, [t](QTreeWidgetItem* item, int) {
+    ListView* v = Owner<ListView>(t);
+    if (!v) return;
+    ListViewAccess::UserSelected(*v, t->indexOfTopLevelItem(item));
+    ListViewAccess::Notify(*v, NM_CLICK, t->indexOfTopLevelItem(item));
+  });
+  return t;
+}
+
+void ListView::SendNotify(unsigned code, int row) {
+  Window* p = GetParent();
+  if (!p) return;
+  NMITEMACTIVATE n{{this, GetDlgCtrlID(), code}, row, 0};
+  p->SendMessage(WM_NOTIFY, WPARAM(GetDlgCtrlID()), reinterpret_cast<LPARAM>(&n));
+}
+
+void ListView::Rebuild() {
+  auto* t = qobject_cast<QTreeWidget*>(WidgetOf(this));
+  if (!t) return;
+  const QSignalBlocker quiet(t);
+  t->clear();
+  t->setColumnCount(int(columns_.size()));
+  QStringList captions;
+  for (const Column& c : columns_) captions << Q(c.caption);
+  t->setHeaderLabels(captions);
+  for (std::size_t i = 0; i < columns_.size(); ++i) t->setColumnWidth(int(i), columns_[i].width);
+  for (const auto& row : rows_) {
+    auto* item = new QTreeWidgetItem(t);
+    for (std::size_t c = 0; c < row.size() && c < columns_.size(); ++c) item->setText(int(c), Q(row[c]));
+  }
+  ShowMark();
+}
+
+int ListView::InsertColumn(int index, std::string_view caption, int width, int) {
+  if (index < 0 || index > int(columns_.size())) index = int(columns_.size());
+  columns_.insert(columns_.begin() + index, Column{std::string(caption), width});
+  for (auto& row : rows_)
+    if (int(row.size()) >= index) row.insert(row.begin() + index, std::string());
+  Rebuild();
+  return index;
+}
+
+std::string ListView::GetColumnText(int column) const {
+  return column >= 0 && column < int(columns_.size()) ? columns_[std::size_t(column)].caption : std::string();
+}
+
+int ListView::GetColumnWidth(int column) const {
+  return column >= 0 && column < int(columns_.size()) ? columns_[std::size_t(column)].width : 0;
+}
+
+int ListView::InsertItem(int index, std::string_view text) {
+  if (index < 0 || index > int(rows_.size())) index = int(rows_.size());
+  std::vector<std::string> row(std::max<std::size_t>(1, columns_.size()));
+  row[0] = std::string(text);
+  rows_.insert(rows_.begin() + index, std::move(row));
+  if (mark_ >= index) ++mark_;
+  if (auto* t = qobject_cast<QTreeWidget*>(WidgetOf(this))) {
+    const QSignalBlocker quiet(t);
+    auto* item = new QTreeWidgetItem;
+    item->setText(0, Q(text));
+    t->insertTopLevelItem(index, item);
+  }
+  return index;
+}
+
+bool ListView::SetItemText(int row, int column, std::string_view text) {
+  if (row < 0 || row >= int(rows_.size()) || column < 0) return false;
+  auto& r = rows_[std::size_t(row)];
+  if (column >= int(r.size())) {
+    if (column >= int(std::max<std::size_t>(1, columns_.size()))) return false;
+    r.resize(std::size_t(column) + 1);
+  }
+  r[std::size_t(column)] = std::string(text);
+  if (auto* t = qobject_cast<QTreeWidget*>(WidgetOf(this))) {
+    const QSignalBlocker quiet(t);
+    if (QTreeWidgetItem* item = t->topLevelItem(row)) item->setText(column, Q(text));
+  }
+  return true;
+}
+
+std::string ListView::GetItemText(int row, int column) const {
+  if (row < 0 || row >= int(rows_.size()) || column < 0) return {};
+  const auto& r = rows_[std::size_t(row)];
+  return column < int(r.size()) ? r[std::size_t(column)] : std::string();
+}
+
+bool ListView::DeleteItem(int row) {
+  if (row < 0 || row >= int(rows_.size())) return false;
+  rows_.erase(rows_.begin() + row);
+  if (mark_ == row) mark_ = -1;
+  else if (mark_ > row) --mark_;
+  if (auto* t = qobject_cast<QTreeWidget*>(WidgetOf(this))) {
+    const QSignalBlocker quiet(t);
+    delete t->takeTopLevelItem(row);
+  }
+  ShowMark();  // the toolkit moves its selection to a neighbour; the mark does not move
+  return true;
+}
+
+void ListView::DeleteAllItems() {
+  rows_.clear();
+  mark_ = -1;
+  Rebuild();
+}
+
+void ListView::SetSelectionMark(int row) {
+  mark_ = row >= 0 && row < int(rows_.size()) ? row : -1;
+  ShowMark();
+}
+
+void ListView::ShowMark() {
+  auto* t = qobject_cast<QTreeWidget*>(WidgetOf(this));
+  if (!t) return;
+  const QSignalBlocker quiet(t);
+  t->clearSelection();
+  t->setCurrentItem(mark_ >= 0 ? t->topLevelItem(mark_) : nullptr);
+  if (mark_ >= 0) t->topLevelItem(mark_)->setSelected(true);
+}
+
+Rect ListView::GetItemRect(int row) const {
+  auto* t = qobject_cast<QTreeWidget*>(WidgetOf(this));
+  if (!t || row < 0 || row >= int(rows_.size())) return {};
+  QRect r = t->visualItemRect(t->topLevelItem(row));
+  if (r.isEmpty()) return {};
+  const QPoint tl = t->viewport()->mapTo(t, r.topLeft());
+  return Rect::XYWH(tl.x(), tl.y(), r.width(), r.height());
+}
+
+}  // namespace plat
