@@ -3,6 +3,7 @@
 #include "platform/core/memory.h"
 #include "viewer/live/corvane_app.h"
 #include "viewer/live/corvane_view.h"
+#include "viewer/playback/playback_dlg.h"
 
 using namespace viewer;
 
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
   CCorvaneApp theApp;
   theApp.m_viewFactory = [](CMainFrame& frame) -> std::unique_ptr<plat::Window> {
     auto view = std::make_unique<CCorvaneView>();
+    view->m_playbackFactory = MakePlaybackWindow;
     if (!view->CreateView(&frame)) return nullptr;
     return view;
   };
