@@ -8,13 +8,8 @@
 namespace viewer {
 
 namespace {
-constexpr char kBlank[] =
-    "                                                 \n"
-    "                       ";
 constexpr std::uint32_t kNtsc = 0xFFFF0000u;
 }  // namespace
-
-const std::string_view kStatusBlank{kBlank, sizeof kBlank - 1};
 
 std::string PlayTimeText(std::uint32_t t) {
   return FormatText("%02d:%02d:%02d", PlayTimeHour(t), PlayTimeMinute(t), PlayTimeSecond(t));

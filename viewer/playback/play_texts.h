@@ -11,9 +11,6 @@
 
 namespace viewer {
 
-// Drawn over the status line before a new text: 49 spaces, a line feed, 23 spaces.
-extern const std::string_view kStatusBlank;
-
 // "%02d:%02d:%02d" of a PlayTimeWord.
 std::string PlayTimeText(std::uint32_t playTime);
 // "%04d/%02d/%02d  %02d:%02d:%02d", or dashes for a range not yet known.

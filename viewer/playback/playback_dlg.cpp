@@ -234,12 +234,10 @@ void CPlaybackDlg::OnPaint() {
   }
   DrawPlayTime(m_nPlayTime, nullptr);
   DrawTimeInfo();
-  // JPEG pictures are not kept in a form a repaint can draw again.
-  if (ModelCode() != kDvrModelJpeg) {
-    if (m_wDisplayMode == kDisplay1) DrawPieces(m_bySelChannel);
-    else
-      for (int ch = 0; ch < kLinkChannels; ++ch) DrawPieces(ch);
-  }
+  // Every buffer keeps its picture's format, so JPEG pictures are drawn again too.
+  if (m_wDisplayMode == kDisplay1) DrawPieces(m_bySelChannel);
+  else
+    for (int ch = 0; ch < kLinkChannels; ++ch) DrawPieces(ch);
   plat::PaintDC dc(this);
   for (const Rect& r : m_cellRect)
     if (!r.IsEmpty()) DrawCellFrame(dc, r);

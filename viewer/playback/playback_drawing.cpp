@@ -168,7 +168,8 @@ void CPlaybackDlg::ShowPercents(std::uint32_t playPos) {
 void CPlaybackDlg::DrawStatusLine(std::string_view text, bool blank) {
   plat::ClientDC dc(this);
   TextStyle(dc);
-  if (blank) dc.DrawText(kStatusBlank, m_textRects[kRectStatus], kStatusFormat);
+  // Spaces alone leave the ends of a longer text: the line is cleared whole.
+  if (blank) dc.FillSolidRect(m_textRects[kRectStatus], plat::RGB(0, 0, 0));
   dc.DrawText(text, m_textRects[kRectStatus], kStatusFormat);
 }
 

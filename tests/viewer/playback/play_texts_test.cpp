@@ -66,9 +66,6 @@ TEST(PlaybackTexts, PositionsDatesAndTimes) {
   EXPECT_EQ(RecordTimeText({2024, 2, 9, 7, 5, 3}, false), "----/--/--  --:--:--");
   EXPECT_EQ(PlayTimeText(0x17050900u), "23:05:09");
   EXPECT_EQ(FpsText(7), "07 FPS");
-  EXPECT_EQ(kStatusBlank.size(), 73u);
-  EXPECT_EQ(kStatusBlank.find('\n'), 49u);
-  EXPECT_EQ(kStatusBlank.find_first_not_of(" \n"), std::string_view::npos);
   EXPECT_EQ(SearchingText(), "SEARCHING                      ");
 }
 
