@@ -211,7 +211,7 @@ inline std::string PackedDateText(const FrameDateTime& t) { return std::to_strin
 inline std::string PlayTimeWordText(const FrameDateTime& t) { return std::to_string(PackPlayTime(t)); }
 
 // A range reply of a recording from `s` to `e`.
-inline std::string RangeReply(const FrameDateTime& s, const FrameDateTime& e) {
+inline std::string RangeReplyStep(const FrameDateTime& s, const FrameDateTime& e) {
   auto a = [](const FrameDateTime& t) {
     return "[" + std::to_string(t.year) + ", " + std::to_string(t.month) + ", " + std::to_string(t.day) + ", " +
            std::to_string(t.hour) + ", " + std::to_string(t.minute) + ", " + std::to_string(t.second) + "]";
