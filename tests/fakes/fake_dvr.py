@@ -32,6 +32,32 @@ Replies (objects with "kind"):
   raw        hex
   close      closes the connection
 Banner of every reply: the script's "banner" (default "KPXM PACKET1.42").
+
+A "playback": {...} object makes the fake a recording DVR; it answers every
+request the "on" table does not name:
+  login (accepted unless "login_accepted": false; "keylock"; channel count
+  "dvr_channels", else from the model), the range query (the recording's
+  "start" and "end", [y,m,d,h,mi,s], packed as given even when invalid),
+  play from a time (accepted inside [start, end], else refused with
+  "refuse_word", 0), next frame (one CMD_PLAY_FRAME a request: a JPEG 2000
+  frame record of the next of "channels" ([0,1,2,3]) at the play time, its
+  frame time in words 0 and 1 and its play position in word 4; after the
+  last channel the time moves by speed x "step_s" (1) forward or backward,
+  stopping on the end or start; then "end_status" (3) or "start_status" (5)),
+  stop ("stop_result", 1), live requests (a live picture "live_gap_ms" (40)
+  later unless "live": false) and keep-alives (no answer). Pictures: "width",
+  "height" (352 x 240), "model" (0x10004; 4 sends JPEG pictures), "flags"
+  (bit 0: two channel colours side by side, bit 1: four in reading order),
+  "mask", "standard"; one colour a channel, the channel code painted. Faults,
+  counted in frames over the whole run so each fires once: "silent_after" k
+  (no answer to anything on that connection), "close_after" k (closes, after
+  CMD_DISCONNECTED with "close_with_notice"), "status_after" {"k": code} (a
+  play status instead of frame k+1), "gap_ms" before each frame,
+  "idle_close_ms" (closes a connection with no request for that long). A next
+  frame without an accepted play gets status "idle_status" (2). Each play
+  request, frame and status sent is logged: {"sent": "frame", "time": [...],
+  "channel": c, "position": p}, {"sent": "status", "code": n},
+  {"sent": "play_from", "time": [...], "accepted": b}.
 How each connection ended is logged as a note: "eof" (the viewer shut its
 side down in order) or "reset" (the connection was reset), then "closed".
 
@@ -41,6 +67,7 @@ painted) to any viewer that logs in, without a script.
 """
 
 import argparse
+import calendar
 import hashlib
 import json
 import os
@@ -116,8 +143,15 @@ def paint_code27(pix, width, channel, sixteen=False):
             pix[y][x] = (255, 255, 255) if bit else (0, 0, 0)
 
 
-def make_ppm(width, height, color, code=None, model=0x10004):
-    pix = [[tuple(color)] * width for _ in range(height)]
+def make_ppm(width, height, color, code=None, model=0x10004, cells=None):
+    """A picture of one colour, or with `cells` (columns, rows, colours in
+    reading order) a grid of coloured cells, the channel code on top."""
+    if cells is None:
+        pix = [[tuple(color)] * width for _ in range(height)]
+    else:
+        cols, rows, colours = cells
+        pix = [[tuple(colours[(y * rows // height) * cols + x * cols // width]) for x in range(width)]
+               for y in range(height)]
     pix = [list(r) for r in pix]
     if code is not None:
         if ((model >> 16) & 0xFF) == 2:
@@ -152,8 +186,8 @@ def cached(tool_args, ppm, ext):
         return f.read()
 
 
-def j2k_codestream(width, height, color, code=None, model=0x10004):
-    return cached([], make_ppm(width, height, color, code, model), ".j2k")
+def j2k_codestream(width, height, color, code=None, model=0x10004, cells=None):
+    return cached([], make_ppm(width, height, color, code, model, cells), ".j2k")
 
 
 def jpeg_picture(width, height, color, channel=0):
@@ -253,6 +287,232 @@ def build_reply(r, banner):
     raise ValueError("unknown reply kind " + k)
 
 
+# --- playback -----------------------------------------------------------------
+
+CMD_PLAY_NEXT = 0x1111
+CMD_PLAY_FROM = 0x1113
+CMD_PLAY_STOP = 0x1115
+CMD_KEEPALIVE = 0xFFFF0000
+
+# One colour a channel, far enough apart to tell tiles by their centre pixel.
+CHANNEL_COLOURS = [(200, 40, 40), (40, 180, 40), (40, 60, 200), (200, 180, 30),
+                   (180, 40, 180), (30, 180, 180), (240, 130, 30), (120, 120, 120),
+                   (120, 20, 20), (20, 100, 20), (20, 30, 110), (110, 100, 10),
+                   (250, 160, 200), (160, 250, 160), (160, 180, 250), (240, 240, 240)]
+
+
+def number(v):
+    """A script number, given as a JSON number or as text such as "0x10016"."""
+    return int(str(v), 0)
+
+
+def to_seconds(t):
+    """[y, m, d, h, mi, s] on a plain calendar, None when there is no such time."""
+    y, mo, d, h, mi, sec = t
+    if not (1 <= mo <= 12 and 1 <= d <= calendar.monthrange(y, mo)[1]
+            and 0 <= h < 24 and 0 <= mi < 60 and 0 <= sec < 60):
+        return None
+    return calendar.timegm((y, mo, d, h, mi, sec, 0, 0, 0))
+
+
+def from_seconds(x):
+    g = time.gmtime(x)
+    return [g.tm_year, g.tm_mon, g.tm_mday, g.tm_hour, g.tm_min, g.tm_sec]
+
+
+def unpack_date_time(date, tw):
+    return [date >> 16, (date >> 8) & 0xFF, date & 0xFF, tw >> 24, (tw >> 16) & 0xFF, (tw >> 8) & 0xFF]
+
+
+def frame_time_words(t):
+    """The two words of a played frame's time."""
+    return [((t[0] - 1996) << 8) | t[1], (t[2] << 24) | (t[3] << 16) | (t[4] << 8) | t[5]]
+
+
+class Recording:
+    """What the fake DVR has recorded, and the faults it plays, shared by every
+    connection of one run: frames of each recorded channel every `step_s`
+    seconds from start to end inclusive."""
+
+    def __init__(self, cfg):
+        self.cfg = cfg
+        self.start = cfg.get("start", [2024, 1, 2, 3, 4, 5])
+        self.end = cfg.get("end", [2024, 1, 2, 3, 6, 5])
+        self.s0, self.s1 = to_seconds(self.start), to_seconds(self.end)
+        self.channels = cfg.get("channels", [0, 1, 2, 3])
+        self.step = max(1, cfg.get("step_s", 1))
+        self.model = number(cfg.get("model", 0x10004))
+        self.flags = number(cfg.get("flags", 0))
+        self.frames_sent = 0  # over all connections, so a fault fires once
+        self.statuses_sent = set()
+        self.pictures = {}
+
+    def dvr_channels(self):
+        if "dvr_channels" in self.cfg:
+            return self.cfg["dvr_channels"]
+        return {0x08: 8, 0x16: 16}.get(self.model & 0xFF, 4)
+
+    def position(self, x):
+        """Play position: a percentage for the JPEG model, else ten-thousandths of one."""
+        span = self.s1 - self.s0
+        scale = 100 if self.model == 4 else 1000000
+        return (x - self.s0) * scale // span if span > 0 else 0
+
+    def picture(self, channel):
+        """The payload of one played picture of a channel (or of a CIF pair or
+        quad group led by it), built once."""
+        if channel in self.pictures:
+            return self.pictures[channel]
+        cfg = self.cfg
+        w, h = cfg.get("width", 352), cfg.get("height", 240)
+        colour = CHANNEL_COLOURS[channel % 16]
+        if self.model == 4:
+            data = jpeg_picture(w, h, colour, channel)
+        else:
+            cells = None
+            if self.flags & 1:
+                cells = (2, 1, [CHANNEL_COLOURS[(channel + i) % 16] for i in range(2)])
+            elif self.flags & 2:
+                cells = (2, 2, [CHANNEL_COLOURS[(channel + i) % 16] for i in range(4)])
+            cs = j2k_codestream(w, h, colour, channel, self.model, cells)
+            data = frame_record(cs, channel, self.model, self.flags, mask=number(cfg.get("mask", 0)),
+                                standard=number(cfg.get("standard", 0xFFFF0000)))
+        self.pictures[channel] = data
+        return data
+
+    def stamped(self, channel, t):
+        """The channel's picture with its record header dated t."""
+        data = self.picture(channel)
+        if self.model == 4:
+            return data
+        out = bytearray(data)
+        struct.pack_into("<6I", out, 96, t[0] - 1996, *t[1:])
+        return bytes(out)
+
+
+class PlaybackSession:
+    """One connection's play state over a Recording. handle() answers one
+    request; it returns False when the connection is to be closed."""
+
+    def __init__(self, rec, conn, log, banner):
+        self.rec, self.conn, self.log, self.banner = rec, conn, log, banner
+        self.playing = False
+        self.ended = False
+        self.silent = False
+        self.t = None
+        self.index = 0
+        self.backward = False
+        self.speed = 1
+        self.live_index = 0
+        idle = rec.cfg.get("idle_close_ms")
+        if idle:
+            conn.settimeout(idle / 1000.0)
+
+    def send(self, command, words, payload=b""):
+        with SEND_LOCK:
+            self.conn.sendall(packet(command, words, payload, banner=self.banner))
+
+    def handle(self, command, data):
+        if self.silent:
+            return True
+        rec, cfg = self.rec, self.rec.cfg
+        words = struct.unpack_from("<8I", data, 28) if len(data) >= 60 else (0,) * 8
+        if command == CMD_LOGIN:
+            w0 = (1 if cfg.get("login_accepted", True) else 0) | (0x80000000 if cfg.get("keylock") else 0)
+            self.send(CMD_LOGIN_REPLY, [w0, rec.dvr_channels()])
+        elif command == CMD_RANGE_REQUEST:
+            s, e = rec.start, rec.end
+            self.send(CMD_RANGE_REPLY, [0, 0, pack_date(s), pack_time(s), pack_date(e), pack_time(e)])
+        elif command == CMD_PLAY_FROM:
+            self.play_from(words[1], words[2], words[3])
+        elif command == CMD_PLAY_NEXT:
+            return self.next_frame()
+        elif command == CMD_PLAY_STOP:
+            self.playing = False
+            self.send(CMD_PLAY_STOP_REPLY, [cfg.get("stop_result", 1)])
+        elif command == CMD_LIVE_REQUEST and cfg.get("live", True):
+            time.sleep(cfg.get("live_gap_ms", 40) / 1000.0)
+            ch = rec.channels[self.live_index % len(rec.channels)]
+            self.live_index += 1
+            self.send(CMD_LIVE_FRAME, [0, 0, 0, ch + 1, 0, 0xFFFF0000], rec.picture(ch))
+        # A keep-alive, like any request, only keeps the connection from idling out.
+        return True
+
+    def play_from(self, date, tw, mode):
+        rec = self.rec
+        t = unpack_date_time(date, tw)
+        x = to_seconds(t)
+        ok = x is not None and rec.s0 is not None and rec.s1 is not None and rec.s0 <= x <= rec.s1
+        self.playing, self.ended = ok, False
+        if ok:
+            self.t, self.index = x, 0
+            self.backward = (mode >> 24) != 0
+            self.speed = (mode >> 16) & 0xFF
+        self.log.write({"sent": "play_from", "time": t, "accepted": ok})
+        self.send(CMD_PLAY_FROM_REPLY, [1 if ok else rec.cfg.get("refuse_word", 0)])
+
+    def status(self, code):
+        # Word 3 = 1 announces a frame, so status 1 travels in the low byte of 0x101.
+        self.log.write({"sent": "status", "code": code})
+        self.send(CMD_PLAY_FRAME, [0, 0, 0, 0x101 if code == 1 else code, 0])
+
+    def next_frame(self):
+        rec, cfg = self.rec, self.rec.cfg
+        if not self.playing:
+            self.status(cfg.get("idle_status", 2))
+            return True
+        after = str(rec.frames_sent)
+        if after in cfg.get("status_after", {}) and after not in rec.statuses_sent:
+            rec.statuses_sent.add(after)
+            self.playing = False
+            self.status(cfg["status_after"][after])
+            return True
+        if self.ended:
+            self.status(cfg.get("start_status", 5) if self.backward else cfg.get("end_status", 3))
+            return True
+        if cfg.get("gap_ms"):
+            time.sleep(cfg["gap_ms"] / 1000.0)
+        ch = rec.channels[self.index]
+        t = from_seconds(self.t)
+        pos = rec.position(self.t)
+        w0, w1 = frame_time_words(t)
+        self.send(CMD_PLAY_FRAME, [w0, w1, 0, 1, pos], rec.stamped(ch, t))
+        self.log.write({"sent": "frame", "time": t, "channel": ch, "position": pos})
+        rec.frames_sent += 1
+        self.advance()
+        n = rec.frames_sent
+        if n == cfg.get("silent_after"):
+            self.log.note("silent")
+            self.silent = True
+        if n == cfg.get("close_after"):
+            if cfg.get("close_with_notice"):
+                self.send(CMD_DISCONNECTED, [])
+            self.log.note("closing")
+            return False
+        return True
+
+    def advance(self):
+        """The next picture: the next channel at the same time, and after the
+        last channel the time moved by speed x step towards the end (or the
+        start), stopping on it, so the last frame carries its exact time."""
+        rec = self.rec
+        self.index += 1
+        if self.index < len(rec.channels):
+            return
+        self.index = 0
+        d = self.speed * rec.step
+        if d == 0:
+            return  # paused: the same moment again
+        if self.backward:
+            if self.t <= rec.s0:
+                self.ended = True
+            self.t = max(rec.s0, self.t - d)
+        else:
+            if self.t >= rec.s1:
+                self.ended = True
+            self.t = min(rec.s1, self.t + d)
+
+
 # --- server -----------------------------------------------------------------
 
 class Log:
@@ -268,6 +528,10 @@ class Log:
                                  "banner": banner, "words": words, "hex": data.hex()}) + "\n")
         self.f.flush()
         self.seq += 1
+
+    def write(self, obj):
+        self.f.write(json.dumps(obj) + "\n")
+        self.f.flush()
 
     def note(self, text):
         self.f.write(json.dumps({"note": text}) + "\n")
@@ -343,31 +607,42 @@ def recv_packet(conn):
 
 
 def requests(conn, log):
-    """The command of every request until the viewer hangs up, each one logged."""
+    """Every request until the viewer hangs up, each one logged."""
     while True:
         try:
             data = recv_packet(conn)
         except ConnectionResetError:
             log.note("reset")
             return
+        except socket.timeout:
+            log.note("idle")
+            return
         if data is None:
             log.note("eof")
             return
         log.packet(data)
-        yield struct.unpack_from("<I", data, 24)[0]
+        yield data
 
 
-def serve_script(conn, script, log):
+def command_of(data):
+    return struct.unpack_from("<I", data, 24)[0]
+
+
+def serve_script(conn, script, log, recording=None):
     banner = script.get("banner", "KPXM PACKET1.42")
     counts = {}
     on = {int(k, 0): v for k, v in script.get("on", {}).items()}
     streams = []
+    session = PlaybackSession(recording, conn, log, banner) if recording else None
     try:
         if "on_connect" in script and send_step(conn, script["on_connect"], banner, streams):
             return
-        for command in requests(conn, log):
+        for data in requests(conn, log):
+            command = command_of(data)
             steps = on.get(command)
             if not steps:
+                if session and not session.handle(command, data):
+                    return
                 continue
             k = counts.get(command, 0)
             counts[command] = k + 1
@@ -382,7 +657,8 @@ def serve_demo(conn, log, width, height):
     frames = [build_reply({"kind": "live_j2k", "width": width, "height": height, "color": list(DEMO_COLOURS[c]),
                            "channel": c}, "KPXM PACKET1.42") for c in range(4)]
     n = 0
-    for command in requests(conn, log):
+    for data in requests(conn, log):
+        command = command_of(data)
         if command == CMD_LOGIN:
             conn.sendall(build_reply({"kind": "login"}, "KPXM PACKET1.42"))
         elif command == CMD_RANGE_REQUEST:
@@ -424,6 +700,7 @@ def main():
     srv.listen(4)
     print("PORT %d" % srv.getsockname()[1], flush=True)
     log = Log(a.log)
+    recording = Recording(script["playback"]) if "playback" in script else None
     while True:
         conn, _ = srv.accept()
         conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
@@ -432,7 +709,7 @@ def main():
             if a.demo:
                 serve_demo(conn, log, width, height)
             else:
-                serve_script(conn, script, log)
+                serve_script(conn, script, log, recording)
         except (ConnectionError, OSError):
             pass
         finally:

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -80,6 +81,64 @@ inline std::vector<std::uint8_t> FromHex(const std::string& hex) {
   for (std::size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(std::uint8_t(std::stoi(hex.substr(i, 2), nullptr, 16)));
   return out;
 }
+
+// The words of a logged request: body word i of its packet (0 past the end).
+inline std::uint32_t WordOf(const LoggedPacket& p, int i) {
+  const std::size_t at = 28 + std::size_t(i) * 4;
+  if (i < 0 || at + 4 > p.bytes.size()) return 0;
+  return std::uint32_t(p.bytes[at]) | std::uint32_t(p.bytes[at + 1]) << 8 | std::uint32_t(p.bytes[at + 2]) << 16 |
+         std::uint32_t(p.bytes[at + 3]) << 24;
+}
+
+// A recording for the peer's playback mode; Json() is a whole script. `extra`
+// adds further keys of the "playback" object, e.g. R"("silent_after": 5)",
+// and `on` an "on" table whose answers take precedence.
+struct PlaybackScript {
+  std::array<int, 6> start{2024, 1, 2, 3, 4, 5};
+  std::array<int, 6> end{2024, 1, 2, 3, 6, 5};
+  std::vector<int> channels{0, 1, 2, 3};
+  int stepSeconds = 1;
+  std::uint32_t model = 0x10004;
+  std::uint32_t flags = 0;
+  int width = 352, height = 240;
+  bool live = true;
+  std::string extra;
+  std::string on;
+
+  std::string Json() const {
+    auto list = [](const auto& v) {
+      std::string out = "[";
+      for (std::size_t i = 0; i < v.size(); ++i) out += (i ? ", " : "") + std::to_string(v[i]);
+      return out + "]";
+    };
+    std::string j = "{\"playback\": {\"start\": " + list(start) + ", \"end\": " + list(end) +
+                    ", \"channels\": " + list(channels) + ", \"step_s\": " + std::to_string(stepSeconds) +
+                    ", \"model\": " + std::to_string(model) + ", \"flags\": " + std::to_string(flags) +
+                    ", \"width\": " + std::to_string(width) + ", \"height\": " + std::to_string(height) +
+                    ", \"live\": " + (live ? "true" : "false") + (extra.empty() ? "" : ", " + extra) + "}";
+    if (!on.empty()) j += ", \"on\": " + on;
+    return j + "}";
+  }
+};
+
+// The colour (R, G, B) the peer paints each channel in, so that a test can
+// tell a tile by its centre pixel.
+inline constexpr std::array<std::array<int, 3>, 16> kChannelColours{{
+    {200, 40, 40}, {40, 180, 40}, {40, 60, 200}, {200, 180, 30},
+    {180, 40, 180}, {30, 180, 180}, {240, 130, 30}, {120, 120, 120},
+    {120, 20, 20}, {20, 100, 20}, {20, 30, 110}, {110, 100, 10},
+    {250, 160, 200}, {160, 250, 160}, {160, 180, 250}, {240, 240, 240}}};
+
+// What the playback mode logged as sent: a frame (time, channel, play
+// position) or a play status (code, time empty).
+struct SentPlayback {
+  std::string kind;  // "frame", "status" or "play_from"
+  std::array<int, 6> time{};
+  int channel = -1;
+  std::uint32_t position = 0;
+  int code = -1;
+  bool accepted = false;
+};
 
 class FakeDvr {
  public:
@@ -158,6 +217,46 @@ class FakeDvr {
     std::stringstream ss;
     ss << f.rdbuf();
     return ss.str().find(text) != std::string::npos;
+  }
+
+  // Everything the playback mode sent, in order.
+  std::vector<SentPlayback> SentPlay() const {
+    std::vector<SentPlayback> out;
+    std::ifstream f(log_);
+    std::string line;
+    auto number = [&line](const std::string& key) -> long long {
+      const auto at = line.find("\"" + key + "\": ");
+      return at == std::string::npos ? -1 : std::stoll(line.substr(at + key.size() + 4));
+    };
+    while (std::getline(f, line)) {
+      const auto k = line.find("{\"sent\": \"");
+      if (k != 0) continue;
+      SentPlayback s;
+      s.kind = line.substr(10, line.find('"', 10) - 10);
+      if (const auto t = line.find("\"time\": ["); t != std::string::npos) {
+        std::istringstream in(line.substr(t + 9));
+        char sep;
+        for (int& v : s.time) in >> v >> sep;
+      }
+      s.channel = int(number("channel"));
+      s.position = std::uint32_t(number("position"));
+      s.code = int(number("code"));
+      s.accepted = line.find("\"accepted\": true") != std::string::npos;
+      out.push_back(s);
+    }
+    return out;
+  }
+  std::vector<SentPlayback> SentFrames() const {
+    std::vector<SentPlayback> out;
+    for (auto& s : SentPlay())
+      if (s.kind == "frame") out.push_back(s);
+    return out;
+  }
+  std::vector<LoggedPacket> Packets(std::uint32_t command) const {
+    std::vector<LoggedPacket> out;
+    for (auto& p : Packets())
+      if (p.command == command) out.push_back(std::move(p));
+    return out;
   }
 
   // The bytes of a list of replies as the peer would send them.
