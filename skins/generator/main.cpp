@@ -1,4 +1,4 @@
-// Draws the default skin bitmaps of the viewer's live window at build time.
+// Draws the default skin bitmaps of the viewer's live and playback windows at build time.
 //   skin_generator <res.ini> <output folder>
 // Every bitmap the skin file names is written below the output folder at the
 // size of the rectangle that places it, together with the logos, so the INI
@@ -74,7 +74,11 @@ void Caption(DeviceContext& dc, std::string_view text, const Rect& r, unsigned a
 }
 
 // What a button shows on its face.
-enum class Glyph { Text, Grid1, Grid4, Grid7, Grid9, Grid10, Grid13, Grid16, Wheel };
+enum class Glyph {
+  Text, Grid1, Grid4, Grid7, Grid9, Grid10, Grid13, Grid16, Wheel,
+  // Transport symbols, drawn rather than set in a font so every face has them.
+  Play, Back, FastForward, Rewind, Pause, ToStart, ToEnd
+};
 
 struct ButtonArt {
   std::string label;
@@ -112,6 +116,48 @@ void DrawWheel(DeviceContext& dc, const Rect& box, COLORREF rim, COLORREF spoke,
   }
 }
 
+// A solid triangle in `box` pointing right (or left), one column at a time.
+void FillTriangle(DeviceContext& dc, const Rect& box, bool right, COLORREF c) {
+  const int w = box.Width(), h = box.Height();
+  for (int i = 0; i < w; ++i) {
+    const int from = right ? i : w - 1 - i;  // distance from the base
+    const int half = (h * (w - from)) / (2 * w);
+    const int cy = box.top + h / 2;
+    dc.FillSolidRect({box.left + i, cy - half, box.left + i + 1, cy + half + (h & 1)}, c);
+  }
+}
+
+// Bars and triangles of a transport symbol, centred in `box`.
+void DrawTransport(DeviceContext& dc, const Rect& box, Glyph g, COLORREF c) {
+  enum Part { Bar, Left, Right };
+  std::vector<Part> parts;
+  switch (g) {
+    case Glyph::Play: parts = {Right}; break;
+    case Glyph::Back: parts = {Left}; break;
+    case Glyph::FastForward: parts = {Right, Right}; break;
+    case Glyph::Rewind: parts = {Left, Left}; break;
+    case Glyph::Pause: parts = {Bar, Bar}; break;
+    case Glyph::ToStart: parts = {Bar, Left, Left}; break;
+    case Glyph::ToEnd: parts = {Right, Right, Bar}; break;
+    default: return;
+  }
+  const int h = std::max(4, box.Height() - 10);
+  const int tri = h * 3 / 4, bar = std::max(2, h / 4), gap = g == Glyph::Pause ? bar : 1;
+  int total = 0;
+  for (Part p : parts) total += (p == Bar ? bar : tri) + gap;
+  total -= gap;
+  int x = box.left + (box.Width() - total) / 2;
+  const int top = box.top + (box.Height() - h) / 2;
+  for (Part p : parts) {
+    const int pw = p == Bar ? bar : tri;
+    if (p == Bar)
+      dc.FillSolidRect({x, top, x + pw, top + h}, c);
+    else
+      FillTriangle(dc, {x, top, x + pw, top + h}, p == Right, c);
+    x += pw + gap;
+  }
+}
+
 Bitmap DrawButton(int w, int h, const ButtonArt& art, const Face& face, bool pressedLook, double wheelPhase) {
   Bitmap bmp(w, h, RGB(0, 0, 0));
   DeviceContext dc(bmp);
@@ -140,6 +186,15 @@ Bitmap DrawButton(int w, int h, const ButtonArt& art, const Face& face, bool pre
     }
     case Glyph::Wheel:
       DrawWheel(dc, inner, face.text, face.text, wheelPhase);
+      break;
+    case Glyph::Play:
+    case Glyph::Back:
+    case Glyph::FastForward:
+    case Glyph::Rewind:
+    case Glyph::Pause:
+    case Glyph::ToStart:
+    case Glyph::ToEnd:
+      DrawTransport(dc, inner, art.glyph, face.text);
       break;
     default: {
       static const std::map<Glyph, std::pair<int, int>> grids = {
@@ -194,6 +249,34 @@ std::vector<ButtonSpec> LiveButtons() {
   };
   for (int n = 1; n <= 16; ++n)
     b.push_back({"BTN_CH" + std::to_string(n), "CH POS", "POS_CH" + std::to_string(n), {std::to_string(n)}});
+  return b;
+}
+
+// The playback window's buttons, in the order the window sets them up.
+std::vector<ButtonSpec> PlaybackButtons() {
+  std::vector<ButtonSpec> b = {
+      {"BTN_PB_EXIT", "PB MAIN POS", "POS_PB_EXIT", {"EXIT"}},
+      {"BTN_PB_WHEEL", "PB MAIN POS", "POS_PB_WHEEL", {"", Glyph::Wheel}},
+      {"BTN_SAVE", "PB MAIN POS", "POS_PB_SAVE", {"SNAPSHOT"}},
+      {"BTN_PRINT", "PB MAIN POS", "POS_PB_PRINT", {"PRINT"}},
+      {"BTN_EVENT", "PB MAIN POS", "POS_PB_EVENT", {"EVENT LIST"}},
+      {"BTN_SAVE_AVI", "PB MAIN POS", "POS_PB_SAVEAVI", {"SAVE AVI"}},
+      {"BTN_PB_MODE1", "PB MODE POS", "POS_PB_MODE1", {"", Glyph::Grid1}},
+      {"BTN_PB_MODE4", "PB MODE POS", "POS_PB_MODE4", {"", Glyph::Grid4}},
+      {"BTN_PB_MODE_PLUS", "PB MODE POS", "POS_PB_MODE_PLUS", {"+"}},
+      {"BTN_PB_MODE_MINUS", "PB MODE POS", "POS_PB_MODE_MINUS", {"-"}},
+      {"BTN_RWPLAY", "NAVIGATION POS", "POS_RWPLAY", {"", Glyph::Rewind}},
+      {"BTN_BPLAY", "NAVIGATION POS", "POS_BPLAY", {"", Glyph::Back}},
+      {"BTN_PAUSE", "NAVIGATION POS", "POS_PAUSE", {"", Glyph::Pause}},
+      {"BTN_FPLAY", "NAVIGATION POS", "POS_FPLAY", {"", Glyph::Play}},
+      {"BTN_FFPLAY", "NAVIGATION POS", "POS_FFPLAY", {"", Glyph::FastForward}},
+      {"BTN_START", "NAVIGATION POS", "POS_START", {"", Glyph::ToStart}},
+      {"BTN_BSTEP_PLAY", "NAVIGATION POS", "POS_BSTEP_PLAY", {"-1 H"}},
+      {"BTN_FSTEP_PLAY", "NAVIGATION POS", "POS_FSTEP_PLAY", {"+1 H"}},
+      {"BTN_END", "NAVIGATION POS", "POS_END", {"", Glyph::ToEnd}},
+  };
+  for (int n = 1; n <= 16; ++n)
+    b.push_back({"BTN_PB_CH" + std::to_string(n), "PB CH POS", "POS_PB_CH" + std::to_string(n), {std::to_string(n)}});
   return b;
 }
 
@@ -279,31 +362,49 @@ void GroupCaption(DeviceContext& dc, const Rect& group, std::string_view text) {
   Caption(dc, text, {group.left, group.top - 14, group.right, group.top - 2});
 }
 
-Bitmap DrawLiveBackground(const fs::path& ini, int w, int h) {
-  Bitmap bmp(w, h, kWindowBottom);
-  DeviceContext dc(bmp);
+// The face both windows share: shading, the title strip above the picture
+// area with its accent line, the outer frame and the black, framed picture area.
+void DrawWindowBase(DeviceContext& dc, int w, int h, const Rect& area) {
   Gradient(dc, {0, 0, w, h}, kWindowTop, kWindowBottom);
-  const Rect area = ReadRect(ini, "MAIN POS", "POS_OVERLAY_TERM");
-  // Title strip and the bottom control strip.
   Gradient(dc, {0, 0, w, std::max(0, area.top - 4)}, kStripTop, kStripBottom);
   dc.FillSolidRect({0, std::max(0, area.top - 5), w, std::max(0, area.top - 4)}, kAccentDeep);
   dc.FrameRect({0, 0, w, h}, RGB(70, 76, 88));
-  // The picture area: black, framed, each tile waiting for a picture.
   if (!area.IsEmpty()) {
     dc.FillSolidRect(area, RGB(0, 0, 0));
     dc.FrameRect({area.left - 1, area.top - 1, area.right + 1, area.bottom + 1}, kPanelEdge);
+  }
+}
+
+// A dark inset behind each named text rectangle.
+void InsetKeys(DeviceContext& dc, const fs::path& ini, const char* section, std::initializer_list<const char*> keys) {
+  for (const char* k : keys) {
+    const Rect r = ReadRect(ini, section, k);
+    if (!r.IsEmpty()) Inset(dc, r);
+  }
+}
+
+// The union of some keys' rectangles.
+Rect KeysRect(const fs::path& ini, const char* section, std::initializer_list<const char*> keys) {
+  std::vector<Rect> out;
+  for (const char* k : keys) out.push_back(ReadRect(ini, section, k));
+  return Union(out);
+}
+
+Bitmap DrawLiveBackground(const fs::path& ini, int w, int h) {
+  Bitmap bmp(w, h, kWindowBottom);
+  DeviceContext dc(bmp);
+  const Rect area = ReadRect(ini, "MAIN POS", "POS_OVERLAY_TERM");
+  DrawWindowBase(dc, w, h, area);
+  if (!area.IsEmpty()) {
     dc.SetBkMode(plat::TRANSPARENT);
     dc.SelectFont(LabelFont(28));
     dc.SetTextColor(RGB(22, 26, 32));
     dc.DrawText("CORVANE", area, plat::DT_CENTER | plat::DT_VCENTER | plat::DT_SINGLELINE);
   }
   // Dark insets behind every text the view draws.
-  const char* texts[] = {"POS_SYS_DATE", "POS_SYS_TIME", "POS_CUR_STATUS", "POS_IMG_QUALITY",
-                         "POS_IMG_FRAME", "POS_REC_PERCENT", "POS_PLAY_PERCENT"};
-  for (const char* k : texts) {
-    const Rect r = ReadRect(ini, "IMAGE INFO POS", k);
-    if (!r.IsEmpty()) Inset(dc, r);
-  }
+  InsetKeys(dc, ini, "IMAGE INFO POS",
+            {"POS_SYS_DATE", "POS_SYS_TIME", "POS_CUR_STATUS", "POS_IMG_QUALITY", "POS_IMG_FRAME", "POS_REC_PERCENT",
+             "POS_PLAY_PERCENT"});
   const Rect cam = ReadRect(ini, "PTZ POS", "POS_PTZ_CH");
   if (!cam.IsEmpty()) Inset(dc, cam);
   const Rect status = ReadRect(ini, "IMAGE INFO POS", "POS_CUR_STATUS");
@@ -313,14 +414,9 @@ Bitmap DrawLiveBackground(const fs::path& ini, int w, int h) {
   if (!rec.IsEmpty() && !play.IsEmpty())
     Caption(dc, "RECORDED / PLAYED", {play.right + 8, rec.top, w - 4, rec.bottom}, plat::DT_LEFT);
   // Captions of the control groups of the side column.
-  auto rects = [&](const char* section, std::vector<const char*> keys) {
-    std::vector<Rect> out;
-    for (const char* k : keys) out.push_back(ReadRect(ini, section, k));
-    return Union(out);
-  };
-  const Rect ptz = rects("PTZ POS", {"POS_PTZ_CH_MINUS", "POS_PTZ_CH_PLUS", "POS_PTZ_CH"});
+  const Rect ptz = KeysRect(ini, "PTZ POS", {"POS_PTZ_CH_MINUS", "POS_PTZ_CH_PLUS", "POS_PTZ_CH"});
   GroupCaption(dc, ptz, "PTZ CAMERA");
-  const Rect pad = rects("PTZ POS", {"POS_PTZ_90", "POS_PTZ_270", "POS_PTZ_0", "POS_PTZ_180"});
+  const Rect pad = KeysRect(ini, "PTZ POS", {"POS_PTZ_90", "POS_PTZ_270", "POS_PTZ_0", "POS_PTZ_180"});
   if (!pad.IsEmpty()) {
     // The hub between the direction buttons.
     const int cx = (pad.left + pad.right) / 2, cy = (pad.top + pad.bottom) / 2;
@@ -330,16 +426,113 @@ Bitmap DrawLiveBackground(const fs::path& ini, int w, int h) {
     dc.SetBrush(kAccentDeep);
     dc.Ellipse({cx - 3, cy - 3, cx + 3, cy + 3});
   }
-  GroupCaption(dc, rects("PTZ POS", {"POS_PTZ_ZOOM_IN", "POS_PTZ_ZOOM_OUT"}), "ZOOM");
-  GroupCaption(dc, rects("PTZ POS", {"POS_PTZ_FOCUS_IN", "POS_PTZ_FOCUS_OUT"}), "FOCUS");
-  GroupCaption(dc, rects("MODE POS", {"POS_MODE1", "POS_MODE4"}), "SCREEN");
-  GroupCaption(dc, rects("CH POS", {"POS_CH1", "POS_CH2"}), "CHANNEL");
+  GroupCaption(dc, KeysRect(ini, "PTZ POS", {"POS_PTZ_ZOOM_IN", "POS_PTZ_ZOOM_OUT"}), "ZOOM");
+  GroupCaption(dc, KeysRect(ini, "PTZ POS", {"POS_PTZ_FOCUS_IN", "POS_PTZ_FOCUS_OUT"}), "FOCUS");
+  GroupCaption(dc, KeysRect(ini, "MODE POS", {"POS_MODE1", "POS_MODE4"}), "SCREEN");
+  GroupCaption(dc, KeysRect(ini, "CH POS", {"POS_CH1", "POS_CH2"}), "CHANNEL");
   // A line under the bottom buttons naming the double click.
   const Rect connect = ReadRect(ini, "MAIN POS", "POS_CONNECT");
   const Rect setting = ReadRect(ini, "MAIN POS", "POS_SETTING");
   if (!connect.IsEmpty() && !setting.IsEmpty())
     Caption(dc, "Double-click a picture to enlarge it, again to return.",
             {connect.left, connect.bottom + 10, setting.right, connect.bottom + 26}, plat::DT_LEFT);
+  return bmp;
+}
+
+// The calendar control is this size whatever its key says.
+constexpr int kCalendarWidth = 223, kCalendarHeight = 174;
+
+Bitmap DrawPlaybackBackground(const fs::path& ini, int w, int h) {
+  Bitmap bmp(w, h, kWindowBottom);
+  DeviceContext dc(bmp);
+  const Rect area = ReadRect(ini, "PB MAIN POS", "POS_PB_OVERLAY_TERM");
+  DrawWindowBase(dc, w, h, area);
+  // The sixteen tiles of the four-by-four layout, numbered, waiting for pictures.
+  if (!area.IsEmpty()) {
+    dc.SetBkMode(plat::TRANSPARENT);
+    dc.SelectFont(LabelFont(std::max(9, area.Height() / 12)));
+    dc.SetTextColor(RGB(26, 30, 37));
+    for (int i = 0; i < 16; ++i) {
+      const int c = i % 4, r = i / 4;
+      const Rect tile{area.left + area.Width() * c / 4, area.top + area.Height() * r / 4,
+                      area.left + area.Width() * (c + 1) / 4, area.top + area.Height() * (r + 1) / 4};
+      dc.FrameRect(tile, RGB(16, 18, 22));
+      dc.DrawText(std::to_string(i + 1), tile, plat::DT_CENTER | plat::DT_VCENTER | plat::DT_SINGLELINE);
+    }
+  }
+  // A sunken bed under the calendar.
+  const Rect cal = ReadRect(ini, "PB MAIN POS", "POS_CALENDER");
+  if (!cal.IsEmpty()) {
+    const Rect bed = Rect::XYWH(cal.left, cal.top, kCalendarWidth, kCalendarHeight);
+    dc.FrameRect({bed.left - 2, bed.top - 2, bed.right + 2, bed.bottom + 2}, kPanelEdge);
+    dc.FillSolidRect({bed.left - 1, bed.top - 1, bed.right + 1, bed.bottom + 1}, kPanel);
+  }
+  // Dark insets behind every text the window draws.
+  InsetKeys(dc, ini, "IMG TIME INFO",
+            {"POS_PB_P_TIME", "POS_PB_S_TEXT", "POS_PB_S_DT", "POS_PB_E_TEXT", "POS_PB_E_DT", "POS_PB_R_TEXT",
+             "POS_PB_R_DT"});
+  InsetKeys(dc, ini, "IMG REC INFO",
+            {"POS_PB_REC_TXT", "POS_PB_REC_PERCENT", "POS_PB_PLAY_TXT", "POS_PB_PLAY_PERCENT", "POS_PB_IMG_QUALITY",
+             "POS_PB_IMG_FRAME", "POS_PB_STATUS"});
+  // Captions of the control groups; only the buttons a four-channel view shows get one.
+  GroupCaption(dc, KeysRect(ini, "PB MODE POS", {"POS_PB_MODE1", "POS_PB_MODE4"}), "SCREEN");
+  GroupCaption(dc, KeysRect(ini, "PB CH POS", {"POS_PB_CH1", "POS_PB_CH4"}), "CHANNEL");
+  GroupCaption(dc, KeysRect(ini, "PB MAIN POS", {"POS_PB_SAVE", "POS_PB_PRINT"}), "RECORD");
+  GroupCaption(dc, KeysRect(ini, "IMG REC INFO", {"POS_PB_REC_TXT", "POS_PB_PLAY_PERCENT"}), "POSITION");
+  // A hint under the position texts, inside the side column.
+  const Rect pos = KeysRect(ini, "IMG REC INFO", {"POS_PB_REC_TXT", "POS_PB_PLAY_PERCENT"});
+  const Rect column = ReadRect(ini, "PB MAIN POS", "POS_PB_PRINT");
+  if (!pos.IsEmpty() && !column.IsEmpty() && pos.bottom + 8 < h - 4) {
+    dc.SelectFont(LabelFont(9, false));
+    dc.SetBkMode(plat::TRANSPARENT);
+    dc.SetTextColor(kCaption);
+    dc.DrawText("Pick a day and a time, then play. Double-click a picture while playing to enlarge it.",
+                Rect{pos.left, pos.bottom + 8, column.right, h - 4}, plat::DT_LEFT | plat::DT_WORDBREAK);
+  }
+  return bmp;
+}
+
+// The slider's track: a groove over the thumb's travel with a tick for each
+// hour and the hours named every three, so the thumb's centre (its grip) sits
+// on the hour it shows.
+constexpr int kThumbTravel = 578, kThumbGrip = 7;
+
+Bitmap DrawSliderTrack(int w, int h) {
+  Bitmap bmp(w, h, kPanel);
+  DeviceContext dc(bmp);
+  Gradient(dc, {0, 0, w, h}, kWindowTop, kWindowBottom);
+  const int groove = h * 2 / 3;
+  dc.FillSolidRect({kThumbGrip - 1, groove - 2, kThumbGrip + kThumbTravel + 2, groove + 2}, kPanel);
+  dc.FrameRect({kThumbGrip - 2, groove - 3, kThumbGrip + kThumbTravel + 3, groove + 3}, kPanelEdge);
+  dc.SelectFont(LabelFont(8, false));
+  dc.SetBkMode(plat::TRANSPARENT);
+  dc.SetTextColor(kCaption);
+  for (int hour = 0; hour <= 24; ++hour) {
+    const int x = kThumbGrip + kThumbTravel * hour / 24;
+    const bool major = hour % 3 == 0;
+    dc.FillSolidRect({x, groove - (major ? 8 : 6), x + 1, groove - 3}, major ? kAccent : kPanelEdge);
+    if (major)
+      dc.DrawText(std::to_string(hour), Rect{x - 12, 0, x + 13, groove - 8},
+                  plat::DT_CENTER | plat::DT_VCENTER | plat::DT_SINGLELINE);
+  }
+  return bmp;
+}
+
+// The thumb: a pointer on the key colour of its top-left pixel, which the
+// slider leaves out when it draws it.
+constexpr COLORREF kThumbKey = RGB(255, 0, 255);
+
+Bitmap DrawSliderThumb(int w, int h) {
+  Bitmap bmp(w, h, kThumbKey);
+  DeviceContext dc(bmp);
+  const int groove = h * 2 / 3;
+  const Rect body{1, groove - 9, w - 1, groove + 5};
+  dc.FillSolidRect(body, kAccentDeep);
+  dc.FillSolidRect({body.left + 1, body.top + 1, body.right - 1, body.bottom - 1}, kAccent);
+  dc.FillSolidRect({w / 2, body.top + 2, w / 2 + 1, body.bottom - 2}, RGB(255, 255, 255));
+  // A point under the body, on the groove.
+  for (int i = 0; i < (w - 2) / 2; ++i)
+    dc.FillSolidRect({1 + i, body.bottom + i, w - 1 - i, body.bottom + i + 1}, kAccent);
   return bmp;
 }
 
@@ -365,7 +558,21 @@ int main(int argc, char** argv) {
   const std::string bg = plat::GetProfileString(ini, "MAIN", "LIVE_SKIN", "EMPTY");
   if (bg != "EMPTY" && !skin.IsEmpty()) ok &= Save(DrawLiveBackground(ini, skin.Width(), skin.Height()), OutPath(out, bg), written);
 
-  for (const ButtonSpec& b : LiveButtons()) {
+  const Rect pbWindow = ReadRect(ini, "PB MAIN POS", "POS_PLAYBACK_SKIN");
+  const std::string pbBg = plat::GetProfileString(ini, "MAIN", "PLAYBACK_SKIN", "EMPTY");
+  if (pbBg != "EMPTY" && !pbWindow.IsEmpty())
+    ok &= Save(DrawPlaybackBackground(ini, pbWindow.Width(), pbWindow.Height()), OutPath(out, pbBg), written);
+  const Rect slide = ReadRect(ini, "PB MAIN POS", "POS_SLIDE");
+  const std::string track = plat::GetProfileString(ini, "MAIN", "SLIDERUP", "EMPTY");
+  const std::string thumb = plat::GetProfileString(ini, "MAIN", "SLIDERDN", "EMPTY");
+  if (!slide.IsEmpty() && track != "EMPTY")
+    ok &= Save(DrawSliderTrack(slide.Width(), slide.Height()), OutPath(out, track), written);
+  if (!slide.IsEmpty() && thumb != "EMPTY")
+    ok &= Save(DrawSliderThumb(2 * kThumbGrip, slide.Height()), OutPath(out, thumb), written);
+
+  std::vector<ButtonSpec> buttons = LiveButtons();
+  for (ButtonSpec& b : PlaybackButtons()) buttons.push_back(std::move(b));
+  for (const ButtonSpec& b : buttons) {
     const Rect r = ReadRect(ini, b.posSection, b.posKey);
     if (r.IsEmpty()) continue;
     struct Image {
@@ -389,7 +596,11 @@ int main(int argc, char** argv) {
   const int strip = std::max(0, ReadRect(ini, "MAIN POS", "POS_OVERLAY_TERM").top - 4);
   ok &= Save(DrawLogo(logo.IsEmpty() ? 160 : logo.Width(), logo.IsEmpty() ? 28 : logo.Height(), false, logo.top, strip),
              out / "logo" / "slogo.bmp", written);
-  ok &= Save(DrawLogo(200, 36, true), out / "logo" / "blogo.bmp", written);
+  const Rect pbLogo = ReadRect(ini, "PB MAIN POS", "POS_PB_LOGO");
+  const int pbStrip = std::max(0, ReadRect(ini, "PB MAIN POS", "POS_PB_OVERLAY_TERM").top - 4);
+  ok &= Save(DrawLogo(pbLogo.IsEmpty() ? 200 : pbLogo.Width(), pbLogo.IsEmpty() ? 36 : pbLogo.Height(), true,
+                      pbLogo.top, pbStrip),
+             out / "logo" / "blogo.bmp", written);
 
   // Any other bitmap the file names gets a plain face, so nothing it names is missing.
   for (const std::string& section : plat::ProfileFile(ini).SectionNames()) {

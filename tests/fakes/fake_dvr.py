@@ -55,7 +55,7 @@ request the "on" table does not name:
   play status instead of frame k+1), "gap_ms" before each frame,
   "idle_close_ms" (closes a connection with no request for that long). A next
   frame without an accepted play gets status "idle_status" (2). Each play
-  request, frame and status sent is logged: {"sent": "frame", "time": [...],
+  request, frame and status is logged before it is sent: {"sent": "frame", "time": [...],
   "channel": c, "position": p}, {"sent": "status", "code": n},
   {"sent": "play_from", "time": [...], "accepted": b}.
 How each connection ended is logged as a note: "eof" (the viewer shut its
@@ -309,7 +309,7 @@ def number(v):
 def to_seconds(t):
     """[y, m, d, h, mi, s] on a plain calendar, None when there is no such time."""
     y, mo, d, h, mi, sec = t
-    if not (1 <= mo <= 12 and 1 <= d <= calendar.monthrange(y, mo)[1]
+    if not (1 <= y <= 9999 and 1 <= mo <= 12 and 1 <= d <= calendar.monthrange(y, mo)[1]
             and 0 <= h < 24 and 0 <= mi < 60 and 0 <= sec < 60):
         return None
     return calendar.timegm((y, mo, d, h, mi, sec, 0, 0, 0))
@@ -339,7 +339,7 @@ class Recording:
         self.start = cfg.get("start", [2024, 1, 2, 3, 4, 5])
         self.end = cfg.get("end", [2024, 1, 2, 3, 6, 5])
         self.s0, self.s1 = to_seconds(self.start), to_seconds(self.end)
-        self.channels = cfg.get("channels", [0, 1, 2, 3])
+        self.channels = cfg.get("channels") or [0, 1, 2, 3]
         self.step = max(1, cfg.get("step_s", 1))
         self.model = number(cfg.get("model", 0x10004))
         self.flags = number(cfg.get("flags", 0))
@@ -476,8 +476,9 @@ class PlaybackSession:
         t = from_seconds(self.t)
         pos = rec.position(self.t)
         w0, w1 = frame_time_words(t)
-        self.send(CMD_PLAY_FRAME, [w0, w1, 0, 1, pos], rec.stamped(ch, t))
+        # Logged before it goes out, so a test that has the frame finds it in the log.
         self.log.write({"sent": "frame", "time": t, "channel": ch, "position": pos})
+        self.send(CMD_PLAY_FRAME, [w0, w1, 0, 1, pos], rec.stamped(ch, t))
         rec.frames_sent += 1
         self.advance()
         n = rec.frames_sent

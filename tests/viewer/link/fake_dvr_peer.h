@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -229,8 +230,8 @@ class FakeDvr {
       return at == std::string::npos ? -1 : std::stoll(line.substr(at + key.size() + 4));
     };
     while (std::getline(f, line)) {
-      const auto k = line.find("{\"sent\": \"");
-      if (k != 0) continue;
+      if (f.eof()) break;  // a line the peer is still writing
+      if (line.rfind("{\"sent\": \"", 0) != 0) continue;
       SentPlayback s;
       s.kind = line.substr(10, line.find('"', 10) - 10);
       if (const auto t = line.find("\"time\": ["); t != std::string::npos) {
@@ -239,7 +240,7 @@ class FakeDvr {
         for (int& v : s.time) in >> v >> sep;
       }
       s.channel = int(number("channel"));
-      s.position = std::uint32_t(number("position"));
+      s.position = std::uint32_t(std::max(0LL, number("position")));
       s.code = int(number("code"));
       s.accepted = line.find("\"accepted\": true") != std::string::npos;
       out.push_back(s);

@@ -200,6 +200,21 @@ int ReadCode4(const Picture& p) {
   return channel;
 }
 
+// The 27-group channel code of a second-generation picture, with the
+// sixteen-channel table: bit 7 - g/2 is bright pixels 8 to 15 of even group g.
+int ReadCode27Of16(const Picture& p) {
+  int code = 0;
+  for (int g = 0; g < 16; g += 2) {
+    int sum = 0;
+    for (int px = g * 16 + 8; px < g * 16 + 16; ++px) sum += p.Pixel(px % p.width, px / p.width)[2];
+    if (sum / 8 > 128) code |= 1 << (7 - g / 2);
+  }
+  const int c = code & 0x1F;
+  if (c < 8) return c;
+  if (c >= 16 && c < 24) return 8 + (c - 16);
+  return 0;
+}
+
 void ExpectColour(const std::array<int, 3>& got, const std::array<int, 3>& want, const char* where) {
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], want[i], 8) << where << " component " << i;
 }
@@ -277,6 +292,8 @@ TEST_F(FakePlayback, PlaysFromATimeOnlyInsideTheRecording) {
       {kFeb28, 0x173B3C00, false},  // second 60
       {0x07E8021E, 0x00000000, false},  // 30 February
       {0x07E80D01, 0x00000000, false},  // month 13
+      {0x00000101, 0x00000000, false},  // year 0, which no calendar has
+      {0, 0, false},                    // all zero
   };
   Start(LeapNight());
   if (IsSkipped()) return;
@@ -351,6 +368,14 @@ TEST_F(FakePlayback, PlaysForwardAndBackwardAtTheRequestedSpeedToTheEnds) {
         ExpectHead(client_->Exchange(Packet(kPlayNext, {0, 0, 15, 1})), kPlayFrame, {0, 0, 0, std::uint32_t(c.status)});
     }
   }
+  // The log names every frame sent, for tests that compare what a window shows.
+  const auto frames = peer_->SentFrames();
+  ASSERT_EQ(frames.size(), 2u * (6 + 3 + 1 + 4 + 3 + 3));
+  EXPECT_EQ(frames[0].time, (std::array<int, 6>{2024, 2, 28, 23, 59, 58}));
+  EXPECT_EQ(frames[0].channel, 0);
+  EXPECT_EQ(frames[11].time, (std::array<int, 6>{2024, 2, 29, 0, 0, 3}));
+  EXPECT_EQ(frames[11].channel, 5);
+  EXPECT_EQ(frames[11].position, 1000000u);
 }
 
 // The pictures are real JPEG 2000 in the colours a test can look for: one
@@ -359,12 +384,13 @@ TEST_F(FakePlayback, PlaysForwardAndBackwardAtTheRequestedSpeedToTheEnds) {
 TEST_F(FakePlayback, SendsPicturesOfTheChannelColoursWithTheirCode) {
   if (!HaveTool("opj_decompress")) GTEST_SKIP() << "opj_decompress is not installed";
   struct Case {
-    std::uint32_t flags;
+    std::uint32_t model, flags;
     int columns, rows;
-  } cases[] = {{0, 1, 1}, {1, 2, 1}, {2, 2, 2}};
+  } cases[] = {{0x10004, 0, 1, 1}, {0x10004, 1, 2, 1}, {0x10004, 2, 2, 2}, {0x20016, 0, 1, 1}, {0x30016, 2, 2, 2}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.flags);
+    SCOPED_TRACE(testing::Message() << std::hex << c.model << " flags " << c.flags);
     auto s = LeapNight({4, 9});
+    s.model = c.model;
     s.flags = c.flags;
     s.width = 352;
     s.height = 240;
@@ -380,7 +406,9 @@ TEST_F(FakePlayback, SendsPicturesOfTheChannelColoursWithTheirCode) {
       ASSERT_TRUE(pic) << "opj_decompress refused the codestream";
       EXPECT_EQ(pic->width, 352);
       EXPECT_EQ(pic->height, 240);
-      EXPECT_EQ(ReadCode4(*pic), channel);
+      EXPECT_EQ(At(payload, 4), c.model);
+      // The code layout follows the model's generation.
+      EXPECT_EQ(((c.model >> 16) & 0xFF) == 2 ? ReadCode27Of16(*pic) : ReadCode4(*pic), channel);
       for (int cell = 0; cell < c.columns * c.rows; ++cell) {
         const int x = (cell % c.columns) * 352 / c.columns + 352 / c.columns / 2;
         const int y = (cell / c.columns) * 240 / c.rows + 240 / c.rows / 2;
