@@ -31,12 +31,13 @@ std::vector<CellPiece> PiecesToDraw(DisplayMode mode, int s, int ch, std::uint32
     if (channel < 0 || channel > 15 || buffer < 0 || buffer > 15) return;
     out.push_back({channel, buffer, Rect::XYWH(x, y, w, h)});
   };
-  // Quarter q of a quad picture: the top row holds the later field's lines.
+  // The DVR puts a group's four channels in reading order: the first at the
+  // top left, the last at the bottom right (rows counted from the top).
   auto quadX = [](int q) { return 360 * (q % 2); };
-  auto quadY = [L](int q) { return q < 2 ? L / 2 : 0; };
+  auto quadY = [L](int q) { return q < 2 ? 0 : L / 2; };
   if (mode == kDisplay1) {
     if (F & kPictureFlagPair) piece(s, s - s % 2, s % 2 ? 360 : 0, 0, 360, L);
-    else if (F & kPictureFlagQuad) piece(s, s - s % 4, s % 2 ? 360 : 0, s % 4 < 2 ? L / 2 : 0, 360, L / 2);
+    else if (F & kPictureFlagQuad) piece(s, s - s % 4, quadX(s % 4), quadY(s % 4), 360, L / 2);
     else piece(s, s, 0, 0, 720, L);
   } else if (mode == kDisplay4 || mode == kDisplay9 || mode == kDisplay16) {
     if (F & kPictureFlagPair) {

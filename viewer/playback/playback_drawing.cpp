@@ -17,6 +17,7 @@ using plat::Rect;
 namespace {
 
 constexpr std::uint32_t kNtsc = 0xFFFF0000u;
+constexpr int kCropWidth = 720;
 // Cell frames are white, as the live window's tile frames.
 constexpr plat::COLORREF kCellFrameColor = plat::RGB(255, 255, 255);
 constexpr unsigned kLine = plat::DT_SINGLELINE | plat::DT_VCENTER;
@@ -86,6 +87,10 @@ void CPlaybackDlg::DrawPicture(const CellPiece& piece) {
   const int jw = m_pView ? m_pView->m_nImageWidth : f.biWidth, jh = m_pView ? m_pView->m_nImageHeight : std::abs(f.biHeight);
   Rect src;
   if (!PlaybackSourceRect(ModelCode(), crop, jw, jh, src) || src.Width() < 0 || src.Height() < 0) return;
+  // Crops are of a picture 720 wide; a narrower one (352 x 240, say) is
+  // cut at the same places of its own width, not shown in part.
+  if (ModelCode() != kDvrModelJpeg && f.biWidth > 0 && f.biWidth != kCropWidth)
+    src = Rect{src.left * f.biWidth / kCropWidth, src.top, src.right * f.biWidth / kCropWidth, src.bottom};
   plat::DibRows rows;
   if (!plat::DescribeDib(m_pFrameBuf[b].get(), kPictureBufferSize, f, rows)) return;
   plat::ClientDC dc(this);

@@ -117,9 +117,10 @@ TEST(PlaybackCells, PiecesOfEachPicture) {
   } cases[] = {
       {"one tile CIF, channel 5", kDisplay1, 5, 4, kCif, {{5, 4, Rect::XYWH(360, 0, 360, L)}}},
       {"one tile CIF, channel 4", kDisplay1, 4, 0, kCif, {{4, 4, Rect::XYWH(0, 0, 360, L)}}},
-      {"one tile quad, channel 6", kDisplay1, 6, 4, kQuad, {{6, 4, Rect::XYWH(0, 0, 360, L / 2)}}},
-      {"one tile quad, channel 4", kDisplay1, 4, 4, kQuad, {{4, 4, Rect::XYWH(0, L / 2, 360, L / 2)}}},
-      {"one tile quad, channel 7", kDisplay1, 7, 4, kQuad, {{7, 4, Rect::XYWH(360, 0, 360, L / 2)}}},
+      // Quads in reading order: the group's first channel at the top left.
+      {"one tile quad, channel 6", kDisplay1, 6, 4, kQuad, {{6, 4, Rect::XYWH(0, L / 2, 360, L / 2)}}},
+      {"one tile quad, channel 4", kDisplay1, 4, 4, kQuad, {{4, 4, Rect::XYWH(0, 0, 360, L / 2)}}},
+      {"one tile quad, channel 7", kDisplay1, 7, 4, kQuad, {{7, 4, Rect::XYWH(360, L / 2, 360, L / 2)}}},
       {"one tile plain", kDisplay1, 3, 9, kPlain, {{3, 3, Rect::XYWH(0, 0, 720, L)}}},
       {"four tiles CIF, even channel", kDisplay4, 255, 2, kCif,
        {{2, 2, Rect::XYWH(0, 0, 360, L)}, {3, 2, Rect::XYWH(360, 0, 360, L)}}},
@@ -128,10 +129,10 @@ TEST(PlaybackCells, PiecesOfEachPicture) {
       {"sixteen tiles CIF, channel 15", kDisplay16, 0, 15, kCif,
        {{14, 14, Rect::XYWH(0, 0, 360, L)}, {15, 14, Rect::XYWH(360, 0, 360, L)}}},
       {"four tiles quad", kDisplay4, 255, 5, kQuad,
-       {{4, 4, Rect::XYWH(0, L / 2, 360, L / 2)},
-        {5, 4, Rect::XYWH(360, L / 2, 360, L / 2)},
-        {6, 4, Rect::XYWH(0, 0, 360, L / 2)},
-        {7, 4, Rect::XYWH(360, 0, 360, L / 2)}}},
+       {{4, 4, Rect::XYWH(0, 0, 360, L / 2)},
+        {5, 4, Rect::XYWH(360, 0, 360, L / 2)},
+        {6, 4, Rect::XYWH(0, L / 2, 360, L / 2)},
+        {7, 4, Rect::XYWH(360, L / 2, 360, L / 2)}}},
       {"nine tiles plain", kDisplay9, 0, 8, kPlain, {{8, 8, Rect::XYWH(0, 0, 720, L)}}},
       {"a mode without cells", 0, 0, 1, kPlain, {}},
   };

@@ -27,6 +27,7 @@ TEST_P(PlayedTiles, EachCellShowsItsChannel) {
   s.flags = c.flags;
   s.channels = c.channels;
   s.live = false;
+  s.end = {2024, 1, 2, 3, 20, 5};  // Archive asks for five minutes before the end
   if (!StartDvr(s.Json())) GTEST_SKIP() << "the fake DVR did not start";
   view_->m_options.hostAddress = "127.0.0.1";
   view_->m_options.port = dvr_->port();

@@ -331,10 +331,7 @@ TEST_P(PlaybackCellsAt, EachCellShowsItsPieceOfItsBuffer) {
   // The expected piece of each channel, worked out from the picture kinds.
   auto expected = [&](int ch) {
     if (cif) return QuadColour(ch - ch % 2, ch % 2);
-    if (quad) {
-      static const int quadrant[4] = {2, 3, 0, 1};  // the top row holds the later field
-      return QuadColour(ch - ch % 4, quadrant[ch % 4]);
-    }
+    if (quad) return QuadColour(ch - ch % 4, ch % 4);  // in reading order
     return QuadColour(ch, 0);
   };
   const plat::Bitmap shot = Screen();
