@@ -195,7 +195,18 @@ constexpr const char* kNoPictures = "python3 and opj_compress are needed for the
 // The playback window, counting the pictures it draws.
 struct CountingPlayback : CPlaybackDlg {
   long drawn = 0;
-  double drawSeconds = 0;
+  double drawSeconds = 0, textSeconds = 0;
+  template <class F>
+  void Timed(double& sum, F f) {
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    sum += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  }
+  void ShowPercents(std::uint32_t p) override { Timed(textSeconds, [&] { CPlaybackDlg::ShowPercents(p); }); }
+  void OnFrameTime(std::uint32_t a, std::uint32_t b) override {
+    Timed(textSeconds, [&] { CPlaybackDlg::OnFrameTime(a, b); });
+  }
+  void ToggleActivityWheel() override { Timed(textSeconds, [&] { CPlaybackDlg::ToggleActivityWheel(); }); }
   void DrawChannel(int channel) override {
     const auto t0 = std::chrono::steady_clock::now();
     CPlaybackDlg::DrawChannel(channel);
@@ -257,7 +268,7 @@ void BM_PlaybackSixteenChannels(benchmark::State& st) {
       if (!plat::PumpMessagesUntil([&] { return dlg->drawn >= 20; }, 10000)) {
         st.SkipWithError("no played pictures drawn");
       } else {
-        const double draw0 = dlg->drawSeconds;
+        const double draw0 = dlg->drawSeconds, text0 = dlg->textSeconds;
         const long drawn0 = dlg->drawn;
         const auto t0 = std::chrono::steady_clock::now();
         for (auto _ : st) plat::PumpMessagesUntil([] { return false; }, 100);
@@ -266,6 +277,7 @@ void BM_PlaybackSixteenChannels(benchmark::State& st) {
         if (pictures < 1) st.SkipWithError("the play stood");
         st.counters["fps"] = pictures / seconds;
         st.counters["draw_ms"] = (dlg->drawSeconds - draw0) * 1000.0 / pictures;
+        st.counters["texts_ms"] = (dlg->textSeconds - text0) * 1000.0 / pictures;
       }
     }
     view.SendMessage(plat::WM_COMMAND, plat::WPARAM(IDC_DISCONNECT));
