@@ -2,11 +2,6 @@
 // painting, window moves, and the division mode and channel buttons.
 #include "viewer/playback/playback_dlg.h"
 
-#include <cmath>
-#include <cstring>
-
-#include "kit/lang.h"
-#include "platform/core/app.h"
 #include "platform/core/clock.h"
 #include "platform/ui/cursor.h"
 #include "viewer/link/options.h"

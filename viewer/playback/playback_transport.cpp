@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "kit/lang.h"
-#include "platform/core/clock.h"
 #include "platform/core/thread.h"
 #include "platform/ui/msgbox.h"
 #include "viewer/live/corvane_app.h"

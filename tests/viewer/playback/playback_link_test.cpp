@@ -139,6 +139,29 @@ TEST_F(PlaybackLink, AfterAPlayStatusTheButtonsSendAgain) {
   EXPECT_TRUE(WaitFor([&] { return dvr_->Count(kPlayFrom) == 2; }, 5000));
 }
 
+TEST_F(PlaybackLink, ExitWhilePlayingPausesFirstThenLeaves) {
+  OPEN_OR_SKIP(PlayScript());
+  At({2024, 1, 3, 1, 0, 0});
+  Press(IDC_PB_FPLAY);
+  ASSERT_EQ(dlg_->m_bSearching, 1);
+  Press(IDC_PB_EXIT);
+  EXPECT_TRUE(dlg_->IsWindowVisible());
+  EXPECT_EQ(dlg_->m_bSearching, 0);
+  EXPECT_EQ(dlg_->Button(IDC_PB_PAUSE).GetCheck(), 1);
+  EXPECT_EQ(view_->Link()->m_nNextPlayOp, LINK_OP_PLAY_STOP);
+  Press(IDC_PB_EXIT);
+  EXPECT_FALSE(dlg_->IsWindowVisible());
+  EXPECT_TRUE(frame_->IsWindowVisible());
+  EXPECT_TRUE(WaitFor([&] { return dvr_->Count(kPlayStop) == 1; }, 3000));
+  // The desktop's close of the window takes the same way out.
+  view_->ShowPlayback(1);
+  plat::testing::RequestClose(*dlg_);
+  plat::testing::PumpUntilIdle();
+  EXPECT_TRUE(dlg_->IsCreated());
+  EXPECT_FALSE(dlg_->IsWindowVisible());
+  EXPECT_TRUE(frame_->IsWindowVisible());
+}
+
 TEST_F(PlaybackLink, KeepAliveWhileUsedAndDisconnectWhenIdle) {
   OpenWindows();
   dlg_->m_nKeepAliveMs = 300;

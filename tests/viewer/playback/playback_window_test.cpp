@@ -156,6 +156,52 @@ TEST_F(Playback, ModeButtons) {
   EXPECT_EQ(dlg_->m_nTransportMode, 0);
 }
 
+TEST_F(Playback, DoubleClickZoomsIntoACellAndBack) {
+  OpenWindows();
+  ShowFor(kDvrModelGen2Ch4, 1u << 3);  // channel 3 is blocked
+  auto doubleClick = [&](int ch) {
+    const plat::Point at = Centre(dlg_->Cell(ch));
+    plat::testing::Mouse(*dlg_, plat::WM_LBUTTONDOWN, at);
+    plat::testing::PumpUntilIdle();
+    plat::testing::Mouse(*dlg_, plat::WM_LBUTTONUP, at);
+    plat::testing::Mouse(*dlg_, plat::WM_LBUTTONDBLCLK, at);
+    plat::testing::Mouse(*dlg_, plat::WM_LBUTTONUP, at);
+    plat::testing::PumpUntilIdle();
+  };
+  doubleClick(2);  // nothing plays: nothing happens
+  EXPECT_EQ(dlg_->m_wDisplayMode, kDisplay4);
+  dlg_->m_bSearching = 1;
+  doubleClick(3);  // blocked
+  EXPECT_EQ(dlg_->m_wDisplayMode, kDisplay4);
+  doubleClick(2);
+  EXPECT_EQ(dlg_->m_wDisplayMode, kDisplay1);
+  EXPECT_EQ(dlg_->m_byFirstChannel, 2);
+  EXPECT_EQ(dlg_->Cell(2), (Rect{11, 11, 729, 489}));
+  doubleClick(2);
+  EXPECT_EQ(dlg_->m_wDisplayMode, kDisplay4);
+  EXPECT_EQ(dlg_->m_byFirstChannel, 0);
+}
+
+TEST_F(Playback, PlayFromAnEventSetsItsTimeAndPlaysForward) {
+  OpenWindows();
+  ShowFor(kDvrModelGen1Ch4);
+  dlg_->m_bRangeValid = 0;  // no DVR: the words only
+  const std::uint32_t stamp = 28u << 26 | 3u << 22 | 9u << 17 | 14u << 12 | 30u << 6 | 15u;
+  dlg_->PlayFromEvent(stamp);
+  const FrameDateTime want{2024, 3, 9, 14, 30, 15};
+  EXPECT_EQ(dlg_->m_requestTime, want);
+  EXPECT_EQ(dlg_->Calendar()->GetDate(), (kit::CalendarDate{2024, 3, 9}));
+  EXPECT_EQ(view_->Link()->m_nPlayDate, PackDate(want));
+  EXPECT_EQ(view_->Link()->m_nPlayTime, PackPlayTime(want));
+  EXPECT_EQ(view_->Link()->m_nPlayMode, 0x10200u);
+  for (int id = IDC_PB_RWPLAY; id <= IDC_PB_FFPLAY; ++id)
+    EXPECT_EQ(dlg_->Button(id).GetCheck(), id == IDC_PB_FPLAY ? 1 : 0) << id;
+  // An event time that cannot be played stops at the pause.
+  dlg_->PlayFromEvent(28u << 26 | 3u << 22 | 9u << 17 | 25u << 12);
+  EXPECT_EQ(dlg_->m_requestTime, want);
+  EXPECT_EQ(dlg_->Button(IDC_PB_PAUSE).GetCheck(), 1);
+}
+
 // Hour steps through the buttons, from the calendar's day and the play time.
 TEST_F(Playback, HourStepsCrossDaysMonthsAndLeapDays) {
   OpenWindows();
