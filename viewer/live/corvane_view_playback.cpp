@@ -69,14 +69,14 @@ void CCorvaneView::EndArchiveWait(bool resumeLive) {
 
 void CCorvaneView::ShowPlayback(int flag) {
   if (!m_pPlaybackDlg) return;
-  // Checked before anything starts: a hidden window's keep-alive would
-  // drop the live connection.
+  // Checked before anything starts: the keep-alive of a window that stays
+  // hidden would drop the live connection.
   if (flag && m_bKeyLock) {
     ShowStatus(8);
     return;
   }
+  if (flag && m_nConnState == 0) return;
   if (flag) m_pPlaybackDlg->StartPlayback(PlaybackModeFor(m_nModelCode));
-  if (m_nConnState == 0 && flag) return;
   // Leaving is never refused, whatever became of the connection meanwhile.
   m_pPlaybackDlg->Playback()->m_bPlaybackActive = flag;
   if (m_pFrame) m_pFrame->ShowWindow(flag ? plat::SW_HIDE : plat::SW_SHOW);
