@@ -16,7 +16,6 @@ CCorvaneView::CCorvaneView() {
 
   OnCommand(IDC_EXIT, [this](unsigned) { OnExit(); });
   OnCommand(IDC_SETUP, [this](unsigned) { OnSetup(); });
-  OnCommand(IDC_SETUP, [this](unsigned) { RunSetupDialog(); });
   OnCommandRange(IDC_MODE_FIRST, IDC_MODE_LAST, [this](int id, unsigned) { OnModeButton(id); });
   OnCommandRange(IDC_CONNECT, IDC_DISCONNECT, [this](int id, unsigned) { OnConnectButton(id); });
   OnCommandRange(IDC_CHANNEL_FIRST, IDC_CHANNEL_LAST, [this](int id, unsigned) { OnChannelButton(id); });
@@ -59,6 +58,9 @@ CCorvaneView::CCorvaneView() {
 }
 
 CCorvaneView::~CCorvaneView() {
+  // The playback window goes before the link and the view it calls.
+  if (m_pPlaybackDlg) m_pPlaybackDlg->DetachView();
+  m_pPlaybackDlg.reset();
   // The link window goes first, while the view it calls back still stands.
   if (m_pLink) {
     m_pLink->m_pView = nullptr;
@@ -111,7 +113,7 @@ void CCorvaneView::OnInitialUpdate() {
   ShowWindow(plat::SW_HIDE);
   m_pLink = std::make_unique<CDvrLink>();
   if (!m_pLink->Create(this, this)) m_pLink.reset();
-  // The playback window joins here once it exists.
+  if (m_pLink && m_playbackFactory) m_pPlaybackDlg = m_playbackFactory(*this, *m_pLink);
   m_pSkin = std::make_unique<kit::CSkinIniReader>();
   m_paths = BuildIniPaths();
   m_pSkin->Open(m_paths.res);
@@ -143,12 +145,15 @@ void CCorvaneView::OnTimer(std::uintptr_t id) {
   if (id == IDT_VIEW_TICK) {
     RotationTick();
     DrawClock();
+    if (m_pPlaybackDlg) m_pPlaybackDlg->SetFps(m_byFpsCount);
     m_byFpsCount = 0;
   } else if (id == IDT_VIEW_DRAG) {
     m_bDragArmed = 1;
   } else if (id == IDT_VIEW_ARCHIVE) {
     KillTimer(IDT_VIEW_ARCHIVE);
     m_btnPlayback.EnableSkin(1);
+  } else if (id == IDT_VIEW_ARCHIVE_WAIT) {
+    ArchiveWaitTick();
   }
 }
 

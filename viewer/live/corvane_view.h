@@ -5,6 +5,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +34,10 @@ void SetSetupRunner(SetupRunner runner);
 constexpr std::uintptr_t IDT_VIEW_TICK = 100;
 constexpr std::uintptr_t IDT_VIEW_DRAG = 1001;
 constexpr std::uintptr_t IDT_VIEW_ARCHIVE = 2;
+// Archive's wait for the DVR's answer to its play request.
+constexpr std::uintptr_t IDT_VIEW_ARCHIVE_WAIT = 3;
+constexpr unsigned kArchiveWaitMs = 10000;
+constexpr unsigned kArchivePollMs = 20;
 
 constexpr plat::COLORREF kOverlayTextColor = 0x00FFB306;
 // Posted to itself when the DVR said it disconnected: the box is shown once
@@ -50,6 +55,24 @@ std::string QualityText(std::uint32_t flags, std::uint32_t videoStandard);
 // The source rectangle of a stretch corrected by the model; false: nothing drawn.
 bool ModelSourceRect(std::uint32_t modelCode, int x, int y, int imageWidth, int imageHeight, int width, int height,
                      plat::Rect& src);
+
+// The remote playback window as the live view drives it. The program makes
+// it: the playback library stands above the live view.
+class PlaybackWindow {
+ public:
+  virtual ~PlaybackWindow() = default;
+  virtual LinkPlayback* Playback() = 0;
+  virtual void StartPlayback(DisplayMode mode) = 0;
+  virtual void PlayFrom() = 0;
+  virtual void PlaceWindow(int flag) = 0;
+  virtual void ShowPlaybackWindow(bool show) = 0;
+  virtual void SetFps(std::uint8_t fps) = 0;
+  virtual void ShowLinkStatus(int code) = 0;
+  // The view is going: the window calls it no more.
+  virtual void DetachView() = 0;
+};
+class CCorvaneView;
+using PlaybackWindowFactory = std::function<std::unique_ptr<PlaybackWindow>(CCorvaneView&, CDvrLink&)>;
 
 class CCorvaneView : public plat::Window, public LinkView {
  public:
@@ -88,8 +111,10 @@ class CCorvaneView : public plat::Window, public LinkView {
   void OnConnectButton(int id);
   void OnExit();
   void OnArchive();
+  void ShowPlayback(int flag);
+  PlaybackWindow* PlaybackDlg() const { return m_pPlaybackDlg.get(); }
+  bool IsArchiveWaiting() const { return m_bArchiveWaiting; }
   void OnSetup();
-  void RunSetupDialog();
   void RelaySetupRequest();
   void SetFullScreen(int on, int forPlayback);
   void FlushArpCache();
@@ -153,6 +178,10 @@ class CCorvaneView : public plat::Window, public LinkView {
   plat::Rect m_rcImgQuality{}, m_rcRecPercent{}, m_rcPlayPercent{}, m_rcImgFrame{}, m_rcPtzCamera{};
   plat::Font m_fontOverlay;
 
+  // Remote playback: set before the view is created; none leaves Archive without a window.
+  PlaybackWindowFactory m_playbackFactory;
+  unsigned m_nArchiveWaitMs = kArchiveWaitMs;
+
  private:
   DivisionState Division() const;
   void TakeDivision(const DivisionState& s);
@@ -172,9 +201,14 @@ class CCorvaneView : public plat::Window, public LinkView {
   void ZeroBuffers();
   void EndPtzPresses();
   void SendPtzSlot(int camera, int slot);
+  void ArchiveWaitTick();
+  void EndArchiveWait(bool resumeLive);
 
   CMainFrame* m_pFrame = nullptr;
   std::unique_ptr<CDvrLink> m_pLink;
+  std::unique_ptr<PlaybackWindow> m_pPlaybackDlg;
+  bool m_bArchiveWaiting = false;
+  std::uint32_t m_nArchiveStart = 0;
   std::unique_ptr<kit::CSkinIniReader> m_pSkin;
   ViewerIniPaths m_paths;
   bool m_bFramePicture = false;  // the picture to draw came with a frame record

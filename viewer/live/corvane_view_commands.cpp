@@ -150,6 +150,7 @@ void CCorvaneView::ZeroBuffers() {
 }
 
 void CCorvaneView::Disconnect() {
+  EndArchiveWait(false);
   if (m_nConnState != 0) {
     m_nConnState = 0;
     if (m_pLink) m_pLink->Disconnect();
@@ -170,16 +171,13 @@ void CCorvaneView::Disconnect() {
 
 void CCorvaneView::FlushArpCache() { plat::DeleteArpEntriesFor(m_options.hostAddress); }
 
-void CCorvaneView::OnSetup() {
-  // The setup dialog comes with its own pages.
-}
-
-void CCorvaneView::OnArchive() {
-  // Remote playback opens with the playback window.
-}
-
 void CCorvaneView::SetFullScreen(int on, int forPlayback) {
-  if (forPlayback || !m_pFrame) return;  // the playback window places itself
+  if (forPlayback) {
+    // The playback window places itself: at the corner in full screen, else centred.
+    if (m_pPlaybackDlg) m_pPlaybackDlg->PlaceWindow(on ? 1 : 0);
+    return;
+  }
+  if (!m_pFrame) return;
   if (on) {
     m_pFrame->ResizeToSkin(1);
     m_pFrame->SetFullScreen(true, {800, 600});
@@ -194,9 +192,12 @@ void CCorvaneView::SetFullScreen(int on, int forPlayback) {
 void CCorvaneView::OnExit() {
   KillTimer(IDT_VIEW_TICK);
   KillTimer(IDT_VIEW_DRAG);
+  EndArchiveWait(false);
   SaveViewerOptions(m_options, m_paths.opt, m_strPtzFile);
   if (m_pLink && m_pLink->m_bConnected) m_pLink->Disconnect();
   if (m_bModeChanged && m_pFrame) m_pFrame->SetFullScreen(false);
+  if (m_pPlaybackDlg) m_pPlaybackDlg->DetachView();
+  m_pPlaybackDlg.reset();
   if (m_pLink) {
     m_pLink->Destroy();
     m_pLink->m_pView = nullptr;

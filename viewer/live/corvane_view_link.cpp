@@ -61,6 +61,8 @@ void CCorvaneView::ShowStatus(int code) {
     m_btnScaleMinus.ShowWindow(cmd);
     m_staticScale.ShowWindow(cmd);
   }
+  // While playing back, the playback window shows the link's state too.
+  if (m_pPlaybackDlg && m_pPlaybackDlg->Playback()->m_bPlaybackActive) m_pPlaybackDlg->ShowLinkStatus(code);
 }
 
 void CCorvaneView::ShowRecordPlayPosition(std::uint32_t r, std::uint32_t p) {

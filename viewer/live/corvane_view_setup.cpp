@@ -11,7 +11,7 @@ SetupRunner g_setupRunner = nullptr;
 
 void SetSetupRunner(SetupRunner runner) { g_setupRunner = runner; }
 
-void CCorvaneView::RunSetupDialog() {
+void CCorvaneView::OnSetup() {
   if (!g_setupRunner || g_setupRunner(*this) != plat::IDOK) return;
   SetFullScreen(m_options.fullScreen, 0);
   if (m_options.ptzType != m_nPtzTypeApplied) {

@@ -3,6 +3,7 @@
 #include "platform/core/memory.h"
 #include "viewer/live/corvane_app.h"
 #include "viewer/live/corvane_view.h"
+#include "viewer/playback/playback_dlg.h"
 #include "viewer/setup/run_setup.h"
 
 using namespace viewer;
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
   SetSetupRunner(&RunSetupDialogOn);
   theApp.m_viewFactory = [](CMainFrame& frame) -> std::unique_ptr<plat::Window> {
     auto view = std::make_unique<CCorvaneView>();
+    view->m_playbackFactory = MakePlaybackWindow;
     if (!view->CreateView(&frame)) return nullptr;
     return view;
   };

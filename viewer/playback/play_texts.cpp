@@ -1,0 +1,80 @@
+#include "viewer/playback/play_texts.h"
+
+#include "kit/lang.h"
+#include "viewer/common/dvr_model.h"
+#include "viewer/live/format_text.h"
+#include "viewer/playback/play_rules.h"
+
+namespace viewer {
+
+namespace {
+constexpr std::uint32_t kNtsc = 0xFFFF0000u;
+}  // namespace
+
+std::string PlayTimeText(std::uint32_t t) {
+  return FormatText("%02d:%02d:%02d", PlayTimeHour(t), PlayTimeMinute(t), PlayTimeSecond(t));
+}
+
+std::string RecordTimeText(const FrameDateTime& t, bool known) {
+  if (!known) return "----/--/--  --:--:--";
+  return FormatText("%04d/%02d/%02d  %02d:%02d:%02d", int(t.year), int(t.month), int(t.day), int(t.hour),
+                    int(t.minute), int(t.second));
+}
+
+std::string FpsText(int fps) { return FormatText("%02d FPS", fps); }
+
+std::string PercentText(std::uint32_t value, std::uint32_t modelCode) {
+  return FormatText("%03u%%", modelCode == kDvrModelJpeg ? value : value / 10000);
+}
+
+std::optional<std::string> PlaybackLinkStatusText(int code, int retryCount, std::uint32_t s) {
+  switch (code) {
+    case 0: return std::string("DISCONNECT             ");
+    case 1: return std::nullopt;
+    case 4: return std::string("TRY RECONNECTION       ");
+    case 5: return std::string("CONNECTION FAIL:       ");
+    case 6: return FormatText("%s %d", "TRY REQUEST IMAGE      ", retryCount);
+    case 7:
+      return FormatText("[CH%d][Alarm:%d Loss:%d Motion:%d]", int(s & 0xFF), int((s >> 24) & 0xFF),
+                        int((s >> 16) & 0xFF), int((s >> 8) & 0xFF));
+    default: return std::string();
+  }
+}
+
+std::string_view PlayStatusKey(int code, std::uint32_t modelCode) {
+  const bool jpeg = modelCode == kDvrModelJpeg;
+  switch (code) {
+    case 0: return "ERROR";
+    case 1: return "STOP PLAY IMAGE";
+    case 2: return jpeg ? "RECORDING OVERTOOK \r\nPLAY BACK" : "NO SEARCH IMAGE";
+    case 3: return "END OF PLAY";
+    case 4: return "INVALID DATE";
+    case 5: return jpeg ? "START OF PLAY" : "";
+    default: return "";
+  }
+}
+
+std::string PlayStatusText(int code, std::uint32_t modelCode) {
+  const std::string_view key = PlayStatusKey(code, modelCode);
+  if (key.empty()) return {};
+  return kit::ReadLangString("STATUS_STRING", key, key);
+}
+
+std::string SearchingText() {
+  return kit::ReadLangString("STATUS_STRING", "SEARCHING", "SEARCHING") + "                      ";
+}
+
+std::string PlaybackQualityText(std::uint32_t flags, std::uint32_t standard) {
+  static const char* const names[] = {"BASIC", "NORMAL", "ENHANCED", "FINE", "SUPER FINE"};
+  const std::uint32_t q = flags >> 24;
+  // A quality byte without a name shows its number.
+  std::string s = q < 5 ? names[q] : FormatText("QUALITY %u", q);
+  const bool ntsc = standard == kNtsc;
+  if (flags & 1u) s += ntsc ? "@360*240            \n" : "@360*288           \n";
+  else if (flags & 2u) s += ntsc ? "@360*120            \n" : "@360*144           \n";
+  else if (flags & 4u) s += ntsc ? "@720*480            \n" : "@720*576           \n";
+  else s += ntsc ? "@720*240            \n" : "@720*288           \n";
+  return s;
+}
+
+}  // namespace viewer

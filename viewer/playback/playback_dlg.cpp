@@ -1,0 +1,364 @@
+// The playback window's shell: construction, the skin layout from one table,
+// painting, window moves, and the division mode and channel buttons.
+#include "viewer/playback/playback_dlg.h"
+
+#include "platform/core/clock.h"
+#include "platform/ui/cursor.h"
+#include "viewer/link/options.h"
+#include "viewer/live/format_text.h"
+#include "viewer/live/main_frame.h"
+
+namespace viewer {
+
+using plat::Rect;
+
+namespace {
+
+constexpr char kLogoFile[] = "./logo/blogo.bmp";
+constexpr int kPlacedAt = 100;  // where the window first stands
+
+}  // namespace
+
+FrameDateTime LocalNow() {
+  const plat::LocalTime t = plat::GetLocalTime();
+  return {std::uint16_t(t.year), std::uint8_t(t.month), std::uint8_t(t.day),
+          std::uint8_t(t.hour),  std::uint8_t(t.minute), std::uint8_t(t.second)};
+}
+
+std::unique_ptr<PlaybackWindow> MakePlaybackWindow(CCorvaneView& view, CDvrLink& link) {
+  auto dlg = std::make_unique<CPlaybackDlg>();
+  if (!dlg->Create(&view, &link)) return nullptr;
+  return dlg;
+}
+
+CPlaybackDlg::CPlaybackDlg() {
+  kit::CSkinIniReader::LoadBitmapFile(m_hLogo, kLogoFile);
+  AllocatePictureBuffers(m_pFrameBuf);
+  m_pSkin = std::make_unique<kit::CSkinIniReader>();
+  m_recordStart = m_recordEnd = m_requestTime = LocalNow();
+  m_bySelChannel = kFourTilesShown;
+  SetBackgroundColor(plat::RGB(0, 0, 0));
+  SetDoubleClicks(true);
+  BuildSkinTable();
+
+  OnCommand(IDC_PB_EXIT, [this](unsigned) { OnExit(); });
+  OnCommandRange(IDC_PB_RWPLAY, IDC_PB_FFPLAY, [this](int id, unsigned) { OnDirectionButton(id); });
+  OnCommand(IDC_PB_START, [this](unsigned) { OnStart(); });
+  OnCommand(IDC_PB_END, [this](unsigned) { OnEnd(); });
+  OnCommand(IDC_PB_HOUR_BACK, [this](unsigned) { OnHourBack(); });
+  OnCommand(IDC_PB_HOUR_FORWARD, [this](unsigned) { OnHourForward(); });
+  OnCommand(IDC_PB_MODE_PLUS, [this](unsigned) { OnModePlus(); });
+  OnCommand(IDC_PB_MODE_MINUS, [this](unsigned) { OnModeMinus(); });
+  OnCommandRange(IDC_PB_MODE1, IDC_PB_MODE4, [this](int id, unsigned) { OnModeButton(id); });
+  OnCommandRange(IDC_PB_CH_FIRST, IDC_PB_CH_LAST, [this](int id, unsigned) { OnChannelButton(id); });
+  OnMessage(plat::WM_HSCROLL, [this](plat::WPARAM, plat::LPARAM l) -> plat::LRESULT {
+    if (l == reinterpret_cast<plat::LPARAM>(static_cast<plat::Window*>(&m_slider))) OnHScroll();
+    return 0;
+  });
+  OnMessage(plat::WM_TIMER, [this](plat::WPARAM w, plat::LPARAM) -> plat::LRESULT {
+    OnTimer(w);
+    return 0;
+  });
+  OnMessage(plat::WM_PAINT, [this](plat::WPARAM, plat::LPARAM) -> plat::LRESULT {
+    OnPaint();
+    return 0;
+  });
+  OnMessage(plat::WM_LBUTTONDOWN, [this](plat::WPARAM, plat::LPARAM) -> plat::LRESULT {
+    OnLButtonDown();
+    return 0;
+  });
+  OnMessage(plat::WM_LBUTTONDBLCLK, [this](plat::WPARAM, plat::LPARAM l) -> plat::LRESULT {
+    OnLButtonDblClk({plat::GET_X_LPARAM(l), plat::GET_Y_LPARAM(l)});
+    return 0;
+  });
+  OnMessage(plat::WM_MOUSEMOVE, [this](plat::WPARAM, plat::LPARAM) -> plat::LRESULT {
+    m_bIdle = 0;
+    return 0;
+  });
+  OnMessage(plat::WM_KEYDOWN, [this](plat::WPARAM, plat::LPARAM) -> plat::LRESULT {
+    m_bIdle = 0;
+    return 0;
+  });
+  // Any close (Alt+F4 included) takes the orderly way out: the window
+  // itself lives as long as the view.
+  OnMessage(plat::WM_CLOSE, [this](plat::WPARAM, plat::LPARAM) -> plat::LRESULT {
+    OnExit();
+    return 0;
+  });
+  OnMessage(WM_PB_PLAY_ERROR, [this](plat::WPARAM, plat::LPARAM) -> plat::LRESULT {
+    ShowPlayErrorBox();
+    return 0;
+  });
+  OnMessage(plat::WM_DESTROY, [this](plat::WPARAM, plat::LPARAM) -> plat::LRESULT {
+    OnDestroy();
+    return 0;
+  });
+}
+
+CPlaybackDlg::~CPlaybackDlg() {
+  if (m_pLink && m_pLink->m_pPlaybackDlg == this) m_pLink->m_pPlaybackDlg = nullptr;
+  m_pLink = nullptr;
+  m_pView = nullptr;
+  if (IsCreated()) Destroy();
+}
+
+void CPlaybackDlg::DetachView() {
+  KillTimer(IDT_PB_KEEPALIVE);
+  KillTimer(IDT_PB_RANGE_QUERY);
+  m_pView = nullptr;
+}
+
+bool CPlaybackDlg::Create(CCorvaneView* view, CDvrLink* link) {
+  if (!plat::Window::Create(nullptr, Rect{}, plat::WS_POPUP, 0, kProgramTitle)) return false;
+  OnInitDialog();
+  SetWindowText(kProgramTitle);
+  m_pView = view;
+  m_pLink = link;
+  if (m_pLink) m_pLink->m_pPlaybackDlg = this;
+  ReadTextRects();
+  LayoutSkin();
+  m_byGrid = 4;
+  LayoutCells(kDisplay4);
+  m_font = plat::Font{"Tahoma", 12, plat::FW_BOLD, false, false, 5};
+  return true;
+}
+
+void CPlaybackDlg::OnInitDialog() {
+  m_bDrawReady = true;
+  m_pSkin->Open(BuildIniPaths().res);
+}
+
+void CPlaybackDlg::OnDestroy() {
+  KillTimer(IDT_PB_KEEPALIVE);
+  KillTimer(IDT_PB_RANGE_QUERY);
+  for (auto& b : m_pFrameBuf) b.reset();
+  m_bHasPicture.fill(false);
+  m_bDrawReady = false;
+  if (m_pCalendar) {
+    m_pCalendar->Destroy();
+    m_pCalendar.reset();
+  }
+  m_pSkin.reset();
+  m_bSearchPending = m_bSearchOk = 0;
+  m_nTransportMode = 0;
+}
+
+void CPlaybackDlg::BuildSkinTable() {
+  using kit::kSkinStartShown, kit::kSkinStartWindowDisabled;
+  constexpr auto kToggle = kit::SKIN_TYPE_TOGGLE, kSilent = kit::SKIN_TYPE_MOMENTARY_SILENT;
+  constexpr auto kPlain = kit::SkinImageSet::kPlain;
+  const char* main = "PB MAIN POS";
+  const char* mode = "PB MODE POS";
+  const char* nav = "NAVIGATION POS";
+  m_skinRows = {
+      {&m_btnExit, "BTN_PB_EXIT", main, "POS_PB_EXIT", IDC_PB_EXIT, kSilent},
+      {&m_btnWheel, "BTN_PB_WHEEL", main, "POS_PB_WHEEL", IDC_PB_WHEEL, kSilent, 0, kPlain,
+       kSkinStartShown | kSkinStartWindowDisabled},
+      {&m_btnSave, "BTN_SAVE", main, "POS_PB_SAVE", IDC_PB_SAVE, kSilent},
+      {&m_btnPrint, "BTN_PRINT", main, "POS_PB_PRINT", IDC_PB_PRINT, kSilent},
+      {&m_btnEvent, "BTN_EVENT", main, "POS_PB_EVENT", IDC_PB_EVENT, kSilent},
+      {&m_btnSaveAvi, "BTN_SAVE_AVI", main, "POS_PB_SAVEAVI", IDC_PB_SAVE_AVI, kToggle},
+      {&m_btnMode1, "BTN_PB_MODE1", mode, "POS_PB_MODE1", IDC_PB_MODE1, kSilent},
+      {&m_btnMode4, "BTN_PB_MODE4", mode, "POS_PB_MODE4", IDC_PB_MODE4, kSilent},
+      // Nine and sixteen tiles come only with a DVR of eight or sixteen channels.
+      {&m_btnModePlus, "BTN_PB_MODE_PLUS", mode, "POS_PB_MODE_PLUS", IDC_PB_MODE_PLUS, kSilent, 0, kPlain, 0},
+      {&m_btnModeMinus, "BTN_PB_MODE_MINUS", mode, "POS_PB_MODE_MINUS", IDC_PB_MODE_MINUS, kSilent, 0, kPlain, 0},
+  };
+  static const char* const transport[5] = {"RWPLAY", "BPLAY", "PAUSE", "FPLAY", "FFPLAY"};
+  for (int k = 0; k < 5; ++k)
+    m_skinRows.push_back({&m_btnTransport[std::size_t(k)], std::string("BTN_") + transport[k], nav,
+                          std::string("POS_") + transport[k], IDC_PB_RWPLAY + k, kToggle});
+  m_skinRows.push_back({&m_btnStart, "BTN_START", nav, "POS_START", IDC_PB_START, kSilent});
+  m_skinRows.push_back({&m_btnHourBack, "BTN_BSTEP_PLAY", nav, "POS_BSTEP_PLAY", IDC_PB_HOUR_BACK, kSilent});
+  m_skinRows.push_back({&m_btnHourForward, "BTN_FSTEP_PLAY", nav, "POS_FSTEP_PLAY", IDC_PB_HOUR_FORWARD, kSilent});
+  m_skinRows.push_back({&m_btnEnd, "BTN_END", nav, "POS_END", IDC_PB_END, kSilent});
+  // Whatever the skin says, only the buttons of channels 1 to 4 are seen.
+  for (int n = 1; n <= 16; ++n)
+    m_skinRows.push_back({&m_btnChannel[std::size_t(n - 1)], FormatText("BTN_PB_CH%d", n), "PB CH POS",
+                          FormatText("POS_PB_CH%d", n), IDC_PB_CH_FIRST + n - 1, kToggle, 0, kPlain,
+                          n <= 4 ? kSkinStartShown : 0u});
+}
+
+void CPlaybackDlg::ReadTextRects() {
+  m_windowRect = m_pSkin->ReadRect("PB MAIN POS", "POS_PLAYBACK_SKIN");
+  m_imageArea = m_pSkin->ReadRect("PB MAIN POS", "POS_PB_OVERLAY_TERM");
+  static const char* const time[] = {"POS_PB_P_TIME", "POS_PB_S_TEXT", "POS_PB_S_DT", "POS_PB_E_TEXT",
+                                     "POS_PB_E_DT",   "POS_PB_R_TEXT", "POS_PB_R_DT"};
+  static const char* const rec[] = {"POS_PB_REC_TXT",     "POS_PB_REC_PERCENT", "POS_PB_PLAY_TXT",
+                                    "POS_PB_PLAY_PERCENT", "POS_PB_IMG_QUALITY", "POS_PB_IMG_FRAME",
+                                    "POS_PB_STATUS"};
+  std::size_t k = 0;
+  for (const char* key : time) m_textRects[k++] = m_pSkin->ReadRect("IMG TIME INFO", key);
+  for (const char* key : rec) m_textRects[k++] = m_pSkin->ReadRect("IMG REC INFO", key);
+  m_textRects[kRectLogo] = m_pSkin->ReadRect("PB MAIN POS", "POS_PB_LOGO");
+}
+
+void CPlaybackDlg::LayoutSkin() {
+  MoveWindow(Rect::XYWH(kPlacedAt, kPlacedAt, m_windowRect.Width(), m_windowRect.Height()), true);
+  std::string name;
+  if (m_pSkin->ReadString("MAIN", "PLAYBACK_SKIN", name)) kit::CSkinIniReader::LoadBitmapFile(m_bmpBackground, name);
+  if (!m_slider.IsCreated()) m_slider.Create(this, Rect{}, plat::WS_CHILD | plat::WS_VISIBLE, IDC_PB_SLIDER);
+  std::string track = "EMPTY", thumb = "EMPTY";
+  m_pSkin->ReadString("MAIN", "SLIDERUP", track);
+  m_pSkin->ReadString("MAIN", "SLIDERDN", thumb);
+  m_slider.LoadImages(track, thumb, plat::IDC_ARROW);
+  m_slider.MoveWindow(m_pSkin->ReadRect("PB MAIN POS", "POS_SLIDE"), true);
+  m_slider.SetRangeAndHome(0, 86399, true);
+  if (!m_pCalendar) {
+    m_pCalendar = std::make_unique<kit::CCalendarCtrl>();
+    if (m_pCalendar->Create(this, m_pSkin->ReadRect("PB MAIN POS", "POS_CALENDER")))
+      m_pCalendar->ShowWindow(plat::SW_SHOW);
+    else
+      m_pCalendar.reset();  // the window goes on without a calendar
+  }
+  kit::SetupSkinButtons(*this, *m_pSkin, m_skinRows);
+  ResetActivityWheel();
+}
+
+kit::CSkinButton& CPlaybackDlg::Button(int id) {
+  kit::CSkinButton* b = kit::FindSkinButton(m_skinRows, id);
+  return b ? *b : m_none;
+}
+
+void CPlaybackDlg::OnPaint() {
+  {
+    plat::PaintDC dc(this);
+    if (!m_bmpBackground.IsNull())
+      dc.BitBlt(m_windowRect.left, m_windowRect.top, m_windowRect.Width(), m_windowRect.Height(), m_bmpBackground,
+                0, 0);
+  }
+  DrawPlayTime(m_nPlayTime, nullptr);
+  DrawTimeInfo();
+  // Every buffer keeps its picture's format, so JPEG pictures are drawn again too.
+  if (m_wDisplayMode == kDisplay1) DrawPieces(m_bySelChannel);
+  else
+    for (int ch = 0; ch < kLinkChannels; ++ch) DrawPieces(ch);
+  plat::PaintDC dc(this);
+  for (const Rect& r : m_cellRect)
+    if (!r.IsEmpty()) DrawCellFrame(dc, r);
+  const Rect& logo = m_textRects[kRectLogo];
+  if (!m_hLogo.IsNull()) dc.BitBlt(logo.left, logo.top, logo.Width(), logo.Height(), m_hLogo, 0, 0);
+}
+
+void CPlaybackDlg::OnLButtonDown() {
+  if (m_bModalBusy || !m_pView) return;
+  if (m_pView->m_options.fullScreen == 0) PostMessage(plat::WM_NCLBUTTONDOWN, plat::HTCAPTION, 0);
+}
+
+void CPlaybackDlg::PlaceWindow(int flag) {
+  const plat::Size screen = plat::GetScreenSize();
+  const int w = m_windowRect.Width(), h = m_windowRect.Height();
+  const int x = flag ? 0 : (screen.cx - w) / 2, y = flag ? 0 : (screen.cy - h) / 2;
+  MoveWindow(Rect::XYWH(x, y, w, h), true);
+  ShowWindow(plat::SW_SHOW);
+}
+
+void CPlaybackDlg::ShowPlaybackWindow(bool show) {
+  if (show) m_bAviRecording = 0;
+  ShowWindow(show ? plat::SW_SHOW : plat::SW_HIDE);
+  if (show) Invalidate(true);
+}
+
+// --- division ---------------------------------------------------------------
+
+void CPlaybackDlg::SetDisplayMode(DisplayMode mode) {
+  m_wDisplayMode = mode;
+  m_byGrid = std::uint8_t(GridSide(mode));
+  m_bySelChannel = 0;
+  LayoutCells(mode);
+}
+
+void CPlaybackDlg::LayoutCells(DisplayMode mode) {
+  const bool quad = (m_dwQualityFlags & kPictureFlagQuad) != 0;
+  m_cellRect = PlaybackCells(mode, m_byGrid, m_byFirstChannel, m_imageArea, quad);
+  if (mode == kDisplay1) {
+    m_btnMode1.SetCheck(1);
+    m_btnMode4.SetCheck(0);
+  } else if (mode == kDisplay4) {
+    m_btnMode1.SetCheck(0);
+    m_btnMode4.SetCheck(1);
+    m_bySelChannel = kFourTilesShown;
+  }
+  const int cells = m_byGrid * m_byGrid;
+  for (int i = 0; i < kLinkChannels; ++i) {
+    const int on = i >= m_byFirstChannel && i < m_byFirstChannel + cells;
+    kit::CSkinButton& b = m_btnChannel[std::size_t(i)];
+    if (b.GetCheck() != on) b.SetCheck(on);
+  }
+  InvalidateRect(m_imageArea, true);
+}
+
+bool CPlaybackDlg::IsCellVisible(int ch) const {
+  if (ch < 0 || ch >= kLinkChannels || IsChannelBlocked(ch)) return false;
+  return ch >= m_byFirstChannel && ch < m_byFirstChannel + TileCount(m_wDisplayMode);
+}
+
+void CPlaybackDlg::OnModePlus() { StepMode(true); }
+
+void CPlaybackDlg::OnModeMinus() { StepMode(false); }
+
+void CPlaybackDlg::StepMode(bool next) {
+  if (m_bModalBusy) return;
+  m_wDisplayMode = next ? NextPlaybackMode(m_wDisplayMode) : PrevPlaybackMode(m_wDisplayMode);
+  const int grid = GridSide(m_wDisplayMode);
+  if (grid == m_byGrid) return;
+  m_byGrid = std::uint8_t(grid);
+  m_byFirstChannel = m_bySelChannel = 0;
+  LayoutCells(m_wDisplayMode);
+}
+
+void CPlaybackDlg::OnModeButton(int id) {
+  if (m_bModalBusy) return;
+  if (id == IDC_PB_MODE4 && m_bySelChannel == kFourTilesShown) {
+    m_btnMode4.SetCheck(1);
+    return;
+  }
+  const bool one = id == IDC_PB_MODE1;
+  m_byGrid = one ? 1 : 2;
+  m_wDisplayMode = one ? kDisplay1 : kDisplay4;
+  m_byFirstChannel = m_bySelChannel = 0;
+  LayoutCells(m_wDisplayMode);
+}
+
+void CPlaybackDlg::OnChannelButton(int id) {
+  kit::CSkinButton& b = Button(id);
+  const auto flipBack = [&b] { b.SetCheck(b.GetCheck() ? 0 : 1); };
+  if (m_bModalBusy) return flipBack();
+  const PlaybackChannelChoice c =
+      PlaybackChannelButton(m_wDisplayMode, m_bySelChannel, ModelCode(), m_dwChannelMask, id - IDC_PB_CH_FIRST);
+  if (c.refused) return flipBack();
+  if (c.checkOnly) {
+    b.SetCheck(1);
+    return;
+  }
+  m_byFirstChannel = m_bySelChannel = c.first;
+  LayoutCells(c.mode);
+}
+
+void CPlaybackDlg::OnLButtonDblClk(plat::Point p) {
+  if (m_bSearching != 1 || !m_imageArea.Contains(p)) return;
+  if (m_wDisplayMode == kDisplay1) {
+    if (m_cellRect[m_byFirstChannel].Contains(p)) {
+      m_byFirstChannel = 0;
+      SetDisplayMode(m_wPrevDisplayMode);
+    }
+    return;
+  }
+  const int cells = TileCount(m_wDisplayMode);
+  for (int ch = m_byFirstChannel; ch < m_byFirstChannel + cells && ch < kLinkChannels; ++ch) {
+    if (!m_cellRect[std::size_t(ch)].Contains(p)) continue;
+    if (IsChannelBlocked(ch)) return;
+    m_wPrevDisplayMode = m_wDisplayMode;
+    m_byGrid = 1;
+    m_wDisplayMode = kDisplay1;
+    m_byFirstChannel = m_bySelChannel = std::uint8_t(ch);
+    LayoutCells(kDisplay1);
+    return;
+  }
+}
+
+void CPlaybackDlg::ToggleActivityWheel() { m_btnWheel.SetCheck(m_btnWheel.GetCheck() ? 0 : 1); }
+
+void CPlaybackDlg::ResetActivityWheel() { m_btnWheel.SetState(kit::SKIN_STATE_ON_REENABLED); }
+
+}  // namespace viewer

@@ -1,0 +1,250 @@
+// The remote playback window: a caption-less top-level window drawn from the
+// skin, with its buttons, the 24-hour time slider and the month calendar,
+// up to sixteen picture cells and the texts of the time panel and status
+// line. It asks the DVR link for recorded pictures and the link calls it
+// back with the record range, every played frame and the play status.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kit/calendar.h"
+#include "kit/skin_button.h"
+#include "kit/skin_ini_reader.h"
+#include "kit/skin_layout.h"
+#include "kit/time_slider.h"
+#include "platform/core/window.h"
+#include "platform/gfx/bitmap.h"
+#include "platform/gfx/dc.h"
+#include "viewer/link/dvr_link.h"
+#include "viewer/link/link_clients.h"
+#include "viewer/live/corvane_view.h"
+#include "viewer/playback/play_cells.h"
+#include "viewer/playback/play_rules.h"
+
+namespace viewer {
+
+enum PlaybackControlId : int {
+  IDC_PB_EXIT = 1049,
+  IDC_PB_SAVE = 1050,
+  IDC_PB_PRINT = 1051,
+  IDC_PB_EVENT = 1052,
+  IDC_PB_MODE_PLUS = 1053,
+  IDC_PB_MODE_MINUS = 1054,
+  IDC_PB_MODE1 = 1057,
+  IDC_PB_MODE4 = 1058,
+  IDC_PB_CH_FIRST = 1059,  // channels 1 to 16
+  IDC_PB_CH_LAST = 1074,
+  IDC_PB_RWPLAY = 1075,
+  IDC_PB_BPLAY = 1076,
+  IDC_PB_PAUSE = 1077,
+  IDC_PB_FPLAY = 1078,
+  IDC_PB_FFPLAY = 1079,
+  IDC_PB_START = 1080,
+  IDC_PB_HOUR_BACK = 1081,
+  IDC_PB_HOUR_FORWARD = 1082,
+  IDC_PB_END = 1083,
+  IDC_PB_WHEEL = 1084,
+  IDC_PB_SLIDER = 1085,
+  IDC_PB_SAVE_AVI = 1086,
+};
+
+constexpr std::uintptr_t IDT_PB_RANGE_QUERY = 102;
+constexpr std::uintptr_t IDT_PB_AVI_FRAME = 10003;
+constexpr std::uintptr_t IDT_PB_KEEPALIVE = 10005;
+constexpr unsigned kPlaybackKeepAliveMs = 20000;
+constexpr unsigned kRangeQueryDelayMs = 100;
+// Posted to itself when the DVR refused to play: the box comes after the
+// link's reply handling has returned.
+constexpr plat::UINT WM_PB_PLAY_ERROR = plat::WM_USER + 0x130;
+
+// The rectangles of the texts, in the order of their skin keys.
+enum PlaybackTextRect : int {
+  kRectPlayTime,
+  kRectStartText,
+  kRectStartTime,
+  kRectEndText,
+  kRectEndTime,
+  kRectRequestText,
+  kRectRequestTime,
+  kRectRecText,
+  kRectRecPercent,
+  kRectPlayText,
+  kRectPlayPercent,
+  kRectQuality,
+  kRectFrame,
+  kRectStatus,
+  kRectLogo,
+  kTextRectCount,
+};
+
+class CPlaybackDlg : public plat::Window, public LinkPlayback, public PlaybackWindow {
+ public:
+  CPlaybackDlg();
+  ~CPlaybackDlg() override;
+
+  // The hidden top-level window on the skin, joined to the view's link.
+  // False when the window cannot be created.
+  bool Create(CCorvaneView* view, CDvrLink* link);
+
+  // PlaybackWindow (the live view).
+  LinkPlayback* Playback() override { return this; }
+  void StartPlayback(DisplayMode mode) override;
+  void PlayFrom() override;
+  void PlaceWindow(int flag) override;
+  void ShowPlaybackWindow(bool show) override;
+  void SetFps(std::uint8_t fps) override { m_byFps = fps; }
+  void ShowLinkStatus(int code) override;
+  void DetachView() override;
+
+  // LinkPlayback (the link).
+  void OnRecordRange(std::uint32_t startDate, std::uint32_t startTime, std::uint32_t endDate,
+                     std::uint32_t endTime) override;
+  void SetRecordEnd(const FrameDateTime& t) override;
+  void OnFrameTime(std::uint32_t w1, std::uint32_t w2) override;
+  void ShowPlayStatus(int code) override;
+  void ShowPercents(std::uint32_t playPos) override;
+  void ShowStatusText(std::string_view text) override;
+  int UpdateFrameInfo(std::uint8_t channel, const FrameRecordHeader& header, std::uint32_t& pictureLength) override;
+  void DrawChannel(int channel) override;
+  void DrawDecodedImage(int channel) override;
+  void ToggleActivityWheel() override;
+  void ResetActivityWheel() override;
+  void OnEventLogReceived() override {}
+  void OnEventLogFailed() override {}
+  void ReportPlayError() override;
+
+  // The event list.
+  void PlayFromEvent(std::uint32_t stamp);
+
+  // Screen division.
+  void SetDisplayMode(DisplayMode mode);
+  void LayoutCells(DisplayMode mode);
+  bool IsChannelBlocked(int channel) const { return channel >= 0 && channel < 32 && ((m_dwChannelMask >> channel) & 1u); }
+  bool IsCellVisible(int channel) const;
+
+  // Buttons.
+  void OnDirectionButton(int id);
+  void OnStart();
+  void OnEnd();
+  void OnHourBack();
+  void OnHourForward();
+  void OnExit();
+  void OnModePlus();
+  void OnModeMinus();
+  void StepMode(bool next);
+  void OnModeButton(int id);
+  void OnChannelButton(int id);
+  void SetLinkConnected(int on);
+  void GoToTime(const FrameDateTime& t);
+  void SetPlayTime(std::uint32_t t, int force);
+
+  kit::CSkinButton& Button(int id);
+  kit::CTimeSlider& Slider() { return m_slider; }
+  kit::CCalendarCtrl* Calendar() const { return m_pCalendar.get(); }
+  const plat::Rect& TextRect(PlaybackTextRect k) const { return m_textRects[std::size_t(k)]; }
+  const plat::Rect& ImageArea() const { return m_imageArea; }
+  const plat::Rect& Cell(int channel) const { return m_cellRect[std::size_t(channel)]; }
+
+  // Fields the Parts name (see also LinkPlayback).
+  std::uint8_t m_byFirstChannel = 0;
+  std::uint8_t m_bySelChannel = kFourTilesShown;
+  int m_bAviRecording = 0;
+  FrameDateTime m_requestTime;
+  std::optional<FrameDateTime> m_lastRequestTime;
+  std::uint32_t m_nPlayTime = 0;  // PlayTimeWord
+  int m_bRangeValid = 0;
+  int m_bEndKnown = 0;
+  int m_bJumpCheck = 0;
+  int m_bModalBusy = 0;
+  // A play asked for while the connection was being made: sent after the
+  // login and range exchange.
+  bool m_bPlayAfterRange = false;
+  std::uint8_t m_byGrid = 2;
+  DisplayMode m_wDisplayMode = 0, m_wPrevDisplayMode = 0;
+  std::uint8_t m_byFps = 0;
+  std::uint16_t m_wFieldLines = 240;
+  plat::Rect m_crop = plat::Rect::XYWH(0, 0, 720, 240);
+  std::uint32_t m_dwPictureFlags = 0, m_dwQualityFlags = 0;
+  std::uint32_t m_dwPrevVideoStd = 0, m_dwVideoStd = 0;
+  FrameSkip m_skip;
+  std::string m_strQuality;
+  // A picture of the channel is in its buffer. Kept apart from the pixels,
+  // so a picture whose first byte is 0 (a dark first pixel) still counts.
+  std::array<bool, kLinkChannels> m_bHasPicture{};
+
+  // Periods the tests shorten.
+  unsigned m_nKeepAliveMs = kPlaybackKeepAliveMs;
+  // A play from an event waits this long between its pause and its play.
+  int m_nEventPauseMs = 10;
+
+ protected:
+  using plat::Window::Create;
+
+ private:
+  void BuildSkinTable();
+  void ReadTextRects();
+  void LayoutSkin();
+  void OnInitDialog();
+  void OnDestroy();
+  void OnPaint();
+  void OnTimer(std::uintptr_t id);
+  void OnHScroll();
+  void OnLButtonDown();
+  void OnLButtonDblClk(plat::Point p);
+  void ShowPlayErrorBox();
+
+  // Transport.
+  void SetTransportRadio(int checkedId);
+  void EnableSeek(bool on);
+  void SetCalendarDate(const FrameDateTime& t);
+  FrameDateTime CalendarDay() const;
+  void MarkPicturesEmpty();
+  void SendPlayRequest(int button);
+
+  // Drawing.
+  void TextStyle(plat::DeviceContext& dc) const;
+  void DrawText(PlaybackTextRect k, std::string_view text, unsigned format);
+  void DrawPlayTime(std::uint32_t t, plat::DeviceContext* dc);
+  void DrawTimeInfo();
+  void DrawQualityText(plat::DeviceContext& dc);
+  void DrawStatusLine(std::string_view text, bool blank);
+  void UpdateQualityText(std::uint32_t flags);
+  void DrawPieces(int ch);
+  void DrawPicture(const CellPiece& piece);
+  void DrawCellFrame(plat::DeviceContext& dc, const plat::Rect& r);
+  int FastSpeedNow() const;
+  std::uint32_t ModelCode() const { return m_pView ? m_pView->m_nModelCode : 0; }
+
+  CCorvaneView* m_pView = nullptr;
+  CDvrLink* m_pLink = nullptr;
+  std::unique_ptr<kit::CSkinIniReader> m_pSkin;
+  std::unique_ptr<kit::CCalendarCtrl> m_pCalendar;
+  kit::CTimeSlider m_slider;
+  plat::Bitmap m_bmpBackground;
+  plat::Bitmap m_hLogo;
+  plat::Font m_font;
+  bool m_bDrawReady = false;  // stands for the drawing handle: cells are drawn only while set
+  plat::Rect m_windowRect{}, m_imageArea{};
+  std::array<plat::Rect, kTextRectCount> m_textRects{};
+  std::array<plat::Rect, kLinkChannels> m_cellRect{};
+
+  kit::CSkinButton m_btnExit, m_btnWheel, m_btnSave, m_btnPrint, m_btnEvent, m_btnSaveAvi;
+  kit::CSkinButton m_btnMode1, m_btnMode4, m_btnModePlus, m_btnModeMinus;
+  std::array<kit::CSkinButton, 5> m_btnTransport;  // RWPLAY, BPLAY, PAUSE, FPLAY, FFPLAY
+  kit::CSkinButton m_btnStart, m_btnHourBack, m_btnHourForward, m_btnEnd;
+  std::array<kit::CSkinButton, kLinkChannels> m_btnChannel;
+  kit::CSkinButton m_none;
+  std::vector<kit::SkinButtonRow> m_skinRows;
+};
+
+// The local time now as a date and time.
+FrameDateTime LocalNow();
+
+// Makes the window for a view and its link; null when it cannot be created.
+std::unique_ptr<PlaybackWindow> MakePlaybackWindow(CCorvaneView& view, CDvrLink& link);
+
+}  // namespace viewer

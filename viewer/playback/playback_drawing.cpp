@@ -1,0 +1,201 @@
+// The playback window's pictures and texts: the frame-record header check,
+// the pieces of each picture stretched into their cells, the quality text,
+// the play time, the time panel and the status line.
+#include <algorithm>
+#include <cstdlib>
+
+#include "kit/lang.h"
+#include "viewer/common/dvr_model.h"
+#include "viewer/common/frame_record.h"
+#include "viewer/playback/play_texts.h"
+#include "viewer/playback/playback_dlg.h"
+
+namespace viewer {
+
+using plat::Rect;
+
+namespace {
+
+constexpr std::uint32_t kNtsc = 0xFFFF0000u;
+constexpr int kCropWidth = 720;
+// Cell frames are white, as the live window's tile frames.
+constexpr plat::COLORREF kCellFrameColor = plat::RGB(255, 255, 255);
+constexpr unsigned kLine = plat::DT_SINGLELINE | plat::DT_VCENTER;
+// The status line breaks at line feeds.
+constexpr unsigned kStatusFormat = plat::DT_TOP | plat::DT_LEFT | plat::DT_NOPREFIX;
+
+}  // namespace
+
+int CPlaybackDlg::UpdateFrameInfo(std::uint8_t, const FrameRecordHeader& h, std::uint32_t& pictureLength) {
+  m_dwPictureFlags = h.pictureFlags;
+  m_dwPrevVideoStd = m_dwVideoStd;
+  m_dwVideoStd = h.videoStandard;
+  m_dwChannelMask = h.channelMask;
+  pictureLength = h.pictureLength;
+  m_wFieldLines = m_dwVideoStd == kNtsc ? 240 : 288;
+  UpdateQualityText(m_dwPictureFlags);
+  if (m_skip.Skip(m_dwPictureFlags)) return 1;
+  if (!(m_dwPictureFlags & kPictureFlagQuad)) return 0;
+  // Of a quad picture only the first field is drawn, except from a
+  // second-generation DVR.
+  const std::uint32_t model = m_pView ? m_pView->m_nModelCode : h.modelCode;
+  if (IsDvrModelGeneration(model, 2)) return 0;
+  return m_pLink && ViewerSubHeaderIsFirstField(m_pLink->HeaderCopy()) ? 0 : 1;
+}
+
+void CPlaybackDlg::UpdateQualityText(std::uint32_t flags) {
+  if (flags == m_dwQualityFlags && m_dwVideoStd == m_dwPrevVideoStd) return;
+  m_strQuality = PlaybackQualityText(flags, m_dwVideoStd);
+  m_dwQualityFlags = flags;
+  LayoutCells(m_wDisplayMode);
+}
+
+void CPlaybackDlg::DrawChannel(int ch) {
+  if (ch < 0 || ch >= kLinkChannels) return;
+  // The link has just put a picture into buffer ch.
+  m_bHasPicture[std::size_t(ch)] = true;
+  DrawPieces(ch);
+}
+
+void CPlaybackDlg::DrawDecodedImage(int ch) {
+  if (ch < 0 || ch >= kLinkChannels) return;
+  m_bHasPicture[std::size_t(ch)] = true;
+  const int w = m_pView ? m_pView->m_nImageWidth : 0, h = m_pView ? m_pView->m_nImageHeight : 0;
+  DrawPicture({ch, ch, Rect::XYWH(0, 0, w, h)});
+}
+
+void CPlaybackDlg::DrawPieces(int ch) {
+  for (const CellPiece& p : PiecesToDraw(m_wDisplayMode, m_bySelChannel, ch, m_dwQualityFlags, m_wFieldLines))
+    DrawPicture(p);
+}
+
+void CPlaybackDlg::DrawPicture(const CellPiece& piece) {
+  const std::size_t b = std::size_t(piece.buffer);
+  if (!IsCellVisible(piece.channel) || !m_bHasPicture[b] || !m_pFrameBuf[b] || !m_bDrawReady) return;
+  const Rect& cell = m_cellRect[std::size_t(piece.channel)];
+  if (cell.IsEmpty()) return;
+  // Each buffer is drawn in the format its picture came in.
+  plat::BitmapInfoHeader f = m_bmiChannel[b].biWidth ? m_bmiChannel[b] : m_bmiImage.bmiHeader;
+  Rect crop = piece.crop;
+  if (f.biBitCount == 32) {
+    // A field picture at field height, a full-height one whole.
+    int rows = std::abs(f.biHeight);
+    if (!(m_dwQualityFlags & kPictureFlagFull)) rows = std::min<int>(m_wFieldLines, rows);
+    else if (crop.Width() == 720) crop.bottom = crop.top + rows;
+    f.biHeight = -rows;
+  }
+  const int jw = m_pView ? m_pView->m_nImageWidth : f.biWidth, jh = m_pView ? m_pView->m_nImageHeight : std::abs(f.biHeight);
+  Rect src;
+  if (!PlaybackSourceRect(ModelCode(), crop, jw, jh, src) || src.Width() < 0 || src.Height() < 0) return;
+  // Crops are of a picture 720 wide; a narrower one (352 x 240, say) is
+  // cut at the same places of its own width, not shown in part.
+  if (ModelCode() != kDvrModelJpeg && f.biWidth > 0 && f.biWidth != kCropWidth)
+    src = Rect{src.left * f.biWidth / kCropWidth, src.top, src.right * f.biWidth / kCropWidth, src.bottom};
+  plat::DibRows rows;
+  if (!plat::DescribeDib(m_pFrameBuf[b].get(), kPictureBufferSize, f, rows)) return;
+  plat::ClientDC dc(this);
+  dc.SetClipRect(cell);
+  // Where the source reaches past the picture the cell stays black.
+  if (src.Intersect({0, 0, f.biWidth, rows.height}) != src) dc.FillSolidRect(cell, plat::RGB(0, 0, 0));
+  dc.SetStretchBltMode(plat::HALFTONE);
+  const bool drawn = dc.StretchDIBits(cell.left, cell.top, cell.Width(), cell.Height(), src.left, src.top,
+                                      src.Width(), src.Height(), m_pFrameBuf[b].get(), kPictureBufferSize, f);
+  dc.ResetClip();
+  if (!drawn) return;
+  DrawQualityText(dc);
+  DrawPlayTime(m_nPlayTime, &dc);
+}
+
+void CPlaybackDlg::DrawCellFrame(plat::DeviceContext& dc, const Rect& r) {
+  const Rect g{r.left - 1, r.top - 1, r.right + 1, r.bottom + 1};
+  dc.FrameRect(g, kCellFrameColor);
+}
+
+// --- texts ----------------------------------------------------------------------
+
+void CPlaybackDlg::TextStyle(plat::DeviceContext& dc) const {
+  dc.SelectFont(m_font);
+  dc.SetBkMode(plat::OPAQUE);
+  dc.SetBkColor(plat::RGB(0, 0, 0));
+  dc.SetTextColor(kOverlayTextColor);
+}
+
+void CPlaybackDlg::DrawText(PlaybackTextRect k, std::string_view text, unsigned format) {
+  plat::ClientDC dc(this);
+  TextStyle(dc);
+  dc.DrawText(text, m_textRects[std::size_t(k)], format);
+}
+
+void CPlaybackDlg::DrawQualityText(plat::DeviceContext& dc) {
+  if (m_strQuality.empty()) return;
+  TextStyle(dc);
+  dc.DrawText(m_strQuality, m_textRects[kRectQuality], plat::DT_WORDBREAK);
+}
+
+void CPlaybackDlg::DrawPlayTime(std::uint32_t t, plat::DeviceContext* given) {
+  std::optional<plat::ClientDC> own;
+  plat::DeviceContext* dc = given;
+  if (!dc) dc = &own.emplace(this);
+  // The time comes in the context's own font; the window's is chosen after.
+  dc->SetBkMode(plat::OPAQUE);
+  dc->SetBkColor(plat::RGB(0, 0, 0));
+  dc->SetTextColor(kOverlayTextColor);
+  dc->DrawText(PlayTimeText(t), m_textRects[kRectPlayTime], kLine);
+  if (m_pView && m_pView->m_bShowFps) {
+    TextStyle(*dc);
+    dc->DrawText(FpsText(m_byFps), m_textRects[kRectFrame], kLine);
+  }
+}
+
+void CPlaybackDlg::DrawTimeInfo() {
+  auto lang = [](const char* key) { return kit::ReadLangString("STATUS_STRING", key, key); };
+  plat::ClientDC dc(this);
+  TextStyle(dc);
+  const bool known = m_bRangeValid != 0;
+  dc.DrawText(lang("START TIME") + "  ", m_textRects[kRectStartText], kLine);
+  dc.DrawText(RecordTimeText(m_recordStart, known), m_textRects[kRectStartTime], kLine);
+  dc.DrawText(lang("END TIME") + "  ", m_textRects[kRectEndText], kLine);
+  dc.DrawText(RecordTimeText(m_recordEnd, known), m_textRects[kRectEndTime], kLine);
+  dc.DrawText(lang("REQUEST TIME") + "  ", m_textRects[kRectRequestText], kLine);
+  dc.DrawText(RecordTimeText(m_requestTime, true), m_textRects[kRectRequestTime], kLine);
+  dc.DrawText(lang("R-POSITION") + " : ", m_textRects[kRectRecText], kLine);
+  dc.DrawText(lang("P-POSITION") + " : ", m_textRects[kRectPlayText], kLine);
+}
+
+void CPlaybackDlg::ShowPercents(std::uint32_t playPos) {
+  const std::uint32_t model = ModelCode();
+  plat::ClientDC dc(this);
+  TextStyle(dc);
+  dc.DrawText(PercentText(m_pLink ? m_pLink->m_nRecordPos : 0, model), m_textRects[kRectRecPercent], kLine);
+  dc.DrawText(PercentText(playPos, model), m_textRects[kRectPlayPercent], kLine);
+}
+
+void CPlaybackDlg::DrawStatusLine(std::string_view text, bool blank) {
+  plat::ClientDC dc(this);
+  TextStyle(dc);
+  // Spaces alone leave the ends of a longer text: the line is cleared whole.
+  if (blank) dc.FillSolidRect(m_textRects[kRectStatus], plat::RGB(0, 0, 0));
+  dc.DrawText(text, m_textRects[kRectStatus], kStatusFormat);
+}
+
+void CPlaybackDlg::ShowLinkStatus(int code) {
+  const std::optional<std::string> text =
+      PlaybackLinkStatusText(code, m_pLink ? m_pLink->m_nRetryCount : 0, m_pLink ? m_pLink->m_nChannelStatus : 0);
+  if (!text) return;
+  if (code == 6) m_bAviRecording = 0;
+  DrawStatusLine(*text, true);
+}
+
+void CPlaybackDlg::ShowStatusText(std::string_view text) { DrawStatusLine(text, true); }
+
+void CPlaybackDlg::ShowPlayStatus(int code) {
+  DrawStatusLine(PlayStatusText(code, ModelCode()), false);
+  m_wPlayDirection = kDirectionStopped;
+  // Nothing plays any more: the buttons send again and keep-alives resume.
+  m_bSearching = 0;
+  SetTransportRadio(IDC_PB_PAUSE);
+  m_btnEvent.EnableWindow(true);
+  m_slider.EnableWindow(true);
+}
+
+}  // namespace viewer
