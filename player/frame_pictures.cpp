@@ -13,10 +13,12 @@ namespace {
 
 bool InRange(int v, int lo, int n) { return v >= lo && v < lo + n; }
 
-// Quadrant k of a quad picture: 0 bottom left, 1 bottom right, 2 top left, 3 top right.
+// Quadrant k of a quad picture, in rows from the top as the store holds
+// them: 0 top left, 1 top right, 2 bottom left, 3 bottom right (the DVR's
+// bottom-up origins (0, lines / 2) for channel 0 and so on, turned over).
 PictureRect Quadrant(int k, int lines) {
   const int half = lines / 2;
-  return {(k & 1) ? 360 : 0, (k & 2) ? 0 : half, 360, half};
+  return {(k & 1) ? 360 : 0, (k & 2) ? half : 0, 360, half};
 }
 
 }  // namespace

@@ -142,17 +142,17 @@ TEST(PlanChannelTiles, DrawsOnlyThePageChannelsAtTheirKind) {
       {4, 1, 5, 0, false, {}},
       {4, 1, 5, pair, false, {{5, 4, {360, 0, 360, 240}}}},
       {4, 1, 4, pair, false, {{4, 4, {0, 0, 360, 240}}}},
-      {4, 1, 6, quad, false, {{6, 4, {0, 0, 360, 120}}}},
-      {4, 1, 5, quad, false, {{5, 4, {360, 120, 360, 120}}}},
+      {4, 1, 6, quad, false, {{6, 4, {0, 120, 360, 120}}}},
+      {4, 1, 5, quad, false, {{5, 4, {360, 0, 360, 120}}}},
       {5, 1, 5, full, true, {{5, 5, {0, 0, 720, 480}}}},  // a woven frame fills its tile
       {4, 2, 4, pair, false, {{4, 4, {0, 0, 360, 240}}, {5, 4, {360, 0, 360, 240}}}},
       {5, 2, 4, pair, false, {}},  // odd channels are drawn with their even partner
       {8, 3, 9, pair, false, {{9, 8, {360, 0, 360, 240}}}},
       {0, 3, 9, pair, false, {}},  // channel 0 is not on the page of 9
       {4, 2, 4, quad, false,
-       {{4, 4, {0, 120, 360, 120}}, {5, 4, {360, 120, 360, 120}}, {6, 4, {0, 0, 360, 120}}, {7, 4, {360, 0, 360, 120}}}},
+       {{4, 4, {0, 0, 360, 120}}, {5, 4, {360, 0, 360, 120}}, {6, 4, {0, 120, 360, 120}}, {7, 4, {360, 120, 360, 120}}}},
       {8, 3, 9, quad, false,
-       {{9, 8, {360, 120, 360, 120}}, {10, 8, {0, 0, 360, 120}}, {11, 8, {360, 0, 360, 120}}}},
+       {{9, 8, {360, 0, 360, 120}}, {10, 8, {0, 120, 360, 120}}, {11, 8, {360, 120, 360, 120}}}},
       {0, 3, 9, quad, false, {}},
       {3, 2, 0, full, false, {}},
       {3, 2, 0, full, true, {{3, 3, {0, 0, 720, 480}}}},
@@ -370,7 +370,7 @@ TEST_F(DecodeAndShow, TheExportChannelIsHandedOverWithItsCrop) {
   p.DecodeAndShowPicture(Record(4, 0), false, kFirstField, PictureCodestream({.channel = 4}));  // not channel 6
   ASSERT_EQ(v.frames.size(), 2u);
   EXPECT_EQ(v.frames[0], std::tuple(5, PictureRect{360, 0, 360, 240}, 25, kChannelPictureBytes / 4 * 3));
-  EXPECT_EQ(std::get<1>(v.frames[1]), (PictureRect{0, 0, 360, 120}));
+  EXPECT_EQ(std::get<1>(v.frames[1]), (PictureRect{0, 120, 360, 120}));
   EXPECT_EQ(std::get<2>(v.frames[1]), 20);
 }
 

@@ -13,10 +13,14 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "platform/core/bytes.h"
 #include "platform/testing/manual_clock.h"
 #include "player/frame_pictures.h"
 #include "player/frame_stream.h"
+#include "tests/player/backup_writer_peer.h"
 #include "viewer/common/dvr_model.h"
 #include "viewer/common/frame_record.h"
 
@@ -590,6 +594,131 @@ TEST(FrameStreamEngine, InAudioModeOnlyPicturesOfThePageStartChannelAreShownAtTh
   ASSERT_EQ(p.view.tiles.size(), 1u);
   EXPECT_EQ(p.view.tiles[0].first.pictureChannel, 1);
   EXPECT_EQ(p.view.audio.size(), 11u);
+}
+
+// ---- parts made by the backup writer ----
+
+// A part file read with pread, as the player's reader reads it.
+class FileSource : public FrameSource {
+ public:
+  explicit FileSource(const std::filesystem::path& p) : fd_(::open(p.c_str(), O_RDONLY)) {}
+  ~FileSource() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  std::size_t Read(void* out, std::size_t n) override {
+    const ssize_t k = fd_ >= 0 ? ::pread(fd_, out, n, off_t(pos_)) : -1;
+    if (k <= 0) return 0;
+    pos_ += std::uint64_t(k);
+    return std::size_t(k);
+  }
+  bool Seek(std::uint64_t offset) override {
+    if (offset > Size()) return false;
+    pos_ = offset;
+    return true;
+  }
+  std::uint64_t Position() const override { return pos_; }
+  std::uint64_t Size() const override {
+    const off_t end = fd_ >= 0 ? ::lseek(fd_, 0, SEEK_END) : 0;
+    return end > 0 ? std::uint64_t(end) : 0;
+  }
+
+ private:
+  int fd_;
+  std::uint64_t pos_ = 0;
+};
+
+// Plays a written part on the test's thread with a manual clock.
+struct WrittenPlayer {
+  WrittenPlayer(const playertest::WrittenPart& part, PlayState state) : src(part.path) {
+    c.playState = state;
+    c.run = 1;
+    params = {&c, std::int64_t(part.lastOffset), 16, part.path.string(), &view, &pictures, &src,
+              [this](int ms) { clock.Advance(ms); }};
+    src.Seek(part.firstOffset);
+  }
+  Outcome Play(int maxPasses = 200000) {
+    FrameStreamEngine e(params);
+    e.Begin();
+    for (int i = 0; i < maxPasses; ++i) {
+      if (!e.Pass()) return e.End(), Outcome::Ended;
+      if (c.playState == kPlayPause) return Outcome::Paused;
+    }
+    return Outcome::Stuck;
+  }
+  plat::testing::ManualClock clock;
+  const std::int64_t startMs = clock.NowMs();
+  PlaybackControls c;
+  StreamView view{&clock};
+  FramePictures pictures{c, view};
+  FileSource src;
+  PlaybackThreadParams params;
+};
+
+class WrittenBackups : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!playertest::HaveWriterTools()) GTEST_SKIP() << "python3 or opj_compress is not installed";
+  }
+  playertest::WrittenBackup Write(const std::string& json) {
+    auto b = playertest::WriteBackup(dir_ / "bk", json);
+    EXPECT_TRUE(b.ok);
+    return b;
+  }
+  plat::testing::TempFolder dir_{"corvane_engine"};
+};
+
+TEST_F(WrittenBackups, EachKindOfPictureReachesItsTilesAtTheGroupsTimes) {
+  const auto b = Write(R"({"model": "0x30016", "standard": "ntsc", "group": 2, "interval": 2,
+    "parts": [{"records": [{"kind": "plain", "channel": 0, "extra_sectors": 8},
+                           {"kind": "plain", "channel": 1, "extra_sectors": 8},
+                           {"kind": "pair", "channel": 2, "extra_sectors": 8},
+                           {"kind": "quad", "channel": 4, "extra_sectors": 8},
+                           {"kind": "frame", "channel": 8, "extra_sectors": 8},
+                           {"kind": "plain", "channel": 9, "extra_sectors": 8},
+                           {"kind": "plain", "channel": 10, "extra_sectors": 8},
+                           {"kind": "plain", "channel": 11, "extra_sectors": 8}]}]})");
+  ASSERT_EQ(b.parts.size(), 1u);
+  WrittenPlayer p(b.parts[0], kPlayForward);
+  p.c.delayIndex = 2;  // 2 extra fields a record: 67 ms a group of two
+  ASSERT_EQ(p.Play(), Outcome::Paused);
+  const std::vector<std::pair<TileDraw, std::int64_t>> want = {
+      {{0, 0, {0, 0, 720, 240}}, 0},        {{1, 1, {0, 0, 720, 240}}, 0},
+      {{2, 2, {0, 0, 360, 240}}, 67},       {{3, 2, {360, 0, 360, 240}}, 67},
+      {{4, 4, {0, 0, 360, 120}}, 67},       {{5, 4, {360, 0, 360, 120}}, 67},
+      {{6, 4, {0, 120, 360, 120}}, 67},     {{7, 4, {360, 120, 360, 120}}, 67},
+      {{8, 8, {0, 0, 720, 480}}, 167},      // the second field completes the frame
+      {{9, 9, {0, 0, 720, 240}}, 267},      {{10, 10, {0, 0, 720, 240}}, 267}};
+  std::vector<std::pair<TileDraw, std::int64_t>> got;
+  for (const auto& [d, ms] : p.view.tiles) got.emplace_back(d, ms - p.startMs);
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(p.c.channelsSeen.load(), 0x7FFu);
+  // Filed under the channels painted in: a pair and a quad under their first channel.
+  EXPECT_EQ(p.pictures.DrawnMask(), (1u << 0) | (1u << 1) | (1u << 2) | (1u << 4) | (1u << 8) | (1u << 9) | (1u << 10));
+}
+
+TEST_F(WrittenBackups, DamagedPartsEndClearlyInEveryDirection) {
+  const char* cases[] = {
+      R"({"parts": [{"cut": 70000, "records": [{"kind": "plain", "channel": 0, "repeat": 6}]}]})",
+      R"({"parts": [{"records": [{"kind": "plain", "repeat": 2}, {"kind": "plain", "length_sectors": 0},
+                                 {"kind": "plain", "repeat": 3}]}]})",
+      R"({"parts": [{"records": [{"kind": "plain", "repeat": 2}, {"kind": "plain", "length_sectors": 4294967295},
+                                 {"kind": "plain", "repeat": 3}]}]})",
+      R"({"group": 0, "parts": [{"records": [{"kind": "plain", "channel": 1, "repeat": 6}]}]})",
+      R"({"parts": [{"records": [{"kind": "plain", "repeat": 3}, {"kind": "plain", "picture_length": 4294967295},
+                                 {"kind": "plain", "prev_sector": 1, "own_sector": 18446744073709551615},
+                                 {"kind": "plain", "repeat": 2}]}]})",
+  };
+  for (const char* json : cases)
+    for (const PlayState state : {kPlayForward, kPlayBackward, kPlayFastForward, kPlayStepBack, kPlayGoToEnd}) {
+      SCOPED_TRACE(testing::Message() << json << " state " << int(state));
+      plat::testing::TempFolder dir("corvane_damaged");
+      const auto b = playertest::WriteBackup(dir / "bk", json);
+      ASSERT_TRUE(b.ok);
+      ASSERT_FALSE(b.parts.empty());
+      WrittenPlayer p(b.parts[0], state);
+      p.c.speedIndex = 6;
+      EXPECT_NE(p.Play(), Outcome::Stuck);
+    }
 }
 
 // ---- the thread ----
