@@ -20,6 +20,8 @@
 #include "platform/testing/manual_clock.h"
 #include "player/frame_pictures.h"
 #include "player/frame_stream.h"
+#include "player/frame_stream_reader.h"
+#include "player/mapped_file_reader.h"
 #include "tests/player/backup_writer_peer.h"
 #include "viewer/common/dvr_model.h"
 #include "viewer/common/frame_record.h"
@@ -719,6 +721,52 @@ TEST_F(WrittenBackups, DamagedPartsEndClearlyInEveryDirection) {
       p.c.speedIndex = 6;
       EXPECT_NE(p.Play(), Outcome::Stuck);
     }
+}
+
+TEST_F(WrittenBackups, ThroughTheWindowedReaderAPartOfMoreThan4GiBPlaysBothWays) {
+  const auto b = Write(R"({"model": "0x30016", "parts": [{"size": 5368709120, "records": [
+      {"kind": "plain", "channel": 0, "at": -1500160, "extra_sectors": 40},
+      {"kind": "plain", "channel": 1, "extra_sectors": 40, "repeat": 9}]}]})");
+  ASSERT_EQ(b.parts.size(), 1u);
+  const auto records = b.RecordsOf(0);
+  ASSERT_EQ(records.size(), 10u);
+  ASSERT_GT(records[0].offset, std::uint64_t(4) << 30);
+  for (const PlayState state : {kPlayForward, kPlayBackward}) {
+    SCOPED_TRACE(int(state));
+    CMappedFileReader reader;
+    ASSERT_TRUE(reader.OpenMapped(b.parts[0].path));
+    ASSERT_TRUE(reader.IsMapped());
+    ReaderSource src(reader);
+    plat::testing::ManualClock clock;
+    PlaybackControls c;
+    StreamView view(&clock);
+    FramePictures pictures(c, view);
+    c.playState = state;
+    c.run = 1;
+    const std::uint64_t from = state == kPlayForward ? records[0].offset : records[8].offset;
+    ASSERT_TRUE(src.Seek(from));
+    FrameStreamEngine e({&c, std::int64_t(b.parts[0].lastOffset), 16, "", &view, &pictures, &src,
+                         [&](int ms) { clock.Advance(ms); }});
+    e.Begin();
+    std::vector<std::uint64_t> headers;
+    for (int i = 0; i < 100000 && c.playState != kPlayPause && c.playState != kPlayGoToStart; ++i) {
+      ASSERT_TRUE(e.Pass());
+      if (e.CurrentStage() == FrameStreamEngine::kReadBody) {
+        const std::uint64_t h = std::uint64_t(e.Position()) - 512;
+        if (headers.empty() || headers.back() != h) headers.push_back(h);
+      }
+    }
+    std::vector<std::uint64_t> want;
+    if (state == kPlayForward) {
+      for (int i = 0; i <= 8; ++i) want.push_back(records[std::size_t(i)].offset);
+    } else {
+      for (int i = 8; i >= 0; --i) want.push_back(records[std::size_t(i)].offset);
+    }
+    EXPECT_EQ(headers, want);
+    EXPECT_FALSE(view.tiles.empty());
+    e.End();
+    EXPECT_FALSE(reader.IsMapped());
+  }
 }
 
 // ---- the thread ----
