@@ -11,6 +11,8 @@
 #include <span>
 #include <string_view>
 
+#include "player/backup_files.h"  // RecordTime
+
 namespace player {
 
 // The frame-stream play state byte.
@@ -29,13 +31,6 @@ enum PlayState : std::uint8_t {
 
 // Field kind of a record, from its picture sub-header.
 enum FieldKind : std::uint8_t { kFirstField = 0, kSecondField = 1, kOtherField = 255 };
-
-// Date and time of a record (year with 1996 added).
-struct RecordTime {
-  std::uint16_t year = 0;
-  std::uint8_t month = 0, day = 0, hour = 0, minute = 0, second = 0;
-  friend bool operator==(const RecordTime&, const RecordTime&) = default;
-};
 
 // A rectangle of picture pixels.
 struct PictureRect {

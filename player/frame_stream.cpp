@@ -45,8 +45,7 @@ bool ParseRecordHeader(std::span<const std::uint8_t> header, CurrentRecord& out)
   out.recordSectors = h.recordSectors;
   out.groupSize = h.groupSize & 0xFFu;
   out.channel = h.channel;
-  out.time = {std::uint16_t((h.year & 0xFFFFu) + 1996), std::uint8_t(h.month), std::uint8_t(h.day),
-              std::uint8_t(h.hour), std::uint8_t(h.minute), std::uint8_t(h.second)};
+  out.time = ReadRecordTime(h);
   out.pictureFlags = h.pictureFlags;
   out.channelMask = h.channelMask;
   out.videoStandard = h.videoStandard;
@@ -81,9 +80,9 @@ bool FastForwardFourfold(std::uint32_t m) {
 }
 
 std::int64_t SliderSeekPosition(std::int32_t seekPos, std::int64_t last) {
-  const double span = double(std::max<std::int64_t>(last - kRecordAreaStart, 0));
+  const double span = double(std::max<std::int64_t>(last - kRecordStart, 0));
   const double pos = double(std::clamp(seekPos, 0, kSliderRange));
-  return RoundDownToSector(Clamp64(pos * span / kSliderRange + double(kRecordAreaStart)));
+  return RoundDownToSector(Clamp64(pos * span / kSliderRange + double(kRecordStart)));
 }
 
 int SliderFromPosition(std::int64_t u, std::int64_t last) {
@@ -117,7 +116,7 @@ std::int64_t StepBackPosition(std::int64_t headerPos, std::uint64_t prev, std::u
     u = headerPos - (back > 0 ? back - back % kSector : 0);
   }
   // A step back never leaves the part's start.
-  return std::max(u, kRecordAreaStart);
+  return std::max(u, kRecordStart);
 }
 
 std::int64_t LateSkipBytes(double lateMs, double msPerRecord, int groupSize, std::uint32_t sectorsMinusOne) {
@@ -314,7 +313,7 @@ bool FrameStreamEngine::ReadBody() {
   const std::size_t got = src_.Read(work_.data(), want);
   if (got != want) {
     const std::uint64_t size = src_.Size(), pos = src_.Position();
-    if (size > pos && size - pos > kReaderWindowBytes && ++bodyRetries_ < 4) {
+    if (size > pos && size - pos > kReaderWindowSize && ++bodyRetries_ < 4) {
       // Read the body again, from its start.
       SeekSource(headerPos_ + std::int64_t(kSector + kSubHeaderBytes));
       return true;
@@ -379,9 +378,9 @@ bool FrameStreamEngine::MoveStep() {
     case kPlayBackward:
     case kPlayFastBackward:
       u_ = BackwardStepPosition(headerPos_, u_, record_.prevSector, record_.sector);
-      if (u_ > last_ || u_ <= kRecordAreaStart) {
+      if (u_ > last_ || u_ <= kRecordStart) {
         SetPlayState(kPlayGoToStart);
-        u_ = kRecordAreaStart;
+        u_ = kRecordStart;
         view_.ShowStartButtons();
       } else {
         SeekSource(u_);
@@ -389,7 +388,7 @@ bool FrameStreamEngine::MoveStep() {
       break;
     case kPlayGoToStart:
       SetPlayState(kPlayStepForward);
-      u_ = kRecordAreaStart;
+      u_ = kRecordStart;
       x_ = 0;
       break;
     case kPlayGoToEnd:
@@ -477,7 +476,7 @@ bool FrameStreamEngine::PaceAndMove() {
     if (Ask()) return false;
     if (IsBackward(State())) {
       SetPlayState(kPlayGoToStart);
-      u_ = kRecordAreaStart;
+      u_ = kRecordStart;
       view_.ShowStartButtons();
     } else {
       SetPlayState(kPlayGoToEnd);

@@ -13,20 +13,22 @@
 #include <vector>
 
 #include "platform/core/thread.h"
+#include "player/backup_files.h"
 #include "player/engine_view.h"
+#include "player/mapped_file_reader.h"
 #include "player/frame_stream_source.h"
 
 namespace player {
 
 class FramePictures;
 
-constexpr std::int64_t kRecordAreaStart = 0x10000;  // records start after the head area
+// Where records start, signed as the engine's positions are.
+constexpr std::int64_t kRecordStart = std::int64_t(kRecordAreaStart);
 constexpr std::int64_t kEndBackOff = 65536;  // pausing at the end stands this far before it
 constexpr std::uint32_t kMaxRecordSectors = 101;
 constexpr std::size_t kWorkBufferBytes = 65536;
 constexpr std::size_t kSubHeaderBytes = 16;
 constexpr std::size_t kRecordAudioBytes = 1024;
-constexpr std::uint64_t kReaderWindowBytes = 655360;
 constexpr int kSliderRange = 710;
 
 constexpr std::array<int, 7> kFastForwardAdvance = {-4, -2, 0, 2, 4, 8, 16};
