@@ -173,7 +173,7 @@ int FramePictures::DecodeAndShowPicture(const CurrentRecord& rec, bool, FieldKin
     } else if (flags & viewer::kPictureFlagFull) {
       if (kind == kFirstField) {
         savedFirstField_ = std::uint16_t(code);
-        std::memcpy(field_.data(), decode_.data(), field_.size());
+        decode_.swap(field_);  // the first field stays where it was decoded; no copy
         fieldHeight_ = height;
         dst.frameState &= ~kFrameWovenReady;
       } else if (kind == kSecondField && savedFirstField_ == code) {
@@ -182,7 +182,7 @@ int FramePictures::DecodeAndShowPicture(const CurrentRecord& rec, bool, FieldKin
         dst.format.bmiHeader.biSizeImage = std::uint32_t(lines) * 2 * kPictureLineBytes;
         WeaveFields(dst.pixels, field_, fieldHeight_, decode_, height, WeaveFirstCodeLine(rec.modelCode), lines);
         dst.frameState |= kFrameWovenReady;
-        std::fill(field_.begin(), field_.end(), 0);
+        fieldHeight_ = 0;  // the field buffer holds no lines any more
         savedFirstField_ = kNoChannel;
       } else if (kind == kSecondField) {
         savedFirstField_ = kNoChannel;

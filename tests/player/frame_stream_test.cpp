@@ -185,7 +185,7 @@ struct Part {
         cs.assign(300, 0x11);
         cs.push_back(0xFF), cs.push_back(0xD9);
       }
-      std::uint8_t sub[16] = {0xFF, 0xFF, 0xFF, r.field};  // stored word-reversed: first byte as stored is the field
+      std::uint8_t sub[16] = {r.field, 0xFF, 0xFF, 0xFF};  // as stored: the field byte first
       data.insert(data.end(), sub, sub + 16);
       const std::size_t csAt = data.size();
       data.insert(data.end(), cs.begin(), cs.end());
