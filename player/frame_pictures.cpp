@@ -141,6 +141,7 @@ int FramePictures::DecodeAndShowPicture(const CurrentRecord& rec, bool, FieldKin
     view_.SetVideoStandard(true);
   }
   const int lines = controls_.fieldLines.load();
+  bool exportNow = false;
   {
     auto lock = Lock();
     ChannelPicture& dst = store_[std::size_t(code)];
@@ -197,36 +198,49 @@ int FramePictures::DecodeAndShowPicture(const CurrentRecord& rec, bool, FieldKin
     dst.time = rec.time;
     drawnMask_ = std::uint16_t(drawnMask_ | (1u << code));
     lastDecoded_ = code;
+    exportNow = exportThis_ && exportRunning_;
   }
   view_.QualityText(flags);
   view_.TimeText(code, rec.time);
-  if (exportThis_ && exportRunning_) Export(exportChannel_);
-  DrawChannelTile(lastDecoded_);
+  if (exportNow) Export();
+  DrawChannelTile(code);
   return 1;
 }
 
-void FramePictures::Export(int channel) {
-  if (channel < 0 || channel >= kStoreChannels) return;
-  const ChannelPicture& c = store_[std::size_t(channel)];
+void FramePictures::SetExport(bool running, int channel, int width, int height) {
+  auto lock = Lock();
+  exportRunning_ = running, exportChannel_ = channel, exportWidth_ = width, exportHeight_ = height;
+}
+
+void FramePictures::Export() {
   std::vector<std::uint8_t> rgb(kChannelPictureBytes / 4 * 3);
+  int channel, width, height;
+  RecordTime time;
+  PictureRect crop;
   {
     auto lock = Lock();
+    channel = exportChannel_, width = exportWidth_, height = exportHeight_, crop = exportCrop_;
+    if (channel < 0 || channel >= kStoreChannels) return;
+    const ChannelPicture& c = store_[std::size_t(channel)];
+    time = c.time;
+    // Every fourth byte dropped: 24-bit pixels.
     for (std::size_t i = 0, o = 0; i + 4 <= c.pixels.size(); i += 4, o += 3) std::memcpy(&rgb[o], &c.pixels[i], 3);
   }
-  view_.ExportFrame(channel, c.time, exportCrop_, exportWidth_ > 360 ? 25 : 20, rgb, exportWidth_, exportHeight_);
+  view_.ExportFrame(channel, time, crop, width > 360 ? 25 : 20, rgb, width, height);
 }
 
 void FramePictures::DrawChannelTile(int ch) {
-  if (ch < 0 || ch >= channelCount_ || drawnMask_ == 0) return;
+  if (ch < 0 || ch >= channelCount_ || ch >= kStoreChannels) return;
   if (tileGuard_.exchange(true)) return;
-  TileLayout l{controls_.layout.load(), controls_.pageStart.load(), channelCount_, controls_.fieldLines.load(),
-               lastFlags_};
-  bool woven = false;
+  TileLayout l{controls_.layout.load(), controls_.pageStart.load(), channelCount_, controls_.fieldLines.load(), 0};
+  bool woven = false, any = false;
   {
     auto lock = Lock();
-    woven = ch < kStoreChannels && (store_[std::size_t(ch)].frameState & kFrameWovenReady);
+    l.lastPictureFlags = lastFlags_;
+    woven = store_[std::size_t(ch)].frameState & kFrameWovenReady;
+    any = drawnMask_ != 0;
   }
-  const TilePlan plan = PlanChannelTiles(ch, l, woven);
+  const TilePlan plan = any ? PlanChannelTiles(ch, l, woven) : TilePlan{};
   for (int i = 0; i < plan.count; ++i) view_.TileReady(plan.draws[std::size_t(i)]);
   tileGuard_ = false;
 }

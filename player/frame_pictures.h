@@ -95,26 +95,26 @@ class FramePictures {
   // another draw runs).
   void DrawChannelTile(int channel);
 
-  // The store, for the view's painting and for tests.
+  // The store, for the view's painting and for tests: read under Lock().
   std::unique_lock<std::mutex> Lock() const { return std::unique_lock(mutex_); }
   const ChannelPicture& Channel(int ch) const { return store_[std::size_t(ch)]; }
   std::uint16_t DrawnMask() const { return drawnMask_; }
   int LastDecodedChannel() const { return lastDecoded_; }
-  void SetLastDecodedChannel(int ch) { lastDecoded_ = ch; }
+  void SetLastDecodedChannel(int ch) {
+    auto lock = Lock();
+    lastDecoded_ = ch;
+  }
   std::uint32_t LastPictureFlags() const { return lastFlags_; }
   std::uint32_t LastChannelMask() const { return lastChannelMask_; }
-  PictureRect ExportCrop() const { return exportCrop_; }
   // Set by the view's painting while it draws a channel's tile.
   void SetDrawingBusy(int ch, bool busy) { busy_[std::size_t(ch)] = busy; }
 
   // Export (the view's settings; the export itself is the view's).
-  void SetExport(bool running, int channel, int width, int height) {
-    exportRunning_ = running, exportChannel_ = channel, exportWidth_ = width, exportHeight_ = height;
-  }
+  void SetExport(bool running, int channel, int width, int height);
 
  private:
   bool CopyWithoutCodeLines(ChannelPicture& dst, std::uint32_t modelCode);
-  void Export(int channel);
+  void Export();
 
   PlaybackControls& controls_;
   EngineView& view_;

@@ -274,43 +274,48 @@ struct StreamView : EngineView {
 
 enum class Outcome { Ended, Paused, Stuck };
 
-// One engine on the test's thread: the clock moves only by the engine's sleeps.
-struct Player {
-  explicit Player(const Part& part, PlayState state, std::int64_t from = 65536, std::int64_t last = -1)
-      : part(part), src(part.bytes) {
+// One engine on the test's thread over a source: the clock moves only by
+// the engine's sleeps. The source is the caller's, read from `from` on.
+struct Harness {
+  Harness(FrameSource& source, PlayState state, std::int64_t last, std::uint64_t from)
+      : source(source), from(from) {
     c.playState = state;
     c.run = 1;
-    params.controls = &c;
-    params.view = &view;
-    params.pictures = &pictures;
-    params.source = &src;
-    params.lastRecordOffset = last >= 0 ? last : part.Last();
-    params.sleep = [this](int ms) {
-      sleeps.push_back(ms);
-      clock.Advance(ms);
-    };
-    src.Seek(std::uint64_t(from));
+    params = {&c, last, 16, "", &view, &pictures, &source, [this](int ms) {
+                sleeps.push_back(ms);
+                clock.Advance(ms);
+              }};
   }
-  // Passes until the engine ends or pauses; a bounded number of them.
-  Outcome Play(int maxPasses = 200000) {
+  FrameStreamEngine& Engine() {
     if (!engine) {
+      source.Seek(from);
       engine.emplace(params);
       engine->Begin();
     }
+    return *engine;
+  }
+  // Passes until the engine ends or pauses; a bounded number of them.
+  Outcome Play(int maxPasses = 200000) {
+    FrameStreamEngine& e = Engine();
     for (int i = 0; i < maxPasses; ++i) {
-      if (!engine->Pass()) {
-        engine->End();
+      if (!e.Pass()) {
+        e.End();
         return Outcome::Ended;
       }
       if (c.playState == kPlayPause) return Outcome::Paused;
     }
     return Outcome::Stuck;
   }
-  std::vector<int> Records() const {
-    std::vector<int> r;
-    for (const std::int64_t p : src.headerReads)
-      if (const int i = part.IndexAt(p); i >= 0) r.push_back(i);
-    return r;
+  // The headers of the records whose bodies were read, passing until `done`.
+  std::vector<std::uint64_t> BodiesRead(const std::function<bool()>& done, int maxPasses = 100000) {
+    FrameStreamEngine& e = Engine();
+    std::vector<std::uint64_t> headers;
+    for (int i = 0; i < maxPasses && !done() && e.Pass(); ++i)
+      if (e.CurrentStage() == FrameStreamEngine::kReadBody) {
+        const std::uint64_t h = std::uint64_t(e.Position()) - 512;
+        if (headers.empty() || headers.back() != h) headers.push_back(h);
+      }
+    return headers;
   }
   std::vector<std::int64_t> TileTimes() const {
     std::vector<std::int64_t> t;
@@ -318,16 +323,30 @@ struct Player {
     return t;
   }
 
-  const Part& part;
+  FrameSource& source;
+  std::uint64_t from;
   plat::testing::ManualClock clock;
   std::int64_t startMs = clock.NowMs();
   PlaybackControls c;
   StreamView view{&clock};
   FramePictures pictures{c, view};
-  LoggingSource src;
   PlaybackThreadParams params;
   std::optional<FrameStreamEngine> engine;
   std::vector<int> sleeps;
+};
+
+// A part built here, its header reads logged.
+struct Player : Harness {
+  explicit Player(const Part& part, PlayState state, std::int64_t from = 65536, std::int64_t last = -1)
+      : Harness(src, state, last >= 0 ? last : part.Last(), std::uint64_t(from)), part(part), src(part.bytes) {}
+  std::vector<int> Records() const {
+    std::vector<int> r;
+    for (const std::int64_t p : src.headerReads)
+      if (const int i = part.IndexAt(p); i >= 0) r.push_back(i);
+    return r;
+  }
+  const Part& part;
+  LoggingSource src;
 };
 
 TEST(FrameStreamEngine, ForwardPlayReadsTheRecordsInOrderAndPausesBeforeTheEndWithoutAnotherPart) {
@@ -538,27 +557,12 @@ TEST(FrameStreamEngine, PartsOfMoreThan4GiBPlayAtTheirTrueOffsets) {
   part.Many(6, {});
   const std::uint64_t base = (std::uint64_t(5) << 32) - 65536;  // the records start at 20 GiB
   SparseSource src(base, part.bytes, base + part.bytes.size() + 4096);
-  plat::testing::ManualClock clock;
-  PlaybackControls c;
-  StreamView view(&clock);
-  FramePictures pictures(c, view);
-  c.playState = kPlayBackward;
-  c.run = 1;
-  PlaybackThreadParams params{&c, std::int64_t(base) + part.Last(), 16, "", &view, &pictures, &src,
-                              [&](int ms) { clock.Advance(ms); }};
-  src.Seek(base + std::uint64_t(part.at[4]));
-  FrameStreamEngine e(params);
-  e.Begin();
-  std::vector<std::int64_t> seen;
-  for (int i = 0; i < 200 && c.playState != kPlayGoToStart; ++i) {
-    ASSERT_TRUE(e.Pass());
-    if (e.CurrentStage() == FrameStreamEngine::kReadBody && (seen.empty() || seen.back() != e.Position()))
-      seen.push_back(e.Position() - 512);
-  }
+  Harness h(src, kPlayBackward, std::int64_t(base) + part.Last(), base + std::uint64_t(part.at[4]));
+  const auto seen = h.BodiesRead([&] { return h.c.playState == kPlayGoToStart; });
   // Backward from record 4 through its links, each at its place past 4 GiB.
   ASSERT_GE(seen.size(), 4u);
-  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(seen[i], std::int64_t(base) + part.at[4 - i]) << i;
-  EXPECT_GT(c.sliderPos.load(), 700);
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(seen[i], base + std::uint64_t(part.at[4 - i])) << i;
+  EXPECT_GT(h.c.sliderPos.load(), 700);
 }
 
 TEST(FrameStreamEngine, AudioOnlyRecordsHandTheirBlocksOverOnceEachAndShowNoPicture) {
@@ -629,31 +633,11 @@ class FileSource : public FrameSource {
   std::uint64_t pos_ = 0;
 };
 
-// Plays a written part on the test's thread with a manual clock.
-struct WrittenPlayer {
-  WrittenPlayer(const playertest::WrittenPart& part, PlayState state) : src(part.path) {
-    c.playState = state;
-    c.run = 1;
-    params = {&c, std::int64_t(part.lastOffset), 16, part.path.string(), &view, &pictures, &src,
-              [this](int ms) { clock.Advance(ms); }};
-    src.Seek(part.firstOffset);
-  }
-  Outcome Play(int maxPasses = 200000) {
-    FrameStreamEngine e(params);
-    e.Begin();
-    for (int i = 0; i < maxPasses; ++i) {
-      if (!e.Pass()) return e.End(), Outcome::Ended;
-      if (c.playState == kPlayPause) return Outcome::Paused;
-    }
-    return Outcome::Stuck;
-  }
-  plat::testing::ManualClock clock;
-  const std::int64_t startMs = clock.NowMs();
-  PlaybackControls c;
-  StreamView view{&clock};
-  FramePictures pictures{c, view};
+// A written part, read with pread.
+struct WrittenPlayer : Harness {
+  WrittenPlayer(const playertest::WrittenPart& part, PlayState state)
+      : Harness(src, state, std::int64_t(part.lastOffset), part.firstOffset), src(part.path) {}
   FileSource src;
-  PlaybackThreadParams params;
 };
 
 class WrittenBackups : public ::testing::Test {
@@ -737,34 +721,15 @@ TEST_F(WrittenBackups, ThroughTheWindowedReaderAPartOfMoreThan4GiBPlaysBothWays)
     ASSERT_TRUE(reader.OpenMapped(b.parts[0].path));
     ASSERT_TRUE(reader.IsMapped());
     ReaderSource src(reader);
-    plat::testing::ManualClock clock;
-    PlaybackControls c;
-    StreamView view(&clock);
-    FramePictures pictures(c, view);
-    c.playState = state;
-    c.run = 1;
-    const std::uint64_t from = state == kPlayForward ? records[0].offset : records[8].offset;
-    ASSERT_TRUE(src.Seek(from));
-    FrameStreamEngine e({&c, std::int64_t(b.parts[0].lastOffset), 16, "", &view, &pictures, &src,
-                         [&](int ms) { clock.Advance(ms); }});
-    e.Begin();
-    std::vector<std::uint64_t> headers;
-    for (int i = 0; i < 100000 && c.playState != kPlayPause && c.playState != kPlayGoToStart; ++i) {
-      ASSERT_TRUE(e.Pass());
-      if (e.CurrentStage() == FrameStreamEngine::kReadBody) {
-        const std::uint64_t h = std::uint64_t(e.Position()) - 512;
-        if (headers.empty() || headers.back() != h) headers.push_back(h);
-      }
-    }
+    const bool forward = state == kPlayForward;
+    Harness h(src, state, std::int64_t(b.parts[0].lastOffset), records[forward ? 0 : 8].offset);
+    const auto headers =
+        h.BodiesRead([&] { return h.c.playState == kPlayPause || h.c.playState == kPlayGoToStart; });
     std::vector<std::uint64_t> want;
-    if (state == kPlayForward) {
-      for (int i = 0; i <= 8; ++i) want.push_back(records[std::size_t(i)].offset);
-    } else {
-      for (int i = 8; i >= 0; --i) want.push_back(records[std::size_t(i)].offset);
-    }
+    for (int i = 0; i <= 8; ++i) want.push_back(records[std::size_t(forward ? i : 8 - i)].offset);
     EXPECT_EQ(headers, want);
-    EXPECT_FALSE(view.tiles.empty());
-    e.End();
+    EXPECT_FALSE(h.view.tiles.empty());
+    h.Engine().End();
     EXPECT_FALSE(reader.IsMapped());
   }
 }
