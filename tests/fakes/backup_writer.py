@@ -8,7 +8,8 @@ word-reversed data, audio block, part files), independently of the player.
 
 writes the part files into FOLDER and the manifest: as JSON to --manifest,
 as lines to --lines (one "part ..." or "record ..." line per item, of
-key=value pairs, a part's path last), else as JSON on stdout.
+key=value pairs, lists joined by "," and lists of lists by "/", a part's
+path last), else as JSON on stdout.
 From Python: write_backup(folder, description) -> manifest.
 
 Description (every key optional):
@@ -22,6 +23,7 @@ Description (every key optional):
   start [2024,1,2,3,4,5]    time of the first record
   seconds_per_record 1      time step from one record to the next
   sector_base 4096          own sector number = sector_base + offset / 512
+  min_sectors 7             picture records padded to this many sectors
   cs_mod4 null              codestream length modulo 4 (null: made even)
   texture false             striped pictures instead of flat colours
   rate null                 opj_compress compression ratio (-r); null: lossless
@@ -35,19 +37,27 @@ cut (cut the file short at this offset), patches [{at, hex}] (bytes written
 over the file at the end, at < 0 from the size), part_audio (+220 of the first
 record; default 1 when the model is of generation 3 and a record carries
 audio), records [record, ...].
-A record: kind "plain" | "pair" | "quad" | "field" | "audio" | "empty", or
-"frame" for two field records (first, then second);
+A record: kind "plain" | "pair" | "quad" | "field" (a picture record),
+"frame" (two field records, first then second), "audio" (an audio-only
+record: header and AudioBlock, 3 sectors) or "empty" (a header sector
+alone, no picture; extra_sectors adds zero sectors to it);
 channel, repeat (n copies, times going on), field "first"|"second"|"other"
-(sub-header byte F0 / F1 / 00), time [y,m,d,h,mi,s], advance (seconds added
+(sub-header byte F0 / F1 / 00), time [y,m,d,h,mi,s] (later records go on
+from it), advance (seconds added
 before this record), at (file offset; negative: from the part's size),
 gap_sectors (empty sectors before it), color [r,g,b] / colors (one per
 channel of a pair or quad), code (channel code painted, default channel),
-width 720, height (default the field lines; "frame": twice that), texture, rate,
+width 720, height (default the field lines; "frame": twice that), texture, rate, cs_mod4,
+codestream_hex (these bytes as the picture instead of a made one), corrupt
+(codestream bytes spoilt but for the first marker and the end pair), no_eoc
+(the end pair FF D9 zeroed),
 audio {lanes: [hex | length | null] x4, count, seq, mask} (an AudioBlock at
 the end of a picture record), extra_sectors (padding inside the record),
+min_sectors,
 and raw overrides of the header words: marker, model, interval,
 length_sectors, picture_length, group, flags, mask, mask2, word140, word144,
-standard_word, descriptor, seq, lane_mask, own_sector, prev_sector.
+standard_word, descriptor, seq, lane_mask, own_sector, prev_sector, and
+time_high (a value for bits 16-31 of the six date and time words).
 
 Pictures are 720 wide (pairs: two channels of 360; quads: channel + k at
 quarter k, 0 top left, 1 top right, 2 bottom left, 3 bottom right, rows
@@ -59,13 +69,15 @@ each 4-byte group reversed.
 
 import array
 import datetime
+import hashlib
 import json
 import os
 import struct
+import subprocess
 import sys
+import tempfile
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from fake_dvr import cached  # noqa: E402
+CACHE = os.path.join(tempfile.gettempdir(), "corvane_backup_writer_cache")
 
 SECTOR = 512
 HEAD = 0x10000
@@ -74,6 +86,10 @@ MARKER = 0xFFFFFFFA
 FLAG_PAIR, FLAG_QUAD, FLAG_FULL = 1, 2, 4
 AUDIO_IN_RECORD, AUDIO_ONLY = 0x8000, 0xC000
 AUDIO_BLOCK = 1024
+# The player shows no picture from a record of 6 sectors or fewer (and takes
+# one of 3 for audio only), so picture records are padded to 7 at least, as
+# a camera's pictures are larger anyway.
+MIN_PICTURE_SECTORS = 7
 FIELD_BYTE = {"first": 0xF0, "second": 0xF1, "other": 0x00}
 
 PALETTE = [(200, 40, 40), (40, 180, 40), (40, 60, 200), (200, 180, 30),
@@ -81,6 +97,53 @@ PALETTE = [(200, 40, 40), (40, 180, 40), (40, 60, 200), (200, 180, 30),
            (90, 30, 30), (30, 90, 30), (30, 30, 90), (90, 90, 30),
            (90, 30, 90), (30, 90, 90), (160, 200, 100), (100, 160, 220)]
 WHITE, BLACK = (255, 255, 255), (0, 0, 0)
+
+TOP_KEYS = {"name", "model", "standard", "interval", "group", "quality", "mask", "start", "seconds_per_record",
+            "sector_base", "min_sectors", "cs_mod4", "texture", "rate", "write_order", "parts"}
+PART_KEYS = {"ext", "name", "missing", "model", "head_hex", "head_size", "size", "cut", "patches", "part_audio",
+             "records"}
+RECORD_KEYS = {"kind", "channel", "repeat", "field", "time", "advance", "at", "gap_sectors", "color", "colors", "code",
+               "width", "height", "texture", "rate", "cs_mod4", "codestream_hex", "corrupt", "no_eoc", "audio", "extra_sectors",
+               "min_sectors", "quality", "marker", "model", "interval", "length_sectors", "picture_length", "group",
+               "flags", "mask", "mask2", "word140", "word144", "standard_word", "descriptor", "seq", "lane_mask",
+               "own_sector", "prev_sector", "time_high"}
+AUDIO_KEYS = {"lanes", "count", "seq", "mask"}
+KINDS = {"plain", "pair", "quad", "field", "frame", "audio", "empty"}
+
+
+class DescriptionError(Exception):
+    pass
+
+
+def check_description(desc):
+    """Refuses keys and values the writer does not know, so that a typing
+    mistake in a test's description cannot pass as a different file."""
+    def keys(obj, allowed, where):
+        if not isinstance(obj, dict):
+            raise DescriptionError("%s is not an object" % where)
+        unknown = sorted(set(obj) - allowed)
+        if unknown:
+            raise DescriptionError("%s: unknown key %s" % (where, ", ".join(unknown)))
+
+    keys(desc, TOP_KEYS, "description")
+    if desc.get("standard", "ntsc") not in ("ntsc", "pal"):
+        raise DescriptionError("standard must be ntsc or pal")
+    parts = desc.get("parts", [{}])
+    if sorted(desc.get("write_order", range(len(parts)))) != list(range(len(parts))):
+        raise DescriptionError("write_order must name every part once")
+    for i, p in enumerate(parts):
+        keys(p, PART_KEYS, "part %d" % i)
+        for j, r in enumerate(p.get("records", [])):
+            where = "part %d record %d" % (i, j)
+            keys(r, RECORD_KEYS, where)
+            if r.get("kind", "plain") not in KINDS:
+                raise DescriptionError("%s: unknown kind %s" % (where, r["kind"]))
+            if r.get("field", "first") not in FIELD_BYTE:
+                raise DescriptionError("%s: field must be first, second or other" % where)
+            if "audio" in r:
+                keys(r["audio"], AUDIO_KEYS, where + " audio")
+            if "at" in r and number(r["at"]) < 0 and "size" not in p:
+                raise DescriptionError("%s: a negative at needs the part's size" % where)
 
 
 def word_reverse(data):
@@ -175,8 +238,32 @@ def add_comment(cs, n):
     return cs[:at] + seg + cs[at:]
 
 
+def compress(ppm, args):
+    """opj_compress's codestream for a picture, kept in a cache folder. Each
+    process writes its own input and output files and moves the result in
+    whole, so that writers running at once never read a half-written file."""
+    key = hashlib.sha1(ppm + " ".join(args).encode()).hexdigest()
+    out = os.path.join(CACHE, key + ".j2k")
+    if not os.path.exists(out):
+        os.makedirs(CACHE, exist_ok=True)
+        src = os.path.join(CACHE, "%s.%d.ppm" % (key, os.getpid()))
+        tmp = os.path.join(CACHE, "%s.%d.tmp.j2k" % (key, os.getpid()))
+        with open(src, "wb") as f:
+            f.write(ppm)
+        try:
+            subprocess.run(["opj_compress", "-i", src, "-o", tmp] + args, check=True,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            os.replace(tmp, out)
+        finally:
+            os.remove(src)
+            if os.path.exists(tmp):
+                os.remove(tmp)
+    with open(out, "rb") as f:
+        return f.read()
+
+
 def codestream(pic, mod4, rate=None):
-    cs = cached([] if rate is None else ["-r", str(rate)], pic.ppm(), ".j2k")
+    cs = compress(pic.ppm(), [] if rate is None else ["-r", str(rate)])
     want = (len(cs) + (len(cs) & 1)) % 4 if mod4 is None else mod4 % 4
     n = (want - (len(cs) + 6)) % 4 or 4   # a COM segment is 6 + n bytes
     return cs if len(cs) % 4 == want else add_comment(cs, n)
@@ -240,7 +327,7 @@ class Writer:
             self.elapsed += self.step
         self.first_time = False
         if "time" in r:
-            return list(r["time"])
+            self.start, self.elapsed = list(r["time"]), 0.0
         return add_seconds(self.start, int(self.elapsed))
 
     def picture(self, r, kind, model, channel):
@@ -259,13 +346,14 @@ class Writer:
         info = {"width": width, "height": height, "code": code,
                 "colors": [list(c) for c in colors[:len(areas)]],
                 "areas": [list(a) for a in areas]}
-        key = json.dumps([info, texture, rate, (model >> 16) & 0xFF, model & 0xFF, self.desc.get("cs_mod4")])
+        mod4 = r.get("cs_mod4", self.desc.get("cs_mod4"))
+        key = json.dumps([info, texture, rate, (model >> 16) & 0xFF, model & 0xFF, mod4])
         if key not in self.pictures:
             pic = Picture(width, height, colors[0])
             for (x, y, w, h), c in zip(areas, colors + colors[-1:] * 4):
                 pic.fill(x, y, w, h, c, texture)
             paint_channel_code(pic, code, model)
-            self.pictures[key] = codestream(pic, self.desc.get("cs_mod4"), rate)
+            self.pictures[key] = codestream(pic, mod4, rate)
         return self.pictures[key], info
 
     def record(self, r, part_model, t):
@@ -279,7 +367,6 @@ class Writer:
         h = bytearray(SECTOR)
         entry = {"kind": kind, "channel": channel, "time": t, "flags": flags, "model": model}
         descriptor = 0
-        body = b""
         audio = None
         if kind == "audio":
             audio, ainfo = audio_block(r.get("audio", {}))
@@ -288,32 +375,43 @@ class Writer:
             entry["field"] = None
             picture_length = 0
         elif kind == "empty":
-            stored = word_reverse(bytes(16))
-            entry["field"] = "other"
+            stored = b""
+            entry["field"] = None
             picture_length = 0
         else:
-            cs, pinfo = self.picture(r, kind, model, channel)
+            if "codestream_hex" in r:
+                cs, pinfo = bytes.fromhex(r["codestream_hex"]), {}
+            else:
+                cs, pinfo = self.picture(r, kind, model, channel)
+            if r.get("corrupt"):
+                # Keeps the first marker and the end pair, spoils the rest.
+                cs = cs[:2] + bytes(b ^ 0x5A for b in cs[2:-2]) + cs[-2:]
+            if r.get("no_eoc") and cs.endswith(b"\xff\xd9"):
+                cs = cs[:-2] + b"\0\0"
             entry.update(pinfo)
             field = r.get("field", "first")
             entry["field"] = field
             sub = bytes([0xFF, 0xFF, 0xFF, FIELD_BYTE[field]]) + bytes(12)  # stored F0 FF FF FF
-            body = word_reverse(cs)
             picture_length = len(cs)
             entry["codestream_length"] = len(cs)
-            eoc = len(cs) - 1
-            entry["eoc_offset"] = SECTOR + 16 + 4 * (eoc // 4) + 3 - eoc % 4
+            if cs.endswith(b"\xff\xd9"):
+                eoc = len(cs) - 1
+                entry["eoc_offset"] = SECTOR + 16 + 4 * (eoc // 4) + 3 - eoc % 4
             if "audio" in r:
                 audio, ainfo = audio_block(r["audio"])
                 descriptor = AUDIO_IN_RECORD | (ainfo["count"] & 0xFF)
                 picture_length += 4 * (ainfo["count"] & 0xFF)
-            stored = word_reverse(sub) + body
+            stored = word_reverse(sub + cs)
         if audio is not None:
             self.seq += 1
             ainfo["seq"] = number(r.get("audio", {}).get("seq", r.get("seq", self.seq)))
             ainfo["descriptor"] = number(r.get("descriptor", descriptor))
             entry["audio"] = ainfo
         size = SECTOR + len(stored) + (AUDIO_BLOCK if audio is not None and kind != "audio" else 0)
-        sectors = (size + SECTOR - 1) // SECTOR + number(r.get("extra_sectors", 0))
+        sectors = (size + SECTOR - 1) // SECTOR
+        if kind not in ("audio", "empty"):
+            sectors = max(sectors, number(r.get("min_sectors", self.desc.get("min_sectors", MIN_PICTURE_SECTORS))))
+        sectors += number(r.get("extra_sectors", 0))
         data = bytearray(sectors * SECTOR)
         data[SECTOR:SECTOR + len(stored)] = stored
         if audio is not None and kind != "audio":
@@ -322,7 +420,8 @@ class Writer:
         picture_length = number(r.get("picture_length", picture_length))
         group = number(r.get("group", self.desc.get("group", 1)))
         standard = number(r.get("standard_word", PAL if self.pal else NTSC))
-        words = {0: number(r.get("marker", MARKER)), 4: model, 12: number(r.get("interval", self.desc.get("interval", 2))),
+        interval = number(r.get("interval", self.desc.get("interval", 2)))
+        words = {0: number(r.get("marker", MARKER)), 4: model, 12: interval,
                  60: picture_length, 64: length, 72: group, 92: channel,
                  96: t[0] - 1996, 100: t[1], 104: t[2], 108: t[3], 112: t[4], 116: t[5],
                  128: flags, 132: number(r.get("mask", self.desc.get("mask", 0))),
@@ -331,6 +430,10 @@ class Writer:
         if audio is not None:
             words[212] = entry["audio"]["seq"]
             words[216] = number(r.get("lane_mask", entry["audio"]["mask"]))
+        # Only the low 16 bits of the date and time words count.
+        high = number(r.get("time_high", 0)) << 16
+        for off in range(96, 120, 4):
+            words[off] = (words[off] & 0xFFFF) | high
         for off, v in words.items():
             struct.pack_into("<I", h, off, v & 0xFFFFFFFF)
         data[:SECTOR] = h
@@ -338,10 +441,11 @@ class Writer:
                       "group": group, "marker": words[0], "standard": standard})
         return data, entry
 
-    def write_part(self, path, part, index, records_out):
+    def lay_out_part(self, part, index):
+        """The records of a part with their file offsets and manifest
+        entries: [(offset, bytes, entry)]."""
         model = number(part.get("model", self.model))
-        size = part.get("size")
-        size = None if size is None else number(size)
+        size = None if part.get("size") is None else number(part["size"])
         items = []
         for r in part.get("records", []):
             for _ in range(int(r.get("repeat", 1))):
@@ -351,34 +455,39 @@ class Writer:
                     items.append(r)
         pos = number(part.get("head_size", HEAD))
         prev = 0
-        entries = []
+        laid = []
+        for r in items:
+            data, e = self.record(r, model, self.next_time(r))
+            if "at" in r:
+                at = number(r["at"])
+                pos = at + size if at < 0 else at
+            pos += SECTOR * number(r.get("gap_sectors", 0))
+            own = number(r.get("own_sector", self.sector_base + pos // SECTOR))
+            prev_s = number(r.get("prev_sector", prev))
+            struct.pack_into("<IIII", data, 44, prev_s >> 32, prev_s & 0xFFFFFFFF, own >> 32, own & 0xFFFFFFFF)
+            if not laid:
+                audio = any("audio" in x or x.get("kind") == "audio" for x in items)
+                flag = number(part.get("part_audio", 1 if audio and (model >> 16) & 0xFF == 3 else 0))
+                struct.pack_into("<I", data, 220, flag)
+                e["part_audio"] = flag
+            e.update({"part": index, "offset": pos, "own_sector": own, "prev_sector": prev_s})
+            if "eoc_offset" in e:
+                e["eoc_offset"] += pos
+            laid.append((pos, data, e))
+            prev = own
+            pos += len(data)
+        return laid
+
+    @staticmethod
+    def write_part(path, part, laid):
+        """Writes a laid-out part; returns the file's size."""
+        size = None if part.get("size") is None else number(part["size"])
         with open(path, "wb") as f:
             head = bytes.fromhex(part.get("head_hex", ""))
-            f.write(head + bytes(max(0, pos - len(head))))
-            for r in items:
-                t = self.next_time(r)
-                data, e = self.record(r, model, t)
-                if "at" in r:
-                    at = number(r["at"])
-                    pos = at + size if at < 0 else at
-                pos += SECTOR * number(r.get("gap_sectors", 0))
-                own = self.sector_base + pos // SECTOR
-                own = number(r.get("own_sector", own))
-                prev_s = number(r.get("prev_sector", prev))
-                struct.pack_into("<IIII", data, 44, prev_s >> 32, prev_s & 0xFFFFFFFF, own >> 32, own & 0xFFFFFFFF)
-                if not entries:
-                    audio = any("audio" in x or x.get("kind") == "audio" for x in items)
-                    flag = number(part.get("part_audio", 1 if audio and (model >> 16) & 0xFF == 3 else 0))
-                    struct.pack_into("<I", data, 220, flag)
-                    e["part_audio"] = flag
+            f.write(head + bytes(max(0, number(part.get("head_size", HEAD)) - len(head))))
+            for pos, data, _ in laid:
                 f.seek(pos)
                 f.write(data)
-                e.update({"part": index, "offset": pos, "own_sector": own, "prev_sector": prev_s})
-                if "eoc_offset" in e:
-                    e["eoc_offset"] += pos
-                entries.append(e)
-                prev = own
-                pos += len(data)
             for patch in part.get("patches", []):
                 at = number(patch["at"])
                 f.seek(at + size if at < 0 else at)
@@ -390,44 +499,42 @@ class Writer:
             if "cut" in part:
                 end = min(end, number(part["cut"]))
                 f.truncate(end)
-        for e in entries:
-            e["complete"] = e["offset"] + e["occupied"] * SECTOR <= end
-        records_out.extend(entries)
-        return end, entries
+        for pos, _, e in laid:
+            e["complete"] = pos + e["occupied"] * SECTOR <= end
+        return end
 
     def write(self, folder):
         os.makedirs(folder, exist_ok=True)
         parts = self.desc.get("parts", [{}])
         name = self.desc.get("name", "backup")
-        plan = []
+        manifest = {"parts": [], "records": []}
+        laid = []
+        # Times run on in part order, whatever order the files are made in.
         for i, p in enumerate(parts):
             ext = p.get("ext", ".rqz" if i == 0 else ".RQ%d" % (i - 1))
-            plan.append((i, p, os.path.join(folder, p.get("name", name) + ext), ext))
-        order = self.desc.get("write_order", list(range(len(plan))))
-        manifest = {"parts": [None] * len(plan), "records": []}
-        per_part = {}
-        for i in order:
-            index, p, path, ext = plan[i]
-            info = {"index": index, "path": os.path.abspath(path), "ext": ext, "written": not p.get("missing", False)}
-            if info["written"]:
-                size, entries = self.write_part(path, p, index, [])
-                per_part[index] = entries
-                info["size"] = size
-                info["records"] = len(entries)
-                if entries:
-                    info["first_offset"] = entries[0]["offset"]
-                    info["last_offset"] = entries[-1]["offset"]
-                    info["start"] = entries[0]["time"]
-                    info["end"] = entries[-1]["time"]
-            manifest["parts"][index] = info
-        for index in sorted(per_part):
-            manifest["records"].extend(per_part[index])
+            path = os.path.abspath(os.path.join(folder, p.get("name", name) + ext))
+            written = not p.get("missing", False)
+            manifest["parts"].append({"index": i, "path": path, "ext": ext, "written": written})
+            laid.append(self.lay_out_part(p, i) if written else [])
+        for i in self.desc.get("write_order", range(len(parts))):
+            info = manifest["parts"][i]
+            if not info["written"]:
+                continue
+            entries = [e for _, _, e in laid[i]]
+            info["size"] = self.write_part(info["path"], parts[i], laid[i])
+            info["records"] = len(entries)
+            if entries:
+                info.update({"first_offset": entries[0]["offset"], "last_offset": entries[-1]["offset"],
+                             "start": entries[0]["time"], "end": entries[-1]["time"]})
+        for part in laid:
+            manifest["records"].extend(e for _, _, e in part)
         return manifest
 
 
 def write_backup(folder, description):
     """Writes the backup that `description` (a dict) describes into `folder`
     and returns its manifest."""
+    check_description(description)
     return Writer(description).write(folder)
 
 
@@ -435,8 +542,10 @@ def as_lines(manifest):
     def fmt(v):
         if v is None:
             return ""
+        if isinstance(v, list) and v and isinstance(v[0], list):
+            return "/".join(fmt(x) for x in v)
         if isinstance(v, list):
-            return ",".join("" if x is None else fmt(x) for x in v)
+            return ",".join(fmt(x) for x in v)
         if isinstance(v, dict):
             return ";".join("%s:%s" % (k, fmt(x)) for k, x in v.items())
         if isinstance(v, bool):
@@ -448,7 +557,7 @@ def as_lines(manifest):
         keys = [k for k in p if k != "path"]
         out.append("part " + " ".join("%s=%s" % (k, fmt(p[k])) for k in keys) + " path=" + p["path"])
     for r in manifest["records"]:
-        flat = {k: v for k, v in r.items() if k not in ("areas", "colors", "audio")}
+        flat = {k: v for k, v in r.items() if k != "audio"}
         for k, v in r.get("audio", {}).items():
             if k == "lanes":
                 flat.update(("audio_lane%d" % n, x or "") for n, x in enumerate(v))
@@ -469,9 +578,17 @@ def main():
     if len(args) != 2:
         sys.stderr.write(__doc__)
         return 2
-    with open(args[0]) as f:
-        desc = json.load(f)
-    manifest = write_backup(args[1], desc)
+    try:
+        with open(args[0]) as f:
+            desc = json.load(f)
+    except (OSError, ValueError) as e:
+        sys.stderr.write("backup_writer: %s: %s\n" % (args[0], e))
+        return 2
+    try:
+        manifest = write_backup(args[1], desc)
+    except DescriptionError as e:
+        sys.stderr.write("backup_writer: %s\n" % e)
+        return 2
     if "--manifest" in outputs:
         with open(outputs["--manifest"], "w") as f:
             json.dump(manifest, f, indent=1)

@@ -38,6 +38,20 @@ class ManifestItem {
     return out;
   }
   std::vector<std::uint8_t> Bytes(const std::string& key) const { return linktest::FromHex(Text(key)); }
+  // "a,b,c/d,e,f" as lists of N numbers.
+  template <std::size_t N>
+  std::vector<std::array<int, N>> Lists(const std::string& key) const {
+    std::vector<std::array<int, N>> out;
+    std::stringstream ss(Text(key));
+    for (std::string item; std::getline(ss, item, '/');) {
+      std::array<int, N> a{};
+      std::stringstream is(item);
+      std::size_t i = 0;
+      for (std::string v; i < N && std::getline(is, v, ','); ++i) a[i] = v.empty() ? 0 : std::stoi(v);
+      out.push_back(a);
+    }
+    return out;
+  }
 };
 
 using RecordTime = std::array<int, 6>;  // year, month, day, hour, minute, second
@@ -60,10 +74,16 @@ struct WrittenRecord {
   std::uint32_t flags = 0;         // PictureFlags
   std::uint32_t pictureLength = 0;     // header +60
   std::uint32_t codestreamLength = 0;  // bytes of JPEG 2000 data
-  std::uint64_t eocOffset = 0;     // file offset of the stored end pair D9 FF
+  std::uint64_t eocOffset = 0;     // file offset of the stored D9 of the end pair: D9 FF there unless
+                                   // the codestream length is 1 modulo 4; 0 without an end pair
   std::uint32_t group = 0;
   std::uint64_t ownSector = 0, prevSector = 0;
   int width = 0, height = 0, code = 0;
+  // Each channel's area of the picture (x, y, w, h; rows from the top) and
+  // its colour (r, g, b): one for plain pictures and fields, 2 for a pair, 4
+  // for a quad, in channel order.
+  std::vector<std::array<int, 4>> areas;
+  std::vector<std::array<int, 3>> colors;
   bool complete = false;           // the whole record lies inside the file
   bool audio = false;
   std::uint32_t audioSeq = 0, audioCount = 0, audioMask = 0, audioDescriptor = 0;
@@ -150,6 +170,8 @@ inline WrittenBackup ReadManifestLines(const std::filesystem::path& file) {
       r.width = int(m.Number("width"));
       r.height = int(m.Number("height"));
       r.code = int(m.Number("code"));
+      r.areas = m.Lists<4>("areas");
+      r.colors = m.Lists<3>("colors");
       r.complete = m.Number("complete") != 0;
       r.audio = m.Has("audio_seq");
       r.audioSeq = std::uint32_t(m.Number("audio_seq"));

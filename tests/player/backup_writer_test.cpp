@@ -129,14 +129,6 @@ int ReadCode27(const Rgb& p, bool sixteen) {
   return 0;
 }
 
-std::array<int, 3> Palette(int channel) {
-  static const int p[16][3] = {{200, 40, 40}, {40, 180, 40}, {40, 60, 200},  {200, 180, 30},
-                               {180, 40, 180}, {30, 180, 180}, {120, 120, 120}, {230, 120, 30},
-                               {90, 30, 30},  {30, 90, 30},  {30, 30, 90},   {90, 90, 30},
-                               {90, 30, 90},  {30, 90, 90},  {160, 200, 100}, {100, 160, 220}};
-  return {p[channel % 16][0], p[channel % 16][1], p[channel % 16][2]};
-}
-
 class BackupWriterTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -178,9 +170,10 @@ TEST_F(BackupWriterTest, RecordsFollowTheHeadAreaWithTheirHeaderFields) {
     EXPECT_EQ(Le32(h, 12), 4u);
     EXPECT_EQ(Le32(h, 60), r.codestreamLength);
     EXPECT_EQ(Le32(h, 64), r.occupied);
-    // The record is as long as its header, sub-header and picture need.
+    // The record holds its header, sub-header and picture, and is longer
+    // than the 6 sectors of records that carry no picture.
     EXPECT_GE(Le32(h, 64) * 512, 528 + r.codestreamLength);
-    EXPECT_LT(Le32(h, 64) * 512, 528 + r.codestreamLength + 512);
+    EXPECT_GE(Le32(h, 64), 7u);
     EXPECT_EQ(Le32(h, 72), 2u);
     EXPECT_EQ(int(Le32(h, 92)), r.channel);
     const RecordTime t{int(Le32(h, 96)) + 1996, int(Le32(h, 100)), int(Le32(h, 104)),
@@ -249,6 +242,7 @@ TEST_P(BackupWriterPictureTest, DecodesWithItsChannelCodeAndLayout) {
   const Rgb p = Decode(Codestream(b, r), tmp_);
   ASSERT_EQ(p.width, 720);
   ASSERT_EQ(p.height, c.height);
+  EXPECT_LE(r.occupied, 101u);  // what the player reads as one picture record
   const std::string model = c.model;
   const bool cells = model[2] == '1' || model[2] == '3';  // generation digit of "0xG00CC"
   EXPECT_EQ(cells ? ReadCode4(p) : ReadCode27(p, c.sixteen), c.channel);
@@ -258,19 +252,21 @@ TEST_P(BackupWriterPictureTest, DecodesWithItsChannelCodeAndLayout) {
   EXPECT_EQ(HeaderWord(b, r, 128) & 7, layout);
   EXPECT_EQ(HeaderWord(b, r, 188), std::string(c.standard) == "pal" ? 0xFFFF0001u : 0xFFFF0000u);
   if (!c.exactColours) return;
-  // Colours away from the code rows.
-  const int y1 = c.height / 4, y2 = c.height * 3 / 4;
-  if (kind == "pair") {
-    EXPECT_EQ(p.At(100, y1), Palette(c.channel));
-    EXPECT_EQ(p.At(600, y2), Palette(c.channel + 1));
-  } else if (kind == "quad") {
-    EXPECT_EQ(p.At(100, y1), Palette(c.channel));
-    EXPECT_EQ(p.At(600, y1), Palette(c.channel + 1));
-    EXPECT_EQ(p.At(100, y2), Palette(c.channel + 2));
-    EXPECT_EQ(p.At(600, y2), Palette(c.channel + 3));
-  } else {
-    EXPECT_EQ(p.At(100, y1), Palette(c.channel));
-    EXPECT_EQ(p.At(600, y2), Palette(c.channel));
+  // Each channel's colour where the layout puts it, away from the code rows:
+  // a pair side by side, a quad's quarters in reading order.
+  const int top = c.height / 4, bottom = c.height * 3 / 4;
+  std::vector<std::array<int, 2>> spots = {{100, top}, {600, bottom}};
+  if (kind == "pair") spots = {{100, bottom}, {600, top}};
+  if (kind == "quad") spots = {{100, top}, {600, top}, {100, bottom}, {600, bottom}};
+  const std::size_t channels = kind == "pair" ? 2 : kind == "quad" ? 4 : 1;
+  ASSERT_EQ(r.colors.size(), channels);
+  ASSERT_EQ(r.areas.size(), channels);
+  for (std::size_t k = 0; k < spots.size(); ++k) {
+    const std::size_t ch = std::min(k, channels - 1);
+    EXPECT_EQ(p.At(spots[k][0], spots[k][1]), r.colors[ch]) << k;
+    const auto& a = r.areas[ch];
+    EXPECT_TRUE(spots[k][0] >= a[0] && spots[k][0] < a[0] + a[2] && spots[k][1] >= a[1] && spots[k][1] < a[1] + a[3]) << k;
+    for (std::size_t other = 0; other < ch; ++other) EXPECT_NE(r.colors[other], r.colors[ch]);
   }
 }
 
@@ -291,9 +287,29 @@ INSTANTIATE_TEST_SUITE_P(
                                   R"(, "height": "frame", "texture": true, "rate": 30)", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-}  // namespace
-
-namespace {
+// Every channel number paints a code that reads back as that channel, in
+// each layout and table.
+TEST_F(BackupWriterTest, EveryChannelCodeReadsBack) {
+  if (!plat::testing::HaveTool("opj_decompress")) GTEST_SKIP() << "opj_decompress is not installed";
+  struct Layout {
+    const char* model;
+    int channels;
+    bool cells;
+  };
+  for (const Layout& l : {Layout{"0x30016", 16, true}, Layout{"0x20016", 16, false}, Layout{"0x20008", 8, false}}) {
+    SCOPED_TRACE(l.model);
+    std::string records;
+    for (int ch = 0; ch < 16; ++ch) records += (ch ? ", " : "") + std::string(R"({"channel": )") + std::to_string(ch) + "}";
+    const auto b = Write(std::string(R"({"model": ")") + l.model + R"(", "parts": [{"records": [)" + records + "]}]}");
+    ASSERT_TRUE(b.ok);
+    ASSERT_EQ(b.records.size(), 16u);
+    for (int ch = 0; ch < l.channels; ++ch) {
+      const Rgb p = Decode(Codestream(b, b.records[std::size_t(ch)]), tmp_);
+      ASSERT_EQ(p.width, 720);
+      EXPECT_EQ(l.cells ? ReadCode4(p) : ReadCode27(p, l.channels == 16), ch);
+    }
+  }
+}
 
 // Lane k of a word-restored audio block is byte k of each 4-byte group; it
 // ends at a group whose lane byte is 0x80 when the next group's is too.
@@ -373,6 +389,28 @@ TEST_F(BackupWriterTest, AFrameIsTwoFieldRecordsTellingFirstFromSecond) {
   EXPECT_EQ(ReadCode4(second), 9);
 }
 
+// A description the writer does not understand writes nothing and fails,
+// rather than passing as some other file.
+TEST_F(BackupWriterTest, RefusesDescriptionsItDoesNotKnow) {
+  const char* const bad[] = {
+      R"({"parts": [{"records": [{"kind": "plian"}]}]})",
+      R"({"parts": [{"records": [{"kind": "quad", "chanel": 3}]}]})",
+      R"({"partz": []})",
+      R"({"standard": "secam"})",
+      R"({"parts": [{"records": [{"kind": "field", "field": "third"}]}]})",
+      R"({"parts": [{"records": [{"kind": "plain", "at": -4096}]}]})",
+      R"({"write_order": [0, 0], "parts": [{}, {}]})",
+      R"({"parts": [{"records": [{"audio": {"lane": [1]}}]}]})",
+      R"(not json)",
+  };
+  for (const char* json : bad) {
+    SCOPED_TRACE(json);
+    const auto b = Write(json);
+    EXPECT_FALSE(b.ok);
+    EXPECT_FALSE(std::filesystem::exists(b.folder / "backup.rqz"));
+  }
+}
+
 // Damaged and unusual files: each description and what must be in the files.
 struct FileCase {
   const char* name;
@@ -403,6 +441,39 @@ const FileCase kFileCases[] = {
        for (std::size_t i = 1; i < b.records.size(); ++i)
          EXPECT_EQ(b.records[i].offset, b.records[i - 1].offset + b.records[i - 1].occupied * 512u);
      }},
+    {"RecordSizes", R"({"model": "0x30004", "parts": [{"records": [{"kind": "plain"}, {"kind": "plain", "min_sectors": 0},
+        {"kind": "plain", "min_sectors": 20}, {"kind": "empty"}, {"kind": "empty", "extra_sectors": 5}, {"kind": "audio"}]}]})",
+     [](const WrittenBackup& b) {
+       ASSERT_EQ(b.records.size(), 6u);
+       const std::uint32_t needed = (528 + b.records[1].codestreamLength + 511) / 512;
+       const std::uint32_t expected[] = {7, needed, 20, 1, 6, 3};
+       for (std::size_t i = 0; i < 6; ++i) {
+         SCOPED_TRACE(i);
+         EXPECT_EQ(HeaderWord(b, b.records[i], 64), expected[i]);
+         if (i > 0) {
+           EXPECT_EQ(b.records[i].offset, b.records[i - 1].offset + expected[i - 1] * 512u);
+         }
+       }
+       EXPECT_LT(needed, 7u);
+       EXPECT_EQ(HeaderWord(b, b.records[3], 60), 0u);
+       EXPECT_EQ(HeaderWord(b, b.records[4], 512), 0u);  // zero sectors after an empty header
+     }},
+    {"OutOfRangeHeaderWords", R"({"parts": [{"records": [
+        {"kind": "plain", "channel": 20, "code": 4, "interval": 0, "time_high": 43981, "time": [2024, 12, 31, 23, 59, 58]},
+        {"kind": "plain", "channel": 3, "standard_word": 7, "descriptor": "0x3000"}]}]})",
+     [](const WrittenBackup& b) {
+       ASSERT_EQ(b.records.size(), 2u);
+       const auto& r = b.records[0];
+       EXPECT_EQ(HeaderWord(b, r, 92), 20u);
+       EXPECT_EQ(r.code, 4);
+       EXPECT_EQ(HeaderWord(b, r, 12), 0u);
+       const std::uint32_t words[] = {2024 - 1996, 12, 31, 23, 59, 58};
+       for (std::size_t k = 0; k < 6; ++k) EXPECT_EQ(HeaderWord(b, r, 96 + 4 * k), 0xABCD0000u | words[k]) << k;
+       EXPECT_EQ(HeaderWord(b, b.records[1], 188), 7u);
+       EXPECT_EQ(HeaderWord(b, b.records[1], 208), 0x3000u);
+       EXPECT_EQ(HeaderWord(b, b.records[1], 104), 31u);  // the time goes on from the given one
+       EXPECT_EQ(HeaderWord(b, b.records[1], 116), 59u);
+     }},
     {"MissingAndLowerCaseParts", R"({"parts": [{"records": [{"kind": "plain"}]}, {"missing": true},
         {"records": [{"kind": "plain"}]}, {"ext": ".rq2", "records": [{"kind": "plain"}]}]})",
      [](const WrittenBackup& b) {
@@ -427,6 +498,8 @@ const FileCase kFileCases[] = {
        for (int i = 0; i < 3; ++i) {
          EXPECT_EQ(b.records[std::size_t(i)].part, i);
          EXPECT_EQ(int(HeaderWord(b, b.records[std::size_t(i)], 92)), i);
+         // Times run on in part order, not in the order the files were made.
+         EXPECT_EQ(int(HeaderWord(b, b.records[std::size_t(i)], 116)), 5 + i);
        }
        // Written last, the first part is the newest file.
        EXPECT_GE(std::filesystem::last_write_time(b.parts[0].path), std::filesystem::last_write_time(b.parts[2].path));
@@ -453,6 +526,48 @@ const FileCase kFileCases[] = {
        ASSERT_EQ(b.records.size(), 1u);
        EXPECT_EQ(b.records[0].offset, 0x10000u);
        EXPECT_EQ(HeaderWord(b, b.records[0], 92), 31u);
+     }},
+    {"DamagedPictures", R"({"parts": [{"records": [{"kind": "plain", "channel": 4},
+        {"kind": "plain", "channel": 4, "corrupt": true}, {"kind": "plain", "channel": 4, "no_eoc": true},
+        {"kind": "plain", "codestream_hex": "ff4f0102ffd9"}]}]})",
+     [](const WrittenBackup& b) {
+       ASSERT_EQ(b.records.size(), 4u);
+       const Bytes good = Codestream(b, b.records[0]);
+       const Bytes spoilt = Codestream(b, b.records[1]);
+       const Bytes open = Codestream(b, b.records[2]);
+       ASSERT_EQ(spoilt.size(), good.size());
+       ASSERT_EQ(open.size(), good.size());
+       EXPECT_EQ(Bytes(spoilt.begin(), spoilt.begin() + 2), Bytes(good.begin(), good.begin() + 2));
+       EXPECT_EQ(Bytes(spoilt.end() - 2, spoilt.end()), (Bytes{0xFF, 0xD9}));
+       EXPECT_NE(spoilt, good);
+       EXPECT_EQ(Bytes(open.end() - 2, open.end()), (Bytes{0, 0}));
+       EXPECT_EQ(Bytes(open.begin(), open.end() - 2), Bytes(good.begin(), good.end() - 2));
+       EXPECT_EQ(b.records[2].eocOffset, 0u);  // no end pair to point at
+       EXPECT_EQ(Codestream(b, b.records[3]), (Bytes{0xFF, 0x4F, 0x01, 0x02, 0xFF, 0xD9}));
+       EXPECT_EQ(HeaderWord(b, b.records[3], 60), 6u);
+       EXPECT_EQ(HeaderWord(b, b.records[3], 64), 7u);
+     }},
+    {"CodestreamLengthModulo4", R"({"parts": [{"records": [{"channel": 1, "cs_mod4": 0}, {"channel": 1, "cs_mod4": 1},
+        {"channel": 1, "cs_mod4": 2}, {"channel": 1, "cs_mod4": 3}]}]})",
+     [](const WrittenBackup& b) {
+       ASSERT_EQ(b.records.size(), 4u);
+       for (std::uint32_t k = 0; k < 4; ++k) {
+         SCOPED_TRACE(k);
+         const auto& r = b.records[k];
+         EXPECT_EQ(r.codestreamLength % 4, k);
+         const Bytes cs = Codestream(b, r);
+         EXPECT_EQ(Bytes(cs.begin(), cs.begin() + 4), (Bytes{0xFF, 0x4F, 0xFF, 0x51}));
+         EXPECT_EQ(Bytes(cs.end() - 2, cs.end()), (Bytes{0xFF, 0xD9}));
+         // Stored, the end pair reads D9 FF unless it straddles two groups
+         // (length 1 modulo 4); at an even offset only for even lengths.
+         const std::uint64_t d9 = r.offset + 528 + (r.codestreamLength - 1) / 4 * 4 + 3 - (r.codestreamLength - 1) % 4;
+         EXPECT_EQ(ReadAt(b.parts[0].path, d9, 1), Bytes{0xD9});
+         EXPECT_EQ(d9 % 2 == 0, k % 2 == 0);
+         if (k != 1) {
+           EXPECT_EQ(r.eocOffset, d9);
+           EXPECT_EQ(ReadAt(b.parts[0].path, d9, 2), (Bytes{0xD9, 0xFF}));
+         }
+       }
      }},
     {"SparseLargerThan4GiB", R"({"parts": [{"size": 5368709120, "records": [
         {"kind": "plain", "channel": 1}, {"kind": "plain", "channel": 2, "at": -1310720},
