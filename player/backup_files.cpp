@@ -14,24 +14,57 @@ namespace {
 using Block = std::array<std::uint8_t, viewer::kSectorSize>;
 constexpr std::uint64_t kSector = viewer::kSectorSize;
 
+// 0, 1, 2 for the channel bytes of 4, 8 and 16 channels; -1 for any other.
+int ChannelRow(std::uint32_t modelCode) {
+  switch (modelCode & 0xFF) {
+    case 0x04: return 0;
+    case 0x08: return 1;
+    case 0x16: return 2;
+    default: return -1;
+  }
+}
+
 bool StartsWithGroupMagic(std::span<const std::uint8_t> b) {
   return b.size() >= 4 && std::memcmp(b.data(), kGroupMagic, 4) == 0;
 }
 
 // The bytes 0xD9 0xFF at an even offset: the end of a stored codestream.
-bool HoldsCodestreamEnd(const Block& b) {
+bool HoldsCodestreamEnd(std::span<const std::uint8_t> b) {
   for (std::size_t k = 0; k + 1 < b.size(); k += 2)
     if (b[k] == 0xD9 && b[k + 1] == 0xFF) return true;
   return false;
 }
 
-bool ReadBlockAt(CMappedFileReader& r, std::uint64_t offset, Block& b) {
-  return r.Seek(kSeekBegin, std::int64_t(offset)) && r.Read(b.data(), b.size()) == b.size();
-}
+// Blocks read from the end towards the start a chunk at a time, so a long
+// search back through a damaged part costs few reads.
+class BackwardBlocks {
+ public:
+  explicit BackwardBlocks(CMappedFileReader& r) : m_reader(r), m_chunk(kChunk) {}
+
+  // The block at `offset`; false when it cannot be read whole.
+  bool At(std::uint64_t offset, std::span<const std::uint8_t>& block) {
+    if (offset < m_start || offset + kSector > m_start + m_filled) {
+      const std::uint64_t end = offset + kSector;
+      m_start = end > kChunk ? end - kChunk : 0;
+      m_filled = m_reader.Seek(kSeekBegin, std::int64_t(m_start)) ? m_reader.Read(m_chunk.data(), kChunk) : 0;
+      if (offset + kSector > m_start + m_filled) return false;
+    }
+    block = std::span<const std::uint8_t>(m_chunk.data() + (offset - m_start), kSector);
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t kChunk = 128 * kSector;
+  CMappedFileReader& m_reader;
+  std::vector<std::uint8_t> m_chunk;
+  std::uint64_t m_start = 0;
+  std::size_t m_filled = 0;
+};
 
 // Where the backward search for the last record begins: one window and one
-// sector before the last, partial window, as the recorder's files expect.
-// A part too short for that starts at its last whole sector instead.
+// sector before the start of the last, partial window, so the part's end
+// leaves the last window or two to spare. A part too short for that is
+// searched from its last whole sector.
 std::uint64_t LastRecordSearchStart(std::uint64_t size) {
   const std::uint64_t lastWindow = size - size % kReaderWindowSize;
   if (lastWindow >= kReaderWindowSize + kSector) return lastWindow - kReaderWindowSize - kSector;
@@ -99,17 +132,13 @@ std::int64_t CoarseSeconds(const RecordTime& t) {
 
 bool TimeNotBefore(const RecordTime& a, const RecordTime& b) { return CoarseSeconds(b) > CoarseSeconds(a); }
 
-bool IsKnownChannelByte(std::uint32_t modelCode) {
-  const std::uint32_t ch = modelCode & 0xFF;
-  return ch == 0x04 || ch == 0x08 || ch == 0x16;
-}
+bool IsKnownChannelByte(std::uint32_t modelCode) { return ChannelRow(modelCode) >= 0; }
 
 std::uint32_t PartTypeOf(std::uint32_t modelCode) {
   // Rows: 4, 8, 16 channels; columns: generations 1, 2, 3.
   static constexpr std::uint32_t kTypes[3][3] = {{2, 10, 6}, {3, 11, 7}, {4, 12, 8}};
-  const std::uint32_t ch = modelCode & 0xFF;
+  const int row = ChannelRow(modelCode);
   const std::uint32_t gen = (modelCode >> 16) & 0xFF;
-  const int row = ch == 0x04 ? 0 : ch == 0x08 ? 1 : ch == 0x16 ? 2 : -1;
   if (row < 0 || gen < 1 || gen > 3) return 0;
   return kTypes[row][gen - 1];
 }
@@ -137,14 +166,16 @@ bool ScanPart(const std::filesystem::path& path, PartEntry& entry) {
   // the record header that carries it. A record before the first one cannot
   // be later than the start, so the search stops there.
   bool pastCodestreamEnd = false;
+  BackwardBlocks blocks(r);
+  std::span<const std::uint8_t> block;
   for (std::uint64_t offset = LastRecordSearchStart(r.GetSize()); offset > found.firstRecordOffset;
        offset -= kSector) {
-    if (!ReadBlockAt(r, offset, b)) return false;
+    if (!blocks.At(offset, block)) return false;
     if (!pastCodestreamEnd) {
-      pastCodestreamEnd = HoldsCodestreamEnd(b);
+      pastCodestreamEnd = HoldsCodestreamEnd(block);
       continue;
     }
-    if (!viewer::HasFrameRecordMarker(b) || !viewer::ParseFrameRecordHeader(b, h)) continue;
+    if (!viewer::HasFrameRecordMarker(block) || !viewer::ParseFrameRecordHeader(block, h)) continue;
     const RecordTime t = ReadRecordTime(h);
     if (!TimeNotBefore(found.startTime, t)) continue;
     found.endTime = t;

@@ -51,14 +51,15 @@ class CMappedFileReader {
   std::uint64_t GetSize() const;  // 0 without a file
   std::uint64_t GetPosition() const { return m_position; }
 
+  // While on, windowed reads have the next window read ahead on a thread of
+  // the reader's own; one that fails is dropped and the window read directly.
   void StartPreload();
-  void StopPreload();
+  void StopPreload();  // waits a bounded time for the thread to end
 
   bool IsOpen() const { return m_fd >= 0; }
   bool IsMapped() const { return m_mapped; }
   bool IsPreloadEnabled() const { return m_preloadEnabled.load(); }
   const std::filesystem::path& Path() const { return m_path; }
-  std::uint64_t WindowStart() const { return m_windowStart; }
 
  private:
   struct Preload;

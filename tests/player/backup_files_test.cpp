@@ -13,6 +13,7 @@
 #include "platform/core/bytes.h"
 #include "platform/testing/testing.h"
 #include "player/mapped_file_reader.h"
+#include "tests/player/backup_writer_peer.h"
 
 using namespace player;
 
@@ -31,6 +32,29 @@ struct Rec {
   bool codestreamEnd = true;  // D9 FF in the record's last sector
 };
 
+// One record as the recorder stores it: header, then body sectors.
+Bytes RecordBytes(const Rec& r) {
+  Bytes rec(r.sectors * kSector, 0);
+  const std::span<std::uint8_t> h(rec.data(), kSector);
+  h[0] = r.marker;
+  h[1] = h[2] = h[3] = 0xFF;
+  plat::WriteLe32At(h, 4, r.model);
+  plat::WriteLe32At(h, 64, r.sectors);
+  plat::WriteLe32At(h, 96, std::uint32_t(r.time.year - 1996));
+  plat::WriteLe32At(h, 100, std::uint32_t(r.time.month));
+  plat::WriteLe32At(h, 104, std::uint32_t(r.time.day));
+  plat::WriteLe32At(h, 108, std::uint32_t(r.time.hour));
+  plat::WriteLe32At(h, 112, std::uint32_t(r.time.minute));
+  plat::WriteLe32At(h, 116, std::uint32_t(r.time.second));
+  plat::WriteLe32At(h, 220, r.audio);
+  if (r.codestreamEnd && r.sectors > 1) {
+    const std::size_t last = (r.sectors - 1) * kSector;
+    rec[last + 100] = 0xD9;
+    rec[last + 101] = 0xFF;
+  }
+  return rec;
+}
+
 // A frame-stream part laid out by hand: a 64 KiB head area, then records
 // placed sector by sector.
 class PartBuilder {
@@ -40,25 +64,8 @@ class PartBuilder {
   // Appends a record and returns its header offset.
   std::uint64_t Add(const Rec& r) {
     const std::uint64_t at = m_bytes.size();
-    m_bytes.resize(at + r.sectors * kSector, 0);
-    const std::span<std::uint8_t> h(m_bytes.data() + at, kSector);
-    h[0] = r.marker;
-    h[1] = h[2] = h[3] = 0xFF;
-    plat::WriteLe32At(h, 4, r.model);
-    plat::WriteLe32At(h, 64, r.sectors);
-    plat::WriteLe32At(h, 96, std::uint32_t(r.time.year - 1996));
-    plat::WriteLe32At(h, 100, std::uint32_t(r.time.month));
-    plat::WriteLe32At(h, 104, std::uint32_t(r.time.day));
-    plat::WriteLe32At(h, 108, std::uint32_t(r.time.hour));
-    plat::WriteLe32At(h, 112, std::uint32_t(r.time.minute));
-    plat::WriteLe32At(h, 116, std::uint32_t(r.time.second));
-    plat::WriteLe32At(h, 220, r.audio);
-    if (r.codestreamEnd && r.sectors > 1) {
-      const std::size_t last = at + (r.sectors - 1) * kSector;
-      m_bytes[last + 100] = 0xD9;
-      m_bytes[last + 101] = 0xFF;
-    }
-    m_records.push_back(at);
+    const Bytes rec = RecordBytes(r);
+    m_bytes.insert(m_bytes.end(), rec.begin(), rec.end());
     return at;
   }
   // Appends sectors of filler (no marker, no codestream end).
@@ -75,7 +82,6 @@ class PartBuilder {
 
  private:
   Bytes m_bytes;
-  std::vector<std::uint64_t> m_records;
 };
 
 RecordTime At(int second) { return {2008, 5, 6, 7, 8, second}; }
@@ -329,6 +335,31 @@ TEST(ScanPart, ALongPartIsSearchedFromBeforeItsLastWindows) {
   }
 }
 
+TEST(ScanPart, OffsetsPast4GiBAreKeptWhole) {
+  plat::testing::TempFolder dir;
+  const auto path = dir / "big.rqz";
+  const std::uint64_t size = (std::uint64_t(5) << 30) + 1000;
+  const std::uint64_t start = size - size % W - W - kSector;
+  const std::uint64_t lastAt = start - 4096;
+  const int fd = ::open(path.c_str(), O_CREAT | O_RDWR | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  Rec r;
+  r.time = At(1);
+  const Bytes first = RecordBytes(r);
+  r.time = At(5);
+  r.audio = 3;
+  const Bytes last = RecordBytes(r);
+  ASSERT_EQ(::pwrite(fd, first.data(), first.size(), 0x10000), ssize_t(first.size()));
+  ASSERT_EQ(::pwrite(fd, last.data(), last.size(), off_t(lastAt)), ssize_t(last.size()));
+  ASSERT_EQ(::ftruncate(fd, off_t(size)), 0);
+  ::close(fd);
+  PartEntry e;
+  ASSERT_TRUE(ScanPart(path, e));
+  EXPECT_EQ(e.firstRecordOffset, 0x10000u);
+  EXPECT_EQ(e.lastRecordOffset, lastAt);
+  EXPECT_EQ(e.endTime, At(5));
+}
+
 TEST(ScanPart, DamagedOrShortFilesAreNotParts) {
   plat::testing::TempFolder dir;
   struct Case {
@@ -528,6 +559,86 @@ TEST(AskNextPart, WhenToAskAndWhichPartToOpen) {
       EXPECT_EQ(choice.index, choice.open ? c.index : -1);
     }
   }
+}
+
+// ---- backups made by the writer peer, from the byte tables
+
+class WrittenBackups : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!playertest::HaveWriterTools()) GTEST_SKIP() << "python3 or opj_compress missing";
+  }
+  playertest::WrittenBackup Write(const std::string& folder, const std::string& json) {
+    auto b = playertest::WriteBackup(m_dir / folder, json);
+    EXPECT_TRUE(b.ok) << json;
+    return b;
+  }
+  static RecordTime Time(const playertest::RecordTime& t) { return {t[0], t[1], t[2], t[3], t[4], t[5]}; }
+  // Each listed entry matches the written part of the same file: its first
+  // record, and as the last the last one that ends a codestream (an
+  // audio-only record does not).
+  static void ExpectMatches(const std::vector<PartEntry>& listed, const playertest::WrittenBackup& b) {
+    for (const PartEntry& e : listed) {
+      const auto w = std::find_if(b.parts.begin(), b.parts.end(), [&](const auto& p) { return p.path == e.path; });
+      ASSERT_NE(w, b.parts.end()) << e.path;
+      EXPECT_EQ(e.firstRecordOffset, w->firstOffset) << e.path;
+      EXPECT_EQ(e.startTime, Time(w->start)) << e.path;
+      const playertest::WrittenRecord* last = nullptr;
+      for (const auto& r : b.records)
+        if (r.part == w->index && r.eocOffset != 0) last = &r;
+      ASSERT_NE(last, nullptr) << e.path;
+      EXPECT_EQ(e.lastRecordOffset, last->offset) << e.path;
+      EXPECT_EQ(e.endTime, Time(last->time)) << e.path;
+    }
+  }
+  static Names NamesOf(const std::vector<PartEntry>& listed) {
+    Names n;
+    for (const PartEntry& e : listed) n.push_back(e.path.filename().string());
+    return n;
+  }
+  plat::testing::TempFolder m_dir;
+};
+
+TEST_F(WrittenBackups, PartsAreFoundWithTheirRecordsAndTimes) {
+  const auto b = Write("bk", R"({"name": "day", "model": "0x30008", "parts": [
+      {"records": [{"kind": "plain", "channel": 1, "repeat": 4}]},
+      {"records": [{"kind": "pair", "channel": 2, "repeat": 3}, {"kind": "audio"}]},
+      {"records": [{"kind": "quad", "channel": 4, "repeat": 2}, {"kind": "field", "channel": 0}]}]})");
+  ASSERT_EQ(b.parts.size(), 3u);
+  EXPECT_EQ(ProbeFileType(b.parts[0].path), BackupFileKind::FrameStream);
+  std::vector<PartEntry> listed;
+  ASSERT_TRUE(ListParts(b.parts[0].path, listed));
+  EXPECT_EQ(NamesOf(listed), (Names{"day.rqz", "day.RQ0", "day.RQ1"}));
+  ExpectMatches(listed, b);
+  for (const PartEntry& e : listed) EXPECT_EQ(e.partType, 7u);
+}
+
+TEST_F(WrittenBackups, AMissingOrDamagedPartEndsOrBreaksTheSequence) {
+  const std::string plain = R"({"records": [{"kind": "plain", "repeat": 3}]})";
+  const auto b = Write("gap", R"({"parts": [)" + plain + "," + plain + R"(, {"missing": true, "records": []},)" +
+                                  plain + "]}");
+  std::vector<PartEntry> listed;
+  ASSERT_TRUE(ListParts(b.parts[0].path, listed));
+  EXPECT_EQ(NamesOf(listed), (Names{"backup.rqz", "backup.RQ0"}));
+  ExpectMatches(listed, b);
+
+  // A part cut inside its first record is left out; the next one is taken.
+  const auto c = Write("cut", R"({"parts": [)" + plain + R"(, {"cut": 65800, "records": [{"kind": "plain"}]},)" +
+                                  plain + "]}");
+  ASSERT_TRUE(ListParts(c.parts[0].path, listed));
+  EXPECT_EQ(NamesOf(listed), (Names{"backup.rqz", "backup.RQ1"}));
+}
+
+TEST_F(WrittenBackups, ALastRecordPast4GiBInASparsePart) {
+  // 5 GiB ends on a window: the search starts one window and a sector back.
+  const auto b = Write("big", R"({"parts": [{"size": 5368709120, "records": [
+      {"kind": "plain", "repeat": 2}, {"kind": "plain", "channel": 3, "at": -1400832}]}]})");
+  ASSERT_EQ(b.records.size(), 3u);
+  PartEntry e;
+  ASSERT_TRUE(ScanPart(b.parts[0].path, e));
+  EXPECT_EQ(e.lastRecordOffset, b.records[2].offset);
+  EXPECT_GT(e.lastRecordOffset, std::uint64_t(1) << 32);
+  EXPECT_EQ(e.endTime, Time(b.records[2].time));
 }
 
 }  // namespace

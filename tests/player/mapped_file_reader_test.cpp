@@ -55,6 +55,31 @@ TEST(MappedFileReader, WithoutAFileNothingReadsOrSeeks) {
   EXPECT_FALSE(r.IsOpen());
 }
 
+TEST(MappedFileReader, OpenLeavesTheFileBeforeAndStartsAtZero) {
+  plat::testing::TempFolder dir;
+  const auto a = WritePatternFile(dir, "a.rqz", 2 * W);
+  const auto b = dir / "b.rqz";
+  {
+    std::ofstream f(b, std::ios::binary);
+    f << "second file";
+  }
+  CMappedFileReader r;
+  ASSERT_TRUE(r.OpenMapped(a));
+  r.StartPreload();
+  ASSERT_TRUE(r.Seek(kSeekBegin, 1000));
+  ASSERT_TRUE(r.Open(b, true, false, true, false));
+  EXPECT_FALSE(r.IsMapped());
+  EXPECT_FALSE(r.IsPreloadEnabled());
+  EXPECT_EQ(r.GetPosition(), 0u);
+  EXPECT_EQ(r.GetSize(), 11u);
+  char text[16] = {};
+  EXPECT_EQ(r.Read(text, sizeof text), 11u);
+  EXPECT_STREQ(text, "second file");
+  r.Close();
+  EXPECT_EQ(r.Read(text, 1), 0u);
+  EXPECT_EQ(r.GetPosition(), 0u);
+}
+
 TEST(MappedFileReader, AFileShorterThanAWindowStaysInPlainMode) {
   plat::testing::TempFolder dir;
   const auto path = WritePatternFile(dir, "short.rqz", W - 1);
