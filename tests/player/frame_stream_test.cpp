@@ -640,7 +640,7 @@ struct WrittenPlayer : Harness {
   FileSource src;
 };
 
-class WrittenBackups : public ::testing::Test {
+class EngineOnWrittenParts : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!playertest::HaveWriterTools()) GTEST_SKIP() << "python3 or opj_compress is not installed";
@@ -653,7 +653,7 @@ class WrittenBackups : public ::testing::Test {
   plat::testing::TempFolder dir_{"corvane_engine"};
 };
 
-TEST_F(WrittenBackups, EachKindOfPictureReachesItsTilesAtTheGroupsTimes) {
+TEST_F(EngineOnWrittenParts, EachKindOfPictureReachesItsTilesAtTheGroupsTimes) {
   const auto b = Write(R"({"model": "0x30016", "standard": "ntsc", "group": 2, "interval": 2,
     "parts": [{"records": [{"kind": "plain", "channel": 0, "extra_sectors": 8},
                            {"kind": "plain", "channel": 1, "extra_sectors": 8},
@@ -682,7 +682,7 @@ TEST_F(WrittenBackups, EachKindOfPictureReachesItsTilesAtTheGroupsTimes) {
   EXPECT_EQ(p.pictures.DrawnMask(), (1u << 0) | (1u << 1) | (1u << 2) | (1u << 4) | (1u << 8) | (1u << 9) | (1u << 10));
 }
 
-TEST_F(WrittenBackups, DamagedPartsEndClearlyInEveryDirection) {
+TEST_F(EngineOnWrittenParts, DamagedPartsEndClearlyInEveryDirection) {
   const char* cases[] = {
       R"({"parts": [{"cut": 70000, "records": [{"kind": "plain", "channel": 0, "repeat": 6}]}]})",
       R"({"parts": [{"records": [{"kind": "plain", "repeat": 2}, {"kind": "plain", "length_sectors": 0},
@@ -707,7 +707,7 @@ TEST_F(WrittenBackups, DamagedPartsEndClearlyInEveryDirection) {
     }
 }
 
-TEST_F(WrittenBackups, ThroughTheWindowedReaderAPartOfMoreThan4GiBPlaysBothWays) {
+TEST_F(EngineOnWrittenParts, ThroughTheWindowedReaderAPartOfMoreThan4GiBPlaysBothWays) {
   const auto b = Write(R"({"model": "0x30016", "parts": [{"size": 5368709120, "records": [
       {"kind": "plain", "channel": 0, "at": -1500160, "extra_sectors": 40},
       {"kind": "plain", "channel": 1, "extra_sectors": 40, "repeat": 9}]}]})");
