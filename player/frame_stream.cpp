@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "platform/core/bytes.h"
 #include "platform/core/clock.h"
@@ -23,7 +22,9 @@ std::int64_t Clamp64(double v) {
   return std::int64_t(v);
 }
 
-std::int64_t RoundDownToSector(std::int64_t v) { return v >= 0 ? v - v % kSector : -((-v + kSector - 1) / kSector) * kSector; }
+std::int64_t RoundDownToSector(std::int64_t v) {
+  return v >= 0 ? v - v % kSector : -((-v + kSector - 1) / kSector) * kSector;
+}
 
 bool IsForward(PlayState s) { return s == kPlayForward || s == kPlayFastForward; }
 bool IsBackward(PlayState s) { return s == kPlayBackward || s == kPlayFastBackward; }
@@ -109,8 +110,7 @@ std::int64_t StepBackPosition(std::int64_t headerPos, std::uint64_t prev, std::u
                               std::uint32_t pictureLength) {
   std::int64_t u;
   if (own != 0 && own >= prev) {
-    u = PreviousRecordByLinks(headerPos, prev, own);
-    if (prev == 0) u = headerPos - std::int64_t(std::min<std::uint64_t>(own, kFarAway / kSector)) * kSector;
+    u = headerPos - std::int64_t(std::min<std::uint64_t>(own - prev, kFarAway / kSector)) * kSector;
   } else {
     const std::int64_t back = 2 * std::int64_t(pictureLength) - 1;
     u = headerPos - (back > 0 ? back - back % kSector : 0);
