@@ -180,6 +180,30 @@ void ScaleRows(Bitmap& target, const Rect& d, const Rect& dest, const Rect& s, c
   }
 }
 
+// acc[i] += bytes[i] * w for n bytes, w below 1 << 16.
+void AccumulateWeighted(const std::uint8_t* bytes, std::uint32_t w, std::uint32_t* acc, std::size_t n) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes a step: the 16 x 16-bit products' low and high halves
+  // make the 32-bit sums, which SSE2 cannot multiply directly.
+  const __m128i zero = _mm_setzero_si128(), w16 = _mm_set1_epi16(short(w));
+  auto add = [&](std::size_t at, __m128i v) {
+    __m128i* p = reinterpret_cast<__m128i*>(acc + at);
+    _mm_storeu_si128(p, _mm_add_epi32(_mm_loadu_si128(p), v));
+  };
+  for (; i + 16 <= n; i += 16) {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    for (int half = 0; half < 2; ++half) {
+      const __m128i v = half ? _mm_unpackhi_epi8(b, zero) : _mm_unpacklo_epi8(b, zero);
+      const __m128i lo = _mm_mullo_epi16(v, w16), hi = _mm_mulhi_epu16(v, w16);
+      add(i + 8 * std::size_t(half), _mm_unpacklo_epi16(lo, hi));
+      add(i + 8 * std::size_t(half) + 4, _mm_unpackhi_epi16(lo, hi));
+    }
+  }
+#endif
+  for (; i < n; ++i) acc[i] += bytes[i] * w;
+}
+
 // One destination pixel's share of a source line: `count` samples from
 // `first`, weights summing to 1 << kWeightBits.
 constexpr int kWeightBits = 14;
@@ -234,17 +258,41 @@ void AreaScaleRows(Bitmap& target, const Rect& d, const Rect& dest, const Rect& 
   // compiler turns into vector code (a 32-bit pixel's fourth byte rides along).
   const std::size_t bytes = std::size_t(width) * BPP;
   std::vector<std::uint32_t> acc(bytes);
+  std::vector<std::uint16_t> acc16(BPP == 4 ? bytes : 0);
   for (int yy = d.top; yy < d.bottom; ++yy) {
     const Footprint& v = lines[std::size_t(yy - dest.top)];
     std::fill(acc.begin(), acc.end(), 0u);
     for (int k = 0; k < v.count; ++k) {
       const std::uint8_t* r = rows.Row(std::min(v.first + k * v.step, s.bottom - 1)) + std::size_t(x0) * BPP;
       const std::uint32_t w = v.weights[k];
-      for (std::size_t i = 0; i < bytes; ++i) acc[i] += r[i] * w;
+      AccumulateWeighted(r, w, acc.data(), bytes);
     }
     // To 8.8 fixed point, so the column pass stays within 32 bits.
     for (std::uint32_t& a : acc) a = (a + (1u << (kWeightBits - 9))) >> (kWeightBits - 8);
     std::uint32_t* out = target.Row(yy) + d.left;
+#if defined(__SSE2__)
+    if constexpr (BPP == 4) {
+      // A pixel's four 8.8 channels fit 16-bit lanes: each tap is one
+      // multiply of all four, the low and high halves making 32-bit sums
+      // (below 1 << 30, as the weights sum to 1 << kWeightBits).
+      for (std::size_t i = 0; i < bytes; ++i) acc16[i] = std::uint16_t(acc[i]);
+      const __m128i zero = _mm_setzero_si128(), opaque = _mm_set1_epi32(int(0xFF000000u));
+      for (int xx = d.left; xx < d.right; ++xx) {
+        const Footprint& h = cols[std::size_t(xx - dest.left)];
+        __m128i sum = zero;
+        for (int k = 0; k < h.count; ++k) {
+          const std::size_t at = std::size_t(std::min(h.first + k * h.step, s.right - 1) - x0) * 4;
+          const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(acc16.data() + at));
+          const __m128i w = _mm_set1_epi16(short(h.weights[k]));
+          sum = _mm_add_epi32(sum, _mm_unpacklo_epi16(_mm_mullo_epi16(v, w), _mm_mulhi_epu16(v, w)));
+        }
+        const __m128i px = _mm_srli_epi32(sum, kWeightBits + 8);
+        const __m128i bytes8 = _mm_packus_epi16(_mm_packs_epi32(px, zero), zero);
+        out[xx - d.left] = std::uint32_t(_mm_cvtsi128_si32(_mm_or_si128(bytes8, opaque)));
+      }
+      continue;
+    }
+#endif
     for (int xx = d.left; xx < d.right; ++xx) {
       const Footprint& h = cols[std::size_t(xx - dest.left)];
       std::uint32_t c[3] = {0, 0, 0};
