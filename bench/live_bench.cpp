@@ -5,30 +5,21 @@
 // Each at 352 x 240, 720 x 240, 720 x 480 and 720 x 576, with camera-like
 // pictures (lossy, textured, the channel code painted in) and with the fake's
 // flat one-colour ones.
-#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <openjpeg-2.5/openjpeg.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <array>
-#include <atomic>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench/bare_decode.h"
+#include "bench/loopback_dvr.h"
 #include "bench/pictures.h"
 #include "platform/core/app.h"
 #include "platform/core/paths.h"
@@ -42,17 +33,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-std::uint32_t Le32(const Bytes& b, std::size_t at) {
-  return std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8 | std::uint32_t(b[at + 2]) << 16 |
-         std::uint32_t(b[at + 3]) << 24;
-}
-
-fs::path SourceDir() {
-  const fs::path here = fs::path(__FILE__).parent_path().parent_path();
-  return fs::exists(here / "tests" / "fakes" / "fake_dvr.py") ? here : fs::current_path();
-}
+using bench::Bytes;
 
 // The replies the fake DVR makes: login, range and one live frame record per
 // channel, each its own packet.
@@ -62,150 +43,40 @@ struct DvrReplies {
   std::vector<Bytes> codestreams;  // of the frames, as the DVR coded them
 };
 
-// The word-reversed frame record data after its 528 header bytes.
-constexpr std::size_t kPacketHeader = 60, kRecordHeader = 528;
-
-Bytes CodestreamOf(const Bytes& packet) {
-  const std::size_t length = Le32(packet, kPacketHeader + 60);
-  Bytes cs(length);
-  for (std::size_t i = 0; i < length; ++i)
-    cs[i] = packet[kPacketHeader + kRecordHeader + (i & ~std::size_t(3)) + 3 - (i & 3)];
-  return cs;
-}
-
-// The fake's frame record with another codestream in it.
-Bytes WithCodestream(const Bytes& packet, const Bytes& cs) {
-  Bytes p(packet.begin(), packet.begin() + long(kPacketHeader + kRecordHeader));
-  p.resize(p.size() + ((cs.size() + 3) & ~std::size_t(3)), 0);
-  for (std::size_t i = 0; i < cs.size(); ++i)
-    p[kPacketHeader + kRecordHeader + (i & ~std::size_t(3)) + 3 - (i & 3)] = cs[i];
-  auto put = [&p](std::size_t at, std::uint32_t v) {
-    for (int k = 0; k < 4; ++k) p[at + std::size_t(k)] = std::uint8_t(v >> (8 * k));
-  };
-  put(16, std::uint32_t(p.size()));
-  put(kPacketHeader + 60, std::uint32_t(cs.size()));
-  put(kPacketHeader + 64, std::uint32_t((kRecordHeader + cs.size() + 511) / 512));
-  return p;
-}
-
 bool MakeReplies(int width, int height, bool camera, DvrReplies& out) {
-  const fs::path dir = fs::temp_directory_path() / ("corvane_live_bench_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
   // Pictures taller than a field are whole frames; 576 lines are PAL's.
   const std::uint32_t flags = 16777216u | (height > 288 ? 4u : 0u);
-  {
-    std::ofstream f(dir / "step.json");
-    f << R"([{"kind": "login"}, {"kind": "range"})";
-    const char* colours[4] = {"[200, 40, 40]", "[40, 180, 40]", "[40, 60, 200]", "[200, 180, 30]"};
-    for (int c = 0; c < 4; ++c)
-      f << R"(, {"kind": "live_j2k", "width": )" << width << R"(, "height": )" << height << R"(, "flags": )" << flags
-        << R"(, "channel": )" << c << R"(, "color": )" << colours[c] << "}";
-    f << "]";
-  }
-  const std::string cmd = "python3 '" + (SourceDir() / "tests" / "fakes" / "fake_dvr.py").string() + "' --emit '" +
-                          (dir / "step.json").string() + "' '" + (dir / "out.bin").string() + "' 2>/dev/null";
-  Bytes all;
-  if (std::system(cmd.c_str()) == 0) {
-    std::ifstream f(dir / "out.bin", std::ios::binary);
-    all.assign(std::istreambuf_iterator<char>(f), {});
-  }
-  fs::remove_all(dir);
-  std::vector<Bytes> packets;
-  for (std::size_t at = 0; at + kPacketHeader <= all.size();) {
-    const std::size_t n = Le32(all, at + 16);
-    if (n < kPacketHeader || at + n > all.size()) return false;
-    packets.emplace_back(all.begin() + long(at), all.begin() + long(at + n));
-    at += n;
-  }
+  std::string step = R"([{"kind": "login"}, {"kind": "range"})";
+  const char* colours[4] = {"[200, 40, 40]", "[40, 180, 40]", "[40, 60, 200]", "[200, 180, 30]"};
+  for (int c = 0; c < 4; ++c)
+    step += R"(, {"kind": "live_j2k", "width": )" + std::to_string(width) + R"(, "height": )" +
+            std::to_string(height) + R"(, "flags": )" + std::to_string(flags) + R"(, "channel": )" +
+            std::to_string(c) + R"(, "color": )" + colours[c] + "}";
+  step += "]";
+  const std::vector<Bytes> packets = bench::EmitFakeReplies(step);
   if (packets.size() != 6) return false;
   out.login = packets[0];
   out.range = packets[1];
   for (int c = 0; c < 4; ++c) {
-    Bytes p = packets[std::size_t(2 + c)];
-    if (camera) {
-      const Bytes cs = bench::CameraCodestream(width, height, c);
-      if (cs.empty()) return false;
-      p = WithCodestream(p, cs);
-    }
-    out.codestreams.push_back(CodestreamOf(p));
-    out.frames.push_back(std::move(p));
+    const Bytes& fake = packets[std::size_t(2 + c)];
+    const Bytes cs = camera ? bench::CameraCodestream(width, height, c) : bench::CodestreamOf(fake);
+    if (cs.empty()) return false;
+    out.frames.push_back(camera ? bench::WithCodestream(fake, cs) : fake);
+    out.codestreams.push_back(cs);
   }
   return true;
 }
 
 // The DVR's side of the connection: answers the login, the range and every
 // live request with the next channel's frame record.
-class LoopbackDvr {
- public:
-  explicit LoopbackDvr(const DvrReplies& r) : replies_(r) {
-    listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listen_, 1) != 0 ||
-        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-      return;
-    port_ = ntohs(a.sin_port);
-    thread_ = std::thread([this] { Serve(); });
-  }
-  ~LoopbackDvr() {
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
-    if (listen_ >= 0) ::close(listen_);
-  }
-  unsigned port() const { return port_; }
-
- private:
-  bool ReadExact(int fd, std::uint8_t* p, std::size_t n) {
-    while (n) {
-      pollfd pf{fd, POLLIN, 0};
-      if (stop_) return false;
-      if (::poll(&pf, 1, 50) <= 0) continue;
-      const ssize_t k = ::recv(fd, p, n, 0);
-      if (k <= 0) return false;
-      p += k;
-      n -= std::size_t(k);
-    }
-    return true;
-  }
-  void Send(int fd, const Bytes& b) {
-    for (std::size_t at = 0; at < b.size();) {
-      const ssize_t k = ::send(fd, b.data() + at, b.size() - at, MSG_NOSIGNAL);
-      if (k <= 0) return;
-      at += std::size_t(k);
-    }
-  }
-  void Serve() {
-    int fd = -1;
-    while (!stop_ && fd < 0) {
-      pollfd pf{listen_, POLLIN, 0};
-      if (::poll(&pf, 1, 50) > 0) fd = ::accept(listen_, nullptr, nullptr);
-    }
-    if (fd < 0) return;
-    int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    std::size_t next = 0;
-    std::uint8_t head[28];
-    std::vector<std::uint8_t> rest;
-    while (ReadExact(fd, head, sizeof head)) {
-      const Bytes h(head, head + 28);
-      const std::uint32_t length = Le32(h, 16), command = Le32(h, 24);
-      rest.resize(std::max<std::uint32_t>(length, 60) - 28);
-      if (!ReadExact(fd, rest.data(), rest.size())) break;
-      if (command == 0x1001) Send(fd, replies_.login);
-      else if (command == 0x1061) Send(fd, replies_.range);
-      else if (command == 0x1011) Send(fd, replies_.frames[next++ % replies_.frames.size()]);
-    }
-    ::close(fd);
-  }
-
-  const DvrReplies& replies_;
-  int listen_ = -1;
-  unsigned port_ = 0;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
+bench::LoopbackDvr LiveDvr(const DvrReplies& r) {
+  return bench::LoopbackDvr([&r, next = std::size_t(0)](std::uint32_t command) mutable -> const Bytes* {
+    if (command == 0x1001) return &r.login;
+    if (command == 0x1061) return &r.range;
+    if (command == 0x1011) return &r.frames[next++ % r.frames.size()];
+    return nullptr;
+  });
+}
 
 // The replies of one benchmark's arguments: width, height, camera-like (1) or flat (0).
 const DvrReplies* Replies(const benchmark::State& st) {
@@ -275,7 +146,7 @@ void BM_LiveViewFourChannels(benchmark::State& st) {
     st.SkipWithError("the skin is not laid out beside the program");
     return;
   }
-  LoopbackDvr dvr(*r);
+  bench::LoopbackDvr dvr = LiveDvr(*r);
   const fs::path config = fs::temp_directory_path() / ("corvane_live_bench_cfg_" + std::to_string(::getpid()));
   fs::create_directories(config / "Corvane");
   std::ofstream(config / "Corvane" / "Corvane.ini")

@@ -3,25 +3,18 @@
 // with the next channel's played frame, which the link receives and decodes
 // and the playback window draws into its sixteen cells. Against: the same
 // codestreams decoded alone by OpenJPEG.
-#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench/bare_decode.h"
+#include "bench/loopback_dvr.h"
 #include "bench/pictures.h"
 #include "platform/core/app.h"
 #include "platform/core/paths.h"
@@ -35,23 +28,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using bench::Bytes;
 constexpr int kChannels = 16, kWidth = 352, kHeight = 240;
-constexpr std::size_t kPacketHeader = 60, kRecordHeader = 528;
 constexpr std::uint32_t kModel = kDvrModelGen1Ch16;
-
-std::uint32_t Le32(const Bytes& b, std::size_t at) {
-  return std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8 | std::uint32_t(b[at + 2]) << 16 |
-         std::uint32_t(b[at + 3]) << 24;
-}
-void Put32(Bytes& b, std::size_t at, std::uint32_t v) {
-  for (int k = 0; k < 4; ++k) b[at + std::size_t(k)] = std::uint8_t(v >> (8 * k));
-}
-
-fs::path SourceDir() {
-  const fs::path here = fs::path(__FILE__).parent_path().parent_path();
-  return fs::exists(here / "tests" / "fakes" / "fake_dvr.py") ? here : fs::current_path();
-}
 
 // The DVR's replies, made by the fake DVR (tests/fakes/fake_dvr.py --emit):
 // login, range, play accepted, and a played frame per channel carrying a
@@ -63,50 +42,23 @@ struct Replies {
 };
 
 std::optional<Replies> MakeReplies() {
-  const fs::path dir = fs::temp_directory_path() / ("corvane_playback_bench_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  {
-    std::ofstream f(dir / "step.json");
-    f << R"([{"kind": "login", "channels": 22}, {"kind": "range", "start": [2024, 1, 1, 0, 0, 0], )"
-      << R"("end": [2024, 12, 31, 23, 0, 0]}, {"kind": "play_from"})";
-    // Every frame at 2024-06-01 12:00:00: (year - 1996) << 8 | month; day, hour, minute, second.
-    const std::uint32_t w1 = (28u << 8) | 6u, w2 = (1u << 24) | (12u << 16);
-    for (int c = 0; c < kChannels; ++c)
-      f << R"(, {"kind": "play_frame", "words": [)" << w1 << ", " << w2 << R"(, 0, 1, 500000], "frame": {"width": )"
-        << kWidth << R"(, "height": )" << kHeight << R"(, "flags": 16777216, "model": )" << kModel
-        << R"(, "channel": )" << c << R"(, "code": )" << c << "}}";
-    f << "]";
-  }
-  const std::string cmd = "python3 '" + (SourceDir() / "tests" / "fakes" / "fake_dvr.py").string() + "' --emit '" +
-                          (dir / "step.json").string() + "' '" + (dir / "out.bin").string() + "' 2>/dev/null";
-  Bytes all;
-  if (std::system(cmd.c_str()) == 0) {
-    std::ifstream f(dir / "out.bin", std::ios::binary);
-    all.assign(std::istreambuf_iterator<char>(f), {});
-  }
-  fs::remove_all(dir);
-  std::vector<Bytes> packets;
-  for (std::size_t at = 0; at + kPacketHeader <= all.size();) {
-    const std::size_t n = Le32(all, at + 16);
-    if (n < kPacketHeader || at + n > all.size()) return std::nullopt;
-    packets.emplace_back(all.begin() + long(at), all.begin() + long(at + n));
-    at += n;
-  }
+  std::string step = R"([{"kind": "login", "channels": 22}, {"kind": "range", "start": [2024, 1, 1, 0, 0, 0], )"
+                     R"("end": [2024, 12, 31, 23, 0, 0]}, {"kind": "play_from"})";
+  // Every frame at 2024-06-01 12:00:00: (year - 1996) << 8 | month; day, hour, minute, second.
+  const std::uint32_t w1 = (28u << 8) | 6u, w2 = (1u << 24) | (12u << 16);
+  for (int c = 0; c < kChannels; ++c)
+    step += R"(, {"kind": "play_frame", "words": [)" + std::to_string(w1) + ", " + std::to_string(w2) +
+            R"(, 0, 1, 500000], "frame": {"width": )" + std::to_string(kWidth) + R"(, "height": )" +
+            std::to_string(kHeight) + R"(, "flags": 16777216, "model": )" + std::to_string(kModel) +
+            R"(, "channel": )" + std::to_string(c) + R"(, "code": )" + std::to_string(c) + "}}";
+  step += "]";
+  const std::vector<Bytes> packets = bench::EmitFakeReplies(step);
   if (packets.size() != 3 + kChannels) return std::nullopt;
   Replies r{packets[0], packets[1], packets[2], {}, {}};
   for (int c = 0; c < kChannels; ++c) {
     const Bytes cs = bench::CameraCodestream(kWidth, kHeight, c);
     if (cs.empty()) return std::nullopt;
-    // The frame record with the camera codestream, word-reversed as the DVR sends it.
-    const Bytes& p = packets[std::size_t(3 + c)];
-    Bytes f(p.begin(), p.begin() + long(kPacketHeader + kRecordHeader));
-    f.resize(f.size() + ((cs.size() + 3) & ~std::size_t(3)), 0);
-    for (std::size_t i = 0; i < cs.size(); ++i)
-      f[kPacketHeader + kRecordHeader + (i & ~std::size_t(3)) + 3 - (i & 3)] = cs[i];
-    Put32(f, 16, std::uint32_t(f.size()));
-    Put32(f, kPacketHeader + 60, std::uint32_t(cs.size()));
-    Put32(f, kPacketHeader + 64, std::uint32_t((kRecordHeader + cs.size() + 511) / 512));
-    r.frames.push_back(std::move(f));
+    r.frames.push_back(bench::WithCodestream(packets[std::size_t(3 + c)], cs));
     r.codestreams.push_back(cs);
   }
   return r;
@@ -119,76 +71,15 @@ const Replies* TheReplies() {
 
 // The DVR's side: login, range, play from a time, and one played frame per
 // next-frame request, channel after channel.
-class LoopbackDvr {
- public:
-  explicit LoopbackDvr(const Replies& r) : replies_(r) {
-    listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listen_, 1) != 0 ||
-        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-      return;
-    port_ = ntohs(a.sin_port);
-    thread_ = std::thread([this] { Serve(); });
-  }
-  ~LoopbackDvr() {
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
-    if (listen_ >= 0) ::close(listen_);
-  }
-  unsigned port() const { return port_; }
-
- private:
-  bool ReadExact(int fd, std::uint8_t* p, std::size_t n) {
-    while (n) {
-      pollfd pf{fd, POLLIN, 0};
-      if (stop_) return false;
-      if (::poll(&pf, 1, 50) <= 0) continue;
-      const ssize_t k = ::recv(fd, p, n, 0);
-      if (k <= 0) return false;
-      p += k;
-      n -= std::size_t(k);
-    }
-    return true;
-  }
-  static void Send(int fd, const Bytes& b) {
-    for (std::size_t at = 0; at < b.size();) {
-      const ssize_t k = ::send(fd, b.data() + at, b.size() - at, MSG_NOSIGNAL);
-      if (k <= 0) return;
-      at += std::size_t(k);
-    }
-  }
-  void Serve() {
-    int fd = -1;
-    while (!stop_ && fd < 0) {
-      pollfd pf{listen_, POLLIN, 0};
-      if (::poll(&pf, 1, 50) > 0) fd = ::accept(listen_, nullptr, nullptr);
-    }
-    if (fd < 0) return;
-    int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    std::size_t next = 0;
-    Bytes head(28), rest;
-    while (ReadExact(fd, head.data(), head.size())) {
-      const std::uint32_t length = Le32(head, 16), command = Le32(head, 24);
-      rest.resize(std::max<std::uint32_t>(length, 60) - 28);
-      if (!ReadExact(fd, rest.data(), rest.size())) break;
-      if (command == 0x1001) Send(fd, replies_.login);
-      else if (command == 0x1061) Send(fd, replies_.range);
-      else if (command == 0x1113) Send(fd, replies_.playFrom);
-      else if (command == 0x1111) Send(fd, replies_.frames[next++ % replies_.frames.size()]);
-    }
-    ::close(fd);
-  }
-
-  const Replies& replies_;
-  int listen_ = -1;
-  unsigned port_ = 0;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
+bench::LoopbackDvr PlaybackDvr(const Replies& r) {
+  return bench::LoopbackDvr([&r, next = std::size_t(0)](std::uint32_t command) mutable -> const Bytes* {
+    if (command == 0x1001) return &r.login;
+    if (command == 0x1061) return &r.range;
+    if (command == 0x1113) return &r.playFrom;
+    if (command == 0x1111) return &r.frames[next++ % r.frames.size()];
+    return nullptr;
+  });
+}
 
 constexpr const char* kNoPictures = "python3 and opj_compress are needed for the pictures";
 
@@ -231,7 +122,7 @@ void BM_PlaybackSixteenChannels(benchmark::State& st) {
   const fs::path bin = plat::ProgramFolder();
   if (!r) return st.SkipWithError(kNoPictures);
   if (!fs::exists(bin / "ini" / "res.ini")) return st.SkipWithError("the skin is not laid out beside the program");
-  LoopbackDvr dvr(*r);
+  bench::LoopbackDvr dvr = PlaybackDvr(*r);
   const fs::path config = fs::temp_directory_path() / ("corvane_playback_bench_cfg_" + std::to_string(::getpid()));
   fs::create_directories(config / "Corvane");
   std::ofstream(config / "Corvane" / "Corvane.ini")
