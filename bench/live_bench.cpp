@@ -219,7 +219,7 @@ BENCHMARK(BM_BareDecodeFourChannels)->Apply(Sizes);
 BENCHMARK(BM_BareJ2kDecodeBufFourChannels)->Apply(Sizes);
 BENCHMARK(BM_LiveViewFourChannels)->Apply(Sizes);
 BENCHMARK(BM_BareDecodeThreads)
-    ->ArgsProduct({{352, 720}, {240, 480}, {1}, {1, 2, 4, 8}})
+    ->ArgsProduct({{352, 720}, {240, 480}, {1}, {1, 2, 4, 6, 8}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
