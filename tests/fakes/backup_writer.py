@@ -276,11 +276,11 @@ def lane_samples(k, n):
     return bytes(0x81 if b == 0x80 else b for b in out)
 
 
-def audio_block(spec):
+def audio_block(desc):
     """A 1024-byte block (before storing): lane k is byte k of each 4-byte
     group; a lane ends with two groups holding 0x80."""
     lanes = []
-    for k, lane in enumerate((spec.get("lanes") or [200, 200, 200, 200]) + [None] * 4):
+    for k, lane in enumerate((desc.get("lanes") or [200, 200, 200, 200]) + [None] * 4):
         if k == 4:
             break
         if lane is None:
@@ -294,8 +294,8 @@ def audio_block(spec):
         for j, b in enumerate(lane or b""):
             block[4 * j + k] = b
     longest = max((len(x) for x in lanes if x is not None), default=0)
-    count = number(spec.get("count", min(255, longest + 2)))
-    mask = number(spec.get("mask", sum(1 << k for k, x in enumerate(lanes) if x is not None)))
+    count = number(desc.get("count", min(255, longest + 2)))
+    mask = number(desc.get("mask", sum(1 << k for k, x in enumerate(lanes) if x is not None)))
     info = {"count": count, "mask": mask, "lanes": [None if x is None else x.hex() for x in lanes]}
     return bytes(block), info
 

@@ -25,7 +25,7 @@ using namespace player;
 // Shared with the engine's tests of this program.
 namespace player_test {
 
-struct PictureSpec {
+struct PictureKind {
   int width = 720, height = 243;
   int channel = 0;       // painted as the 4-cell code, or the 27-group code
   bool code27 = false;
@@ -34,7 +34,7 @@ struct PictureSpec {
 };
 
 // The grey of a picture row: dark code rows, then a band pattern by seed.
-std::uint8_t RowGrey(const PictureSpec& s, int row) {
+std::uint8_t RowGrey(const PictureKind& s, int row) {
   if (row < 4) return 0;
   return std::uint8_t(20 + (row + s.seed * 37) % 100);
 }
@@ -42,8 +42,8 @@ std::uint8_t RowGrey(const PictureSpec& s, int row) {
 bool HaveOpjCompress() { return std::system("command -v opj_compress >/dev/null 2>&1") == 0; }
 
 // A grey picture coded losslessly, with its channel painted in as the DVR
-// paints it. Made once per spec.
-std::vector<std::uint8_t> PictureCodestream(const PictureSpec& s) {
+// paints it. Made once per kind.
+std::vector<std::uint8_t> PictureCodestream(const PictureKind& s) {
   static std::mutex m;
   static std::map<decltype(s.Key()), std::vector<std::uint8_t>> made;
   static plat::testing::TempFolder dir("corvane_pictures");
@@ -220,7 +220,7 @@ class DecodeAndShow : public ::testing::Test {
     r.time = {2026, 12, 19, 6, 30, std::uint8_t(channel)};
     return r;
   }
-  int Show(const CurrentRecord& r, const PictureSpec& s, FieldKind kind = kFirstField) {
+  int Show(const CurrentRecord& r, const PictureKind& s, FieldKind kind = kFirstField) {
     const auto cs = PictureCodestream(s);
     EXPECT_FALSE(cs.empty());
     return pictures.DecodeAndShowPicture(r, false, kind, cs);
@@ -243,16 +243,16 @@ TEST_F(DecodeAndShow, PlainPictureIsFiledUnderItsPaintedChannelWithoutItsCodeLin
   EXPECT_EQ(view.times[0].first, 9);
   EXPECT_EQ(view.times[0].second, (RecordTime{2026, 12, 19, 6, 30, 2}));
   EXPECT_EQ(pictures.DrawnMask(), 1u << 9);
-  const PictureSpec spec{.channel = 9, .seed = 1};
-  EXPECT_EQ(StoredGrey(9, 0), RowGrey(spec, 3));
-  EXPECT_EQ(StoredGrey(9, 100), RowGrey(spec, 103));
+  const PictureKind picture{.channel = 9, .seed = 1};
+  EXPECT_EQ(StoredGrey(9, 0), RowGrey(picture, 3));
+  EXPECT_EQ(StoredGrey(9, 100), RowGrey(picture, 103));
 }
 
 TEST_F(DecodeAndShow, Generation2PicturesCarryThe27GroupCodeAndDropFourLines) {
-  const PictureSpec spec{.channel = 13, .code27 = true, .seed = 2};
-  ASSERT_EQ(Show(Record(0, 0, viewer::kDvrModelGen2Ch16), spec), 1);
+  const PictureKind picture{.channel = 13, .code27 = true, .seed = 2};
+  ASSERT_EQ(Show(Record(0, 0, viewer::kDvrModelGen2Ch16), picture), 1);
   EXPECT_EQ(pictures.LastDecodedChannel(), 13);
-  EXPECT_EQ(StoredGrey(13, 0), RowGrey(spec, 4));
+  EXPECT_EQ(StoredGrey(13, 0), RowGrey(picture, 4));
 }
 
 TEST_F(DecodeAndShow, PicturesOffThePageOrOfNoChannelAreLeftOut) {
@@ -316,7 +316,7 @@ TEST_F(DecodeAndShow, QuadIsStoredFromFirstFieldsOnlyExceptOnTheSixteenChannelGe
 }
 
 TEST_F(DecodeAndShow, FieldsAreWovenOnlyFromAFirstAndASecondOfTheSameChannel) {
-  const PictureSpec first{.channel = 2, .seed = 4}, second{.channel = 2, .seed = 5}, other{.channel = 3, .seed = 6};
+  const PictureKind first{.channel = 2, .seed = 4}, second{.channel = 2, .seed = 5}, other{.channel = 3, .seed = 6};
   const CurrentRecord r2 = Record(2, viewer::kPictureFlagFull), r3 = Record(3, viewer::kPictureFlagFull);
   // A second field alone is dropped.
   ASSERT_EQ(Show(r2, second, kSecondField), 1);
