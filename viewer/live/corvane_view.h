@@ -55,6 +55,8 @@ std::string QualityText(std::uint32_t flags, std::uint32_t videoStandard);
 // The source rectangle of a stretch corrected by the model; false: nothing drawn.
 bool ModelSourceRect(std::uint32_t modelCode, int x, int y, int imageWidth, int imageHeight, int width, int height,
                      plat::Rect& src);
+// The white one-pixel frame just outside a picture tile, in both windows.
+void DrawPictureFrame(plat::DeviceContext& dc, const plat::Rect& tile);
 
 // The remote playback window as the live view drives it. The program makes
 // it: the playback library stands above the live view.

@@ -213,13 +213,11 @@ void CCorvaneView::DrawPtzCamera() {
               plat::DT_SINGLELINE | plat::DT_VCENTER | plat::DT_CENTER);
 }
 
-void CCorvaneView::DrawTileFrame(plat::DeviceContext& dc, const Rect& r) {
-  const Rect g{r.left - 1, r.top - 1, r.right + 1, r.bottom + 1};
-  dc.FillSolidRect({g.left, g.top, g.right, g.top + 1}, kTileFrameColor);
-  dc.FillSolidRect({g.left, g.top, g.left + 1, g.bottom}, kTileFrameColor);
-  dc.FillSolidRect({g.left, g.bottom - 1, g.right, g.bottom}, kTileFrameColor);
-  dc.FillSolidRect({g.right - 1, g.top, g.right, g.bottom}, kTileFrameColor);
+void DrawPictureFrame(plat::DeviceContext& dc, const Rect& r) {
+  dc.FrameRect({r.left - 1, r.top - 1, r.right + 1, r.bottom + 1}, kTileFrameColor);
 }
+
+void CCorvaneView::DrawTileFrame(plat::DeviceContext& dc, const Rect& r) { DrawPictureFrame(dc, r); }
 
 void CCorvaneView::DrawLogo(plat::DeviceContext& dc) {
   if (m_hLogo.IsNull()) return;

@@ -235,7 +235,7 @@ void CPlaybackDlg::OnPaint() {
     for (int ch = 0; ch < kLinkChannels; ++ch) DrawPieces(ch);
   plat::PaintDC dc(this);
   for (const Rect& r : m_cellRect)
-    if (!r.IsEmpty()) DrawCellFrame(dc, r);
+    if (!r.IsEmpty()) DrawPictureFrame(dc, r);
   const Rect& logo = m_textRects[kRectLogo];
   if (!m_hLogo.IsNull()) dc.BitBlt(logo.left, logo.top, logo.Width(), logo.Height(), m_hLogo, 0, 0);
 }

@@ -215,7 +215,6 @@ class CPlaybackDlg : public plat::Window, public LinkPlayback, public PlaybackWi
   void UpdateQualityText(std::uint32_t flags);
   void DrawPieces(int ch);
   void DrawPicture(const CellPiece& piece);
-  void DrawCellFrame(plat::DeviceContext& dc, const plat::Rect& r);
   int FastSpeedNow() const;
   std::uint32_t ModelCode() const { return m_pView ? m_pView->m_nModelCode : 0; }
 

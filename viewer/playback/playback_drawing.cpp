@@ -18,8 +18,6 @@ namespace {
 
 constexpr std::uint32_t kNtsc = 0xFFFF0000u;
 constexpr int kCropWidth = 720;
-// Cell frames are white, as the live window's tile frames.
-constexpr plat::COLORREF kCellFrameColor = plat::RGB(255, 255, 255);
 constexpr unsigned kLine = plat::DT_SINGLELINE | plat::DT_VCENTER;
 // The status line breaks at line feeds.
 constexpr unsigned kStatusFormat = plat::DT_TOP | plat::DT_LEFT | plat::DT_NOPREFIX;
@@ -104,11 +102,6 @@ void CPlaybackDlg::DrawPicture(const CellPiece& piece) {
   if (!drawn) return;
   DrawQualityText(dc);
   DrawPlayTime(m_nPlayTime, &dc);
-}
-
-void CPlaybackDlg::DrawCellFrame(plat::DeviceContext& dc, const Rect& r) {
-  const Rect g{r.left - 1, r.top - 1, r.right + 1, r.bottom + 1};
-  dc.FrameRect(g, kCellFrameColor);
 }
 
 // --- texts ----------------------------------------------------------------------
