@@ -55,7 +55,7 @@ std::string QualityText(std::uint32_t flags, std::uint32_t videoStandard) {
                                 "FINE              \n", "SUPER FINE        \n"};
   const std::uint32_t q = flags >> 24;
   std::string s = q < 5 ? names[q] : "";
-  const bool ntsc = videoStandard == 0xFFFF0000u;
+  const bool ntsc = videoStandard == kVideoStandardNtsc;
   if (flags & 1) s += ntsc ? "@360*240" : "@360*288";
   else if (flags & 2) s += ntsc ? "@360*120" : "@360*144";
   else if (flags & 4) s += ntsc ? "@720*480" : "@720*576";

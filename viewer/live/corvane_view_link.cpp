@@ -20,7 +20,7 @@ int CCorvaneView::OnImageHeader(const FrameRecordHeader& h, std::uint32_t& pictu
     const std::uint32_t all = (1u << model.channels) - 1;
     if (m_dwShownMask > all) m_dwShownMask = all;
   }
-  m_wFieldLines = m_dwVideoStd == 0xFFFF0000u ? 240 : 288;
+  m_wFieldLines = m_dwVideoStd == kVideoStandardNtsc ? 240 : 288;
   UpdateQualityText(m_dwPictureFlags);
   m_bFramePicture = false;
   if (m_dwPictureFlags != m_dwLastFlags) {

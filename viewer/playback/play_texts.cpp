@@ -2,14 +2,11 @@
 
 #include "kit/lang.h"
 #include "viewer/common/dvr_model.h"
+#include "viewer/common/frame_record.h"
 #include "viewer/live/format_text.h"
 #include "viewer/playback/play_rules.h"
 
 namespace viewer {
-
-namespace {
-constexpr std::uint32_t kNtsc = 0xFFFF0000u;
-}  // namespace
 
 std::string PlayTimeText(std::uint32_t t) {
   return FormatText("%02d:%02d:%02d", PlayTimeHour(t), PlayTimeMinute(t), PlayTimeSecond(t));
@@ -69,7 +66,7 @@ std::string PlaybackQualityText(std::uint32_t flags, std::uint32_t standard) {
   const std::uint32_t q = flags >> 24;
   // A quality byte without a name shows its number.
   std::string s = q < 5 ? names[q] : FormatText("QUALITY %u", q);
-  const bool ntsc = standard == kNtsc;
+  const bool ntsc = standard == kVideoStandardNtsc;
   if (flags & 1u) s += ntsc ? "@360*240            \n" : "@360*288           \n";
   else if (flags & 2u) s += ntsc ? "@360*120            \n" : "@360*144           \n";
   else if (flags & 4u) s += ntsc ? "@720*480            \n" : "@720*576           \n";

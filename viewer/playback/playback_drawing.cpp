@@ -16,7 +16,6 @@ using plat::Rect;
 
 namespace {
 
-constexpr std::uint32_t kNtsc = 0xFFFF0000u;
 constexpr int kCropWidth = 720;
 constexpr unsigned kLine = plat::DT_SINGLELINE | plat::DT_VCENTER;
 // The status line breaks at line feeds.
@@ -30,7 +29,7 @@ int CPlaybackDlg::UpdateFrameInfo(std::uint8_t, const FrameRecordHeader& h, std:
   m_dwVideoStd = h.videoStandard;
   m_dwChannelMask = h.channelMask;
   pictureLength = h.pictureLength;
-  m_wFieldLines = m_dwVideoStd == kNtsc ? 240 : 288;
+  m_wFieldLines = m_dwVideoStd == kVideoStandardNtsc ? 240 : 288;
   UpdateQualityText(m_dwPictureFlags);
   if (m_skip.Skip(m_dwPictureFlags)) return 1;
   if (!(m_dwPictureFlags & kPictureFlagQuad)) return 0;
