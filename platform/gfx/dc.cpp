@@ -268,14 +268,14 @@ void AreaScaleRows(Bitmap& target, const Rect& d, const Rect& dest, const Rect& 
       AccumulateWeighted(r, w, acc.data(), bytes);
     }
     // To 8.8 fixed point, so the column pass stays within 32 bits.
-    for (std::uint32_t& a : acc) a = (a + (1u << (kWeightBits - 9))) >> (kWeightBits - 8);
+    auto fixed88 = [](std::uint32_t a) { return (a + (1u << (kWeightBits - 9))) >> (kWeightBits - 8); };
     std::uint32_t* out = target.Row(yy) + d.left;
 #if defined(__SSE2__)
     if constexpr (BPP == 4) {
       // A pixel's four 8.8 channels fit 16-bit lanes: each tap is one
       // multiply of all four, the low and high halves making 32-bit sums
       // (below 1 << 30, as the weights sum to 1 << kWeightBits).
-      for (std::size_t i = 0; i < bytes; ++i) acc16[i] = std::uint16_t(acc[i]);
+      for (std::size_t i = 0; i < bytes; ++i) acc16[i] = std::uint16_t(fixed88(acc[i]));
       const __m128i zero = _mm_setzero_si128(), opaque = _mm_set1_epi32(int(0xFF000000u));
       for (int xx = d.left; xx < d.right; ++xx) {
         const Footprint& h = cols[std::size_t(xx - dest.left)];
@@ -293,6 +293,7 @@ void AreaScaleRows(Bitmap& target, const Rect& d, const Rect& dest, const Rect& 
       continue;
     }
 #endif
+    for (std::uint32_t& a : acc) a = fixed88(a);
     for (int xx = d.left; xx < d.right; ++xx) {
       const Footprint& h = cols[std::size_t(xx - dest.left)];
       std::uint32_t c[3] = {0, 0, 0};
