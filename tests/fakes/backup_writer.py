@@ -59,6 +59,27 @@ length_sectors, picture_length, group, flags, mask, mask2, word140, word144,
 standard_word, descriptor, seq, lane_mask, own_sector, prev_sector, and
 time_high (a value for bits 16-31 of the six date and time words).
 
+Audio lanes may also be {"tone": hz, "level": 0.5} (µ-law samples of a sine at
+8 kHz, the phase going on from block to block of the same lane; a sample
+that would be 0x80 is written 0x81).
+
+A group-format backup ("format": "group") is one file of 512-byte group
+headers ("ZQLT", the four channels' payload sizes in sectors at +40, the date
+at +92 (year - 1996, month, day), the time at +96 (hour, minute, second), the
+frame sequence at +100), each followed by its channels' JPEG pictures made
+with cjpeg (byte 10 holding the channel), each padded with "fill" bytes to
+whole sectors. Keys: name, start, seconds_per_group 1, head_blocks 0 (zero
+sectors before the first header), tail (zero bytes after the last group;
+default 1,400,832, enough for the trailing header to be found), fill 255,
+width 352, height 240, quality 75, grey false, odd true (pictures of odd
+length, so that a picture's end D9 FF lies at an even offset), sequence 1,
+sequence_step 2, groups [group, ...]. A group: channels [0, 1, 2, 3], repeat,
+time, advance, seq, color / colors, width, height, grey, sizes (raw sizes at
++40), magic_hex, channel_bytes (byte 10 of each picture, in order),
+picture_hex (bytes of each picture instead of a made one, in order), cut (the
+file cut short at this offset from the group's header). The manifest has a
+"part" line for the file and a "group" line per group.
+
 Pictures are 720 wide (pairs: two channels of 360; quads: channel + k at
 quarter k, 0 top left, 1 top right, 2 bottom left, 3 bottom right, rows
 counted from the top), painted in the channel's colour with the channel code
@@ -98,7 +119,7 @@ PALETTE = [(200, 40, 40), (40, 180, 40), (40, 60, 200), (200, 180, 30),
            (90, 30, 90), (30, 90, 90), (160, 200, 100), (100, 160, 220)]
 WHITE, BLACK = (255, 255, 255), (0, 0, 0)
 
-TOP_KEYS = {"name", "model", "standard", "interval", "group", "quality", "mask", "start", "seconds_per_record",
+TOP_KEYS = {"format", "name", "model", "standard", "interval", "group", "quality", "mask", "start", "seconds_per_record",
             "sector_base", "min_sectors", "cs_mod4", "texture", "rate", "write_order", "parts"}
 PART_KEYS = {"ext", "name", "missing", "model", "head_hex", "head_size", "size", "cut", "patches", "part_audio",
              "records"}
@@ -108,6 +129,10 @@ RECORD_KEYS = {"kind", "channel", "repeat", "field", "time", "advance", "at", "g
                "flags", "mask", "mask2", "word140", "word144", "standard_word", "descriptor", "seq", "lane_mask",
                "own_sector", "prev_sector", "time_high"}
 AUDIO_KEYS = {"lanes", "count", "seq", "mask"}
+GROUP_TOP_KEYS = {"format", "name", "start", "seconds_per_group", "head_blocks", "tail", "fill", "width", "height",
+                  "quality", "grey", "odd", "sequence", "sequence_step", "groups"}
+GROUP_KEYS = {"channels", "repeat", "time", "advance", "seq", "color", "colors", "width", "height", "grey", "sizes",
+              "magic_hex", "channel_bytes", "picture_hex", "cut"}
 KINDS = {"plain", "pair", "quad", "field", "frame", "audio", "empty"}
 
 
@@ -125,6 +150,13 @@ def check_description(desc):
         if unknown:
             raise DescriptionError("%s: unknown key %s" % (where, ", ".join(unknown)))
 
+    if desc.get("format") == "group":
+        keys(desc, GROUP_TOP_KEYS, "description")
+        for j, g in enumerate(desc.get("groups", [])):
+            keys(g, GROUP_KEYS, "group %d" % j)
+        return
+    if desc.get("format", "frame") != "frame":
+        raise DescriptionError("format must be frame or group")
     keys(desc, TOP_KEYS, "description")
     if desc.get("standard", "ntsc") not in ("ntsc", "pal"):
         raise DescriptionError("standard must be ntsc or pal")
@@ -276,6 +308,31 @@ def lane_samples(k, n):
     return bytes(0x81 if b == 0x80 else b for b in out)
 
 
+def mulaw(sample):
+    """G.711 µ-law byte of a 16-bit sample."""
+    sign = 0x80 if sample < 0 else 0
+    magnitude = min(abs(int(sample)), 32635) + 0x84
+    exponent = 7
+    while exponent > 0 and not magnitude & (0x4000 >> (7 - exponent)):
+        exponent -= 1
+    mantissa = (magnitude >> (exponent + 3)) & 0x0F
+    return ~(sign | (exponent << 4) | mantissa) & 0xFF
+
+
+TONE_PHASE = {}
+
+
+def tone_samples(k, n, tone):
+    """n µ-law samples of a sine, going on from where lane k's last block
+    ended."""
+    import math
+    hz, level = float(tone["tone"]), float(tone.get("level", 0.5))
+    start = TONE_PHASE.get((k, hz), 0)
+    TONE_PHASE[(k, hz)] = start + n
+    out = bytes(mulaw(level * 32767 * math.sin(2 * math.pi * hz * (start + j) / 8000.0)) for j in range(n))
+    return bytes(0x81 if b == 0x80 else b for b in out)
+
+
 def audio_block(desc):
     """A 1024-byte block (before storing): lane k is byte k of each 4-byte
     group; a lane ends with two groups holding 0x80."""
@@ -287,6 +344,9 @@ def audio_block(desc):
             lanes.append(None)
         elif isinstance(lane, str):
             lanes.append(bytes.fromhex(lane)[:AUDIO_BLOCK // 4 - 2])
+        elif isinstance(lane, dict):
+            lanes.append(tone_samples(k, min(int(lane.get("length", AUDIO_BLOCK // 4 - 2)), AUDIO_BLOCK // 4 - 2),
+                                      lane))
         else:
             lanes.append(lane_samples(k, min(int(lane), AUDIO_BLOCK // 4 - 2)))
     block = bytearray([0x80]) * AUDIO_BLOCK
@@ -531,10 +591,122 @@ class Writer:
         return manifest
 
 
+# --- group format -----------------------------------------------------------
+
+GROUP_MAGIC = b"ZQLT"
+GROUP_TAIL = 2736 * SECTOR
+
+
+def jpeg_with_comment(jpeg, n):
+    """The JPEG with a COM segment of n text bytes after its first segment."""
+    at = 4 + struct.unpack_from(">H", jpeg, 4)[0]
+    return jpeg[:at] + b"\xff\xfe" + struct.pack(">H", 2 + n) + b"w" * n + jpeg[at:]
+
+
+def cjpeg(ppm, quality, grey):
+    """cjpeg's JPEG for a picture, kept in the cache folder."""
+    args = ["-quality", str(quality)] + (["-grayscale"] if grey else [])
+    key = hashlib.sha1(ppm + b"cjpeg" + " ".join(args).encode()).hexdigest()
+    out = os.path.join(CACHE, key + ".jpg")
+    if not os.path.exists(out):
+        os.makedirs(CACHE, exist_ok=True)
+        tmp = os.path.join(CACHE, "%s.%d.tmp.jpg" % (key, os.getpid()))
+        with open(tmp, "wb") as f:
+            subprocess.run(["cjpeg"] + args, input=ppm, stdout=f, check=True, stderr=subprocess.DEVNULL)
+        os.replace(tmp, out)
+    with open(out, "rb") as f:
+        return f.read()
+
+
+def group_picture(desc, g, channel, n):
+    width = number(g.get("width", desc.get("width", 352)))
+    height = number(g.get("height", desc.get("height", 240)))
+    color = tuple(g["colors"][n]) if "colors" in g else tuple(g["color"]) if "color" in g else PALETTE[channel % 16]
+    pic = Picture(width, height, color)
+    # A white bar whose place tells the channel, so a picture shows whose it is.
+    pic.fill(min(width - 1, 8 + 16 * channel), 0, min(8, width), height, WHITE)
+    grey = bool(g.get("grey", desc.get("grey", False)))
+    jpeg = cjpeg(pic.ppm(), number(desc.get("quality", 75)), grey)
+    if desc.get("odd", True) and len(jpeg) % 2 == 0:
+        jpeg = jpeg_with_comment(jpeg, 1)
+    return jpeg, {"width": width, "height": height, "color": list(color), "grey": grey}
+
+
+def write_group_backup(folder, desc):
+    os.makedirs(folder, exist_ok=True)
+    path = os.path.abspath(os.path.join(folder, desc.get("name", "group") + ".rqz"))
+    start = list(desc.get("start", [2024, 1, 2, 3, 4, 5]))
+    step = float(desc.get("seconds_per_group", 1))
+    fill = bytes([number(desc.get("fill", 255))])
+    seq = number(desc.get("sequence", 1))
+    seq_step = number(desc.get("sequence_step", 2))
+    groups = []
+    for g in desc.get("groups", [{}]):
+        groups += [g] * int(g.get("repeat", 1))
+    out = bytearray(SECTOR * number(desc.get("head_blocks", 0)))
+    entries = []
+    elapsed, first = 0.0, True
+    cut = None
+    for index, g in enumerate(groups):
+        elapsed += float(g.get("advance", 0))
+        if not first:
+            elapsed += step
+        first = False
+        if "time" in g:
+            start, elapsed = list(g["time"]), 0.0
+        t = add_seconds(start, int(elapsed))
+        if "seq" in g:
+            seq = number(g["seq"])
+        channels = list(g.get("channels", [0, 1, 2, 3]))
+        sizes = [0, 0, 0, 0]
+        payload = bytearray()
+        pictures = []
+        for n, ch in enumerate(channels):
+            if "picture_hex" in g:
+                jpeg, info = bytes.fromhex(g["picture_hex"][n]), {}
+            else:
+                jpeg, info = group_picture(desc, g, ch, n)
+            jpeg = bytearray(jpeg)
+            if len(jpeg) > 10:
+                jpeg[10] = number(g["channel_bytes"][n]) if "channel_bytes" in g else ch
+            sectors = (len(jpeg) + SECTOR - 1) // SECTOR
+            sizes[ch & 3] = sectors
+            pictures.append(dict(info, channel=ch, offset=len(payload), jpeg_length=len(jpeg)))
+            payload += jpeg + fill * (sectors * SECTOR - len(jpeg))
+        sizes = [number(v) for v in g.get("sizes", sizes)]
+        h = bytearray(SECTOR)
+        h[0:4] = bytes.fromhex(g["magic_hex"]) if "magic_hex" in g else GROUP_MAGIC
+        struct.pack_into("<IIII", h, 40, *[v & 0xFFFFFFFF for v in sizes])
+        h[92:95] = bytes([(t[0] - 1996) & 0xFF, t[1], t[2]])
+        h[96:99] = bytes([t[3], t[4], t[5]])
+        struct.pack_into("<I", h, 100, seq & 0xFFFFFFFF)
+        offset = len(out)
+        if "cut" in g:
+            cut = offset + number(g["cut"])
+        out += h + payload
+        for p in pictures:
+            p["offset"] += offset + SECTOR
+        entries.append({"index": index, "offset": offset, "sizes": sizes, "seq": seq, "time": t,
+                        "channels": channels, "pictures": pictures})
+        seq += seq_step
+    end = len(out) + number(desc.get("tail", GROUP_TAIL))
+    with open(path, "wb") as f:
+        f.write(out)
+        f.truncate(end if cut is None else min(cut, end))
+    size = os.path.getsize(path)
+    part = {"index": 0, "path": path, "ext": ".rqz", "written": True, "size": size, "records": len(entries)}
+    if entries:
+        part.update({"first_offset": entries[0]["offset"], "last_offset": entries[-1]["offset"],
+                     "start": entries[0]["time"], "end": entries[-1]["time"]})
+    return {"parts": [part], "records": [], "groups": entries}
+
+
 def write_backup(folder, description):
     """Writes the backup that `description` (a dict) describes into `folder`
     and returns its manifest."""
     check_description(description)
+    if description.get("format") == "group":
+        return write_group_backup(folder, description)
     return Writer(description).write(folder)
 
 
@@ -564,6 +736,12 @@ def as_lines(manifest):
             else:
                 flat["audio_" + k] = v
         out.append("record " + " ".join("%s=%s" % (k, fmt(v)) for k, v in flat.items()))
+    for g in manifest.get("groups", []):
+        flat = {k: v for k, v in g.items() if k != "pictures"}
+        for key in ("channel", "offset", "jpeg_length", "width", "height"):
+            flat["picture_" + key + "s"] = [p.get(key, 0) for p in g["pictures"]]
+        flat["picture_colors"] = [p.get("color", [0, 0, 0]) for p in g["pictures"]]
+        out.append("group " + " ".join("%s=%s" % (k, fmt(v)) for k, v in flat.items()))
     return "\n".join(out) + "\n"
 
 

@@ -1,4 +1,4 @@
-// Runs tests/fakes/backup_writer.py for a test: writes a frame-stream backup
+// Runs tests/fakes/backup_writer.py for a test: writes a frame-stream or group backup
 // into a folder from a JSON description (see the script's header for its
 // keys) and reads back the list of what was written, so that a test can
 // compare what the player found with what is in the files.
@@ -102,11 +102,24 @@ struct WrittenPart {
   RecordTime start{}, end{};
 };
 
+// One group of a group-format backup and its pictures, in payload order.
+struct WrittenGroup {
+  int index = 0;
+  std::uint64_t offset = 0;  // file offset of the header
+  std::array<std::uint32_t, 4> sizes{};
+  std::uint32_t seq = 0;
+  RecordTime time{};
+  std::vector<int> channels;
+  std::vector<int> pictureChannels, pictureOffsets, jpegLengths, widths, heights;
+  std::vector<std::array<int, 3>> colors;
+};
+
 struct WrittenBackup {
   bool ok = false;
   std::filesystem::path folder;
   std::vector<WrittenPart> parts;
   std::vector<WrittenRecord> records;
+  std::vector<WrittenGroup> groups;
 
   std::vector<WrittenRecord> RecordsOf(int part) const {
     std::vector<WrittenRecord> out;
@@ -181,6 +194,24 @@ inline WrittenBackup ReadManifestLines(const std::filesystem::path& file) {
       for (int k = 0; k < 4; ++k) r.lanes[std::size_t(k)] = m.Bytes("audio_lane" + std::to_string(k));
       r.raw = m;
       b.records.push_back(std::move(r));
+    } else if (line.rfind("group ", 0) == 0) {
+      WrittenGroup g;
+      g.index = int(m.Number("index"));
+      g.offset = m.Number("offset");
+      std::stringstream sizes(m.Text("sizes"));
+      std::string size;
+      for (std::size_t k = 0; k < g.sizes.size() && std::getline(sizes, size, ','); ++k)
+        g.sizes[k] = std::uint32_t(std::stoull(size));
+      g.seq = std::uint32_t(m.Number("seq"));
+      g.time = ToTime(m.Numbers("time"));
+      g.channels = m.Numbers("channels");
+      g.pictureChannels = m.Numbers("picture_channels");
+      g.pictureOffsets = m.Numbers("picture_offsets");
+      g.jpegLengths = m.Numbers("picture_jpeg_lengths");
+      g.widths = m.Numbers("picture_widths");
+      g.heights = m.Numbers("picture_heights");
+      g.colors = m.Lists<3>("picture_colors");
+      b.groups.push_back(std::move(g));
     }
   }
   return b;
@@ -207,7 +238,9 @@ inline WrittenBackup WriteBackup(const std::filesystem::path& folder, const std:
   return b;
 }
 
-// The writer needs python3 and opj_compress; a test without them is skipped.
+// The writer needs python3 and opj_compress (cjpeg for group backups); a
+// test without them is skipped.
 inline bool HaveWriterTools() { return plat::testing::HaveTool("python3") && plat::testing::HaveTool("opj_compress"); }
+inline bool HaveGroupWriterTools() { return plat::testing::HaveTool("python3") && plat::testing::HaveTool("cjpeg"); }
 
 }  // namespace playertest
