@@ -26,6 +26,12 @@ CSkinSlider::CSkinSlider() {
     ButtonUp({GET_X_LPARAM(l), GET_Y_LPARAM(l)});
     return 0;
   });
+  OnMessage(WM_SIZE, [this](WPARAM, LPARAM l) -> LRESULT {
+    // A control moved other than by Place still draws over its whole size.
+    m_nWidth = LOWORD(std::uintptr_t(l));
+    m_nHeight = HIWORD(std::uintptr_t(l));
+    return 0;
+  });
   OnMessage(WM_CAPTURECHANGED, [this](WPARAM, LPARAM) -> LRESULT {
     // A push button that loses the mouse lets go without a click.
     m_bButtonDown = false;

@@ -2,7 +2,7 @@
 # Installs what is missing, makes a release build and starts one program from
 # the build's output folder, where its files are laid out beside it.
 #   scripts/run.sh corvane|ardeny|tallyrec [ARGS...]
-#                           (ardeny FILE plays that backup file)
+#                           (ardeny FILE.RQZ plays that backup file)
 #   scripts/run.sh demo     the viewer against the fake DVR of tests/fakes on
 #                           127.0.0.1, with throwaway settings
 #   scripts/run.sh demo-player
@@ -56,12 +56,12 @@ def part(ext, first):
     records[0]["time"] = first
     return {"ext": ext, "records": records}
 json.dump({"name": "sample", "model": "0x10004", "standard": "ntsc", "quality": 4, "group": 4,
-           "parts": [part(".rqz", [2026, 3, 14, 9, 0, 0]), part(".RQ0", [2026, 3, 14, 9, 2, 0]),
+           "parts": [part(".RQZ", [2026, 3, 14, 9, 0, 0]), part(".RQ0", [2026, 3, 14, 9, 2, 0]),
                      part(".RQ1", [2026, 3, 14, 9, 4, 0])]}, open(sys.argv[1], "w"))
 JSON
   echo "writing a sample backup into $scratch ..."
   python3 "$root/tests/fakes/backup_writer.py" "$scratch/sample.json" "$scratch/backup" --lines "$scratch/manifest.txt"
-  "$exe" "$scratch/backup/sample.rqz" "$@"
+  "$exe" "$scratch/backup/sample.RQZ" "$@"
   exit
 fi
 

@@ -152,6 +152,12 @@ TEST(SkinSlider, TheOwnerMovesTheThumbAndTheDrawingClampsIt) {
     EXPECT_EQ(f.DrawnThumb(), std::make_pair(drawn, drawn + 18));
     EXPECT_EQ(f.slider.ThumbRect(), (Rect{drawn, 0, drawn + 18, kHeight}));
   }
+  // Moved by its window alone, it still spans its new size.
+  f.slider.MoveWindow(Rect::XYWH(kAt.x, kAt.y, 120, kHeight));
+  f.slider.SetThumbX(500);
+  EXPECT_EQ(f.DrawnThumb(), std::make_pair(102, 120));
+  EXPECT_EQ(f.slider.Width(), 120);
+  f.slider.Place(kAt.x, kAt.y, kWidth, kHeight);
   // A release that began elsewhere is no click of the slider.
   plat::testing::MessageRecorder rec({&f.parent});
   Mouse(f.parent, WM_MOUSEMOVE, {250, 50});
