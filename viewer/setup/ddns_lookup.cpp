@@ -2,18 +2,16 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <system_error>
 
 #include "platform/core/app.h"
 #include "platform/core/profile.h"
 #include "platform/core/text.h"
 #include "platform/core/thread.h"
 #include "viewer/setup/http_client.h"
+#include "viewer/setup/numbered_list.h"
 #include "viewer/setup/setup_bridge.h"
 
 namespace viewer {
@@ -36,11 +34,8 @@ bool IsLookupAddress(std::string_view s) {
          IsUsableAddress(s);
 }
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
+constexpr std::string_view kDdnsSection = "DDNS";
+constexpr NumberedKey kDdnsKeys[] = {{"id", 383}, {"group", 127}, {"name", 127}};
 
 }  // namespace
 
@@ -128,52 +123,20 @@ LookupReply FetchLookupAnswerPumped(const std::string& url, const LookupLimits& 
 }
 
 std::vector<DdnsEntry> ReadDdnsBook(const std::filesystem::path& file) {
-  const plat::ProfileFile ini(file);
-  const int number = std::min(ini.GetInt("DDNS", "number", 0), kMaxDdnsEntries);
   std::vector<DdnsEntry> entries;
-  if (number <= 0) return entries;
-  // One reading of the section for all keys; the first of a repeated key
-  // counts, as for single look-ups.
-  std::map<std::string, std::string> keys;
-  for (auto& [k, v] : ini.Section("DDNS")) keys.emplace(Lower(k), v);
-  auto value = [&keys](const std::string& key, std::size_t chars) {
-    const auto it = keys.find(key);
-    return it == keys.end() ? std::string() : plat::CutToUtf16Units(it->second, chars);
-  };
-  entries.reserve(std::size_t(number));
-  for (int i = 0; i < number; ++i) {
-    const std::string n = std::to_string(i);
-    entries.push_back({value("id" + n, 383), value("group" + n, 127), value("name" + n, 127)});
-  }
+  for (auto& row : ReadNumberedList(file, kDdnsSection, kDdnsKeys, kMaxDdnsEntries))
+    entries.push_back({std::move(row[0]), std::move(row[1]), std::move(row[2])});
   return entries;
 }
 
 std::string DdnsBookText(const std::vector<DdnsEntry>& entries) {
-  std::string text = "[DDNS]\r\nnumber=" + std::to_string(entries.size()) + "\r\n";
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const std::string n = std::to_string(i);
-    text += "id" + n + "=" + entries[i].title + "\r\n";
-    text += "group" + n + "=" + entries[i].group + "\r\n";
-    text += "name" + n + "=" + entries[i].name + "\r\n";
-  }
-  return text;
+  std::vector<std::vector<std::string>> rows;
+  for (const DdnsEntry& e : entries) rows.push_back({e.title, e.group, e.name});
+  return NumberedListText(kDdnsSection, kDdnsKeys, rows);
 }
 
 bool WriteDdnsBook(const std::filesystem::path& file, const std::vector<DdnsEntry>& entries) {
-  if (entries.empty()) return false;
-  std::filesystem::path temp = file;
-  temp += ".new";
-  std::error_code ec;
-  if (!plat::WriteUtf16TextFile(temp, DdnsBookText(entries))) {
-    std::filesystem::remove(temp, ec);
-    return false;
-  }
-  std::filesystem::rename(temp, file, ec);
-  if (ec) {
-    std::filesystem::remove(temp, ec);
-    return false;
-  }
-  return true;
+  return !entries.empty() && WriteWholeUtf16File(file, DdnsBookText(entries));
 }
 
 DdnsSaveResult SaveDdnsEntry(const std::filesystem::path& file, std::string_view member, std::string_view name) {
@@ -183,15 +146,15 @@ DdnsSaveResult SaveDdnsEntry(const std::filesystem::path& file, std::string_view
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (entries[i].title != name) continue;
     const std::string n = std::to_string(i);
-    const bool ok = ini.WriteString("DDNS", "group" + n, member) && ini.WriteString("DDNS", "name" + n, name);
+    const bool ok = ini.WriteString(kDdnsSection, "group" + n, member) && ini.WriteString(kDdnsSection, "name" + n, name);
     return ok ? DdnsSaveResult::kSaved : DdnsSaveResult::kWriteFailed;
   }
-  const int number = std::max(0, ini.GetInt("DDNS", "number", 0));
+  const int number = std::max(0, ini.GetInt(kDdnsSection, "number", 0));
   if (number >= kMaxDdnsEntries) return DdnsSaveResult::kFull;
   const std::string n = std::to_string(number);
-  const bool ok = ini.WriteString("DDNS", "id" + n, name) && ini.WriteString("DDNS", "group" + n, member) &&
-                  ini.WriteString("DDNS", "name" + n, name) &&
-                  ini.WriteString("DDNS", "number", std::to_string(number + 1));
+  const bool ok = ini.WriteString(kDdnsSection, "id" + n, name) && ini.WriteString(kDdnsSection, "group" + n, member) &&
+                  ini.WriteString(kDdnsSection, "name" + n, name) &&
+                  ini.WriteString(kDdnsSection, "number", std::to_string(number + 1));
   return ok ? DdnsSaveResult::kSaved : DdnsSaveResult::kWriteFailed;
 }
 

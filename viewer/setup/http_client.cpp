@@ -178,7 +178,6 @@ bool CHttpClient::Open(std::string_view url, const std::optional<std::string>& u
 
 bool CHttpClient::Connect(std::string_view server, int port, const std::optional<std::string>& user,
                           const std::optional<std::string>& password, int protocol, std::string_view userAgent) {
-  m_bInternet = true;
   m_strUserAgent = std::string(userAgent);
   int usePort = port;
   switch (protocol) {
@@ -188,7 +187,7 @@ bool CHttpClient::Connect(std::string_view server, int port, const std::optional
     default: usePort = -1; break;
   }
   if (usePort < 1 || usePort > 65535 || !IsServerName(server)) {
-    m_bInternet = m_bConnection = false;
+    m_bConnection = false;
     return false;
   }
   m_bConnection = true;
@@ -283,7 +282,6 @@ void CHttpClient::Close() {
   m_response.reset();
   m_nRead = 0;
   m_bConnection = false;
-  m_bInternet = false;
   m_connUser.clear();
   m_connPassword.clear();
 }

@@ -34,8 +34,9 @@ struct ParsedUrl {
 };
 
 // Scheme (http when none), user information taken from the authority alone,
-// host, port (the scheme's default when none or not a number of 1-65535) and
-// path ("/" when none). Never reads past its text.
+// host, port (the scheme's default when none is written, 0 when what is
+// written is no number of 1-65535) and path ("/" when none). Never reads past
+// its text.
 ParsedUrl ParseUrl(std::string_view url);
 
 // Every byte but the unreserved ones (letters, digits, "-._~") as %XX.
@@ -99,7 +100,6 @@ class CHttpClient {
  private:
   bool Send(std::string_view path, std::string_view referrer, plat::HttpRequest request);
 
-  bool m_bInternet = false;
   bool m_bConnection = false;
   std::string m_strUserAgent;
   // What this connection sends; the fields above keep the last ones given.
