@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """A dynamic-DNS service stand-in on 127.0.0.1 for the tests.
 
-Listens on a free port and prints it on the first line of standard output.
+Listens on a free port and prints it on the first line of standard output;
+with --cert and --key it speaks https with that certificate.
 Each request's line and headers are appended to the --log file as
 
     > GET /address?id=x HTTP/1.0
@@ -27,6 +28,7 @@ The answer is chosen by the path (the query is ignored):
 import argparse
 import http.server
 import socketserver
+import ssl
 import sys
 import threading
 import time
@@ -121,8 +123,14 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--log", required=True)
     parser.add_argument("--slow", type=float, default=1.0)
+    parser.add_argument("--cert", help="answer https with this certificate (PEM)")
+    parser.add_argument("--key", help="the certificate's private key (PEM)")
     args = parser.parse_args()
     server = Server(("127.0.0.1", 0), Handler)
+    if args.cert:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(args.cert, args.key)
+        server.socket = context.wrap_socket(server.socket, server_side=True)
     server.log_path = args.log
     server.log_lock = threading.Lock()
     server.slow_s = args.slow

@@ -6,9 +6,11 @@
 #include <string>
 
 #include "http_peer.h"
+#include "platform/testing/testing.h"
 
 using namespace plat;
 using namespace httptest;
+namespace pt = plat::testing;
 
 namespace {
 
@@ -148,6 +150,30 @@ TEST_F(Http, PostsItsBodyWithCredentialsAndCookies) {
   auth.user = "op";
   auth.password = "pw";
   EXPECT_EQ(HttpFetch(auth).body, "Basic b3A6cHc=");
+}
+
+}  // namespace
+
+namespace {
+
+// A peer whose certificate no authority signed: https refuses it.
+TEST(Https, KeepsCertificateCheckingOn) {
+  if (!pt::HaveTool("openssl") || !pt::HaveTool("python3")) GTEST_SKIP() << "openssl or python3 is missing";
+  pt::TempFolder tmp;
+  const std::string cert = (tmp / "cert.pem").string(), key = (tmp / "key.pem").string();
+  ASSERT_TRUE(RunToEnd({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
+                        "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"}));
+  HttpPeer peer(0.1, cert, key);
+  ASSERT_TRUE(peer.Running());
+  HttpRequest r;
+  r.url = peer.Url("/address", "https");
+  r.connectTimeoutMs = 2000;
+  r.totalTimeoutMs = 4000;
+  const HttpResponse a = HttpFetch(r);
+  EXPECT_FALSE(a.ok);
+  EXPECT_TRUE(a.body.empty());
+  EXPECT_NE(a.error.find("certificate"), std::string::npos) << a.error;
+  EXPECT_TRUE(peer.Requests().empty());
 }
 
 }  // namespace
