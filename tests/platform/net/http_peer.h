@@ -20,8 +20,7 @@
 #include <vector>
 
 #include "platform/testing/testing.h"
-
-extern char** environ;
+#include "tests/viewer/link/fake_dvr_peer.h"
 
 namespace httptest {
 
@@ -43,38 +42,9 @@ struct LoggedRequest {
   }
 };
 
-// Starts a program from an argument list (no shell), its standard output on
-// `outFd` when that is not negative and `closeFd` closed in the child. -1
-// when it cannot start.
-inline pid_t Spawn(std::vector<std::string> args, int outFd = -1, int closeFd = -1) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (outFd >= 0) posix_spawn_file_actions_adddup2(&actions, outFd, 1);
-  if (closeFd >= 0) posix_spawn_file_actions_addclose(&actions, closeFd);
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
-
-// Runs a program to its end, for at most `timeoutMs`; true when it exits 0.
-inline bool RunToEnd(std::vector<std::string> args, int timeoutMs = 30000) {
-  const pid_t pid = Spawn(std::move(args));
-  if (pid <= 0) return false;
-  int status = 0;
-  for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; waited += 10) {
-    if (waited > timeoutMs) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-      return false;
-    }
-    usleep(10000);
-  }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+using linktest::FakesDir;
+using linktest::RunToEnd;
+using linktest::Spawn;
 
 class HttpPeer {
  public:
@@ -83,11 +53,11 @@ class HttpPeer {
     if (!plat::testing::HaveTool("python3")) return;
     int fds[2];
     if (pipe(fds) != 0) return;
-    const std::filesystem::path script = std::filesystem::path(FakesDir()) / "http_peer.py";
+    const std::filesystem::path script = FakesDir() / "http_peer.py";
     std::vector<std::string> args{"python3", script.string(), "--log", (tmp_ / "requests.log").string(), "--slow",
                                   std::to_string(slowSeconds)};
     if (!cert.empty()) args.insert(args.end(), {"--cert", cert, "--key", key});
-    pid_ = Spawn(args, fds[1], fds[0]);
+    pid_ = Spawn(args, fds[1]);
     close(fds[1]);
     std::string line;
     pollfd p{fds[0], POLLIN, 0};
@@ -130,11 +100,6 @@ class HttpPeer {
       }
     }
     return out;
-  }
-
-  static std::string FakesDir() {
-    const char* env = std::getenv("CORVANE_FAKES_DIR");
-    return env && *env ? std::string(env) : std::string(CORVANE_FAKES_DIR);
   }
 
  private:
