@@ -123,6 +123,7 @@ void CSetupDlg::OnShowWindow() {
 void CSetupDlg::OnOK() {
   // The entry is checked before anything is stored: a refused OK leaves the
   // options as they were.
+  if (m_pageDdns.IsBusy()) return;
   std::string address, userId, password, portText;
   if (m_pageConnections.m_bManual) {
     auto text = [this](int id) {
@@ -139,10 +140,13 @@ void CSetupDlg::OnOK() {
                        plat::MB_OK);
       return;
     }
-    address = m_pageDdns.m_strAddress;
-    userId = m_pageDdns.m_strUserId;
-    password = m_pageDdns.m_strPassword;
-    portText = m_pageDdns.m_strPort;
+    auto text = [this](int id) { return plat::CutToUtf16Units(m_pageDdns.ItemText(id), 127); };
+    address = m_pageDdns.GetLookupAddress();
+    userId = text(IDC_DDNS_USER);
+    // The password field starts empty; left so, the stored password stays.
+    password = text(IDC_DDNS_PASSWORD);
+    if (password.empty()) password = GetPassword();
+    portText = text(IDC_DDNS_PORT);
   }
   const std::optional<std::uint16_t> port = ParsePort(portText);
   if (!IsUsableAddress(address) || !port) {
@@ -157,7 +161,10 @@ void CSetupDlg::OnOK() {
   EndDialog(plat::IDOK);
 }
 
-void CSetupDlg::OnCancel() { EndDialog(plat::IDCANCEL); }
+void CSetupDlg::OnCancel() {
+  if (m_pageDdns.IsBusy()) return;
+  EndDialog(plat::IDCANCEL);
+}
 
 std::string CSetupDlg::PtzFilePath(int type) { return viewer::PtzFilePath(type).string(); }
 

@@ -2,7 +2,8 @@
 // the live view's options, and the only way the pages reach those options.
 // Connection mode, PTZ type and baud rate change at once; everything else on
 // OK, which first checks the entry and stores nothing when it refuses it.
-// Cancel undoes nothing already changed.
+// Cancel undoes nothing already changed. While the DDNS page waits for its
+// look-up, neither OK nor Cancel closes the dialog.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -100,11 +100,14 @@ TEST_F(SetupDialog, DdnsModeNeedsALookupAndTheModeChangesAtOnce) {
   EXPECT_EQ(Boxes(), (std::vector<std::string>{kMsg016}));
   EXPECT_FALSE(dlg.IsEnded());
 
-  // A look-up that found the DVR: its address and port are stored.
+  // As a look-up that found the DVR leaves the page: its address and port
+  // are stored with the user id typed there.
+  ClickTab(1);
+  ASSERT_TRUE(dlg.m_pageDdns.IsCreated());
   dlg.m_pageDdns.m_bLookupOk = true;
-  dlg.m_pageDdns.m_strAddress = "203.0.113.7";
-  dlg.m_pageDdns.m_strPort = "9000";
-  dlg.m_pageDdns.m_strUserId = "member";
+  dlg.m_pageDdns.m_strLookupAddress = "203.0.113.7";
+  dlg.m_pageDdns.Item(IDC_DDNS_PORT)->SetWindowText("9000");
+  dlg.m_pageDdns.Item(IDC_DDNS_USER)->SetWindowText("member");
   PressOk();
   EXPECT_TRUE(dlg.IsEnded());
   EXPECT_EQ(view.options.hostAddress, "203.0.113.7");
