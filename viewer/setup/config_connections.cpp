@@ -1,13 +1,12 @@
 #include "viewer/setup/config_connections.h"
 
 #include <algorithm>
-#include <map>
-#include <system_error>
 
 #include "kit/lang.h"
 #include "platform/core/profile.h"
 #include "platform/core/text.h"
 #include "viewer/link/options.h"
+#include "viewer/setup/numbered_list.h"
 #include "viewer/setup/page_texts.h"
 #include "viewer/setup/setup_bridge.h"
 #include "viewer/setup/setup_dlg.h"
@@ -49,62 +48,33 @@ plat::DialogTemplate PageTemplate() {
   return t;
 }
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return out;
-}
+}  // namespace
 
+namespace {
+constexpr NumberedKey kAddressKeys[] = {{"id", 383}, {"ip", 127}, {"port", 127}};
+
+std::vector<std::vector<std::string>> AddressRows(const std::vector<AddressEntry>& entries) {
+  std::vector<std::vector<std::string>> rows;
+  rows.reserve(entries.size());
+  for (const AddressEntry& e : entries) rows.push_back({e.name, e.address, e.port});
+  return rows;
+}
 }  // namespace
 
 std::vector<AddressEntry> ReadAddressBook(const std::filesystem::path& file) {
-  const plat::ProfileFile ini(file);
-  const int number = std::min(ini.GetInt("CNN", "number", 0), kMaxAddressEntries);
   std::vector<AddressEntry> entries;
-  if (number <= 0) return entries;
-  // One reading of the section for all keys; key names compare without case
-  // and the first of a repeated key counts, as for single look-ups.
-  std::map<std::string, std::string> keys;
-  for (auto& [k, v] : ini.Section("CNN")) keys.emplace(Lower(k), v);
-  auto value = [&keys](const std::string& key, std::size_t chars) {
-    const auto it = keys.find(key);
-    return it == keys.end() ? std::string() : plat::CutToUtf16Units(it->second, chars);
-  };
-  entries.reserve(std::size_t(number));
-  for (int i = 0; i < number; ++i) {
-    const std::string n = std::to_string(i);
-    entries.push_back({value("id" + n, 383), value("ip" + n, 127), value("port" + n, 127)});
-  }
+  for (auto& row : ReadNumberedList(file, "CNN", kAddressKeys, kMaxAddressEntries))
+    entries.push_back({std::move(row[0]), std::move(row[1]), std::move(row[2])});
   return entries;
 }
 
 std::string AddressBookText(const std::vector<AddressEntry>& entries) {
-  std::string text = "[CNN]\r\nnumber=" + std::to_string(entries.size()) + "\r\n";
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const std::string n = std::to_string(i);
-    text += "id" + n + "=" + entries[i].name + "\r\n";
-    text += "ip" + n + "=" + entries[i].address + "\r\n";
-    text += "port" + n + "=" + entries[i].port + "\r\n";
-  }
-  return text;
+  return NumberedListText("CNN", kAddressKeys, AddressRows(entries));
 }
 
 bool WriteAddressBook(const std::filesystem::path& file, const std::vector<AddressEntry>& entries) {
   if (entries.empty()) return false;
-  std::filesystem::path temp = file;
-  temp += ".new";
-  std::error_code ec;
-  if (!plat::WriteUtf16TextFile(temp, AddressBookText(entries))) {
-    std::filesystem::remove(temp, ec);
-    return false;
-  }
-  std::filesystem::rename(temp, file, ec);
-  if (ec) {
-    std::filesystem::remove(temp, ec);
-    return false;
-  }
-  return true;
+  return WriteWholeUtf16File(file, AddressBookText(entries));
 }
 
 CConfigConnections::CConfigConnections() : plat::Dialog(PageTemplate()) {
