@@ -5,6 +5,19 @@
 
 namespace player {
 
+namespace {
+// The player's box keeps its own template's texts.
+class CPlayerAboutDialog : public viewer::CAboutDialog {
+ public:
+  bool OnInitDialog() override {
+    SetWindowText(kAboutCaption);
+    m_version.SetWindowText(kAboutVersion);
+    m_line.SetWindowText(kAboutNotice);
+    return true;
+  }
+};
+}  // namespace
+
 CRQZPlayerApp::~CRQZPlayerApp() {
   // The view goes first: its close writes the skin state while the frame stands.
   m_pView.reset();
@@ -35,7 +48,7 @@ bool CRQZPlayerApp::InitInstance(const std::vector<std::string>& commandLine,
 }
 
 void CRQZPlayerApp::OnAppAbout() {
-  viewer::CAboutDialog about(viewer::AboutTexts{"About  RQZPlayer", "OK"});
+  CPlayerAboutDialog about;
   about.DoModal(m_pMainFrame.get());
 }
 

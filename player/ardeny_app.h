@@ -2,6 +2,8 @@
 // frame and the view.
 #pragma once
 #include <filesystem>
+#include <functional>
+#include <string_view>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +13,10 @@
 #include "player/player_view.h"
 
 namespace player {
+
+constexpr std::string_view kAboutCaption = "About  RQZPlayer";
+constexpr std::string_view kAboutVersion = "Ardeny VER 1. 4 (2006_08-29_17-00)";
+constexpr std::string_view kAboutNotice = "Backup player for network DVR recordings. Copyright (C) Ardeny.";
 
 class CRQZPlayerApp {
  public:

@@ -206,6 +206,7 @@ class CRQZPlayerView : public plat::Window, public EngineView {
   // The skin button of control `id` (a dummy one for other ids).
   CSkinButton& Button(int id);
   PlaybackControls& Controls() { return m_controls; }
+  CMappedFileReader& Reader() { return m_reader; }
   FramePictures& Pictures() { return *m_pPictures; }
   CMainFrame* Frame() const { return m_pFrame; }
 
@@ -291,10 +292,21 @@ class CRQZPlayerView : public plat::Window, public EngineView {
  private:
   bool IsUiThread() const { return std::this_thread::get_id() == m_uiThread; }
   void BindMessages();
+  void LimitPlayForAudio();
   void BuildButtonTable();
   void PlaceButton(const PlayerButtonRow& row, bool pal);
   void ShowPostedMessage();
   void AnswerQuestion(std::uint64_t id);
+
+ public:
+  // The engine waits for an answer to its question.
+  bool IsQuestionPending() {
+    std::lock_guard lock(m_askMutex);
+    return m_question.id != 0 && !m_question.answered;
+  }
+  bool IsThreadRunning() const { return m_thread.IsRunning(); }
+
+ private:
   void WarnFolder(const std::filesystem::path& folder);
 
   std::thread::id m_uiThread = std::this_thread::get_id();

@@ -1,6 +1,9 @@
 // The view's handlers: grid, pages, channels, play buttons and lamps, the
 // slider, speed and delay, the audio controls, keys, and the opening of a
 // backup and of one of its parts.
+#include <algorithm>
+#include <iterator>
+
 #include "platform/core/thread.h"
 #include "player/player_frame.h"
 #include "player/player_rules.h"
@@ -59,6 +62,12 @@ void CRQZPlayerView::SetStateLamp(int k) {
   for (int i = 0; i < kLampCount; ++i) m_btnLamp[std::size_t(i)].EnableSkin(i == k ? 1 : 0);
 }
 
+void CRQZPlayerView::LimitPlayForAudio() {
+  // Sound plays forward at normal speed only.
+  if (m_controls.audioMode.load())
+    for (int id : {IDC_NG_FFPLAY, IDC_NG_RWPLAY, IDC_NG_BPLAY}) Button(id).EnableSkin(0);
+}
+
 void CRQZPlayerView::ShowStartButtons() {
   if (!IsUiThread()) {
     PostMessage(WM_PLAYER_START_BUTTONS);
@@ -67,8 +76,7 @@ void CRQZPlayerView::ShowStartButtons() {
   for (int id : {IDC_NG_START, IDC_NG_RWPLAY, IDC_NG_BPLAY, IDC_NG_PAUSE}) Button(id).EnableSkin(0);
   for (int id : {IDC_NG_FPLAY, IDC_NG_FFPLAY, IDC_NG_END}) Button(id).EnableSkin(1);
   m_checkAudio.EnableWindow(true);
-  if (m_controls.audioMode.load())
-    for (int id : {IDC_NG_FFPLAY, IDC_NG_RWPLAY, IDC_NG_BPLAY}) Button(id).EnableSkin(0);
+  LimitPlayForAudio();
   m_slider.EnableWindow(true);
 }
 
@@ -200,64 +208,37 @@ void CRQZPlayerView::OnPlayControl(int id) {
     GroupPlayControl(id);
     return;
   }
-  const bool audio = m_controls.audioMode.load();
-  const auto audioOff = [this, audio] {
-    if (audio)
-      for (int b : {IDC_NG_FFPLAY, IDC_NG_RWPLAY, IDC_NG_BPLAY}) Button(b).EnableSkin(0);
+  // What each play button does besides its play state and lamp.
+  enum AudioCheck { kKeep, kOff, kOn, kOnUnlessExport };
+  struct Row {
+    int id;
+    PlayState state;
+    int lamp;
+    AudioCheck audioCheck;
+    bool openEnabled, disableSelf, audioLimits;
   };
-  switch (id) {
-    case IDC_NG_START:
-      m_controls.playState = kPlayGoToStart;
-      SetStateLamp(0);
-      m_btnOpen.EnableSkin(1);
-      Invalidate(true);
-      ShowStartButtons();
-      break;
-    case IDC_NG_RWPLAY:
-      m_controls.playState = kPlayFastBackward;
-      SetStateLamp(1);
-      m_checkAudio.EnableWindow(false);
-      m_btnOpen.EnableSkin(0);
-      Button(id).EnableSkin(0);
-      break;
-    case IDC_NG_BPLAY:
-      m_controls.playState = kPlayBackward;
-      SetStateLamp(2);
-      m_checkAudio.EnableWindow(false);
-      m_btnOpen.EnableSkin(0);
-      Button(id).EnableSkin(0);
-      break;
-    case IDC_NG_PAUSE:
-      m_controls.playState = kPlayPause;
-      SetStateLamp(3);
-      m_checkAudio.EnableWindow(!IsExportRunning());
-      m_btnOpen.EnableSkin(1);
-      Button(id).EnableSkin(0);
-      audioOff();
-      break;
-    case IDC_NG_FPLAY:
-      m_controls.playState = kPlayForward;
-      SetStateLamp(4);
-      m_checkAudio.EnableWindow(true);
-      m_btnOpen.EnableSkin(0);
-      Button(id).EnableSkin(0);
-      audioOff();
-      break;
-    case IDC_NG_FFPLAY:
-      m_controls.playState = kPlayFastForward;
-      SetStateLamp(5);
-      m_checkAudio.EnableWindow(false);
-      m_btnOpen.EnableSkin(0);
-      Button(id).EnableSkin(0);
-      break;
-    case IDC_NG_END:
-      m_controls.playState = kPlayGoToEnd;
-      SetStateLamp(6);
-      m_btnOpen.EnableSkin(1);
-      Invalidate(true);
-      ShowEndButtons();
-      break;
-    default: break;
+  static constexpr Row kRows[] = {
+      {IDC_NG_START, kPlayGoToStart, 0, kKeep, true, false, false},
+      {IDC_NG_RWPLAY, kPlayFastBackward, 1, kOff, false, true, false},
+      {IDC_NG_BPLAY, kPlayBackward, 2, kOff, false, true, false},
+      {IDC_NG_PAUSE, kPlayPause, 3, kOnUnlessExport, true, true, true},
+      {IDC_NG_FPLAY, kPlayForward, 4, kOn, false, true, true},
+      {IDC_NG_FFPLAY, kPlayFastForward, 5, kOff, false, true, false},
+      {IDC_NG_END, kPlayGoToEnd, 6, kKeep, true, false, false},
+  };
+  const Row* row = std::find_if(std::begin(kRows), std::end(kRows), [id](const Row& r) { return r.id == id; });
+  if (row == std::end(kRows)) return;
+  m_controls.playState = row->state;
+  SetStateLamp(row->lamp);
+  if (row->audioCheck != kKeep)
+    m_checkAudio.EnableWindow(row->audioCheck == kOn || (row->audioCheck == kOnUnlessExport && !IsExportRunning()));
+  m_btnOpen.EnableSkin(row->openEnabled ? 1 : 0);
+  if (row->disableSelf) Button(id).EnableSkin(0);
+  if (row->audioLimits) LimitPlayForAudio();
+  if (id == IDC_NG_START || id == IDC_NG_END) {
+    Invalidate(true);
+    if (id == IDC_NG_START) ShowStartButtons();
+    else ShowEndButtons();
   }
 }
 
@@ -271,8 +252,7 @@ void CRQZPlayerView::OnPositionSlider() {
   EnablePlayButtons(true);
   m_btnNav[3].EnableSkin(0);
   m_checkAudio.EnableWindow((m_dwLastFlags & 3u) != 2u);
-  if (m_controls.audioMode.load())
-    for (int b : {IDC_NG_FFPLAY, IDC_NG_RWPLAY, IDC_NG_BPLAY}) Button(b).EnableSkin(0);
+  LimitPlayForAudio();
   if (IsExportRunning()) m_btnBackup.SetState(kit::SKIN_STATE_NORMAL);
 }
 
