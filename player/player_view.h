@@ -286,8 +286,6 @@ class CRQZPlayerView : public plat::Window, public EngineView {
 
   // The about command of the application.
   std::function<void()> m_onAbout;
-  // Where the open dialog is asked (tests replace it); empty result: cancel.
-  std::function<std::string()> m_chooseFile;
 
  private:
   bool IsUiThread() const { return std::this_thread::get_id() == m_uiThread; }

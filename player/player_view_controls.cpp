@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "platform/core/thread.h"
+#include "platform/ui/file_dialog.h"
 #include "player/player_frame.h"
 #include "player/player_rules.h"
 #include "player/player_view.h"
@@ -360,9 +361,12 @@ void CRQZPlayerView::OnAudioChannelRadio(int c) {
 
 void CRQZPlayerView::OnOpenFile() {
   FileListShow(false);
-  const std::string path = m_chooseFile ? m_chooseFile() : std::string();
-  if (path.empty() || path == m_strPath) return;
-  OpenChosenFile(path);
+  plat::FileDialogRequest request;
+  request.filter = std::string(kOpenFilter);
+  request.flags = plat::OFN_HIDEREADONLY | plat::OFN_OVERWRITEPROMPT;
+  const std::optional<std::string> path = plat::GetFileName(this, request);
+  if (!path || path->empty() || *path == m_strPath) return;
+  OpenChosenFile(*path);
 }
 
 void CRQZPlayerView::OnOpenPart(int index, int state) {

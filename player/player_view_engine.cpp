@@ -2,6 +2,7 @@
 // only notes under a lock or posts; the user-interface thread does the
 // rest, so the engine never waits for that thread except for its question,
 // and that wait ends as soon as the view stops the thread.
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -64,6 +65,10 @@ void CRQZPlayerView::BindMessages() {
   for (int i = 0; i < 4; ++i)
     OnCommand(kAudioRadioIds[std::size_t(i)], [this, i](unsigned) { OnAudioChannelRadio(i + 1); });
   OnCommand(IDC_SLIDER, [this](unsigned) { OnPositionSlider(); });
+  // The engine skips sound by the list's entry.
+  OnCommand(IDC_AUDIO_SKIP, [this](unsigned code) {
+    if (code == plat::CBN_SELCHANGE) m_controls.audioSkipIndex = std::max(m_comboSkip.GetCurSel(), 0);
+  });
   OnCommandRange(IDC_MODE_1, IDC_MODE_16, [this](int id, unsigned) { OnLayoutButton(id); });
   OnCommandRange(IDC_NG_END, IDC_NG_START, [this](int id, unsigned) { OnPlayControl(id); });
   OnCommandRange(IDC_CH_FIRST, IDC_CH_LAST, [this](int id, unsigned) { OnChannelButton(id); });

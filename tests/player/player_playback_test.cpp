@@ -8,6 +8,7 @@
 
 #include "platform/core/profile.h"
 #include "platform/testing/testing.h"
+#include "platform/ui/file_dialog.h"
 #include "player/player_view.h"
 #include "tests/player/backup_writer_peer.h"
 #include "tests/player/player_view_fixture.h"
@@ -272,9 +273,15 @@ TEST_F(PlayerPlayback, OpenButtonIgnoresTheSameFileAndAFailedProbeLeavesAllTiles
   const auto b = Write({FourChannelPart(".RQZ", 2)});
   ASSERT_TRUE(StartWith(b.parts[0].path.string()));
   CRQZPlayerView& v = *p.view;
-  std::string choice = v.m_strPath;
-  v.m_chooseFile = [&] { return choice; };
+  std::optional<std::string> choice = v.m_strPath;
+  plat::FileDialogRequest asked;
+  plat::SetFileDialogHandler([&](plat::Window*, const plat::FileDialogRequest& r) {
+    asked = r;
+    return choice;
+  });
   v.SendMessage(plat::WM_COMMAND, IDC_OPEN);
+  EXPECT_EQ(asked.filter, "RQZ Files (*.rqz)|*.rqz||");
+  EXPECT_FALSE(asked.save);
   EXPECT_TRUE(v.IsThreadRunning());
   EXPECT_EQ(v.Controls().layout.load(), 2);
   // A file that is no backup: the old one is stopped and the grid is 4 x 4.
@@ -283,12 +290,13 @@ TEST_F(PlayerPlayback, OpenButtonIgnoresTheSameFileAndAFailedProbeLeavesAllTiles
   v.SendMessage(plat::WM_COMMAND, IDC_OPEN);
   EXPECT_FALSE(v.IsThreadRunning());
   EXPECT_EQ(v.Controls().layout.load(), 4);
-  EXPECT_EQ(v.m_strPath, choice);
+  EXPECT_EQ(v.m_strPath, *choice);
   EXPECT_TRUE(boxes.Calls().empty());
   // Cancel changes nothing.
-  choice.clear();
+  choice.reset();
   v.SendMessage(plat::WM_COMMAND, IDC_OPEN);
   EXPECT_EQ(v.m_strPath, (tmp / "junk.rqz").string());
+  plat::SetFileDialogHandler({});
 }
 
 TEST_F(PlayerPlayback, PalPicturesSwitchTheWindowAndTheCaption) {

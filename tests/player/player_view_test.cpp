@@ -243,6 +243,8 @@ TEST_F(PlayerViewTest, AudioModeTakesTheSingleHalfTileNormalSpeedAndShortestDela
   // A double click on the tile does nothing in audio mode.
   v.SendMessage(plat::WM_LBUTTONDBLCLK, 0, plat::MAKELPARAM(kVideoX + 300, kVideoY + 200));
   EXPECT_EQ(v.Controls().layout.load(), 1);
+  v.m_comboSkip.Choose(4);
+  EXPECT_EQ(v.Controls().audioSkipIndex.load(), 4);
   v.SendMessage(plat::WM_COMMAND, plat::WPARAM(IDC_AUDIO_CH3));
   EXPECT_EQ(v.m_nAudioChannel, 3);
   EXPECT_EQ(v.m_radioAudio[0].GetCheck(), plat::BST_UNCHECKED);
