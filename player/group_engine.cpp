@@ -390,11 +390,7 @@ void GroupEngine::ShowLoadedGroup(int index) {
     const int fontSize = exportWidth > 360 ? 25 : 20;
     auto lock = Lock();
     const GroupChannelPicture& pic = store_[std::size_t(std::clamp(first, 0, kGroupChannels - 1))];
-    if (pic.valid) {
-      plat::PictureFormat format = pic.format;
-      format.bmiHeader.biHeight = -format.bmiHeader.biHeight;
-      view_.ExportFrame(exportChannel, header->time, {0, 0, width, height}, fontSize, pic.pixels, format);
-    }
+    if (pic.valid) view_.ExportFrame(exportChannel, header->time, {0, 0, width, height}, fontSize, pic.pixels, pic.format);
   } else {
     Pace(slot, start, interval);
   }

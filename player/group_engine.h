@@ -38,8 +38,8 @@ class GroupView {
   virtual void PictureStored(int /*channel*/) {}
   virtual void SliderMoved(int /*x*/) {}
   virtual void SetVideoStandard(bool /*pal*/) {}
-  // A picture of the page start channel while an export runs: rows
-  // bottom-up as stored, `format` with the height inverted.
+  // A picture of the page start channel while an export runs, as stored:
+  // rows bottom-up (the format's height positive), 24 bits.
   virtual void ExportFrame(int /*channel*/, const RecordTime&, PictureRect /*crop*/, int /*fontSize*/,
                            std::span<const std::uint8_t> /*pixels*/, const plat::PictureFormat& /*format*/) {}
 };

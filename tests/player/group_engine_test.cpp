@@ -269,7 +269,7 @@ TEST_F(GroupEngineTest, WhileAnExportRunsThePageStartChannelGoesToItAndNothingIs
   EXPECT_EQ(view_.exportChannel, 3);
   EXPECT_EQ(view_.exportFont, 25);
   EXPECT_EQ(view_.exportCrop, (PictureRect{0, 0, 352, 240}));
-  EXPECT_EQ(view_.exportHeight, -240);
+  EXPECT_EQ(view_.exportHeight, 240);
   engine_->SetExport(false, 0, 0, 0);
   ASSERT_EQ(Step(kStepNext), 1);
   EXPECT_EQ(view_.exports, 1);

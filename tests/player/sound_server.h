@@ -19,6 +19,17 @@
 
 namespace soundtest {
 
+// Sends `sig` and reaps the child, killing it when it has not ended in `ms`.
+inline void StopChild(pid_t pid, int sig, int ms) {
+  if (pid <= 0) return;
+  kill(pid, sig);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (waitpid(pid, nullptr, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > until) return linktest::KillAndReap(pid);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
 inline bool HavePulse() {
   return plat::testing::HaveTool("pulseaudio") && plat::testing::HaveTool("parec") &&
          plat::testing::HaveTool("pactl");
@@ -48,19 +59,7 @@ class SoundServer {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
   }
-  ~SoundServer() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-      while (waitpid(pid_, nullptr, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > until) {
-          linktest::KillAndReap(pid_);
-          break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      }
-    }
-  }
+  ~SoundServer() { StopChild(pid_, SIGTERM, 5000); }
   SoundServer(const SoundServer&) = delete;
   SoundServer& operator=(const SoundServer&) = delete;
 
@@ -90,18 +89,8 @@ class Recorder {
   bool Started() const { return pid_ > 0; }
 
   std::vector<std::int16_t> Stop() {
-    if (pid_ > 0) {
-      kill(pid_, SIGINT);
-      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-      while (waitpid(pid_, nullptr, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > until) {
-          linktest::KillAndReap(pid_);
-          break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
-      pid_ = -1;
-    }
+    StopChild(pid_, SIGINT, 3000);
+    pid_ = -1;
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     std::ifstream in(file_, std::ios::binary);
