@@ -111,11 +111,13 @@ bool CTreeListCtrl::ToggleNode(CTreeListNode* node, int row, bool scrollAfterCol
     changed = true;
   }
   if (redraw) SetRedraw(true);
-  if (changed) {
-    RedrawRow(row);
-    if (node->IsCollapsed() ? scrollAfterCollapse : true) EnsureVisible(node->IsCollapsed() ? node->GetRow() : last);
-  }
-  return changed;
+  if (!changed) return false;
+  RedrawRow(row);
+  if (!node->IsCollapsed())
+    EnsureVisible(last);
+  else if (scrollAfterCollapse)
+    EnsureVisible(node->GetRow());
+  return true;
 }
 
 bool CTreeListCtrl::HandleExpandBox(Point p, bool scrollAfterCollapse) {

@@ -61,7 +61,7 @@ std::intptr_t ListView::GetItemData(int row) const {
 bool ListView::SetItemIndent(int row, int indent) {
   if (row < 0 || row >= GetItemCount()) return false;
   info_[std::size_t(row)].indent = indent;
-  if (redraw_) RedrawItems(row, row);
+  InvalidateRow(row);
   return true;
 }
 
@@ -91,7 +91,7 @@ bool ListView::SetItemState(int row, unsigned state, unsigned mask) {
   const unsigned next = (s & ~mask) | (state & mask & ~LVIS_SELECTED);
   if (next != s) {
     s = next;
-    if (redraw_) RedrawItems(row, row);
+    InvalidateRow(row);
   }
   return true;
 }
@@ -210,12 +210,14 @@ void ListView::SetRedraw(bool on) {
   if (on) Invalidate();
 }
 
+void ListView::InvalidateRow(int row) {
+  Rect r;
+  if (redraw_ && GetItemRect(row, r, LVIR_BOUNDS)) InvalidateRect({0, r.top, GetClientRect().right, r.bottom});
+}
+
 bool ListView::RedrawItems(int first, int last) {
   if (!redraw_ || first < 0) return false;
-  for (int row = first; row <= last && row < GetItemCount(); ++row) {
-    Rect r;
-    if (GetItemRect(row, r, LVIR_BOUNDS)) InvalidateRect({0, r.top, GetClientRect().right, r.bottom});
-  }
+  for (int row = first; row <= last && row < GetItemCount(); ++row) InvalidateRow(row);
   UpdateWindow();
   return true;
 }
