@@ -140,7 +140,10 @@ int ListView::InsertItem(int index, std::string_view text) {
   rows_.insert(rows_.begin() + index, std::move(row));
   info_.insert(info_.begin() + index, RowInfo{});
   if (mark_ >= index) ++mark_;
-  if (IsOwnerDrawn() && redraw_) Invalidate();
+  if (IsOwnerDrawn()) {
+    ClampTop();
+    if (redraw_) Invalidate();
+  }
   if (auto* t = qobject_cast<QTreeWidget*>(WidgetOf(this))) {
     const QSignalBlocker quiet(t);
     auto* item = new QTreeWidgetItem;

@@ -299,6 +299,14 @@ TEST_F(TreeControl, SpaceFlipsTheCheckMarkOfTheNode) {
   Key(list, WM_KEYDOWN, VK_SPACE);
   EXPECT_EQ(a1->GetInfo()->m_nCheck, 0);
   EXPECT_FALSE(list.GetCheck(1));
+  // A click on the row's icon area flips it too; one on the plus box does not.
+  Rect icon;
+  list.GetItemRect(1, icon, LVIR_ICON);
+  Click({icon.left + 1, RowY(1)});
+  EXPECT_EQ(a1->GetInfo()->m_nCheck, 1);
+  Click(Box(b->GetRow()));
+  EXPECT_EQ(b->GetInfo()->m_nCheck, 0);
+  EXPECT_FALSE(b->IsCollapsed());
 }
 
 // A drop list opened over cell (0, 2), as a derived list opens one.
