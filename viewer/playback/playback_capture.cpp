@@ -95,15 +95,14 @@ void CPlaybackDlg::StartAviCapture() {
   if (!OpenAvi(m_avi, file, kAviFramesPerSecond, 0)) {
     m_bAviRecording = 0;
     m_btnSaveAvi.SetCheck(0);
-    plat::MessageBox(this, "Can't record to " + file.string(), "Message", plat::MB_ICONERROR);
-    return;
+    return ReportAviFailure(file);
   }
   m_bAviRecording = 1;
   m_btnSaveAvi.SetCheck(1);
   SetTimer(IDT_PB_AVI_FRAME, m_nAviFrameMs);
 }
 
-void CPlaybackDlg::StopAviCapture(bool place) {
+void CPlaybackDlg::StopAviCapture(bool place, bool writeFailed) {
   if (place) PlaceWindow(0);
   m_bAviRecording = 0;
   KillTimer(IDT_PB_AVI_FRAME);
@@ -111,11 +110,12 @@ void CPlaybackDlg::StopAviCapture(bool place) {
   const bool completed = CloseAvi(m_avi);
   m_btnSaveAvi.SetCheck(0);
   if (!wasOpen) return;
-  if (!completed) {
-    plat::MessageBox(this, "Can't complete " + m_avi.Path().string(), "Message", plat::MB_ICONERROR);
-    return;
-  }
+  if (writeFailed || !completed) return ReportAviFailure(m_avi.Path());
   OpenRecordFolder(m_avi.Path().parent_path());
+}
+
+void CPlaybackDlg::ReportAviFailure(const fs::path& file) {
+  plat::MessageBox(this, "Can't record to " + file.string(), "Message", plat::MB_ICONERROR);
 }
 
 void CPlaybackDlg::CaptureAviFrame() {
@@ -134,11 +134,7 @@ void CPlaybackDlg::CaptureAviFrame() {
   if (WriteAviFrame(0, true, kAviStampFontHeight, w, h, m_FrameTime, format, rows.data(), rows.size())) return;
   // A frame that was encoded but not stored: the file is not growing any
   // more, so the capture ends and says so rather than lose what follows.
-  if (m_bAviWriteFailed) {
-    const fs::path file = m_avi.Path();
-    StopAviCapture(false);
-    plat::MessageBox(this, "Can't record to " + file.string(), "Message", plat::MB_ICONERROR);
-  }
+  if (m_bAviWriteFailed) StopAviCapture(false, true);
 }
 
 bool CPlaybackDlg::WriteAviFrame(int, bool stamp, int fontHeight, int w, int h, const FrameDateTime& t,

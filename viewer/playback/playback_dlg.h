@@ -243,8 +243,10 @@ class CPlaybackDlg : public plat::Window, public LinkPlayback, public PlaybackWi
   plat::Bitmap CaptureImageArea(int skipRows = 0);
   void DrawSnapshotOverlay(plat::DeviceContext& dc, int w, int h);
   void StartAviCapture();
-  // The stop of a running capture; `place` centres the window first.
-  void StopAviCapture(bool place);
+  // The stop of a running capture; `place` centres the window first. A
+  // capture whose file took no more frames is reported instead of shown.
+  void StopAviCapture(bool place, bool writeFailed = false);
+  void ReportAviFailure(const std::filesystem::path& file);
   void OpenRecordFolder(const std::filesystem::path& folder);
   std::string RecordPath() const;
   std::vector<std::uint8_t> m_aviPicture, m_aviJpeg;
