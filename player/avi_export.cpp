@@ -1,0 +1,210 @@
+#include "player/avi_export.h"
+
+#include <climits>
+#include <cstdio>
+#include <fstream>
+
+#include "platform/gfx/dc.h"
+#include "platform/media/jpeg.h"
+#include "platform/media/riff_avi.h"
+
+namespace player {
+
+namespace {
+
+std::string Format(const char* format, auto... args) {
+  char buf[128];
+  const int n = std::snprintf(buf, sizeof buf, format, args...);
+  return std::string(buf, std::size_t(std::clamp(n, 0, int(sizeof buf) - 1)));
+}
+
+std::string DateTimeText(const RecordTime& t) {
+  return Format("%04d/%02d/%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
+}
+
+// Text with a one-pixel black outline: black at the four diagonal
+// neighbours, then white on top.
+void OutlinedText(plat::DeviceContext& dc, int x, int y, const std::string& text) {
+  dc.SetTextColor(plat::RGB(0, 0, 0));
+  for (const plat::Point d : {plat::Point{1, 1}, plat::Point{-1, 1}, plat::Point{1, -1}, plat::Point{-1, -1}})
+    dc.TextOut(x + d.x, y + d.y, text);
+  dc.SetTextColor(plat::RGB(255, 255, 255));
+  dc.TextOut(x, y, text);
+}
+
+void StampDateTime(plat::DeviceContext& dc, int width, int height, int channelNumber, const RecordTime& time) {
+  const int textHeight = width > 360 ? 25 : 20;
+  dc.SelectFont({.face = "Arial", .height = textHeight, .weight = plat::FW_BOLD});
+  dc.SetBkMode(plat::TRANSPARENT);
+  const int y = height - textHeight;
+  OutlinedText(dc, 20, y, Format("%02d", channelNumber));
+  const std::string stamp = DateTimeText(time);
+  const int cw = dc.GetTextExtent(stamp.substr(0, 1)).cx;
+  OutlinedText(dc, width - int(stamp.size() - 1) * cw, y, stamp);
+}
+
+}  // namespace
+
+std::string FormatCaptureLog(const CaptureRecord& r) {
+  return "RECORD START : " + DateTimeText(r.start) + " \r\n" +  //
+         "RECORD END   : " + DateTimeText(r.end) + " \r\n" +    //
+         Format("CHANNEL      : %02d \r\n", r.channel + 1) +    //
+         Format("FRAME RATE   : %02d Frame \r\n", r.frameRate) +
+         Format("RECORD SIZE  : %d * %d Pixel \r\n", r.width, r.height);
+}
+
+std::filesystem::path CaptureLogPath(const std::filesystem::path& aviPath) {
+  std::filesystem::path p = aviPath;
+  return p.replace_extension(".log");
+}
+
+PictureRect ExportCrop(PictureRect c, int width, int rows) {
+  PictureRect r{c.x + 3, std::max(c.y - 6, 0), c.width - 3, c.height};
+  r.x = std::clamp(r.x, 0, width);
+  r.width = std::clamp(r.width, 0, width - r.x);
+  r.height = std::clamp(r.height, 0, rows - r.y);
+  return r;
+}
+
+std::vector<std::uint8_t> EncodeExportFrame(const ExportSource& s, int width, int height, int channelNumber) {
+  if (width <= 0 || height <= 0 || width > plat::kJpegMaxSide || height > plat::kJpegMaxSide) return {};
+  if (s.width <= 0 || s.width > plat::kJpegMaxSide) return {};
+  const std::size_t stride = plat::DibStride(s.width, 24);
+  const std::size_t rows = s.pixels.size() / stride;
+  if (rows == 0 || rows > std::size_t(INT_MAX)) return {};
+  const PictureRect c = ExportCrop(s.crop, s.width, int(rows));
+  if (c.width <= 0 || c.height <= 0) return {};
+  plat::BitmapInfoHeader hd;
+  hd.biWidth = s.width;
+  hd.biHeight = s.bottomUp ? int(rows) : -int(rows);
+  hd.biBitCount = 24;
+  plat::Bitmap frame(width, height);
+  {
+    plat::DeviceContext dc(frame);
+    dc.SetStretchBltMode(plat::HALFTONE);
+    // The crop's rows count in stored order, as the picture's own y does.
+    if (!dc.StretchDIBits(0, 0, width, height, c.x, c.y, c.width, c.height, s.pixels.data(), rows * stride, hd))
+      return {};
+    StampDateTime(dc, width, height, channelNumber, s.time);
+  }
+  std::vector<std::uint8_t> jpeg(kExportJpegBytes);
+  plat::JpegProps props;
+  if (plat::JpegInit(&props) != plat::JPEG_OK) return {};
+  props.source = reinterpret_cast<const std::uint8_t*>(frame.Bits());
+  props.width = width;
+  props.height = height;  // the bitmap's rows run top-down
+  props.channels = 4;
+  props.order = plat::PixelOrder::Bgra;
+  props.jpegOut = jpeg.data();
+  props.jpegSize = jpeg.size();
+  props.jpegWidth = width;
+  props.jpegHeight = height;
+  props.jpegChannels = 3;
+  props.jpegColor = plat::JpegColor::YCbCr;
+  props.subsampling = plat::JpegSubsampling::S411;
+  props.quality = kExportJpegQuality;
+  const bool ok = plat::JpegWrite(&props, plat::JpegOp::WriteBuffer) == plat::JPEG_OK;
+  jpeg.resize(ok ? props.jpegSize : 0);
+  plat::JpegFree(&props);
+  return jpeg;
+}
+
+AviExport::~AviExport() {
+  std::lock_guard lock(lock_);
+  if (record_) StopLocked(record_->start);
+}
+
+void AviExport::SetSettings(const BackupSettings& s) {
+  std::lock_guard lock(lock_);
+  settings_ = s;
+}
+
+BackupSettings AviExport::Settings() const {
+  std::lock_guard lock(lock_);
+  return settings_;
+}
+
+bool AviExport::Start(const std::filesystem::path& aviPath, const RecordTime& startTime) {
+  std::lock_guard lock(lock_);
+  if (record_) StopLocked(startTime);
+  ++generation_;
+  writer_.Close();
+  if (settings_.frameRate == 0 ||
+      !writer_.Open(aviPath, plat::FourCC("MJPG"), settings_.frameRate, 0, aviPath.string()))
+    return false;
+  record_ = CaptureRecord{startTime,          startTime,       settings_.frameRate, settings_.channel,
+                          settings_.channelCount, settings_.width, settings_.height};
+  haveFrame_ = false;
+  frames_ = 0;
+  return true;
+}
+
+bool AviExport::Running() const {
+  std::lock_guard lock(lock_);
+  return record_.has_value();
+}
+
+std::filesystem::path AviExport::Path() const {
+  std::lock_guard lock(lock_);
+  return writer_.Path();
+}
+
+int AviExport::FramesWritten() const {
+  std::lock_guard lock(lock_);
+  return frames_;
+}
+
+bool AviExport::WriteAviFrame(const ExportSource& source) {
+  BackupSettings snapshot;
+  std::uint64_t generation;
+  {
+    std::lock_guard lock(lock_);
+    if (!record_ || source.channel != settings_.channel) return false;
+    snapshot = settings_;
+    generation = generation_;
+  }
+  // The slow part runs outside the lock, so a stop never waits for it.
+  const std::vector<std::uint8_t> jpeg = EncodeExportFrame(source, snapshot.width, snapshot.height, source.channel + 1);
+  if (jpeg.empty()) return false;
+  std::lock_guard lock(lock_);
+  if (!record_ || generation != generation_) return false;
+  kit::AviVideoFrame frame;
+  frame.header.biWidth = snapshot.width;
+  frame.header.biHeight = snapshot.height;
+  frame.header.biBitCount = 24;
+  frame.header.biCompression = plat::FourCC("MJPG");
+  frame.header.biSizeImage = std::uint32_t(jpeg.size());
+  frame.data = jpeg.data();
+  frame.dataSize = std::uint32_t(jpeg.size());
+  frame.keyFrame = 0;
+  if (!writer_.WriteVideoFrame(frame)) return false;
+  if (!haveFrame_) record_->start = source.time;
+  record_->end = source.time;
+  haveFrame_ = true;
+  ++frames_;
+  return true;
+}
+
+bool AviExport::Stop(const RecordTime& endTime) {
+  std::lock_guard lock(lock_);
+  return StopLocked(endTime);
+}
+
+bool AviExport::StopLocked(const RecordTime& endTime) {
+  if (!record_) return false;
+  CaptureRecord record = *record_;
+  if (!haveFrame_) record.end = endTime;
+  record_.reset();
+  ++generation_;
+  const std::filesystem::path avi = writer_.Path();
+  bool logged = false;
+  {
+    std::ofstream log(CaptureLogPath(avi), std::ios::binary | std::ios::trunc);
+    const std::string text = FormatCaptureLog(record);
+    logged = log && log.write(text.data(), std::streamsize(text.size())) && log.flush();
+  }
+  const bool closed = writer_.Close();
+  return logged && closed;
+}
+
+}  // namespace player

@@ -1,0 +1,41 @@
+// The player's setting dialog: a save path and on-screen-display options.
+// Nothing in the player opens it or reads its values yet.
+#pragma once
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/core/types.h"
+#include "platform/ui/dialog.h"
+
+namespace player {
+
+constexpr int kSettingSavePath = 1032, kSettingBrowse = 1033, kSettingOsdCheck = 1069;
+constexpr int kSettingColor = 1068, kSettingColorField = 1070, kSettingOk = 1036, kSettingCancel = 1038;
+
+class CSettingDlg : public plat::Dialog {
+ public:
+  // The colour dialog, full open with `initial` chosen: the chosen colour,
+  // or nothing when cancelled. The layer has no colour dialog of its own yet,
+  // so the program hands one in.
+  using ColorChooser = std::function<std::optional<plat::COLORREF>(plat::Window* owner, plat::COLORREF initial)>;
+
+  explicit CSettingDlg(ColorChooser chooser = {});
+  bool OnInitDialog() override;
+
+  void OnBrowsePath();
+  void OnChooseColor();
+  void OnDisplayOsd();
+
+  bool Osd() const { return osd_; }
+  const std::string& SavePath() const { return savePath_; }
+  plat::COLORREF OsdColor() const { return color_; }
+
+ private:
+  ColorChooser chooser_;
+  bool osd_ = false;
+  std::string savePath_;
+  plat::COLORREF color_ = 0;
+};
+
+}  // namespace player
