@@ -3,6 +3,7 @@
 // capture on its 100 ms timer.
 #include "kit/picture.h"
 #include "platform/core/clock.h"
+#include "platform/core/open_folder.h"
 #include "platform/core/paths.h"
 #include "platform/ui/msgbox.h"
 #include "viewer/common/avi_capture_steps.h"
@@ -21,9 +22,7 @@ std::string CPlaybackDlg::RecordPath() const {
   return m_pView ? m_pView->m_options.recordPath : DefaultRecordPath();
 }
 
-void CPlaybackDlg::OpenRecordFolder(const fs::path& folder) {
-  if (m_openFolder) m_openFolder(folder);
-}
+void CPlaybackDlg::OpenRecordFolder(const fs::path& folder) { plat::OpenFolder(folder); }
 
 plat::Bitmap CPlaybackDlg::CaptureImageArea(int skipRows) {
   const plat::Rect& a = m_imageArea;

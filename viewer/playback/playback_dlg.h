@@ -7,7 +7,6 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -203,8 +202,6 @@ class CPlaybackDlg : public plat::Window, public LinkPlayback, public PlaybackWi
   kit::CAviWriter m_avi;
   std::string m_strAviName;
   int m_nCaptureWidth = 0, m_nCaptureHeight = 0;
-  // Shows a folder in the desktop's file manager; tests record the calls.
-  std::function<void(const std::filesystem::path&)> m_openFolder;
 
   // Periods the tests shorten.
   unsigned m_nKeepAliveMs = kPlaybackKeepAliveMs;

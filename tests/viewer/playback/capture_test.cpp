@@ -7,6 +7,7 @@
 
 #include <csignal>
 
+#include "platform/core/open_folder.h"
 #include "tests/platform/media/media_test_util.h"
 #include "tests/viewer/playback/playback_fixture.h"
 #include "viewer/common/avi_capture_steps.h"
@@ -50,9 +51,16 @@ class Capture : public ShownPlayback {
     // Two levels that are not there yet.
     record_ = tmp_ / "record" / "deeper";
     view_->m_options.recordPath = record_.string();
-    dlg_->m_openFolder = [this](const fs::path& f) { opened_.push_back(f); };
+    plat::SetOpenFolderHandler([this](const fs::path& f) {
+      opened_.push_back(f);
+      return true;
+    });
     dlg_->m_FrameTime = kFrameTime;
     dlg_->m_nAviFrameMs = 3600000;  // the tests tick the capture themselves
+  }
+  void TearDown() override {
+    plat::SetOpenFolderHandler({});
+    ShownPlayback::TearDown();
   }
   // Paints the image area as if a picture were shown there.
   void Paint(plat::COLORREF c) {
