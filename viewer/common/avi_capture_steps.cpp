@@ -74,15 +74,4 @@ std::vector<std::uint8_t> Dib24Rows(const plat::Bitmap& b, bool bottomUp) {
   return out;
 }
 
-void Dib24ToBitmap(const std::uint8_t* rows, bool bottomUp, plat::Bitmap& b) {
-  const int w = b.Width(), h = b.Height();
-  const std::size_t stride = plat::DibStride(w, 24);
-  for (int y = 0; y < h; ++y) {
-    const std::uint8_t* sp = rows + stride * std::size_t(bottomUp ? h - 1 - y : y);
-    std::uint32_t* dp = b.Row(y);
-    for (int x = 0; x < w; ++x, sp += 3)
-      dp[x] = 0xFF000000u | std::uint32_t(sp[2]) << 16 | std::uint32_t(sp[1]) << 8 | sp[0];
-  }
-}
-
 }  // namespace viewer

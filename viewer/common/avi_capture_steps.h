@@ -40,7 +40,5 @@ AviFrameResult AppendJpegFrame(kit::CAviWriter& avi, std::vector<std::uint8_t>& 
 
 // A bitmap's pixels as 24-bit rows padded to 4 bytes, bottom-up or top-down.
 std::vector<std::uint8_t> Dib24Rows(const plat::Bitmap& b, bool bottomUp);
-// The same rows drawn back into a bitmap of their size.
-void Dib24ToBitmap(const std::uint8_t* rows, bool bottomUp, plat::Bitmap& b);
 
 }  // namespace viewer

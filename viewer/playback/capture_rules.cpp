@@ -1,5 +1,6 @@
 #include "viewer/playback/capture_rules.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <system_error>
 #include <utility>
@@ -53,45 +54,74 @@ void OutlinedText(plat::DeviceContext& dc, int x, int y, std::string_view text) 
   dc.TextOut(x, y, text);
 }
 
-void StampDateTime(std::uint8_t* picture, int bits, int w, int h, int fontHeight, const FrameDateTime& t) {
-  if (!picture || bits != 24 || w <= 0 || h <= 0 || fontHeight <= 0) return;
-  const std::string text = StampText(t);
+namespace {
+
+// The stamp's text drawn once, white on black, with the width of its first
+// character: a capture stamps the same second ten times.
+struct StampGlyphs {
+  int fontHeight = 0;
+  std::string text;
+  int firstCharWidth = 0;
+  plat::Bitmap mask;
+};
+
+const StampGlyphs& GlyphsOf(const std::string& text, int fontHeight) {
+  thread_local StampGlyphs g;
+  if (g.fontHeight == fontHeight && g.text == text) return g;
   const plat::Font font{"Arial", fontHeight, plat::FW_BOLD};
   plat::Bitmap probe(1, 1);
-  int cw = 0;
+  plat::Size extent;
   {
     plat::DeviceContext dc(probe);
     dc.SelectFont(font);
-    cw = dc.GetTextExtent(text.substr(0, 1)).cx;
+    g.firstCharWidth = dc.GetTextExtent(text.substr(0, 1)).cx;
+    extent = dc.GetTextExtent(text);
   }
-  const int x = w - int(text.size() - 1) * cw, y = h - fontHeight;
-  // The band the text and its outline can reach, in the picture's rows.
-  const plat::Rect band = plat::Rect{x - 1, y - 1, w, h}.Intersect({0, 0, w, h});
-  if (band.IsEmpty()) return;
-  const std::size_t stride = plat::DibStride(w, 24);
-  plat::Bitmap part(band.Width(), band.Height());
-  auto row = [&](int top) { return picture + stride * std::size_t(h - 1 - top) + std::size_t(band.left) * 3; };
-  for (int r = 0; r < band.Height(); ++r) {
-    const std::uint8_t* sp = row(band.top + r);
-    std::uint32_t* dp = part.Row(r);
-    for (int i = 0; i < band.Width(); ++i, sp += 3)
-      dp[i] = 0xFF000000u | std::uint32_t(sp[2]) << 16 | std::uint32_t(sp[1]) << 8 | sp[0];
-  }
+  g.mask.Create(std::max(extent.cx, 1), std::max(extent.cy, 1), plat::RGB(0, 0, 0));
   {
-    plat::DeviceContext dc(part);
+    plat::DeviceContext dc(g.mask);
     dc.SelectFont(font);
     dc.SetBkMode(plat::TRANSPARENT);
-    OutlinedText(dc, x - band.left, y - band.top, text);
+    dc.SetTextColor(plat::RGB(255, 255, 255));
+    dc.TextOut(0, 0, text);
   }
-  for (int r = 0; r < band.Height(); ++r) {
-    std::uint8_t* dp = row(band.top + r);
-    const std::uint32_t* sp = part.Row(r);
-    for (int i = 0; i < band.Width(); ++i, dp += 3) {
-      dp[0] = std::uint8_t(sp[i]);
-      dp[1] = std::uint8_t(sp[i] >> 8);
-      dp[2] = std::uint8_t(sp[i] >> 16);
+  g.fontHeight = fontHeight;
+  g.text = text;
+  return g;
+}
+
+// Blends `colour` over a bottom-up 24-bit picture where the mask, placed at
+// (x, y) from the picture's top left, has coverage.
+void BlendMask(std::uint8_t* picture, int w, int h, const plat::Bitmap& mask, int x, int y, std::uint8_t colour) {
+  const std::size_t stride = plat::DibStride(w, 24);
+  const int x0 = std::max(x, 0), x1 = std::min(x + mask.Width(), w);
+  for (int my = std::max(0, -y); my < mask.Height() && y + my < h; ++my) {
+    const std::uint32_t* m = mask.Row(my);
+    std::uint8_t* row = picture + stride * std::size_t(h - 1 - (y + my));
+    for (int px = x0; px < x1; ++px) {
+      const unsigned a = m[px - x] & 0xFF;
+      if (a == 0) continue;
+      std::uint8_t* d = row + std::size_t(px) * 3;
+      const unsigned over = colour * a + 128, keep = 255 - a;
+      for (int k = 0; k < 3; ++k) {
+        const unsigned v = d[k] * keep + over;  // v / 255, rounded, without a division
+        d[k] = std::uint8_t((v + (v >> 8)) >> 8);
+      }
     }
   }
+}
+
+}  // namespace
+
+void StampDateTime(std::uint8_t* picture, int bits, int w, int h, int fontHeight, const FrameDateTime& t) {
+  if (!picture || bits != 24 || w <= 0 || h <= 0 || fontHeight <= 0) return;
+  const std::string text = StampText(t);
+  const StampGlyphs& g = GlyphsOf(text, fontHeight);
+  const int x = w - int(text.size() - 1) * g.firstCharWidth, y = h - fontHeight;
+  // Black at the four diagonal neighbours, then white: an outlined text.
+  for (const auto& [dx, dy] : {std::pair{1, 1}, {-1, 1}, {1, -1}, {-1, -1}})
+    BlendMask(picture, w, h, g.mask, x + dx, y + dy, 0);
+  BlendMask(picture, w, h, g.mask, x, y, 255);
 }
 
 AviFrameResult WriteCaptureFrame(kit::CAviWriter& avi, std::vector<std::uint8_t>& picture,

@@ -3,6 +3,7 @@
 // capture on its 100 ms timer.
 #include "kit/picture.h"
 #include "platform/core/clock.h"
+#include "platform/core/open_folder.h"
 #include "platform/core/paths.h"
 #include "platform/ui/msgbox.h"
 #include "viewer/common/avi_capture_steps.h"
@@ -21,9 +22,7 @@ std::string CPlaybackDlg::RecordPath() const {
   return m_pView ? m_pView->m_options.recordPath : DefaultRecordPath();
 }
 
-void CPlaybackDlg::OpenRecordFolder(const fs::path& folder) {
-  if (m_openFolder) m_openFolder(folder);
-}
+void CPlaybackDlg::OpenRecordFolder(const fs::path& folder) { plat::OpenFolder(folder); }
 
 plat::Bitmap CPlaybackDlg::CaptureImageArea(int skipRows) {
   const plat::Rect& a = m_imageArea;
@@ -95,15 +94,14 @@ void CPlaybackDlg::StartAviCapture() {
   if (!OpenAvi(m_avi, file, kAviFramesPerSecond, 0)) {
     m_bAviRecording = 0;
     m_btnSaveAvi.SetCheck(0);
-    plat::MessageBox(this, "Can't record to " + file.string(), "Message", plat::MB_ICONERROR);
-    return;
+    return ReportAviFailure(file);
   }
   m_bAviRecording = 1;
   m_btnSaveAvi.SetCheck(1);
   SetTimer(IDT_PB_AVI_FRAME, m_nAviFrameMs);
 }
 
-void CPlaybackDlg::StopAviCapture(bool place) {
+void CPlaybackDlg::StopAviCapture(bool place, bool writeFailed) {
   if (place) PlaceWindow(0);
   m_bAviRecording = 0;
   KillTimer(IDT_PB_AVI_FRAME);
@@ -111,11 +109,12 @@ void CPlaybackDlg::StopAviCapture(bool place) {
   const bool completed = CloseAvi(m_avi);
   m_btnSaveAvi.SetCheck(0);
   if (!wasOpen) return;
-  if (!completed) {
-    plat::MessageBox(this, "Can't complete " + m_avi.Path().string(), "Message", plat::MB_ICONERROR);
-    return;
-  }
+  if (writeFailed || !completed) return ReportAviFailure(m_avi.Path());
   OpenRecordFolder(m_avi.Path().parent_path());
+}
+
+void CPlaybackDlg::ReportAviFailure(const fs::path& file) {
+  plat::MessageBox(this, "Can't record to " + file.string(), "Message", plat::MB_ICONERROR);
 }
 
 void CPlaybackDlg::CaptureAviFrame() {
@@ -134,11 +133,7 @@ void CPlaybackDlg::CaptureAviFrame() {
   if (WriteAviFrame(0, true, kAviStampFontHeight, w, h, m_FrameTime, format, rows.data(), rows.size())) return;
   // A frame that was encoded but not stored: the file is not growing any
   // more, so the capture ends and says so rather than lose what follows.
-  if (m_bAviWriteFailed) {
-    const fs::path file = m_avi.Path();
-    StopAviCapture(false);
-    plat::MessageBox(this, "Can't record to " + file.string(), "Message", plat::MB_ICONERROR);
-  }
+  if (m_bAviWriteFailed) StopAviCapture(false, true);
 }
 
 bool CPlaybackDlg::WriteAviFrame(int, bool stamp, int fontHeight, int w, int h, const FrameDateTime& t,

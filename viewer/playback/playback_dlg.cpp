@@ -223,7 +223,10 @@ void CPlaybackDlg::LayoutSkin() {
   m_slider.SetRangeAndHome(0, 86399, true);
   if (!m_pCalendar) {
     m_pCalendar = std::make_unique<kit::CCalendarCtrl>();
-    if (m_pCalendar->Create(this, m_pSkin->ReadRect("PB MAIN POS", "POS_CALENDER")))
+    // The calendar's own Create, named by its type: the window's, which it
+    // also sees, takes the same two arguments.
+    bool (kit::CCalendarCtrl::*create)(plat::Window*, const plat::Rect&) = &kit::CCalendarCtrl::Create;
+    if ((m_pCalendar.get()->*create)(this, m_pSkin->ReadRect("PB MAIN POS", "POS_CALENDER")))
       m_pCalendar->ShowWindow(plat::SW_SHOW);
     else
       m_pCalendar.reset();  // the window goes on without a calendar

@@ -7,7 +7,6 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -203,8 +202,6 @@ class CPlaybackDlg : public plat::Window, public LinkPlayback, public PlaybackWi
   kit::CAviWriter m_avi;
   std::string m_strAviName;
   int m_nCaptureWidth = 0, m_nCaptureHeight = 0;
-  // Shows a folder in the desktop's file manager; tests record the calls.
-  std::function<void(const std::filesystem::path&)> m_openFolder;
 
   // Periods the tests shorten.
   unsigned m_nKeepAliveMs = kPlaybackKeepAliveMs;
@@ -243,8 +240,10 @@ class CPlaybackDlg : public plat::Window, public LinkPlayback, public PlaybackWi
   plat::Bitmap CaptureImageArea(int skipRows = 0);
   void DrawSnapshotOverlay(plat::DeviceContext& dc, int w, int h);
   void StartAviCapture();
-  // The stop of a running capture; `place` centres the window first.
-  void StopAviCapture(bool place);
+  // The stop of a running capture; `place` centres the window first. A
+  // capture whose file took no more frames is reported instead of shown.
+  void StopAviCapture(bool place, bool writeFailed = false);
+  void ReportAviFailure(const std::filesystem::path& file);
   void OpenRecordFolder(const std::filesystem::path& folder);
   std::string RecordPath() const;
   std::vector<std::uint8_t> m_aviPicture, m_aviJpeg;

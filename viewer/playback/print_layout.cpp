@@ -1,5 +1,6 @@
 #include "viewer/playback/print_layout.h"
 
+#include "platform/gfx/print_document.h"
 #include "viewer/live/format_text.h"
 #include "viewer/playback/capture_rules.h"
 
@@ -13,11 +14,7 @@ const std::string kRule(89, '_');
 
 }  // namespace
 
-int PrintUnits(int k, int dpiY) {
-  const long long p = static_cast<long long>(k) * dpiY;
-  const long long half = kUnitsPerInch / 2;
-  return int(p >= 0 ? (p + half) / kUnitsPerInch : (p - half) / kUnitsPerInch);
-}
+int PrintUnits(int k, int dpiY) { return plat::MulDiv(k, dpiY, kUnitsPerInch); }
 
 int PrintFontHeight(int dpiY) { return -PrintUnits(10, dpiY); }
 

@@ -3,7 +3,11 @@
 // ffprobe and decoded by ffmpeg, folders that cannot be made or written, and
 // the ways a running capture ends.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
+
+#include "platform/core/open_folder.h"
 #include "tests/platform/media/media_test_util.h"
 #include "tests/viewer/playback/playback_fixture.h"
 #include "viewer/common/avi_capture_steps.h"
@@ -39,20 +43,24 @@ TEST(CaptureNames, SnapshotAndAviNames) {
   EXPECT_EQ(kAviFramesPerSecond, 10u);
 }
 
-class Capture : public Playback {
+class Capture : public ShownPlayback {
  public:
   void SetUp() override {
-    Playback::SetUp();
-    if (IsSkipped()) return;
-    OpenWindows();
-    if (HasFatalFailure()) return;
-    ShowFor(kDvrModelGen1Ch4);
+    ShownPlayback::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     // Two levels that are not there yet.
     record_ = tmp_ / "record" / "deeper";
     view_->m_options.recordPath = record_.string();
-    dlg_->m_openFolder = [this](const fs::path& f) { opened_.push_back(f); };
+    plat::SetOpenFolderHandler([this](const fs::path& f) {
+      opened_.push_back(f);
+      return true;
+    });
     dlg_->m_FrameTime = kFrameTime;
     dlg_->m_nAviFrameMs = 3600000;  // the tests tick the capture themselves
+  }
+  void TearDown() override {
+    plat::SetOpenFolderHandler({});
+    ShownPlayback::TearDown();
   }
   // Paints the image area as if a picture were shown there.
   void Paint(plat::COLORREF c) {
@@ -289,6 +297,33 @@ TEST_F(Capture, ACaptureThatCannotOpenItsFileDoesNotRun) {
   fs::remove(record_ / "2024-01-02 03-04-05.avi");
   Press(IDC_PB_SAVE_AVI);
   EXPECT_EQ(dlg_->m_bAviRecording, 1);
+  EXPECT_TRUE(opened_.empty());
+}
+
+TEST_F(Capture, ACaptureWhoseFileStopsGrowingEndsAndSaysSo) {
+  pt::MessageBoxRecorder boxes;
+  Press(IDC_PB_SAVE_AVI);
+  ASSERT_EQ(dlg_->m_bAviRecording, 1);
+  // From here on files of this process may grow only a little.
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = 64 * 1024;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  int ticks = 0;
+  for (; ticks < 60 && dlg_->m_bAviRecording; ++ticks) {
+    Paint(plat::RGB(ticks * 4, 255 - ticks * 4, 90));
+    Tick(1);
+  }
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_LT(ticks, 60);
+  EXPECT_EQ(dlg_->m_bAviRecording, 0);
+  EXPECT_EQ(dlg_->Button(IDC_PB_SAVE_AVI).GetCheck(), 0);
+  EXPECT_FALSE(dlg_->m_avi.IsOpen());
+  ASSERT_EQ(boxes.Calls().size(), 1u);
+  EXPECT_NE(boxes.Calls()[0].text.find("2024-01-02 03-04-05.avi"), std::string::npos);
   EXPECT_TRUE(opened_.empty());
 }
 

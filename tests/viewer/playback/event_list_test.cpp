@@ -29,14 +29,11 @@ std::string Records(std::initializer_list<std::array<int, 8>> recs) {
 // middle of the screen.
 void MoveAside(CPlaybackDlg* dlg) { dlg->SetWindowPos(4000, 0); }
 
-class EventList : public Playback {
+class EventList : public ShownPlayback {
  public:
   void SetUp() override {
-    Playback::SetUp();
-    if (IsSkipped()) return;
-    OpenWindows();
-    if (HasFatalFailure()) return;
-    ShowFor(kDvrModelGen1Ch4);
+    ShownPlayback::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     view_->Link()->m_eventLogPath = log_ / "AlarmEvent.am";
     dlg_->m_nEventLoadDelayMs = 50;
     MoveAside(dlg_);

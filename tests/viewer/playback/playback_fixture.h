@@ -198,6 +198,18 @@ class Playback : public LiveView {
   CPlaybackDlg* dlg_ = nullptr;
 };
 
+// The window shown for a four-channel DVR, without a DVR behind it.
+class ShownPlayback : public Playback {
+ public:
+  void SetUp() override {
+    Playback::SetUp();
+    if (IsSkipped()) return;
+    OpenWindows();
+    if (HasFatalFailure()) return;
+    ShowFor(kDvrModelGen1Ch4);
+  }
+};
+
 // A played frame at a time, with a small picture so the link asks for the next.
 inline std::string PlayFrame(const FrameDateTime& t, std::uint32_t playPos = 500000) {
   const std::uint32_t w1 = std::uint32_t(t.year - 1996) << 8 | t.month;
