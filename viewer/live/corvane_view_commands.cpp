@@ -161,7 +161,8 @@ void CCorvaneView::Disconnect() {
     SetDisplayMode(m_wDisplayMode);
     InvalidateRect(m_rcSkin, true);
     std::error_code ec;
-    std::filesystem::remove(kEventLogFileName, ec);
+    // The file the link wrote, which the event list reads.
+    std::filesystem::remove(m_pLink ? m_pLink->m_eventLogPath : std::filesystem::path(kEventLogFileName), ec);
     ZeroBuffers();
   }
   ResetActivityWheel();

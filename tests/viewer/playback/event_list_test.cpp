@@ -252,3 +252,12 @@ TEST_F(EventListDvr, APickedEventPlaysForwardFromItsTime) {
 }
 
 }  // namespace
+
+namespace {
+TEST_F(EventList, DisconnectingDeletesTheFileTheLinkWrote) {
+  WriteLog(Records({{2024, 1, 2, 3, 4, 5, 0, 0x80}}));
+  ASSERT_TRUE(std::filesystem::exists(log_ / "AlarmEvent.am"));
+  view_->Disconnect();
+  EXPECT_FALSE(std::filesystem::exists(log_ / "AlarmEvent.am"));
+}
+}  // namespace
