@@ -2,8 +2,12 @@
 # Installs what is missing, makes a release build and starts one program from
 # the build's output folder, where its files are laid out beside it.
 #   scripts/run.sh corvane|ardeny|tallyrec [ARGS...]
+#                           (ardeny FILE.RQZ plays that backup file)
 #   scripts/run.sh demo     the viewer against the fake DVR of tests/fakes on
 #                           127.0.0.1, with throwaway settings
+#   scripts/run.sh demo-player
+#                           the backup player on a sample backup of three parts
+#                           that the fixture writer of tests/fakes makes
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 program=${1:-}
@@ -11,7 +15,8 @@ demo=0
 case "$program" in
   corvane|ardeny|tallyrec) shift ;;
   demo) shift; program=corvane; demo=1 ;;
-  *) echo "usage: scripts/run.sh corvane|ardeny|tallyrec|demo [ARGS...]" >&2; exit 2 ;;
+  demo-player) shift; program=ardeny; demo=2 ;;
+  *) echo "usage: scripts/run.sh corvane|ardeny|tallyrec|demo|demo-player [ARGS...]" >&2; exit 2 ;;
 esac
 "$root/scripts/deps.sh"
 . "$root/scripts/runtime_dir.sh"
@@ -25,7 +30,7 @@ if [ ! -x "$exe" ]; then
   exit 1
 fi
 cd "$build/bin"
-[ "$demo" -eq 1 ] || exec "$exe" "$@"
+[ "$demo" -ne 0 ] || exec "$exe" "$@"
 
 # Demo: a fake DVR streaming four channels, and the viewer pointed at it with
 # a settings folder of its own, so the user's settings stay untouched.
@@ -40,6 +45,26 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
+
+if [ "$demo" -eq 2 ]; then
+  # Four channels of striped pictures, one record a second, in the file and
+  # two parts beside it, so the file list shows as well.
+  python3 - "$scratch/sample.json" <<'JSON'
+import json, sys
+def part(ext, first):
+    records = [{"kind": "plain", "channel": c, "texture": True} for _ in range(30) for c in range(4)]
+    records[0]["time"] = first
+    return {"ext": ext, "records": records}
+json.dump({"name": "sample", "model": "0x10004", "standard": "ntsc", "quality": 4, "group": 4,
+           "parts": [part(".RQZ", [2026, 3, 14, 9, 0, 0]), part(".RQ0", [2026, 3, 14, 9, 2, 0]),
+                     part(".RQ1", [2026, 3, 14, 9, 4, 0])]}, open(sys.argv[1], "w"))
+JSON
+  echo "writing a sample backup into $scratch ..."
+  python3 "$root/tests/fakes/backup_writer.py" "$scratch/sample.json" "$scratch/backup" --lines "$scratch/manifest.txt"
+  "$exe" "$scratch/backup/sample.RQZ" "$@"
+  exit
+fi
+
 python3 "$root/tests/fakes/fake_dvr.py" --demo --size 720x240 --log "$scratch/dvr.log" >"$scratch/port" &
 fake_pid=$!
 port=""
