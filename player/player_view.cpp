@@ -46,6 +46,9 @@ void CRQZPlayerView::OnInitialUpdate() {
   SetVideoStandard(m_bPal);
   m_nLayoutButton = IDC_MODE_16;
   m_strPath = CommandLineText(m_commandLine);
+  m_pFileList = std::make_unique<CFileListDlg>();
+  if (m_pFileList->Create(this)) m_pFileList->SetView(this);
+  else m_pFileList.reset();
   OpenCommandLineFile();
 }
 

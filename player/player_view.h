@@ -31,6 +31,7 @@
 #include "platform/ui/controls.h"
 #include "player/backup_files.h"
 #include "player/engine_view.h"
+#include "player/file_list_dlg.h"
 #include "player/frame_pictures.h"
 #include "player/frame_stream.h"
 #include "player/frame_stream_reader.h"
@@ -41,7 +42,6 @@
 namespace player {
 
 class CMainFrame;
-class CFileListDlg;
 
 // The group engine's and the export's own state, defined in their files.
 struct GroupState;
@@ -52,9 +52,7 @@ struct GroupStateDeleter {
 struct ExportStateDeleter {
   void operator()(ExportState* p) const;
 };
-struct FileListDeleter {
-  void operator()(CFileListDlg* p) const;
-};
+
 
 // One skinned control of the main form.
 struct PlayerButtonRow {
@@ -314,7 +312,7 @@ class CRQZPlayerView : public plat::Window, public EngineView {
   ReaderSource m_source{m_reader};
   FrameStreamThread m_thread;
   PlaybackThreadParams m_params;
-  std::unique_ptr<CFileListDlg, FileListDeleter> m_pFileList;
+  std::unique_ptr<CFileListDlg> m_pFileList;
   CSkinButton m_none;
 
   // What the engine handed over, waiting for the user-interface thread.

@@ -48,9 +48,7 @@ void CRQZPlayerView::SetPlayState(int s) {
 }
 
 void CRQZPlayerView::SetSliderPos(int x) {
-  if (x == m_slider.m_nThumbX) return;
-  m_slider.m_nThumbX = x;
-  m_slider.Invalidate(false);
+  if (x != m_slider.GetThumbX()) m_slider.SetThumbX(x);
 }
 
 void CRQZPlayerView::EnablePlayButtons(bool on) {
@@ -247,7 +245,7 @@ void CRQZPlayerView::OnPositionSlider() {
   if (IsGroupFile()) SeekToSliderPos();
   m_controls.channelsSeen = 0;
   Invalidate(false);
-  m_controls.seekPosition = m_slider.m_nReleased;
+  m_controls.seekPosition = m_slider.GetReleasedValue();
   m_controls.playState = kPlaySeek;
   m_controls.change = 1;
   EnablePlayButtons(true);

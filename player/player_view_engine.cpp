@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/ui/msgbox.h"
+#include "platform/ui/tool_tip.h"
 #include "player/player_view.h"
 
 namespace player {
@@ -34,6 +35,12 @@ void CRQZPlayerView::BindMessages() {
     ReleaseExportWindows();
     ReleaseAudio();
     m_bDrawOpen = false;
+  });
+  OnMessage(plat::WM_NOTIFY, [this](plat::WPARAM w, plat::LPARAM l) -> plat::LRESULT {
+    auto* info = reinterpret_cast<plat::NMTTDISPINFO*>(l);
+    if (!info || info->hdr.code != plat::TTN_NEEDTEXT) return 0;
+    info->text = ToolTipFor(int(w));
+    return 1;
   });
   bind(WM_OPEN_PART, [this](plat::WPARAM w, plat::LPARAM l) { OnOpenPart(int(std::intptr_t(w)), int(l)); });
   bind(WM_PLAYER_TILES, [this](plat::WPARAM, plat::LPARAM) { DrawPendingTiles(); });

@@ -3,12 +3,23 @@
 
 namespace player {
 
-class CFileListDlg {};
-void FileListDeleter::operator()(CFileListDlg* p) const { delete p; }
+void CRQZPlayerView::FileListShow(bool show) {
+  if (!m_pFileList) return;
+  m_pFileList->ShowWindow(show ? plat::SW_SHOW : plat::SW_HIDE);
+  // Shown over the player window, which would otherwise hide it.
+  if (show) m_pFileList->BringToTop();
+}
 
-void CRQZPlayerView::FileListShow(bool) {}
-void CRQZPlayerView::FileListFill() {}
-void CRQZPlayerView::FileListSelect(int) {}
-void CRQZPlayerView::FileListEnable(bool) {}
+void CRQZPlayerView::FileListFill() {
+  if (m_pFileList) m_pFileList->FillList(m_parts);
+}
+
+void CRQZPlayerView::FileListSelect(int index) {
+  if (m_pFileList) m_pFileList->SelectItem(index);
+}
+
+void CRQZPlayerView::FileListEnable(bool on) {
+  if (m_pFileList) m_pFileList->EnableList(on);
+}
 
 }  // namespace player

@@ -5,6 +5,7 @@
 
 #include "platform/core/profile.h"
 #include "platform/ui/msgbox.h"
+#include "platform/ui/tool_tip.h"
 #include "player/player_rules.h"
 #include "player/player_view.h"
 
@@ -93,6 +94,7 @@ void CRQZPlayerView::SetupSkinButton(CSkinButton& button, const char* section, i
   button.SetImages(image("NORMAL"), image("DOWN"), "", image("DNCHECK"), image("DISABLE"), id,
                    kit::SKIN_TYPE_MOMENTARY);
   button.EnableWindow(true);
+  plat::EnableToolTips(*this, m_bToolTipOn);
 }
 
 void CRQZPlayerView::PlaceButton(const PlayerButtonRow& row, bool pal) {
@@ -185,7 +187,7 @@ void CRQZPlayerView::CreateSkinControls() {
   LoadBitmapFile(m_bmpSliderDn, "MAIN", "SLIDERDN");
   m_slider.SetNotify(this, IDC_SLIDER);
   if (!m_slider.IsCreated()) m_slider.Create(this, {}, plat::WS_CHILD | plat::WS_VISIBLE, IDC_SLIDER);
-  m_slider.SetBitmaps(&m_bmpSliderUp, &m_bmpSliderDn);
+  m_slider.SetBitmaps(m_bmpSliderUp, m_bmpSliderDn);
   m_rcSlider = ReadSkinRect("MAIN POS", "POS_SLIDE", false);
   m_slider.Place(m_rcSlider.left, m_rcSlider.top, m_rcSlider.Width(), m_rcSlider.Height(), true);
 }

@@ -313,3 +313,38 @@ TEST_F(PlayerPlayback, PalPicturesSwitchTheWindowAndTheCaption) {
   EXPECT_EQ(exit.top, 114);
 }
 
+
+TEST_F(PlayerPlayback, FileListShowsThePartsAndADoubleClickPlaysThatPart) {
+  const auto b = Write({FourChannelPart(".RQZ", 1), FourChannelPart(".RQ0", 1), FourChannelPart(".RQ1", 1)});
+  ASSERT_TRUE(StartWith(b.parts[0].path.string()));
+  CRQZPlayerView& v = *p.view;
+  CFileListDlg& list = *v.FileList();
+  EXPECT_TRUE(list.IsWindowVisible());
+  plat::ListView& names = *list.List();
+  ASSERT_EQ(names.GetItemCount(), 3);
+  EXPECT_EQ(names.GetItemText(0, 0), "CAM.RQZ");
+  EXPECT_EQ(names.GetItemText(2, 0), "CAM.RQ1");
+  EXPECT_EQ(names.GetSelectionMark(), 0);
+  ASSERT_TRUE(plat::PumpMessagesUntil([&] { return names.IsWindowEnabled(); }, 5000));
+  // The list's double-click notice on the second name (the dialog's own
+  // tests drive it with the mouse).
+  plat::NMITEMACTIVATE notice{{&names, IDC_FILE_LIST, plat::NM_DBLCLK}, 1, 0};
+  list.SendMessage(plat::WM_NOTIFY, IDC_FILE_LIST, reinterpret_cast<plat::LPARAM>(&notice));
+  plat::testing::PumpUntilIdle();
+  EXPECT_EQ(v.m_nCurPart, 1);
+  EXPECT_EQ(std::filesystem::path(v.m_strPath), b.parts[1].path);
+  EXPECT_EQ(names.GetSelectionMark(), 1);
+  EXPECT_TRUE(v.IsThreadRunning());
+  // The started thread enables the list again.
+  EXPECT_TRUE(plat::PumpMessagesUntil([&] { return names.IsWindowEnabled(); }, 5000));
+  // A single part afterwards hides the list.
+  const auto single = WriteBackup(tmp / "one", Backup({FourChannelPart(".RQZ", 1)}));
+  ASSERT_TRUE(single.ok);
+  plat::SetFileDialogHandler([&](plat::Window*, const plat::FileDialogRequest&) {
+    return std::optional<std::string>(single.parts[0].path.string());
+  });
+  v.SendMessage(plat::WM_COMMAND, IDC_OPEN);
+  plat::SetFileDialogHandler({});
+  EXPECT_FALSE(list.IsWindowVisible());
+  EXPECT_EQ(v.m_nPartCount, 1);
+}

@@ -4,6 +4,7 @@
 
 #include "platform/core/profile.h"
 #include "platform/testing/testing.h"
+#include "platform/ui/tool_tip.h"
 #include "player/player_rules.h"
 #include "tests/player/player_view_fixture.h"
 
@@ -256,4 +257,30 @@ TEST_F(PlayerViewTest, AudioModeTakesTheSingleHalfTileNormalSpeedAndShortestDela
   EXPECT_EQ(v.Button(IDC_MODE_16).IsSkinEnabled(), 1);
   EXPECT_EQ(v.m_rcTile[0], plat::Rect::XYWH(kVideoX, kVideoY, 720, 480));
   EXPECT_EQ(v.Controls().speedIndex.load(), 2);
+}
+
+TEST_F(PlayerViewTest, HoveringAControlShowsItsTipAndTheSliderTheNullTip) {
+  WriteFixtureFolder(tmp.Path());
+  ASSERT_TRUE(p.Start(tmp.Path()));
+  CRQZPlayerView& v = *p.view;
+  EXPECT_TRUE(plat::AreToolTipsEnabled(v));
+  const auto hover = [&](plat::Point at) {
+    plat::testing::Mouse(v, plat::WM_MOUSEMOVE, at);
+    plat::testing::RunFor(plat::kToolTipDelayMs + 300);
+    const auto tip = plat::CurrentToolTip();
+    return tip ? tip->text : std::string("(none)");
+  };
+  EXPECT_EQ(hover({960, 20}), "Leave the player");  // exit
+  EXPECT_EQ(hover({745, 405}), std::string(79, 'c'));  // channel 1
+  EXPECT_EQ(hover({300, 518}), "-");                 // slider
+  EXPECT_EQ(hover({910, 50}), "EMPTY");              // open: no text in the skin
+}
+
+TEST_F(PlayerViewTest, WithTipsOffNothingShows) {
+  WriteFixtureFolder(tmp.Path(), 0, false);
+  ASSERT_TRUE(p.Start(tmp.Path()));
+  EXPECT_FALSE(plat::AreToolTipsEnabled(*p.view));
+  plat::testing::Mouse(*p.view, plat::WM_MOUSEMOVE, {960, 20});
+  plat::testing::RunFor(plat::kToolTipDelayMs + 300);
+  EXPECT_FALSE(plat::CurrentToolTip().has_value());
 }
