@@ -75,10 +75,14 @@ bool GroupEngine::OpenForSteps(const std::filesystem::path& path) { return Prepa
 
 bool GroupEngine::OpenGroupFile(const std::filesystem::path& path) {
   if (!Prepare(path)) return false;
+  StartThreads();
+  return true;
+}
+
+void GroupEngine::StartThreads() {
   StartDataDisplay();
   StartDataLoad();
   loadEvent_.Set();
-  return true;
 }
 
 void GroupEngine::CloseGroupFile() {
@@ -334,10 +338,12 @@ void GroupEngine::Release(Slot& slot) {
 void GroupEngine::StoreGroupPicture(int channel, const GroupHeader& header, int width, int height,
                                     const plat::PictureFormat& format) {
   {
+    // The decoded picture changes places with the channel's last one: no
+    // copy, and the decode buffer keeps its size.
     auto lock = Lock();
     GroupChannelPicture& pic = store_[std::size_t(channel)];
-    const std::size_t bytes = std::min<std::size_t>(format.bmiHeader.biSizeImage, decode_.size());
-    pic.pixels.assign(decode_.begin(), decode_.begin() + std::ptrdiff_t(bytes));
+    if (pic.pixels.size() != decode_.size()) pic.pixels.assign(decode_.size(), 0);
+    pic.pixels.swap(decode_);
     pic.format = format;
     pic.width = width;
     pic.height = height;

@@ -47,7 +47,7 @@ class GroupView {
 // A channel's last picture.
 struct GroupChannelPicture {
   bool valid = false;
-  std::vector<std::uint8_t> pixels;  // rows bottom-up, padded to 4 bytes
+  std::vector<std::uint8_t> pixels;  // rows bottom-up, padded to 4 bytes; format.biSizeImage of them used
   plat::PictureFormat format{};
   int width = 0, height = 0;
   RecordTime time;
@@ -80,8 +80,10 @@ class GroupEngine {
   // group is shown, then play stops); false, nothing open, when the file's
   // first or trailing header cannot be found.
   bool OpenGroupFile(const std::filesystem::path& path);
-  // The same without the threads: tests drive the steps themselves.
+  // The same without the threads: tests drive the steps themselves, or
+  // the view starts them once it is laid out for the file.
   bool OpenForSteps(const std::filesystem::path& path);
+  void StartThreads();
   // Stops both threads, frees the slots and the decode buffer.
   void CloseGroupFile();
   bool IsOpen() const { return open_; }

@@ -1,0 +1,126 @@
+// The view on group backups: the open shows the first group's four channels
+// in the 2 x 2 grid and stops with the pause lamp lit; the play buttons run
+// the group engine and its lamps; a channel button shows one channel; and an
+// audio output without a sound server says so and stays missing.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/testing/testing.h"
+#include "player/player_view.h"
+#include "tests/player/backup_writer_peer.h"
+#include "tests/player/player_view_fixture.h"
+
+using namespace player;
+using namespace playertest;
+
+namespace {
+
+// The writer's colours of channels 0 to 3.
+constexpr plat::COLORREF kColors[4] = {plat::RGB(200, 40, 40), plat::RGB(40, 180, 40), plat::RGB(40, 60, 200),
+                                       plat::RGB(200, 180, 30)};
+
+bool Near(plat::COLORREF a, plat::COLORREF b) {
+  const auto d = [](int x, int y) { return x > y ? x - y : y - x; };
+  return d(plat::GetRValue(a), plat::GetRValue(b)) < 24 && d(plat::GetGValue(a), plat::GetGValue(b)) < 24 &&
+         d(plat::GetBValue(a), plat::GetBValue(b)) < 24;
+}
+
+class PlayerGroup : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveGroupWriterTools()) GTEST_SKIP() << "python3 or cjpeg missing";
+    WriteFixtureFolder(tmp / "prog");
+    backup = WriteBackup(tmp / "bk", R"({"format":"group","groups":[{"repeat":10}]})");
+    ASSERT_TRUE(backup.ok);
+    ASSERT_TRUE(p.Start(tmp / "prog"));
+    p.view->OpenChosenFile(backup.parts[0].path.string());
+  }
+  plat::COLORREF TileCentre(int tile) {
+    CRQZPlayerView& v = *p.view;
+    const plat::Rect& r = v.m_rcTile[std::size_t(tile)];
+    std::lock_guard lock(v.SurfaceLock());
+    return v.Surface().GetPixel((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  }
+  bool TilesShow(std::initializer_list<int> channels, int ms = 15000) {
+    return plat::PumpMessagesUntil(
+        [&] {
+          int t = 0;
+          for (int ch : channels)
+            if (!Near(TileCentre(t++), kColors[ch])) return false;
+          return true;
+        },
+        ms);
+  }
+  bool LampLit(int lamp) {
+    for (int k = 0; k < kLampCount; ++k)
+      if (p.view->Button(IDC_STATE_FIRST + k).IsSkinEnabled() != (k == lamp ? 1 : 0)) return false;
+    return true;
+  }
+  bool WaitForLamp(int lamp) { return plat::PumpMessagesUntil([&] { return LampLit(lamp); }, 15000); }
+
+  plat::testing::TempFolder tmp{"ardeny_group"};
+  plat::testing::MessageBoxRecorder boxes;
+  WrittenBackup backup;
+  PlayerUnderTest p;
+};
+
+TEST_F(PlayerGroup, OpeningShowsTheFirstGroupInTheGridAndStops) {
+  CRQZPlayerView& v = *p.view;
+  EXPECT_EQ(v.m_nPartType, kPartTypeGroup);
+  EXPECT_EQ(v.m_nChannelCount, 4);
+  EXPECT_EQ(v.Controls().layout.load(), 2);
+  ASSERT_TRUE(v.m_startTime.has_value());
+  EXPECT_EQ(*v.m_startTime, (player::RecordTime{2024, 1, 2, 3, 4, 5}));
+  EXPECT_TRUE(TilesShow({0, 1, 2, 3}));
+  EXPECT_TRUE(WaitForLamp(3));
+  EXPECT_EQ(v.Button(IDC_NG_PAUSE).IsSkinEnabled(), 0);
+  EXPECT_EQ(v.Button(IDC_NG_START).IsSkinEnabled(), 1);
+  // The backup and edit buttons belong to the single layout.
+  EXPECT_EQ(v.Button(IDC_BACKUP).IsSkinEnabled(), 0);
+}
+
+TEST_F(PlayerGroup, PlayRunsToTheEndAndStopsAndTheButtonsFollowTheMode) {
+  CRQZPlayerView& v = *p.view;
+  ASSERT_TRUE(WaitForLamp(3));
+  v.SendMessage(plat::WM_COMMAND, IDC_NG_FPLAY);
+  // Forward play lights its lamp and locks the open button, then stops at the end.
+  EXPECT_TRUE(plat::PumpMessagesUntil([&] { return LampLit(4) || LampLit(3); }, 15000));
+  EXPECT_TRUE(WaitForLamp(3));
+  EXPECT_EQ(v.Button(IDC_NG_FPLAY).IsSkinEnabled(), 1);
+  EXPECT_EQ(v.Button(IDC_OPEN).IsSkinEnabled(), 1);
+  EXPECT_TRUE(TilesShow({0, 1, 2, 3}));
+  v.SendMessage(plat::WM_COMMAND, IDC_NG_START);
+  EXPECT_TRUE(WaitForLamp(3));
+}
+
+TEST_F(PlayerGroup, AChannelButtonShowsThatChannelAloneWithItsPage) {
+  CRQZPlayerView& v = *p.view;
+  ASSERT_TRUE(WaitForLamp(3));
+  v.SendMessage(plat::WM_COMMAND, IDC_CH_FIRST + 2);
+  EXPECT_EQ(v.Controls().layout.load(), 1);
+  EXPECT_EQ(v.Controls().pageStart.load(), 2);
+  EXPECT_EQ(v.m_staticPage.GetWindowText(), "3");
+  EXPECT_EQ(v.m_btnPrevPage.IsSkinEnabled(), 1);
+  EXPECT_EQ(v.m_btnNextPage.IsSkinEnabled(), 1);
+  EXPECT_EQ(v.Button(IDC_BACKUP).IsSkinEnabled(), 1);
+  v.SendMessage(plat::WM_COMMAND, IDC_NG_START);
+  EXPECT_TRUE(TilesShow({2}));
+  v.SendMessage(plat::WM_COMMAND, IDC_NEXT_PAGE);
+  EXPECT_EQ(v.Controls().pageStart.load(), 3);
+  EXPECT_EQ(v.m_btnNextPage.IsSkinEnabled(), 0);
+}
+
+TEST_F(PlayerGroup, AnAudioOutputWithoutASoundServerIsReportedAndStaysMissing) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  const auto child = [&] {
+    setenv("PULSE_SERVER", "unix:/nonexistent/corvane/native", 1);
+    p.view->OpenAudioChannel(1);
+    const bool reported = boxes.Calls().size() == 1 && boxes.Calls()[0].text == "Audio initialize exception." &&
+                          boxes.Calls()[0].caption == "Error";
+    std::_Exit(reported && p.view->IsAudioMissing(1) && !p.view->IsAudioMissing(7) ? 0 : 1);
+  };
+  EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
