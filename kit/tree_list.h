@@ -211,7 +211,7 @@ class CTreeListCtrl : public plat::ListView {
   bool m_bFetchedImages = false;
   CTreeListNode* m_pDragNode = nullptr;  // the dragged node, whose row moves when a row above expands
   plat::Point m_lastMouse;
-  bool m_bEscapeHeld = false;
+  bool m_bEscapePressed = false;
 };
 
 // The hourglass over a list while a long tree change runs.

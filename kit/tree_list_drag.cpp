@@ -71,7 +71,7 @@ void CTreeListCtrl::EndDrag() {
   ImageList::DragLeave(this);
   ImageList::EndDrag();
   m_bDragging = 0;
-  m_bEscapeHeld = false;
+  m_bEscapePressed = false;
   if (GetCapture() == this) ReleaseCapture();
 }
 
@@ -82,7 +82,7 @@ bool CTreeListCtrl::NearEdge(int y) const {
 
 bool CTreeListCtrl::OnDragMove(WPARAM flags, Point p) {
   KillTimer(kDragTimer);
-  if (GetCapture() != this || flags == MK_RBUTTON || flags == MK_MBUTTON || m_bEscapeHeld) {
+  if (GetCapture() != this || flags == MK_RBUTTON || flags == MK_MBUTTON || m_bEscapePressed) {
     // A cancelled drag drops nothing.
     m_nDropRow = -1;
     EndDrag();

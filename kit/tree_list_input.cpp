@@ -19,13 +19,10 @@ void CTreeListCtrl::BindInput() {
     return 0;
   });
   OnMessage(WM_KEYDOWN, [this](WPARAM w, LPARAM l) -> LRESULT {
-    if (w == VK_ESCAPE) m_bEscapeHeld = m_bDragging != 0;
+    // Escape during a drag ends it at the next mouse move, however short the press.
+    if (w == VK_ESCAPE && m_bDragging) m_bEscapePressed = true;
     if (GetFocus() == this && PreTranslateKey(unsigned(w))) return 0;
     return DefWindowProc(WM_KEYDOWN, w, l);
-  });
-  OnMessage(WM_KEYUP, [this](WPARAM w, LPARAM l) -> LRESULT {
-    if (w == VK_ESCAPE) m_bEscapeHeld = false;
-    return DefWindowProc(WM_KEYUP, w, l);
   });
   for (UINT msg : {WM_HSCROLL, WM_VSCROLL})
     OnMessage(msg, [this, msg](WPARAM w, LPARAM l) -> LRESULT {

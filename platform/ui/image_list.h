@@ -22,7 +22,6 @@ class ImageList {
   ImageList(int cx, int cy) { Create(cx, cy); }
   bool Create(int cx, int cy);
   bool IsNull() const { return cx_ <= 0 || cy_ <= 0; }
-  void DeleteImageList() { *this = ImageList(); }
 
   // Adds the images of a strip (as many as fit across it); pixels of
   // `mask` are transparent when drawn with ILD_TRANSPARENT (CLR_NONE: none).

@@ -438,7 +438,9 @@ TEST_F(TreeDrag, EscapeEndsTheDragAtTheNextMoveWithoutMoving) {
   ASSERT_TRUE(list.IsDragging());
   Mouse(list, WM_MOUSEMOVE, Cell(3, 0));
   Key(list, WM_KEYDOWN, VK_ESCAPE);
-  Mouse(list, WM_MOUSEMOVE, Cell(3, 0) );
+  Key(list, WM_KEYUP, VK_ESCAPE);
+  EXPECT_TRUE(list.IsDragging());
+  Mouse(list, WM_MOUSEMOVE, Cell(3, 0));
   EXPECT_FALSE(list.IsDragging());
   EXPECT_EQ(Window::GetCapture(), nullptr);
   Mouse(list, WM_LBUTTONUP, Cell(3, 0));
