@@ -264,7 +264,9 @@ def build_reply(r, banner):
         if "hex" in r:
             data = bytes.fromhex(r["hex"])
         else:
-            data = b"".join(struct.pack("<6B2xII", 28, 5, 6, 7, 8, i % 60, i % 16, 1 + i % 6)
+            # year - 1996, month, day, hour, minute, second, channel, unused,
+            # event code (0x80-0x85), 7 unused
+            data = b"".join(struct.pack("<9B7x", 28, 5, 6, 7, 8, i % 60, i % 16, 0, 0x80 + i % 6)
                             for i in range(r.get("records", 10)))
         return packet(CMD_EVENTLOG_DATA, [], data, banner=banner)
     if k == "play_from":

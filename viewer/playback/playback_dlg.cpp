@@ -4,6 +4,8 @@
 
 #include "platform/core/clock.h"
 #include "platform/ui/cursor.h"
+#include "platform/ui/msgbox.h"
+#include "viewer/common/avi_capture_steps.h"
 #include "viewer/link/options.h"
 #include "viewer/live/format_text.h"
 #include "viewer/live/main_frame.h"
@@ -42,6 +44,10 @@ CPlaybackDlg::CPlaybackDlg() {
   BuildSkinTable();
 
   OnCommand(IDC_PB_EXIT, [this](unsigned) { OnExit(); });
+  OnCommand(IDC_PB_SAVE, [this](unsigned) { OnSaveSnapshot(); });
+  OnCommand(IDC_PB_PRINT, [this](unsigned) { OnPrint(); });
+  OnCommand(IDC_PB_EVENT, [this](unsigned) { OnEventLog(); });
+  OnCommand(IDC_PB_SAVE_AVI, [this](unsigned) { OnSaveAvi(); });
   OnCommandRange(IDC_PB_RWPLAY, IDC_PB_FFPLAY, [this](int id, unsigned) { OnDirectionButton(id); });
   OnCommand(IDC_PB_START, [this](unsigned) { OnStart(); });
   OnCommand(IDC_PB_END, [this](unsigned) { OnEnd(); });
@@ -89,6 +95,10 @@ CPlaybackDlg::CPlaybackDlg() {
     ShowPlayErrorBox();
     return 0;
   });
+  OnMessage(WM_PB_EVENT_LOG_ERROR, [this](plat::WPARAM, plat::LPARAM) -> plat::LRESULT {
+    if (m_pEventListDlg) plat::MessageBox(this, kEventLogFailText, "Message");
+    return 0;
+  });
   OnMessage(plat::WM_DESTROY, [this](plat::WPARAM, plat::LPARAM) -> plat::LRESULT {
     OnDestroy();
     return 0;
@@ -105,6 +115,8 @@ CPlaybackDlg::~CPlaybackDlg() {
 void CPlaybackDlg::DetachView() {
   KillTimer(IDT_PB_KEEPALIVE);
   KillTimer(IDT_PB_RANGE_QUERY);
+  CancelEventWait();
+  if (m_bAviRecording) StopAviCapture(false);
   m_pView = nullptr;
 }
 
@@ -131,6 +143,11 @@ void CPlaybackDlg::OnInitDialog() {
 void CPlaybackDlg::OnDestroy() {
   KillTimer(IDT_PB_KEEPALIVE);
   KillTimer(IDT_PB_RANGE_QUERY);
+  CancelEventWait();
+  // A capture still running is finished, so its file plays.
+  m_bAviRecording = 0;
+  KillTimer(IDT_PB_AVI_FRAME);
+  CloseAvi(m_avi);
   for (auto& b : m_pFrameBuf) b.reset();
   m_bHasPicture.fill(false);
   m_bDrawReady = false;
@@ -254,7 +271,10 @@ void CPlaybackDlg::PlaceWindow(int flag) {
 }
 
 void CPlaybackDlg::ShowPlaybackWindow(bool show) {
-  if (show) m_bAviRecording = 0;
+  // Leaving (or coming back) ends a capture as its own stop does, so the
+  // file is finished and not left growing behind a hidden window.
+  if (m_bAviRecording) StopAviCapture(false);
+  if (!show) CancelEventWait();
   ShowWindow(show ? plat::SW_SHOW : plat::SW_HIDE);
   if (show) Invalidate(true);
 }

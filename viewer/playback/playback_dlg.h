@@ -6,11 +6,14 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "kit/avi_writer.h"
 #include "kit/calendar.h"
 #include "kit/skin_button.h"
 #include "kit/skin_ini_reader.h"
@@ -22,6 +25,7 @@
 #include "viewer/link/dvr_link.h"
 #include "viewer/link/link_clients.h"
 #include "viewer/live/corvane_view.h"
+#include "viewer/playback/capture_rules.h"
 #include "viewer/playback/play_cells.h"
 #include "viewer/playback/play_rules.h"
 
@@ -55,11 +59,18 @@ enum PlaybackControlId : int {
 constexpr std::uintptr_t IDT_PB_RANGE_QUERY = 102;
 constexpr std::uintptr_t IDT_PB_AVI_FRAME = 10003;
 constexpr std::uintptr_t IDT_PB_KEEPALIVE = 10005;
+// The event list's waits for its window and before it reads the file.
+constexpr std::uintptr_t IDT_PB_EVENT_WAIT = 10011;
 constexpr unsigned kPlaybackKeepAliveMs = 20000;
 constexpr unsigned kRangeQueryDelayMs = 100;
 // Posted to itself when the DVR refused to play: the box comes after the
 // link's reply handling has returned.
 constexpr plat::UINT WM_PB_PLAY_ERROR = plat::WM_USER + 0x130;
+// Posted to itself when the event log came but could not be stored.
+constexpr plat::UINT WM_PB_EVENT_LOG_ERROR = plat::WM_USER + 0x131;
+constexpr char kEventLogFailText[] = "Fail receive event log !";
+
+class CEventListDlg;
 
 // The rectangles of the texts, in the order of their skin keys.
 enum PlaybackTextRect : int {
@@ -113,12 +124,24 @@ class CPlaybackDlg : public plat::Window, public LinkPlayback, public PlaybackWi
   void DrawDecodedImage(int channel) override;
   void ToggleActivityWheel() override;
   void ResetActivityWheel() override;
-  void OnEventLogReceived() override {}
-  void OnEventLogFailed() override {}
+  void OnEventLogReceived() override;
+  void OnEventLogFailed() override;
   void ReportPlayError() override;
 
   // The event list.
+  void OnEventLog();
   void PlayFromEvent(std::uint32_t stamp);
+  // The event-log file: where the link writes it, read and looked for there.
+  std::filesystem::path EventLogPath() const;
+
+  // Snapshot, print and AVI capture.
+  void OnSaveSnapshot();
+  void OnPrint();
+  void OnSaveAvi();
+  void CaptureAviFrame();
+  bool WriteAviFrame(int channel, bool stamp, int fontHeight, int w, int h, const FrameDateTime& t,
+                     const plat::BitmapInfoHeader& format, const std::uint8_t* pixels, std::size_t bytes);
+  std::string FormatFrameTime() const;
 
   // Screen division.
   void SetDisplayMode(DisplayMode mode);
@@ -176,10 +199,21 @@ class CPlaybackDlg : public plat::Window, public LinkPlayback, public PlaybackWi
   // so a picture whose first byte is 0 (a dark first pixel) still counts.
   std::array<bool, kLinkChannels> m_bHasPicture{};
 
+  CEventListDlg* m_pEventListDlg = nullptr;
+  kit::CAviWriter m_avi;
+  std::string m_strAviName;
+  int m_nCaptureWidth = 0, m_nCaptureHeight = 0;
+  // Shows a folder in the desktop's file manager; tests record the calls.
+  std::function<void(const std::filesystem::path&)> m_openFolder;
+
   // Periods the tests shorten.
   unsigned m_nKeepAliveMs = kPlaybackKeepAliveMs;
   // A play from an event waits this long between its pause and its play.
   int m_nEventPauseMs = 10;
+  // Period of the AVI frame timer; the file's rate stays that of 100 ms.
+  unsigned m_nAviFrameMs = kAviFrameIntervalMs;
+  // The event list's waits: for its window, and then before it reads.
+  unsigned m_nEventVisibleMs = 10000, m_nEventLoadDelayMs = 1000;
 
  protected:
   using plat::Window::Create;
@@ -196,6 +230,25 @@ class CPlaybackDlg : public plat::Window, public LinkPlayback, public PlaybackWi
   void OnLButtonDown();
   void OnLButtonDblClk(plat::Point p);
   void ShowPlayErrorBox();
+
+  // The event list's waits, timer-driven so the window keeps working.
+  enum class EventWait { kNone, kVisible, kLoad };
+  void OnEventWaitTimer();
+  void StartEventLoadDelay();
+  void CancelEventWait();
+  EventWait m_eventWait = EventWait::kNone;
+  std::uint32_t m_nEventWaitStart = 0;
+
+  // Capture.
+  plat::Bitmap CaptureImageArea(int skipRows = 0);
+  void DrawSnapshotOverlay(plat::DeviceContext& dc, int w, int h);
+  void StartAviCapture();
+  // The stop of a running capture; `place` centres the window first.
+  void StopAviCapture(bool place);
+  void OpenRecordFolder(const std::filesystem::path& folder);
+  std::string RecordPath() const;
+  std::vector<std::uint8_t> m_aviPicture, m_aviJpeg;
+  bool m_bAviWriteFailed = false;  // the last frame was encoded but not stored
 
   // Transport.
   void SetTransportRadio(int checkedId);

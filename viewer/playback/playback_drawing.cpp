@@ -174,7 +174,7 @@ void CPlaybackDlg::ShowLinkStatus(int code) {
   const std::optional<std::string> text =
       PlaybackLinkStatusText(code, m_pLink ? m_pLink->m_nRetryCount : 0, m_pLink ? m_pLink->m_nChannelStatus : 0);
   if (!text) return;
-  if (code == 6) m_bAviRecording = 0;
+  if (code == 6 && m_bAviRecording) StopAviCapture(true);
   DrawStatusLine(*text, true);
 }
 

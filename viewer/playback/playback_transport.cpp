@@ -153,7 +153,7 @@ void CPlaybackDlg::OnDirectionButton(int id) {
   m_wPlayDirection = w.direction;
   m_nTransportMode = w.transport;
   if (k == kPause) {
-    m_bAviRecording = 0;
+    if (m_bAviRecording) StopAviCapture(true);
     m_bSearching = 0;
     EnableSeek(true);
   }
@@ -268,6 +268,10 @@ void CPlaybackDlg::OnTimer(std::uintptr_t id) {
   if (id == IDT_PB_RANGE_QUERY) {
     KillTimer(IDT_PB_RANGE_QUERY);
     if (m_pLink) m_pLink->SendRequest(LINK_OP_RANGE);
+  } else if (id == IDT_PB_AVI_FRAME) {
+    CaptureAviFrame();
+  } else if (id == IDT_PB_EVENT_WAIT) {
+    OnEventWaitTimer();
   } else if (id == IDT_PB_KEEPALIVE) {
     if (m_bIdle) {
       KillTimer(IDT_PB_KEEPALIVE);
@@ -298,6 +302,7 @@ void CPlaybackDlg::SetLinkConnected(int on) {
     }
     return;
   }
+  CancelEventWait();
   m_pLink->SendRequest(LINK_OP_PLAY_STOP);
   m_pLink->Disconnect();
   m_bSearching = 0;
