@@ -7,20 +7,14 @@
 #include "platform/gfx/dc.h"
 #include "platform/media/jpeg.h"
 #include "platform/media/riff_avi.h"
+#include "player/text_format.h"
+#include "viewer/common/avi_capture_steps.h"
 
 namespace player {
 
 namespace {
 
-std::string Format(const char* format, auto... args) {
-  char buf[128];
-  const int n = std::snprintf(buf, sizeof buf, format, args...);
-  return std::string(buf, std::size_t(std::clamp(n, 0, int(sizeof buf) - 1)));
-}
-
-std::string DateTimeText(const RecordTime& t) {
-  return Format("%04d/%02d/%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
-}
+std::string DateTimeText(const RecordTime& t) { return FormatTime("%04d/%02d/%02d %02d:%02d:%02d", t); }
 
 // Text with a one-pixel black outline: black at the four diagonal
 // neighbours, then white on top.
@@ -37,7 +31,7 @@ void StampDateTime(plat::DeviceContext& dc, int width, int height, int channelNu
   dc.SelectFont({.face = "Arial", .height = textHeight, .weight = plat::FW_BOLD});
   dc.SetBkMode(plat::TRANSPARENT);
   const int y = height - textHeight;
-  OutlinedText(dc, 20, y, Format("%02d", channelNumber));
+  OutlinedText(dc, 20, y, FormatText("%02d", channelNumber));
   const std::string stamp = DateTimeText(time);
   const int cw = dc.GetTextExtent(stamp.substr(0, 1)).cx;
   OutlinedText(dc, width - int(stamp.size() - 1) * cw, y, stamp);
@@ -48,9 +42,9 @@ void StampDateTime(plat::DeviceContext& dc, int width, int height, int channelNu
 std::string FormatCaptureLog(const CaptureRecord& r) {
   return "RECORD START : " + DateTimeText(r.start) + " \r\n" +  //
          "RECORD END   : " + DateTimeText(r.end) + " \r\n" +    //
-         Format("CHANNEL      : %02d \r\n", r.channel + 1) +    //
-         Format("FRAME RATE   : %02d Frame \r\n", r.frameRate) +
-         Format("RECORD SIZE  : %d * %d Pixel \r\n", r.width, r.height);
+         FormatText("CHANNEL      : %02d \r\n", r.channel + 1) +    //
+         FormatText("FRAME RATE   : %02d Frame \r\n", r.frameRate) +
+         FormatText("RECORD SIZE  : %d * %d Pixel \r\n", r.width, r.height);
 }
 
 std::filesystem::path CaptureLogPath(const std::filesystem::path& aviPath) {
@@ -60,7 +54,8 @@ std::filesystem::path CaptureLogPath(const std::filesystem::path& aviPath) {
 
 PictureRect ExportCrop(PictureRect c, int width, int rows) {
   PictureRect r{c.x + 3, std::max(c.y - 6, 0), c.width - 3, c.height};
-  r.x = std::clamp(r.x, 0, width);
+  r.x = std::clamp(r.x, 0, std::max(width, 0));
+  r.y = std::min(r.y, std::max(rows, 0));
   r.width = std::clamp(r.width, 0, width - r.x);
   r.height = std::clamp(r.height, 0, rows - r.y);
   return r;
@@ -128,10 +123,8 @@ bool AviExport::Start(const std::filesystem::path& aviPath, const RecordTime& st
   std::lock_guard lock(lock_);
   if (record_) StopLocked(startTime);
   ++generation_;
-  writer_.Close();
-  if (settings_.frameRate == 0 ||
-      !writer_.Open(aviPath, plat::FourCC("MJPG"), settings_.frameRate, 0, aviPath.string()))
-    return false;
+  if (settings_.frameRate == 0) return viewer::CloseAvi(writer_), false;
+  if (!viewer::OpenAvi(writer_, aviPath, settings_.frameRate, 0)) return false;
   record_ = CaptureRecord{startTime,          startTime,       settings_.frameRate, settings_.channel,
                           settings_.channelCount, settings_.width, settings_.height};
   haveFrame_ = false;
@@ -203,7 +196,7 @@ bool AviExport::StopLocked(const RecordTime& endTime) {
     const std::string text = FormatCaptureLog(record);
     logged = log && log.write(text.data(), std::streamsize(text.size())) && log.flush();
   }
-  const bool closed = writer_.Close();
+  const bool closed = viewer::CloseAvi(writer_);
   return logged && closed;
 }
 

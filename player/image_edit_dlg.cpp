@@ -10,7 +10,9 @@
 #include "platform/ui/msgbox.h"
 #include "platform/ui/print_dialog.h"
 #include "player/panel_skin.h"
+#include "player/text_format.h"
 #include "player/unique_name.h"
+#include "viewer/common/avi_capture_steps.h"
 
 namespace player {
 
@@ -48,20 +50,12 @@ constexpr const char* kTextKeys[9] = {"POS_REC_DATE_TIME_TXT", "POS_REC_DATE", "
                                       "POS_IMG_SIZE_TXT",      "POS_IMG_WIDTH", "POS_IMG_HEIGHT",
                                       "POS_COMMAND_TXT",       "POS_COMMAND",  "POS_SAVE_OK"};
 
-std::string Format(const char* format, auto... args) {
-  char buf[160];
-  const int n = std::snprintf(buf, sizeof buf, format, args...);
-  return std::string(buf, std::size_t(std::clamp(n, 0, int(sizeof buf) - 1)));
-}
-
-std::string PrintTime(const RecordTime& t) {
-  return Format("%d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
-}
+std::string PrintTime(const RecordTime& t) { return FormatTime("%d-%02d-%02d %02d:%02d:%02d", t); }
 
 }  // namespace
 
 std::filesystem::path EditorJpegName(const std::filesystem::path& folder, const RecordTime& t) {
-  return folder / Format("%04d%02d%02d_%02d%02d%02d.jpg", t.year, t.month, t.day, t.hour, t.minute, t.second);
+  return folder / FormatTime("%04d%02d%02d_%02d%02d%02d.jpg", t);
 }
 
 bool ApplyEditOperation(BmpImage& image, int op) {
@@ -156,8 +150,8 @@ void CImageEditDlg::SetRecord(bool pal, int windowWidth, int windowHeight, const
   record_ = record;
   pictureRect_ = plat::Rect::XYWH(overlayOrigin_.left, overlayOrigin_.top, kPictureWidth, pal ? kPalRows : kNtscRows);
   const RecordTime& t = record.recordTime;
-  dateText_ = Format("DATE : %d / %02d / %02d", t.year, t.month, t.day);
-  timeText_ = Format("TIME : %02d : %02d : %02d", t.hour, t.minute, t.second);
+  dateText_ = FormatText("DATE : %d / %02d / %02d", t.year, t.month, t.day);
+  timeText_ = FormatText("TIME : %02d : %02d : %02d", t.hour, t.minute, t.second);
   for (std::size_t i = 0; i < 9; ++i) {
     if (!kButtons[i].palShift) continue;
     plat::Rect r = ReadPanelRect(ini_, "EDIT POS", kButtons[i].posKey);
@@ -248,30 +242,21 @@ void CImageEditDlg::DrawInfoTexts(plat::DeviceContext& dc) {
   dc.SetTextColor(plat::RGB(205, 205, 205));
   dc.DrawText(dateText_, texts_[kRecDate], plat::DT_WORDBREAK);
   dc.DrawText(timeText_, texts_[kRecTime], plat::DT_WORDBREAK);
-  dc.DrawText(Format("WIDTH  : %d pixel", header_.biWidth), texts_[kImgWidth], plat::DT_WORDBREAK);
-  dc.DrawText(Format("HEIGHT: %d pixel", header_.biHeight), texts_[kImgHeight], plat::DT_WORDBREAK);
+  dc.DrawText(FormatText("WIDTH  : %d pixel", header_.biWidth), texts_[kImgWidth], plat::DT_WORDBREAK);
+  dc.DrawText(FormatText("HEIGHT: %d pixel", header_.biHeight), texts_[kImgHeight], plat::DT_WORDBREAK);
   dc.DrawText(label_, texts_[kCommand], plat::DT_SINGLELINE);
 }
 
 std::vector<std::uint8_t> CImageEditDlg::GrabPictureArea(int skipTop, int& width, int& height) {
-  std::lock_guard lock(SurfaceLock());
-  const plat::Bitmap& s = Surface();
-  const plat::Rect area =
-      plat::Rect{pictureRect_.left, pictureRect_.top + skipTop, pictureRect_.right, pictureRect_.bottom};
-  width = area.Width(), height = area.Height();
+  width = pictureRect_.Width(), height = pictureRect_.Height() - skipTop;
   if (width <= 0 || height <= 0) return {};
-  const std::size_t stride = plat::DibStride(width, 24);
-  std::vector<std::uint8_t> px(stride * std::size_t(height), 0);
-  for (int y = 0; y < height; ++y) {
-    std::uint8_t* out = &px[stride * std::size_t(height - 1 - y)];
-    for (int x = 0; x < width; ++x) {
-      const plat::COLORREF c = s.GetPixel(area.left + x, area.top + y);
-      out[3 * x] = std::uint8_t(plat::GetBValue(c));
-      out[3 * x + 1] = std::uint8_t(plat::GetGValue(c));
-      out[3 * x + 2] = std::uint8_t(plat::GetRValue(c));
-    }
+  plat::Bitmap area(width, height);
+  {
+    std::lock_guard lock(SurfaceLock());
+    plat::DeviceContext dc(area);
+    dc.BitBlt(0, 0, width, height, Surface(), pictureRect_.left, pictureRect_.top + skipTop);
   }
-  return px;
+  return viewer::Dib24Rows(area, true);
 }
 
 bool CImageEditDlg::SavePicture() {
@@ -340,12 +325,12 @@ bool CImageEditDlg::PrintPicture() {
   dc.TextOut(x0 + cw + u(210), y3, "~");
   dc.TextOut(x0 + cw + u(260), y3, PrintTime(record_.lastTime));
   const int y4 = top + u(120) + H, y5 = y4 + lh + u(300), y6 = y5 + lh + u(6);
-  dc.TextOut(x0, y4, Format("%02d CH", record_.channel + 1));
+  dc.TextOut(x0, y4, FormatText("%02d CH", record_.channel + 1));
   dc.TextOut(x0 + cw + u(385), y4, PrintTime(record_.recordTime));
   dc.TextOut(x0, y5, kRule);
   const plat::LocalTime now = plat::GetLocalTime();
   dc.TextOut(x0, y6, PrintTime({now.year, now.month, now.day, now.hour, now.minute, now.second}));
-  dc.TextOut(x0 + cw + u(410), y6, Format("%03d * %03d PIXEL", header_.biWidth, header_.biHeight));
+  dc.TextOut(x0 + cw + u(410), y6, FormatText("%03d * %03d PIXEL", header_.biWidth, header_.biHeight));
   doc.EndPage();
   return doc.EndDoc();
 }

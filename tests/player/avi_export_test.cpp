@@ -89,6 +89,7 @@ TEST(ExportCrop, CutsThreeColumnsAndMovesSixRowsUpInsideThePicture) {
       {{0, 3, 360, 240}, 480, {3, 0, 357, 240}},
       {{0, 0, 720, 480}, 300, {3, 0, 717, 300}},      // a shorter picture
       {{719, 0, 10, 10}, 480, {720, 0, 0, 10}},       // nothing left across
+      {{0, 600, 720, 240}, 480, {3, 480, 717, 0}},    // below the picture: nothing left
   };
   for (const Case& c : cases) EXPECT_EQ(ExportCrop(c.in, 720, c.rows), c.out) << c.in.x << "," << c.in.y;
 }

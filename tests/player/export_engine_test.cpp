@@ -1,9 +1,7 @@
 // A whole export through the frame-stream engine: a backup written by the
 // test peer plays, the engine hands the export channel's pictures over, and
 // the file and log that come out are judged by ffprobe and ffmpeg.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <fstream>
 
@@ -11,6 +9,7 @@
 #include "player/avi_export.h"
 #include "player/frame_pictures.h"
 #include "player/frame_stream.h"
+#include "player/frame_stream_source.h"
 #include "tests/platform/media/media_test_util.h"
 #include "tests/player/backup_writer_peer.h"
 
@@ -21,34 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 using mediatest::Quote;
 using mediatest::RunTool;
-
-class PreadSource : public FrameSource {
- public:
-  explicit PreadSource(const fs::path& p) : fd_(::open(p.c_str(), O_RDONLY)) {}
-  ~PreadSource() override {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  std::size_t Read(void* out, std::size_t n) override {
-    const ssize_t k = fd_ >= 0 ? ::pread(fd_, out, n, off_t(pos_)) : -1;
-    if (k <= 0) return 0;
-    pos_ += std::uint64_t(k);
-    return std::size_t(k);
-  }
-  bool Seek(std::uint64_t offset) override {
-    if (offset > Size()) return false;
-    pos_ = offset;
-    return true;
-  }
-  std::uint64_t Position() const override { return pos_; }
-  std::uint64_t Size() const override {
-    const off_t end = fd_ >= 0 ? ::lseek(fd_, 0, SEEK_END) : 0;
-    return end > 0 ? std::uint64_t(end) : 0;
-  }
-
- private:
-  int fd_;
-  std::uint64_t pos_ = 0;
-};
 
 // The view's export side: each picture the engine hands over goes to the export.
 class ExportingView : public EngineView {
@@ -88,7 +59,7 @@ TEST(ExportThroughTheEngine, AFixtureBackupExportsItsChannelWithTheChannelsOwnTi
   ExportingView view(ex);
   FramePictures pictures(c, view);
   pictures.SetExport(true, 2, 360, 240);
-  PreadSource source(b.parts[0].path);
+  MemorySource source(mediatest::ReadFile(b.parts[0].path));
   source.Seek(b.parts[0].firstOffset);
   FrameStreamEngine engine({&c, std::int64_t(b.parts[0].lastOffset), 16, "", &view, &pictures, &source,
                             [&clock](int ms) { clock.Advance(ms); }});
