@@ -258,6 +258,21 @@ TEST_F(TreeControl, EscapeEndsTheEditWithoutText) {
   EXPECT_EQ(Window::GetFocus(), &list);
 }
 
+TEST_F(TreeControl, AnEditEndingOnARowThatIsGoneChangesNothing) {
+  const int last = b->GetRow();
+  Click(Cell(last, 1));
+  Window* editor = list.GetDlgItem(kCellEditId);
+  ASSERT_NE(editor, nullptr);
+  Key(*editor, WM_KEYDOWN, 'Q');
+  ASSERT_EQ(editor->GetWindowText(), "Q3");  // typed at the caret, which starts at the front
+  list.DeleteItem(b, last);  // the program takes the row away meanwhile
+  list.SetFocus();
+  PumpUntilIdle();
+  EXPECT_EQ(list.GetCellEditor(), nullptr);
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"alpha", "alpha one", "alpha two"}));
+  for (int r = 0; r < list.GetItemCount(); ++r) EXPECT_EQ(list.GetItemText(r, 1).find('Q'), std::string::npos);
+}
+
 TEST_F(TreeControl, TypingWidensTheEditorUpToTheListsRightEdge) {
   Click(Cell(0, 2));
   Window* editor = list.GetDlgItem(kCellEditId);
