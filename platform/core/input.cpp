@@ -26,6 +26,38 @@ struct MoveState {
   QPoint startGlobal, startPos;
 } g_move;
 
+Window* ResolveEnabled(Window* w) {
+  // Input to a disabled child goes to its parent; a disabled top-level takes none.
+  while (w && !w->IsWindowEnabled()) w = w->GetParent();
+  return w;
+}
+
+Window* HitTest(QPoint global) {
+  for (auto it = TopLevels().rbegin(); it != TopLevels().rend(); ++it) {
+    Window* top = *it;
+    QWidget* tw = WidgetOf(top);
+    if (!tw || !tw->isVisible()) continue;
+    QPoint local = tw->mapFromGlobal(global);
+    if (!tw->rect().contains(local)) continue;
+    QWidget* c = tw->childAt(local);
+    Window* w = c ? WindowOfWidget(c) : top;
+    return ResolveEnabled(w ? w : top);
+  }
+  return nullptr;
+}
+
+void UpdateHover(Window* now) {
+  if (now == g_hover) return;
+  Window* old = g_hover;
+  g_hover = now;
+  if (old && old->GetImpl()->trackLeave && old != g_capture) {
+    old->GetImpl()->trackLeave = false;
+    old->PostMessage(WM_MOUSELEAVE);
+  }
+}
+
+}  // namespace
+
 unsigned QtKeyToVk(int key) {
   if (key >= Qt::Key_A && key <= Qt::Key_Z) return unsigned('A' + (key - Qt::Key_A));
   if (key >= Qt::Key_0 && key <= Qt::Key_9) return unsigned('0' + (key - Qt::Key_0));
@@ -59,38 +91,6 @@ unsigned QtKeyToVk(int key) {
     default: return 0;
   }
 }
-
-Window* ResolveEnabled(Window* w) {
-  // Input to a disabled child goes to its parent; a disabled top-level takes none.
-  while (w && !w->IsWindowEnabled()) w = w->GetParent();
-  return w;
-}
-
-Window* HitTest(QPoint global) {
-  for (auto it = TopLevels().rbegin(); it != TopLevels().rend(); ++it) {
-    Window* top = *it;
-    QWidget* tw = WidgetOf(top);
-    if (!tw || !tw->isVisible()) continue;
-    QPoint local = tw->mapFromGlobal(global);
-    if (!tw->rect().contains(local)) continue;
-    QWidget* c = tw->childAt(local);
-    Window* w = c ? WindowOfWidget(c) : top;
-    return ResolveEnabled(w ? w : top);
-  }
-  return nullptr;
-}
-
-void UpdateHover(Window* now) {
-  if (now == g_hover) return;
-  Window* old = g_hover;
-  g_hover = now;
-  if (old && old->GetImpl()->trackLeave && old != g_capture) {
-    old->GetImpl()->trackLeave = false;
-    old->PostMessage(WM_MOUSELEAVE);
-  }
-}
-
-}  // namespace
 
 void ForgetWindow(Window* w) {
   if (g_capture == w) g_capture = nullptr;

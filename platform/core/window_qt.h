@@ -16,6 +16,8 @@ void RequestPresent(Window* w, const Rect& part);
 // Routes a mouse event the way the program expects (see window.h).
 void RouteMouse(QEvent::Type type, QPoint global, Qt::MouseButton button, Qt::MouseButtons buttons,
                 Qt::KeyboardModifiers mods);
+// The key code of a Qt key, 0 for a key the program does not know.
+unsigned QtKeyToVk(int key);
 // Counts messages and paints dispatched, so a pump can tell when all is quiet.
 std::uint64_t DispatchCount();
 

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QWidget>
 
+#include "platform/core/window_qt.h"
 #include "platform/ui/controls_qt.h"
 
 namespace plat {
@@ -17,31 +18,6 @@ struct KeyedComboAccess {
 };
 
 namespace {
-
-// The keys an edit box or a list cares about.
-unsigned VkOf(int key) {
-  if (key >= Qt::Key_A && key <= Qt::Key_Z) return unsigned('A' + (key - Qt::Key_A));
-  if (key >= Qt::Key_0 && key <= Qt::Key_9) return unsigned('0' + (key - Qt::Key_0));
-  switch (key) {
-    case Qt::Key_Backspace: return VK_BACK;
-    case Qt::Key_Tab: return VK_TAB;
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return VK_RETURN;
-    case Qt::Key_Escape: return VK_ESCAPE;
-    case Qt::Key_Space: return VK_SPACE;
-    case Qt::Key_PageUp: return VK_PRIOR;
-    case Qt::Key_PageDown: return VK_NEXT;
-    case Qt::Key_End: return VK_END;
-    case Qt::Key_Home: return VK_HOME;
-    case Qt::Key_Left: return VK_LEFT;
-    case Qt::Key_Up: return VK_UP;
-    case Qt::Key_Right: return VK_RIGHT;
-    case Qt::Key_Down: return VK_DOWN;
-    case Qt::Key_Insert: return VK_INSERT;
-    case Qt::Key_Delete: return VK_DELETE;
-    default: return 0;
-  }
-}
 
 // The character a key press types, as WM_CHAR carries it; 0 for none.
 unsigned CharOf(const QKeyEvent* e) {
@@ -85,7 +61,7 @@ class KeyRouter : public QObject {
     if (e->type() != QEvent::KeyPress || state_->passing) return QObject::eventFilter(o, e);
     auto* k = static_cast<QKeyEvent*>(e);
     const LPARAM lp = 1 | (k->isAutoRepeat() ? (LPARAM(1) << 30) : 0);
-    const unsigned vk = VkOf(k->key()), ch = CharOf(k);
+    const unsigned vk = QtKeyToVk(k->key()), ch = CharOf(k);
     *state_ = {k, false, false};
     if (vk) win->SendMessage(WM_KEYDOWN, vk, lp);
     else state_->keyDown = true;
