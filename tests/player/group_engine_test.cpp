@@ -346,3 +346,28 @@ TEST_F(GroupEngineTest, AFileWithoutATrailingHeaderIsNotOpened) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GroupEngineTest, ClosingWhilePlayingEndsBothThreads) {
+  clock_.advance = false;
+  backup_ = playertest::WriteBackup(dir_.Path(), R"({"format":"group","groups":[{"repeat":40}]})");
+  ASSERT_TRUE(backup_.ok);
+  engine_ = std::make_unique<GroupEngine>(Params());
+  ASSERT_TRUE(engine_->OpenGroupFile(backup_.parts[0].path));
+  engine_->SetPlayMode(kModePlay);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  engine_->CloseGroupFile();
+  EXPECT_FALSE(engine_->IsOpen());
+  EXPECT_EQ(engine_->Mode(), kModeIdle);
+  EXPECT_EQ(engine_->NextFilledSlot(), -1);
+  // Opened again, it starts over at the first group.
+  ASSERT_TRUE(engine_->OpenGroupFile(backup_.parts[0].path));
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (engine_->Mode() != kModeStop && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  EXPECT_EQ(engine_->Mode(), kModeStop);
+  engine_->CloseGroupFile();
+}
+
+}  // namespace
