@@ -20,7 +20,6 @@ using K = plat::DialogItemKind;
 namespace {
 
 constexpr std::uint32_t kShown = plat::WS_CHILD | plat::WS_VISIBLE;
-constexpr unsigned kFileFlags = plat::OFN_HIDEREADONLY | plat::OFN_OVERWRITEPROMPT;
 
 plat::DialogTemplate PageTemplate() {
   plat::DialogTemplate t{"User PTZ Command", "System", 10, 373, 230, {}};
@@ -54,6 +53,16 @@ std::string Hex2(std::uint8_t b) {
 }
 
 std::string CommandName(std::string_view text) { return plat::CutToUtf16Units(text, kPtzNameChars); }
+
+plat::FileDialogRequest CommandFileRequest(bool save, std::string_view name, std::string_view filter) {
+  plat::FileDialogRequest req;
+  req.save = save;
+  req.defaultExt = "TL";
+  req.fileName = name;
+  req.filter = filter;
+  req.flags = plat::OFN_HIDEREADONLY | plat::OFN_OVERWRITEPROMPT;
+  return req;
+}
 
 }  // namespace
 
@@ -263,12 +272,8 @@ void CConfigUserPtCommand::OnOperateCommand() {
 }
 
 void CConfigUserPtCommand::OnLoadFile() {
-  plat::FileDialogRequest req;
-  req.defaultExt = "TL";
-  req.fileName = "*.TL";
-  req.filter = "user pantilt command(*.tl)|*.tl|All Files (*.*)|*.*||";
-  req.flags = kFileFlags;
-  const std::optional<std::string> path = plat::GetFileName(this, req);
+  const std::optional<std::string> path = plat::GetFileName(
+      this, CommandFileRequest(false, "*.TL", "user pantilt command(*.tl)|*.tl|All Files (*.*)|*.*||"));
   if (!path) return;
   if (!LoadFile(*path)) return;  // told; the page stays as it was
   FillLengthList();
@@ -283,13 +288,8 @@ void CConfigUserPtCommand::OnSaveFile() {
     for (int k = 1; k <= kUserPtzCells; ++k)
       if (!GetCell(k).empty()) return Tell("MSG_006", "Please Insert Command Name or Clear Command Data.");
   }
-  plat::FileDialogRequest req;
-  req.save = true;
-  req.defaultExt = "TL";
-  req.fileName = "user_command";
-  req.filter = "User Pantilt Files (*.tl)|*.tl|All Files (*.*)|*.*||";
-  req.flags = kFileFlags;
-  const std::optional<std::string> path = plat::GetFileName(this, req);
+  const std::optional<std::string> path = plat::GetFileName(
+      this, CommandFileRequest(true, "user_command", "User Pantilt Files (*.tl)|*.tl|All Files (*.*)|*.*||"));
   if (!path) return;
   m_pOwner->PtzFile() = *path;
   std::string text;
