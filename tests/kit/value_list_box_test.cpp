@@ -178,6 +178,25 @@ TEST_F(ValueList, TheEditKeepsTheLastHexValue) {
   }
 }
 
+TEST_F(ValueList, TypedKeysMakeAtMostTwoHexDigits) {
+  Click(InRow(0, 150));
+  Edit* edit = list.ValueEditor();
+  ASSERT_TRUE(edit);
+  struct Step {
+    unsigned key;
+    const char* shown;
+    const char* value;
+  };
+  const Step steps[] = {{'1', "1", "1"}, {'G', "1G", "1"}, {VK_BACK, "1", "1"}, {'C', "1C", "1C"},
+                        {'5', "1C", "1C"}};  // the third character is not taken
+  for (const Step& s : steps) {
+    pt::Key(*edit, WM_KEYDOWN, s.key);
+    PumpUntilIdle();
+    EXPECT_EQ(edit->GetWindowText(), s.shown);
+    EXPECT_EQ(items[0]->m_strValue, s.value);
+  }
+}
+
 TEST_F(ValueList, LosingTheFocusClosesTheEditor) {
   Click(InRow(0, 150));
   Edit* edit = list.ValueEditor();
