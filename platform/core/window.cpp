@@ -19,6 +19,7 @@
 #include "platform/core/window_impl.h"
 #include "platform/core/window_qt.h"
 #include "platform/gfx/bitmap.h"
+#include "platform/ui/controls.h"
 
 namespace plat {
 
@@ -305,6 +306,16 @@ LRESULT Window::WindowProc(UINT msg, WPARAM w, LPARAM l) {
         return 0;
       }
   }
+  if (msg == WM_NOTIFY && l) {
+    // The control that sent it handles it first, as its own notice.
+    Window* from = reinterpret_cast<const NotifyHeader*>(l)->from;
+    for (Window* up = from ? from->GetParent() : nullptr; up; up = up->GetParent())
+      if (up == this) {
+        LRESULT result = 0;
+        if (from->OnChildNotify(msg, w, l, &result)) return result;
+        break;
+      }
+  }
   if (auto it = I.map.find(msg); it != I.map.end()) {
     auto fn = it->second;
     return fn(w, l);
@@ -532,6 +543,12 @@ bool Window::KillTimer(std::uintptr_t id) {
 
 void Window::SetBackgroundColor(COLORREF c) { impl_->bg = c; }
 COLORREF Window::GetBackgroundColor() const { return impl_->bg; }
+void Window::DeleteLater(Window* w) {
+  // Without a running application the object stays: it may be inside its own handler.
+  if (!w || !QCoreApplication::instance()) return;
+  QMetaObject::invokeMethod(QCoreApplication::instance(), [w] { delete w; }, Qt::QueuedConnection);
+}
+
 void Window::SetMessageSpy(MessageSpy spy) { impl_->spy = std::move(spy); }
 Bitmap& Window::Surface() { return impl_->surface; }
 std::recursive_mutex& Window::SurfaceLock() { return impl_->surfaceMutex; }

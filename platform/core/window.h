@@ -111,6 +111,10 @@ class Window {
   void SetBackgroundColor(COLORREF c);
   COLORREF GetBackgroundColor() const;
 
+  // Deletes a window object once the current message has been handled: a
+  // short-lived child that goes away from inside its own handler calls it.
+  static void DeleteLater(Window* w);
+
   // Tests watch a window's messages in the order its procedure receives them.
   void SetMessageSpy(MessageSpy spy);
 
@@ -126,6 +130,13 @@ class Window {
   // Dispatches through the message map, else DefWindowProc.
   virtual LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l);
   virtual LRESULT DefWindowProc(UINT msg, WPARAM w, LPARAM l);
+  // A WM_NOTIFY that a child (or a control inside it) sends its parent is
+  // first offered back to that control here; true when it handled it, with
+  // the result in `result`, and the parent's own handlers then do not see it.
+  virtual bool OnChildNotify(UINT msg, WPARAM w, LPARAM l, LRESULT* result) {
+    (void)msg, (void)w, (void)l, (void)result;
+    return false;
+  }
   // Lets a subclass that wraps a ready-made control give the layer that
   // control's own widget (platform code only).
   virtual void* CreateNativeWidget(void* parentWidget) { (void)parentWidget; return nullptr; }

@@ -50,6 +50,7 @@ bool DoubleClickWatch::eventFilter(QObject* o, QEvent* e) {
 }  // namespace
 
 void* ListView::CreateNativeWidget(void* parentWidget) {
+  if (IsOwnerDrawn()) return nullptr;  // the layer's own window, drawn by the list
   auto* t = new QTreeWidget(static_cast<QWidget*>(parentWidget));
   t->setRootIsDecorated(false);
   t->setUniformRowHeights(true);
@@ -75,11 +76,15 @@ void* ListView::CreateNativeWidget(void* parentWidget) {
   return t;
 }
 
-void ListView::SendNotify(unsigned code, int row) {
+void ListView::SendNotify(unsigned code, int row, Point at) {
+  NMITEMACTIVATE n{{this, GetDlgCtrlID(), code}, row, 0, at};
+  SendListNotify(n.hdr);
+}
+
+LRESULT ListView::SendListNotify(NotifyHeader& hdr) {
   Window* p = GetParent();
-  if (!p) return;
-  NMITEMACTIVATE n{{this, GetDlgCtrlID(), code}, row, 0};
-  p->SendMessage(WM_NOTIFY, WPARAM(GetDlgCtrlID()), reinterpret_cast<LPARAM>(&n));
+  if (!p) return 0;
+  return p->SendMessage(WM_NOTIFY, WPARAM(GetDlgCtrlID()), reinterpret_cast<LPARAM>(&hdr));
 }
 
 void ListView::Rebuild() {
@@ -99,9 +104,9 @@ void ListView::Rebuild() {
   ShowMark();
 }
 
-int ListView::InsertColumn(int index, std::string_view caption, int width, int) {
+int ListView::InsertColumn(int index, std::string_view caption, int width, int format) {
   if (index < 0 || index > int(columns_.size())) index = int(columns_.size());
-  columns_.insert(columns_.begin() + index, Column{std::string(caption), width});
+  columns_.insert(columns_.begin() + index, Column{std::string(caption), width, format});
   for (auto& row : rows_)
     if (int(row.size()) >= index) row.insert(row.begin() + index, std::string());
   Rebuild();
@@ -116,12 +121,26 @@ int ListView::GetColumnWidth(int column) const {
   return column >= 0 && column < int(columns_.size()) ? columns_[std::size_t(column)].width : 0;
 }
 
+int ListView::GetColumnFormat(int column) const {
+  return column >= 0 && column < int(columns_.size()) ? columns_[std::size_t(column)].format : LVCFMT_LEFT;
+}
+
+bool ListView::SetColumnWidth(int column, int width) {
+  if (column < 0 || column >= int(columns_.size())) return false;
+  columns_[std::size_t(column)].width = std::max(0, width);
+  if (auto* t = qobject_cast<QTreeWidget*>(WidgetOf(this))) t->setColumnWidth(column, width);
+  if (IsOwnerDrawn() && redraw_) Invalidate();
+  return true;
+}
+
 int ListView::InsertItem(int index, std::string_view text) {
   if (index < 0 || index > int(rows_.size())) index = int(rows_.size());
   std::vector<std::string> row(std::max<std::size_t>(1, columns_.size()));
   row[0] = std::string(text);
   rows_.insert(rows_.begin() + index, std::move(row));
+  info_.insert(info_.begin() + index, RowInfo{});
   if (mark_ >= index) ++mark_;
+  if (IsOwnerDrawn() && redraw_) Invalidate();
   if (auto* t = qobject_cast<QTreeWidget*>(WidgetOf(this))) {
     const QSignalBlocker quiet(t);
     auto* item = new QTreeWidgetItem;
@@ -139,6 +158,7 @@ bool ListView::SetItemText(int row, int column, std::string_view text) {
     r.resize(std::size_t(column) + 1);
   }
   r[std::size_t(column)] = std::string(text);
+  if (IsOwnerDrawn() && redraw_) RedrawItems(row, row);
   if (auto* t = qobject_cast<QTreeWidget*>(WidgetOf(this))) {
     const QSignalBlocker quiet(t);
     if (QTreeWidgetItem* item = t->topLevelItem(row)) item->setText(column, Q(text));
@@ -155,6 +175,7 @@ std::string ListView::GetItemText(int row, int column) const {
 bool ListView::DeleteItem(int row) {
   if (row < 0 || row >= int(rows_.size())) return false;
   rows_.erase(rows_.begin() + row);
+  info_.erase(info_.begin() + row);
   if (mark_ == row) mark_ = -1;
   else if (mark_ > row) --mark_;
   if (auto* t = qobject_cast<QTreeWidget*>(WidgetOf(this))) {
@@ -162,18 +183,30 @@ bool ListView::DeleteItem(int row) {
     delete t->takeTopLevelItem(row);
   }
   ShowMark();  // the toolkit moves its selection to a neighbour; the mark does not move
+  if (IsOwnerDrawn()) {
+    ClampTop();
+    if (redraw_) Invalidate();
+  }
   return true;
 }
 
 void ListView::DeleteAllItems() {
   rows_.clear();
+  info_.clear();
   mark_ = -1;
+  top_ = 0;
   Rebuild();
+  if (IsOwnerDrawn() && redraw_) Invalidate();
 }
 
 void ListView::SetSelectionMark(int row) {
+  const int old = mark_;
   mark_ = row >= 0 && row < int(rows_.size()) ? row : -1;
   ShowMark();
+  if (IsOwnerDrawn() && old != mark_ && redraw_) {
+    RedrawItems(old, old);
+    RedrawItems(mark_, mark_);
+  }
 }
 
 void ListView::ShowMark() {
@@ -186,6 +219,10 @@ void ListView::ShowMark() {
 }
 
 Rect ListView::GetItemRect(int row) const {
+  if (IsOwnerDrawn()) {
+    Rect r;
+    return GetItemRect(row, r, LVIR_BOUNDS) ? r : Rect{};
+  }
   auto* t = qobject_cast<QTreeWidget*>(WidgetOf(this));
   if (!t || row < 0 || row >= int(rows_.size())) return {};
   QRect r = t->visualItemRect(t->topLevelItem(row));

@@ -1,0 +1,348 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kit/cell_editors.h"
+#include "kit/tree_list.h"
+#include "platform/testing/manual_clock.h"
+#include "platform/testing/testing.h"
+
+using namespace kit;
+using namespace plat;
+
+namespace {
+
+using plat::testing::Grab;
+using plat::testing::Key;
+using plat::testing::Mouse;
+using plat::testing::PumpUntilIdle;
+
+constexpr COLORREF kNodeImage = RGB(0, 160, 0);
+
+std::unique_ptr<CTreeItemInfo> Info(std::string text, std::vector<std::string> sub = {}) {
+  auto i = std::make_unique<CTreeItemInfo>();
+  i->m_strText = std::move(text);
+  i->m_subItemTexts = std::move(sub);
+  return i;
+}
+
+// A list that records what its overridables were asked and can refuse.
+class RecordingList : public CTreeListCtrl {
+ public:
+  bool refuseExpand = false;
+  int expandings = 0;
+  bool CanExpand(CTreeListNode*, int) override { return !refuseExpand; }
+  bool OnItemExpanding(CTreeListNode* n, int r) override {
+    ++expandings;
+    return CTreeListCtrl::OnItemExpanding(n, r);
+  }
+};
+
+class TreeControl : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    parent.Create(nullptr, Rect::XYWH(30, 30, 420, 320), WS_POPUP | WS_VISIBLE);
+    parent.OnMessage(WM_NOTIFY, [this](WPARAM, LPARAM l) -> LRESULT {
+      parentNotices.push_back(reinterpret_cast<const NotifyHeader*>(l)->code);
+      return 0;
+    });
+    images.Create(16, 16);
+    images.Add(Bitmap(48, 16, kNodeImage), RGB(0, 255, 255));
+    ASSERT_TRUE(list.Create(&parent, Rect::XYWH(10, 10, 360, 240), WS_CHILD | WS_VISIBLE, 77));
+    list.SetImageList(&images, LVSIL_SMALL);
+    list.SetImageSize(16, 16);
+    list.InsertColumn(0, "Name", 120);
+    list.InsertColumn(1, "A", 80, LVCFMT_RIGHT);
+    list.InsertColumn(2, "B", 80);
+    a = list.InsertRootItem(Info("alpha", {"1", "2"}));
+    a1 = list.InsertChildItem(a, Info("alpha one", {"11", "12"}));
+    a2 = list.InsertChildItem(a, Info("alpha two"));
+    b = list.InsertRootItem(Info("beta", {"3", "4"}));
+    b1 = list.InsertChildItem(b, Info("beta one"));
+    list.Collapse(b);
+    PumpUntilIdle();
+  }
+  void TearDown() override { PumpUntilIdle(); }
+  int RowY(int row) const { return list.GetHeaderHeight() + (row - list.GetTopIndex()) * list.GetRowHeight() + list.GetRowHeight() / 2; }
+  Point Cell(int row, int column) const {
+    int x = 0;
+    for (int c = 0; c < column; ++c) x += list.GetColumnWidth(c);
+    return {x + list.GetColumnWidth(column) / 2, RowY(row)};
+  }
+  Point Box(int row) const {
+    Rect bounds;
+    list.GetItemRect(row, bounds, LVIR_BOUNDS);
+    const Rect box = list.ExpandBoxRect(bounds, list.GetNodeFromRow(row)->GetLevel());
+    return {(box.left + box.right) / 2, (box.top + box.bottom) / 2};
+  }
+  void Click(Point p) {
+    Mouse(list, WM_MOUSEMOVE, p);
+    Mouse(list, WM_LBUTTONDOWN, p);
+    Mouse(list, WM_LBUTTONUP, p);
+    PumpUntilIdle();
+  }
+  std::vector<std::string> Rows() {
+    std::vector<std::string> out;
+    for (int r = 0; r < list.GetItemCount(); ++r) out.push_back(list.GetItemText(r, 0));
+    return out;
+  }
+  Window parent;
+  RecordingList list;
+  ImageList images;
+  std::vector<unsigned> parentNotices;
+  CTreeListNode *a = nullptr, *a1 = nullptr, *a2 = nullptr, *b = nullptr, *b1 = nullptr;
+};
+
+TEST_F(TreeControl, RowsAreOwnerDrawnWithTheFontsHeightAndTheBoxGeometry) {
+  EXPECT_EQ(list.GetStyle() & 0x44Du, 0x44Du);
+  Bitmap probe(1, 1);
+  DeviceContext dc(probe);
+  dc.SelectFont(Font{});
+  EXPECT_EQ(list.GetRowHeight(), dc.GetTextExtent("Ag").cy + 4);
+  struct Case {
+    Rect row;
+    int level;
+    Rect box;
+  };
+  const Case cases[] = {
+      {{0, 0, 300, 18}, 1, {3, 4, 14, 15}},    // ym 9, x 8, 11 x 11
+      {{0, 0, 300, 18}, 2, {19, 4, 30, 15}},   // one image width further right
+      {{0, 20, 300, 40}, 1, {3, 25, 14, 36}},  // ym = 20 + 2 + 8
+  };
+  for (const Case& c : cases) EXPECT_EQ(list.ExpandBoxRect(c.row, c.level), c.box);
+}
+
+TEST_F(TreeControl, DrawsImagesInsideTheFirstColumnAndTheFocusCell) {
+  CTreeListNode* deep = list.InsertChildItem(a1, Info("deep"));
+  const int deepRow = deep->GetRow();
+  list.SetColumnWidth(0, 60);  // level 3: the image at 48 would pass 58
+  a->GetInfo()->m_cellColors[1] = RGB(10, 20, 200);
+  list.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+  list.SetFocusColumn(1);
+  const Bitmap shot = Grab(list);
+  const int y = RowY(deepRow);
+  EXPECT_EQ(shot.GetPixel(50, y), kNodeImage);
+  EXPECT_EQ(shot.GetPixel(59, y), kNodeImage);
+  EXPECT_NE(shot.GetPixel(60, y), kNodeImage);
+  // Row 0: the focus cell in column 2 in the focus colour, the cell colour in column 3.
+  EXPECT_EQ(shot.GetPixel(60 + 20, RowY(0) - 3), RGB(192, 0, 0));
+  EXPECT_EQ(shot.GetPixel(60 + 80 + 3, RowY(0) - 3), RGB(10, 20, 200));
+}
+
+TEST_F(TreeControl, ClickOnThePlusBoxExpandsAndOnTheMinusBoxCollapses) {
+  const int row = b->GetRow();
+  Click(Box(row));
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"alpha", "alpha one", "alpha two", "beta", "beta one"}));
+  EXPECT_EQ(list.GetCellEditor(), nullptr);  // a box click edits nothing
+  Click(Box(0));
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"alpha", "beta", "beta one"}));
+}
+
+TEST_F(TreeControl, ArrowsMoveTheFocusColumnWithinTheColumns) {
+  Click(Cell(0, 0));
+  list.SetFocus();  // the click's editor ends
+  PumpUntilIdle();
+  ASSERT_EQ(list.GetFocusColumn(), 0);
+  const int drawn = list.DrawCount();
+  Key(list, WM_KEYDOWN, VK_LEFT);
+  PumpUntilIdle();
+  EXPECT_EQ(list.GetFocusColumn(), 0);
+  EXPECT_EQ(list.DrawCount(), drawn);  // nothing redrawn
+  for (int i = 0; i < 4; ++i) Key(list, WM_KEYDOWN, VK_RIGHT);
+  EXPECT_EQ(list.GetFocusColumn(), 2);
+  Key(list, WM_KEYDOWN, VK_LEFT);
+  EXPECT_EQ(list.GetFocusColumn(), 1);
+}
+
+TEST_F(TreeControl, EnterEditsTheFocusCellOnlyWithASelectedRow) {
+  list.SetFocus();
+  list.SetFocusColumn(1);
+  Key(list, WM_KEYDOWN, VK_RETURN);
+  EXPECT_EQ(list.GetCellEditor(), nullptr);
+  list.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+  Key(list, WM_KEYDOWN, VK_RETURN);
+  Window* editor = list.GetDlgItem(kCellEditId);
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->GetWindowText(), "1");
+  EXPECT_EQ(Window::GetFocus(), editor);
+}
+
+TEST_F(TreeControl, NumberPadKeysExpandCollapseAndDelete) {
+  list.SetFocus();
+  const int row = b->GetRow();
+  list.SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
+  Key(list, WM_KEYDOWN, VK_ADD);
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"alpha", "alpha one", "alpha two", "beta", "beta one"}));
+  Key(list, WM_KEYDOWN, VK_SUBTRACT);
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"alpha", "alpha one", "alpha two", "beta"}));
+  list.SendMessage(WM_KEYDOWN, VK_MULTIPLY);
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"alpha", "alpha one", "alpha two", "beta", "beta one"}));
+  Key(list, WM_KEYDOWN, VK_DELETE);
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"alpha", "alpha one", "alpha two"}));
+  EXPECT_EQ(list.GetSelectedRow(), 2);
+  EXPECT_EQ(list.Roots().size(), 1u);
+}
+
+TEST_F(TreeControl, PlusKeyThatIsRefusedScrollsRowZeroIntoView) {
+  for (int i = 0; i < 30; ++i) list.InsertRootItem(Info("row " + std::to_string(i)));
+  list.SetFocus();
+  const int row = b->GetRow();
+  list.SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
+  list.EnsureVisible(list.GetItemCount() - 1);
+  ASSERT_GT(list.GetTopIndex(), 0);
+  list.refuseExpand = true;
+  Key(list, WM_KEYDOWN, VK_ADD);
+  EXPECT_EQ(list.GetTopIndex(), 0);
+  EXPECT_TRUE(b->IsCollapsed());
+}
+
+TEST_F(TreeControl, ClickedCellIsEditedAndTheTextStoredWhenTheFocusLeaves) {
+  Click(Cell(0, 2));
+  Window* editor = list.GetDlgItem(kCellEditId);
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->GetWindowText(), "2");
+  Key(*editor, WM_KEYDOWN, VK_END);
+  Key(*editor, WM_KEYDOWN, 'Z');
+  EXPECT_EQ(editor->GetWindowText(), "2Z");
+  Click(Cell(1, 0));  // elsewhere: the edit ends, another one opens
+  EXPECT_EQ(a->GetInfo()->GetSubItemText(1), "2Z");
+  EXPECT_EQ(list.GetItemText(0, 2), "2Z");
+  // The end of the edit went to the parent, which handed it back unseen.
+  for (unsigned code : parentNotices) EXPECT_NE(code, LVN_ENDLABELEDITW);
+}
+
+TEST_F(TreeControl, EscapeEndsTheEditWithoutText) {
+  Click(Cell(0, 1));
+  Window* editor = list.GetDlgItem(kCellEditId);
+  ASSERT_NE(editor, nullptr);
+  Key(*editor, WM_KEYDOWN, 'Q');
+  std::vector<const char*> texts;
+  int notices = 0;
+  parent.SetMessageSpy([&](Window*, UINT msg, WPARAM, LPARAM l) {
+    if (msg != WM_NOTIFY) return;
+    const auto* n = reinterpret_cast<const NMLVDISPINFO*>(l);
+    if (n->hdr.code != LVN_ENDLABELEDITW) return;
+    ++notices;
+    EXPECT_EQ(n->hdr.from, &list);
+    EXPECT_EQ(n->hdr.id, kCellEditId);
+    texts.push_back(n->item.pszText);
+  });
+  Key(*editor, WM_KEYDOWN, VK_ESCAPE);
+  PumpUntilIdle();
+  parent.SetMessageSpy(nullptr);
+  EXPECT_EQ(notices, 1);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0], nullptr);
+  EXPECT_EQ(list.GetItemText(0, 1), "1");
+  EXPECT_EQ(list.GetCellEditor(), nullptr);
+  EXPECT_EQ(Window::GetFocus(), &list);
+}
+
+TEST_F(TreeControl, TypingWidensTheEditorUpToTheListsRightEdge) {
+  Click(Cell(0, 2));
+  Window* editor = list.GetDlgItem(kCellEditId);
+  ASSERT_NE(editor, nullptr);
+  const int before = editor->GetClientRect().Width();
+  Key(*editor, WM_KEYDOWN, VK_END);
+  for (int i = 0; i < 12; ++i) Key(*editor, WM_KEYDOWN, 'W');
+  const Rect wide = list.ScreenToClient(editor->GetWindowRect());
+  EXPECT_GT(wide.Width(), before);
+  for (int i = 0; i < 60; ++i) Key(*editor, WM_KEYDOWN, 'W');
+  const Rect widest = list.ScreenToClient(editor->GetWindowRect());
+  EXPECT_EQ(widest.right, list.GetClientRect().right);
+  EXPECT_EQ(widest.left, wide.left);
+}
+
+// Drags by real mouse input: press on a row, move past the drag distance,
+// move over the target and let go.
+class TreeDrag : public TreeControl {
+ protected:
+  void Press(Point from) {
+    Mouse(list, WM_MOUSEMOVE, from);
+    Mouse(list, WM_LBUTTONDOWN, from);
+    Mouse(list, WM_MOUSEMOVE, {from.x + 8, from.y + 2});
+  }
+  void Drag(Point from, Point to) {
+    Press(from);
+    Mouse(list, WM_MOUSEMOVE, to);
+    Mouse(list, WM_LBUTTONUP, to);
+    PumpUntilIdle();
+  }
+};
+
+TEST_F(TreeDrag, DroppingARowMovesItsSubtreeUnderTheTarget) {
+  Press(Cell(1, 0));
+  EXPECT_TRUE(list.IsDragging());
+  EXPECT_TRUE(ImageList::IsDragShown());
+  EXPECT_EQ(Window::GetCapture(), &list);
+  Mouse(list, WM_MOUSEMOVE, Cell(3, 0));
+  EXPECT_EQ(list.GetDropRow(), 3);
+  EXPECT_TRUE(list.GetItemState(3, LVIS_DROPHILITED));
+  Mouse(list, WM_LBUTTONUP, Cell(3, 0));
+  PumpUntilIdle();
+  EXPECT_FALSE(list.IsDragging());
+  EXPECT_FALSE(ImageList::IsDragging());
+  EXPECT_EQ(Window::GetCapture(), nullptr);
+  EXPECT_FALSE(list.GetItemState(2, LVIS_DROPHILITED));
+  // beta was collapsed: "alpha one" went in under it without a row.
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"alpha", "alpha two", "beta"}));
+  ASSERT_EQ(b->Children().size(), 2u);
+  EXPECT_EQ(b->Children()[1]->GetInfo()->m_strText, "alpha one");
+  EXPECT_EQ(list.GetDragRow(), -1);
+}
+
+TEST_F(TreeDrag, RefusedDropsLeaveTheTreeAsItWas) {
+  const std::vector<std::string> before = Rows();
+  struct Case {
+    const char* name;
+    int from, to;
+  };
+  const Case cases[] = {
+      {"a root", 0, 3},
+      {"onto its own parent", 1, 0},
+      {"onto itself", 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Drag(Cell(c.from, 0), Cell(c.to, 0));
+    EXPECT_FALSE(list.IsDragging());
+    EXPECT_EQ(Rows(), before);
+  }
+}
+
+TEST_F(TreeDrag, EscapeEndsTheDragAtTheNextMoveWithoutMoving) {
+  const std::vector<std::string> before = Rows();
+  Press(Cell(1, 0));
+  ASSERT_TRUE(list.IsDragging());
+  Mouse(list, WM_MOUSEMOVE, Cell(3, 0));
+  Key(list, WM_KEYDOWN, VK_ESCAPE);
+  Mouse(list, WM_MOUSEMOVE, Cell(3, 0) );
+  EXPECT_FALSE(list.IsDragging());
+  EXPECT_EQ(Window::GetCapture(), nullptr);
+  Mouse(list, WM_LBUTTONUP, Cell(3, 0));
+  PumpUntilIdle();
+  EXPECT_EQ(Rows(), before);
+}
+
+TEST_F(TreeDrag, RestingOnACollapsedRowOpensItOnce) {
+  plat::testing::ManualClock clock;
+  Press(Cell(1, 0));
+  Mouse(list, WM_MOUSEMOVE, Cell(3, 0));
+  clock.Advance(299);
+  EXPECT_TRUE(b->IsCollapsed());
+  clock.Advance(1);
+  EXPECT_FALSE(b->IsCollapsed());
+  EXPECT_EQ(list.expandings, 1);
+  clock.Advance(2000);
+  EXPECT_EQ(list.expandings, 1);
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"alpha", "alpha one", "alpha two", "beta", "beta one"}));
+  // Dropped on the opened row: the moved row shows at once, last under it.
+  Mouse(list, WM_MOUSEMOVE, Cell(3, 0));
+  Mouse(list, WM_LBUTTONUP, Cell(3, 0));
+  PumpUntilIdle();
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"alpha", "alpha two", "beta", "beta one", "alpha one"}));
+}
+
+}  // namespace
