@@ -20,6 +20,7 @@ using K = plat::DialogItemKind;
 namespace {
 
 constexpr std::uint32_t kShown = plat::WS_CHILD | plat::WS_VISIBLE;
+constexpr std::uint32_t kGridLines = 0x1;  // the code table's only extended style
 
 plat::DialogTemplate PageTemplate() {
   plat::DialogTemplate t{"User PTZ Command", "System", 10, 373, 230, {}};
@@ -98,6 +99,11 @@ CConfigUserPtCommand::CConfigUserPtCommand(UserPtzFileOwner& owner)
 CConfigUserPtCommand::~CConfigUserPtCommand() { Destroy(); }
 
 bool CConfigUserPtCommand::OnInitDialog() {
+  if (m_codeTable.Create(this, plat::Rect{}, kShown | plat::WS_TABSTOP, IDC_UPTZ_CODE_TABLE)) {
+    m_codeTable.FillCharTable();
+    m_codeTable.SetExtendedStyle(0);
+    m_codeTable.SetExtendedStyle(kGridLines);
+  }
   m_listCellsLow.Create(this, plat::DialogUnitsToPixels(kCellsLowDu, BaseUnits()),
                         kShown | plat::WS_BORDER | plat::WS_VSCROLL, IDC_UPTZ_CELLS_LOW);
   m_listCellsHigh.Create(this, plat::DialogUnitsToPixels(kCellsHighDu, BaseUnits()),
@@ -107,8 +113,11 @@ bool CConfigUserPtCommand::OnInitDialog() {
     cell = std::make_unique<kit::CValueItem>("No " + std::to_string(k), "", kit::VALUE_ITEM_EDIT, "");
     CellList(k).AddItem(cell.get());
   }
-  if (plat::Window* frame = Item(IDC_UPTZ_TABLE_FRAME)) frame->ShowWindow(plat::SW_HIDE);
-  NameList().InsertColumn(0, "", ItemRect(Template().items[1]).Width() - 4);
+  if (plat::Window* frame = Item(IDC_UPTZ_TABLE_FRAME)) {
+    if (m_codeTable.IsCreated()) m_codeTable.MoveWindow(ScreenToClient(frame->GetWindowRect()));
+    frame->ShowWindow(plat::SW_HIDE);
+  }
+  NameList().InsertColumn(0, "", NameList().GetClientRect().Width() - 4);
 
   LoadFile(m_pOwner->PtzFile());
   // Commands without bytes are dropped from both the list and the slots, so

@@ -14,6 +14,7 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/list_view.h"
 #include "viewer/live/ptz_table.h"
+#include "viewer/setup/char_code_list.h"
 
 namespace viewer {
 
@@ -73,6 +74,7 @@ class CConfigUserPtCommand : public plat::Dialog {
   plat::ListView& NameList() const { return *ItemAs<plat::ListView>(IDC_UPTZ_NAMES); }
   plat::ComboBox& LengthList() const { return *ItemAs<plat::ComboBox>(IDC_UPTZ_LENGTH); }
   plat::Edit& NameEdit() const { return *ItemAs<plat::Edit>(IDC_UPTZ_NAME); }
+  CCharCodeList& CodeTable() { return m_codeTable; }
   const std::string& FileText() const { return m_strFile; }
   bool IsNewMode() const { return m_bNewMode != 0; }
   bool IsRowChosen() const { return m_bRowChosen != 0; }
@@ -89,6 +91,7 @@ class CConfigUserPtCommand : public plat::Dialog {
 
   UserPtzFileOwner* m_pOwner;
   std::array<std::unique_ptr<kit::CValueItem>, kUserPtzCells> m_pCells;
+  CCharCodeList m_codeTable;
   kit::CValueListBox m_listCellsLow, m_listCellsHigh;
   std::string m_strFile;
   std::uint8_t m_bNewMode = 0;
