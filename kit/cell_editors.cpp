@@ -31,8 +31,12 @@ const Font* ListFont(Window& editor) {
   return list ? list->GetFont() : nullptr;
 }
 
-void FocusList(Window& editor) {
+// Escape (cancelling) and Enter end an edit: the list takes the focus back.
+bool EndKey(Window& editor, WPARAM ch, std::int32_t& cancelled) {
+  if (ch != VK_ESCAPE && ch != VK_RETURN) return false;
+  if (ch == VK_ESCAPE) cancelled = 1;
   if (Window* list = editor.GetParent()) list->SetFocus();
+  return true;
 }
 
 }  // namespace
@@ -68,15 +72,9 @@ CCellTextEdit::CCellTextEdit(int row, int column, std::string initialText)
 CCellTextEdit::~CCellTextEdit() { Destroy(); }
 
 void CCellTextEdit::OnChar(WPARAM ch, LPARAM l) {
-  if (ch == VK_ESCAPE) {
-    m_bCancelled = 1;
-    FocusList(*this);
-  } else if (ch == VK_RETURN) {
-    FocusList(*this);
-  } else {
-    DefWindowProc(WM_CHAR, ch, l);
-    Widen();
-  }
+  if (EndKey(*this, ch, m_bCancelled)) return;
+  DefWindowProc(WM_CHAR, ch, l);
+  Widen();
 }
 
 void CCellTextEdit::Widen() {
@@ -109,14 +107,7 @@ CCellDropList::CCellDropList(int row, int column, std::vector<std::string> choic
     return 0;
   });
   OnMessage(WM_CHAR, [this](WPARAM w, LPARAM l) -> LRESULT {
-    if (w == VK_ESCAPE) {
-      m_bCancelled = 1;
-      FocusList(*this);
-    } else if (w == VK_RETURN) {
-      FocusList(*this);
-    } else {
-      DefWindowProc(WM_CHAR, w, l);
-    }
+    if (!EndKey(*this, w, m_bCancelled)) DefWindowProc(WM_CHAR, w, l);
     return 0;
   });
   OnMessage(WM_KILLFOCUS, [this](WPARAM w, LPARAM l) -> LRESULT {
@@ -133,7 +124,9 @@ CCellDropList::CCellDropList(int row, int column, std::vector<std::string> choic
 
 CCellDropList::~CCellDropList() { Destroy(); }
 
-void CCellDropList::OnCloseUp() { FocusList(*this); }
+void CCellDropList::OnCloseUp() {
+  if (Window* list = GetParent()) list->SetFocus();
+}
 
 void CCellDropList::OnKillFocus(int sel) {
   if (sel != CB_ERR) {

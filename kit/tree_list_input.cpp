@@ -111,24 +111,26 @@ bool CTreeListCtrl::ToggleNode(CTreeListNode* node, int row, bool scrollAfterCol
     changed = true;
   }
   if (redraw) SetRedraw(true);
-  if (changed) {
-    RedrawRow(row);
-    if (node->IsCollapsed() ? scrollAfterCollapse : true) EnsureVisible(node->IsCollapsed() ? node->GetRow() : last);
-  }
-  return changed;
+  if (!changed) return false;
+  RedrawRow(row);
+  if (!node->IsCollapsed())
+    EnsureVisible(last);
+  else if (scrollAfterCollapse)
+    EnsureVisible(node->GetRow());
+  return true;
 }
 
 bool CTreeListCtrl::HandleExpandBox(Point p, bool scrollAfterCollapse) {
-  unsigned flags = 0;
-  const int row = HitTest(p, &flags);
+  const int row = HitTest(p);
   if (row < 0) return false;
   CTreeListNode* node = GetNodeFromRow(row);
   if (!node) return false;
-  if ((GetExtendedStyle() & LVS_EX_CHECKBOXES) && (flags & LVHT_ONITEMSTATEICON)) {
-    Rect icon;
+  if (GetExtendedStyle() & LVS_EX_CHECKBOXES) {
+    // The check box of these rows lies between the icon area's left edge and the label.
+    Rect icon, label;
     GetItemRect(row, icon, LVIR_ICON);
-    const ImageList* states = GetImageList(LVSIL_STATE);
-    if (states && p.x >= icon.left - states->GetImageSize().cx) {
+    GetItemRect(row, label, LVIR_LABEL);
+    if (p.x >= icon.left && p.x < label.left) {
       const bool on = !GetCheck(row);
       SetCheck(row, on);
       node->GetInfo()->m_nCheck = on ? 1 : 0;

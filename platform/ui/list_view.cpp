@@ -140,7 +140,10 @@ int ListView::InsertItem(int index, std::string_view text) {
   rows_.insert(rows_.begin() + index, std::move(row));
   info_.insert(info_.begin() + index, RowInfo{});
   if (mark_ >= index) ++mark_;
-  if (IsOwnerDrawn() && redraw_) Invalidate();
+  if (IsOwnerDrawn()) {
+    ClampTop();
+    if (redraw_) Invalidate();
+  }
   if (auto* t = qobject_cast<QTreeWidget*>(WidgetOf(this))) {
     const QSignalBlocker quiet(t);
     auto* item = new QTreeWidgetItem;
@@ -158,7 +161,7 @@ bool ListView::SetItemText(int row, int column, std::string_view text) {
     r.resize(std::size_t(column) + 1);
   }
   r[std::size_t(column)] = std::string(text);
-  if (IsOwnerDrawn() && redraw_) RedrawItems(row, row);
+  if (IsOwnerDrawn()) InvalidateRow(row);
   if (auto* t = qobject_cast<QTreeWidget*>(WidgetOf(this))) {
     const QSignalBlocker quiet(t);
     if (QTreeWidgetItem* item = t->topLevelItem(row)) item->setText(column, Q(text));
@@ -203,9 +206,9 @@ void ListView::SetSelectionMark(int row) {
   const int old = mark_;
   mark_ = row >= 0 && row < int(rows_.size()) ? row : -1;
   ShowMark();
-  if (IsOwnerDrawn() && old != mark_ && redraw_) {
-    RedrawItems(old, old);
-    RedrawItems(mark_, mark_);
+  if (IsOwnerDrawn() && old != mark_) {
+    InvalidateRow(old);
+    InvalidateRow(mark_);
   }
 }
 

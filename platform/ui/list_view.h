@@ -189,6 +189,8 @@ class ListView : public Control {
   void UserSelect(int row);
   void NotifyChanged(int row, unsigned oldState, unsigned newState);
   void ClampTop();
+  void AddScrollBar();
+  void InvalidateRow(int row);
   struct Column {
     std::string caption;
     int width;

@@ -1,8 +1,10 @@
 // The owner-drawn list: rows the list's owner draws, its header, scrolling,
 // hit tests and the default handling of mouse and keys.
+#include <QScrollBar>
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/core/window_qt.h"
 #include "platform/ui/list_view.h"
 
 namespace plat {
@@ -13,6 +15,7 @@ constexpr COLORREF kWindow = RGB(255, 255, 255), kHeaderFace = RGB(240, 240, 240
 constexpr COLORREF kHeaderLine = RGB(160, 160, 160), kText = RGB(0, 0, 0);
 constexpr int kDragDistance = 4;  // pixels the mouse moves with the button down before a drag starts
 constexpr int kStateImageSize = 16;
+constexpr int kScrollBarWidth = 17;
 
 Font ListFont(const Control& c) { return c.GetFont() ? *c.GetFont() : Font{}; }
 
@@ -44,8 +47,36 @@ int ListView::GetCountPerPage() const {
 }
 
 void ListView::ClampTop() {
-  const int most = std::max(0, GetItemCount() - std::max(1, GetCountPerPage()));
+  const int page = std::max(1, GetCountPerPage());
+  const int most = std::max(0, GetItemCount() - page);
   top_ = std::clamp(top_, 0, most);
+  // The scroll bar down the right side, shown while rows are out of sight.
+  QWidget* w = WidgetOf(this);
+  auto* bar = w ? w->findChild<QScrollBar*>() : nullptr;
+  if (!bar) return;
+  const QSignalBlocker quiet(bar);
+  bar->setRange(0, most);
+  bar->setPageStep(page);
+  bar->setValue(top_);
+  const Rect client = GetClientRect();
+  const int header = GetHeaderHeight();
+  bar->setGeometry(client.right - kScrollBarWidth, header, kScrollBarWidth, std::max(0, client.bottom - header));
+  bar->setVisible(most > 0);
+}
+
+void ListView::AddScrollBar() {
+  QWidget* w = WidgetOf(this);
+  if (!w) return;
+  auto* bar = new QScrollBar(Qt::Vertical, w);
+  bar->setFocusPolicy(Qt::NoFocus);
+  QObject::connect(bar, &QScrollBar::valueChanged, bar, [w](int value) {
+    // The list may be gone while its widget waits to be deleted.
+    auto* me = dynamic_cast<ListView*>(WindowOfWidget(w));
+    if (!me) return;
+    me->SendMessage(WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, unsigned(value)));
+  });
+  bar->hide();
+  ClampTop();
 }
 
 bool ListView::SetItemData(int row, std::intptr_t data) {
@@ -61,7 +92,7 @@ std::intptr_t ListView::GetItemData(int row) const {
 bool ListView::SetItemIndent(int row, int indent) {
   if (row < 0 || row >= GetItemCount()) return false;
   info_[std::size_t(row)].indent = indent;
-  if (redraw_) RedrawItems(row, row);
+  InvalidateRow(row);
   return true;
 }
 
@@ -91,7 +122,7 @@ bool ListView::SetItemState(int row, unsigned state, unsigned mask) {
   const unsigned next = (s & ~mask) | (state & mask & ~LVIS_SELECTED);
   if (next != s) {
     s = next;
-    if (redraw_) RedrawItems(row, row);
+    InvalidateRow(row);
   }
   return true;
 }
@@ -210,12 +241,14 @@ void ListView::SetRedraw(bool on) {
   if (on) Invalidate();
 }
 
+void ListView::InvalidateRow(int row) {
+  Rect r;
+  if (redraw_ && GetItemRect(row, r, LVIR_BOUNDS)) InvalidateRect({0, r.top, GetClientRect().right, r.bottom});
+}
+
 bool ListView::RedrawItems(int first, int last) {
   if (!redraw_ || first < 0) return false;
-  for (int row = first; row <= last && row < GetItemCount(); ++row) {
-    Rect r;
-    if (GetItemRect(row, r, LVIR_BOUNDS)) InvalidateRect({0, r.top, GetClientRect().right, r.bottom});
-  }
+  for (int row = first; row <= last && row < GetItemCount(); ++row) InvalidateRow(row);
   UpdateWindow();
   return true;
 }
@@ -309,6 +342,7 @@ LRESULT ListView::OwnerDefault(UINT msg, WPARAM w, LPARAM l, bool& handled) {
       const LRESULT r = Control::DefWindowProc(msg, w, l);
       rowHeight_ = std::max(1, MeasureItem());
       SetDoubleClicks(true);
+      AddScrollBar();
       return r;
     }
     case WM_SIZE:
@@ -394,6 +428,10 @@ LRESULT ListView::OwnerDefault(UINT msg, WPARAM w, LPARAM l, bool& handled) {
         case SB_LINERIGHT: d = line; break;
         case SB_PAGELEFT: d = -page; break;
         case SB_PAGERIGHT: d = page; break;
+        case SB_THUMBPOSITION:
+        case SB_THUMBTRACK:
+          if (vertical) d = (int(HIWORD(w)) - top_) * rowHeight_;
+          break;
         default: break;
       }
       Scroll(vertical ? 0 : d, vertical ? d : 0);

@@ -131,6 +131,24 @@ TEST_F(TreeControl, DrawsImagesInsideTheFirstColumnAndTheFocusCell) {
   EXPECT_EQ(shot.GetPixel(60 + 80 + 3, RowY(0) - 3), RGB(10, 20, 200));
 }
 
+TEST_F(TreeControl, CollapsedRowsShowAPlusAndExpandedRowsAMinus) {
+  const Bitmap shot = Grab(list);
+  auto middle = [&](int row) {
+    Rect bounds;
+    list.GetItemRect(row, bounds, LVIR_BOUNDS);
+    return bounds.top + (bounds.bottom - 16 - bounds.top) / 2 + 8;
+  };
+  const int ya = middle(0), yb = middle(b->GetRow());
+  // The sign strokes at x 8 (level 1), two pixels either side of the middle.
+  EXPECT_EQ(shot.GetPixel(8, ya), RGB(0, 0, 0));
+  EXPECT_EQ(shot.GetPixel(8, ya - 1), RGB(255, 255, 255));  // a minus: no upright
+  EXPECT_EQ(shot.GetPixel(8, yb), RGB(0, 0, 0));
+  EXPECT_EQ(shot.GetPixel(8, yb - 2), RGB(0, 0, 0));        // a plus
+  EXPECT_EQ(shot.GetPixel(8, yb + 1), RGB(0, 0, 0));
+  EXPECT_EQ(shot.GetPixel(3, yb), RGB(198, 198, 198));      // the box frame
+  EXPECT_EQ(shot.GetPixel(24, ya + 12), RGB(192, 192, 192));  // the line down to the children
+}
+
 TEST_F(TreeControl, ClickOnThePlusBoxExpandsAndOnTheMinusBoxCollapses) {
   const int row = b->GetRow();
   Click(Box(row));
@@ -255,6 +273,108 @@ TEST_F(TreeControl, TypingWidensTheEditorUpToTheListsRightEdge) {
   EXPECT_EQ(widest.left, wide.left);
 }
 
+TEST_F(TreeControl, DoubleClickOpensAndClosesTheRow) {
+  const Point icon{24, RowY(b->GetRow())};
+  auto doubleClick = [&](Point p) {
+    Mouse(list, WM_MOUSEMOVE, p);
+    Mouse(list, WM_LBUTTONDOWN, p);
+    Mouse(list, WM_LBUTTONUP, p);
+    Mouse(list, WM_LBUTTONDBLCLK, p);
+    Mouse(list, WM_LBUTTONUP, p);
+    PumpUntilIdle();
+  };
+  doubleClick(icon);
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"alpha", "alpha one", "alpha two", "beta", "beta one"}));
+  doubleClick(icon);
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"alpha", "alpha one", "alpha two", "beta"}));
+}
+
+TEST_F(TreeControl, SpaceFlipsTheCheckMarkOfTheNode) {
+  list.SetExtendedStyle(LVS_EX_CHECKBOXES);
+  list.SetFocus();
+  list.SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
+  Key(list, WM_KEYDOWN, VK_SPACE);
+  EXPECT_EQ(a1->GetInfo()->m_nCheck, 1);
+  EXPECT_TRUE(list.GetCheck(1));
+  Key(list, WM_KEYDOWN, VK_SPACE);
+  EXPECT_EQ(a1->GetInfo()->m_nCheck, 0);
+  EXPECT_FALSE(list.GetCheck(1));
+  // A click on the row's icon area flips it too; one on the plus box does not.
+  Rect icon;
+  list.GetItemRect(1, icon, LVIR_ICON);
+  Click({icon.left + 1, RowY(1)});
+  EXPECT_EQ(a1->GetInfo()->m_nCheck, 1);
+  Click(Box(b->GetRow()));
+  EXPECT_EQ(b->GetInfo()->m_nCheck, 0);
+  EXPECT_FALSE(b->IsCollapsed());
+}
+
+// A drop list opened over cell (0, 2), as a derived list opens one.
+class TreeDropList : public TreeControl {
+ protected:
+  CCellDropList* Open() {
+    Rect r;
+    list.GetSubItemRect(0, 2, r);
+    auto* drop = new CCellDropList(0, 2, {"red", "green", "blue"});
+    EXPECT_TRUE(drop->Create(&list, r, WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, kCellDropListId));
+    return drop;
+  }
+  int EndNotices(std::vector<std::pair<std::string, std::intptr_t>>& seen) {
+    int n = 0;
+    parent.SetMessageSpy([&](Window*, UINT msg, WPARAM, LPARAM l) {
+      const auto* d = reinterpret_cast<const NMLVDISPINFO*>(l);
+      if (msg != WM_NOTIFY || d->hdr.code != LVN_ENDLABELEDITW) return;
+      ++n;
+      EXPECT_EQ(d->hdr.id, kCellDropListId);
+      EXPECT_EQ(d->item.mask, unsigned(LVIF_TEXT | LVIF_PARAM));
+      seen.push_back({d->item.pszText ? d->item.pszText : "(none)", d->item.lParam});
+    });
+    list.SetFocus();
+    PumpUntilIdle();
+    parent.SetMessageSpy(nullptr);
+    return n;
+  }
+};
+
+TEST_F(TreeDropList, AChoiceIsStoredInTheCellWhenTheFocusLeaves) {
+  CCellDropList* drop = Open();
+  EXPECT_EQ(Window::GetFocus(), drop);
+  EXPECT_EQ(drop->GetCount(), 3);
+  drop->SetItemData(1, 42);
+  drop->Choose(1);
+  std::vector<std::pair<std::string, std::intptr_t>> seen;
+  EXPECT_EQ(EndNotices(seen), 1);
+  EXPECT_EQ(seen, (std::vector<std::pair<std::string, std::intptr_t>>{{"green", 42}}));
+  EXPECT_EQ(list.GetItemText(0, 2), "green");
+  EXPECT_EQ(list.GetCellEditor(), nullptr);  // closed itself
+}
+
+TEST_F(TreeDropList, ClosedWithoutAChoiceSendsNothing) {
+  Open();
+  std::vector<std::pair<std::string, std::intptr_t>> seen;
+  EXPECT_EQ(EndNotices(seen), 0);
+  EXPECT_EQ(list.GetItemText(0, 2), "2");
+  EXPECT_EQ(list.GetCellEditor(), nullptr);
+}
+
+TEST_F(TreeDropList, EscapeSendsTheChoiceWithoutText) {
+  CCellDropList* drop = Open();
+  drop->Choose(2);
+  std::vector<std::pair<std::string, std::intptr_t>> seen;
+  int n = 0;
+  parent.SetMessageSpy([&](Window*, UINT msg, WPARAM, LPARAM l) {
+    const auto* d = reinterpret_cast<const NMLVDISPINFO*>(l);
+    if (msg == WM_NOTIFY && d->hdr.code == LVN_ENDLABELEDITW) n += d->item.pszText ? 10 : 1;
+  });
+  Key(*drop, WM_KEYDOWN, VK_ESCAPE);
+  PumpUntilIdle();
+  parent.SetMessageSpy(nullptr);
+  EXPECT_EQ(n, 1);
+  EXPECT_TRUE(Window::GetFocus() == &list);
+  EXPECT_EQ(list.GetItemText(0, 2), "2");
+  EXPECT_EQ(list.GetCellEditor(), nullptr);
+}
+
 // Drags by real mouse input: press on a row, move past the drag distance,
 // move over the target and let go.
 class TreeDrag : public TreeControl {
@@ -343,6 +463,28 @@ TEST_F(TreeDrag, RestingOnACollapsedRowOpensItOnce) {
   Mouse(list, WM_LBUTTONUP, Cell(3, 0));
   PumpUntilIdle();
   EXPECT_EQ(Rows(), (std::vector<std::string>{"alpha", "alpha two", "beta", "beta one", "alpha one"}));
+}
+
+TEST_F(TreeDrag, NearTheBottomEdgeTheListScrollsALineEveryTick) {
+  for (int i = 0; i < 30; ++i) list.InsertRootItem(Info("row " + std::to_string(i)));
+  PumpUntilIdle();
+  plat::testing::ManualClock clock;
+  Press(Cell(1, 0));
+  ASSERT_TRUE(list.IsDragging());
+  const int bottom = list.GetClientRect().Height() - 4;
+  Mouse(list, WM_MOUSEMOVE, {60, bottom});
+  EXPECT_EQ(list.GetTopIndex(), 0);
+  clock.Advance(300);
+  EXPECT_EQ(list.GetTopIndex(), 1);
+  clock.Advance(300);
+  EXPECT_EQ(list.GetTopIndex(), 2);
+  // Away from the edges, over a row without children: the scrolling stops.
+  Mouse(list, WM_MOUSEMOVE, Cell(6, 0));
+  clock.Advance(900);
+  EXPECT_EQ(list.GetTopIndex(), 2);
+  EXPECT_EQ(clock.RunningTimers(), 0u);
+  Mouse(list, WM_LBUTTONUP, Cell(6, 0));
+  PumpUntilIdle();
 }
 
 }  // namespace

@@ -148,6 +148,31 @@ TEST_F(TreeModel, ChildAddedLaterUnderAShownParentIsShownOnceOnExpand) {
   EXPECT_EQ(Rows(), (std::vector<std::string>{"a/1", "a1/2", "a2/2", "a3/2", "b/1"}));
 }
 
+TEST_F(TreeModel, ChildAddedAtOnceUnderACollapsedParentWaitsForTheExpand) {
+  BuildShown();
+  list.Collapse(a);
+  // No row at the end of the list for a node whose parent is closed.
+  CTreeListNode* a3 = list.InsertChildItem(a, Info("a3"), true);
+  EXPECT_EQ(a3->GetRow(), -1);
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"a/1", "b/1"}));
+  list.Expand(a, 0);
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"a/1", "a1/2", "a2/2", "a3/2", "b/1"}));
+}
+
+TEST_F(TreeModel, CollapsedNodesHaveNoRowsAndCheckMarksShowOnChildren) {
+  BuildShown();
+  auto checked = Info("checked");
+  checked->m_nCheck = 1;
+  CTreeListNode* c = list.InsertChildItem(b, std::move(checked));
+  EXPECT_TRUE(list.GetCheck(c->GetRow()));
+  list.Collapse(a);
+  EXPECT_EQ(a1->GetRow(), -1);
+  EXPECT_EQ(a11->GetRow(), -1);
+  EXPECT_TRUE(a1->IsCollapsed());  // the expanded node below went with it
+  EXPECT_EQ(list.GetDisplayRow(a11), -1);
+  EXPECT_EQ(list.GetDisplayRow(b), 1);
+}
+
 TEST_F(TreeModel, DeletingSelectsTheRowBelowOrAboveAndRowZeroSelectsNothing) {
   BuildShown();
   list.DeleteItem(b, 4);  // the last row: the row above

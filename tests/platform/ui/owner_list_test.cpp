@@ -105,6 +105,21 @@ TEST_F(OwnerList, GeometryAndHitTests) {
   EXPECT_EQ(list.HitTest(RowPoint(39)), 39);
 }
 
+TEST_F(OwnerList, TheScrollBarMovesTheRows) {
+  const Rect client = list.GetClientRect();
+  // A click on the bar below its thumb pages down; the list hears WM_VSCROLL.
+  testing::MessageRecorder rec({&list});
+  Mouse(list, WM_LBUTTONDOWN, {client.right - 8, client.bottom - 30});
+  Mouse(list, WM_LBUTTONUP, {client.right - 8, client.bottom - 30});
+  PumpUntilIdle();
+  EXPECT_GT(list.GetTopIndex(), 0);
+  EXPECT_FALSE(rec.Only({WM_VSCROLL}).empty());
+  list.SendMessage(WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 5));
+  EXPECT_EQ(list.GetTopIndex(), 5);
+  list.SendMessage(WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 500));
+  EXPECT_EQ(list.GetTopIndex(), 40 - list.GetCountPerPage());
+}
+
 TEST_F(OwnerList, ClicksSelectDragsAndDoubleClicksNotifyTheParent) {
   Mouse(list, WM_LBUTTONDOWN, RowPoint(3));
   Mouse(list, WM_LBUTTONUP, RowPoint(3));
