@@ -191,6 +191,21 @@ TEST_F(UserPtzPage, RefusedActionsTellTheirMessageAndChangeNothing) {
   }
 }
 
+TEST_F(UserPtzPage, ADoubleClickOperatesTheCommandWithoutSendingIt) {
+  Open(Commands(3));
+  plat::ListView& names = page->NameList();
+  const plat::Rect r = names.GetItemRect(2);
+  const plat::Point p{r.left + 5, (r.top + r.bottom) / 2};
+  pt::Mouse(names, plat::WM_LBUTTONDOWN, p);
+  pt::Mouse(names, plat::WM_LBUTTONUP, p);
+  pt::Mouse(names, plat::WM_LBUTTONDBLCLK, p);
+  pt::Mouse(names, plat::WM_LBUTTONUP, p);
+  pt::PumpUntilIdle();
+  EXPECT_TRUE(page->IsRowChosen());
+  EXPECT_EQ(page->GetCell(1), "02");
+  EXPECT_TRUE(boxes.Calls().empty());
+}
+
 TEST_F(UserPtzPage, TheFirstThirteenCommandsAreNotDeleted) {
   Open(Commands(20));
   for (int row : {0, 12}) {
