@@ -163,8 +163,8 @@ void CRQZPlayerView::GroupPlayControl(int id) {
 
 void CRQZPlayerView::SeekToSliderPos() {
   if (!IsGroupOpen()) return;
-  SetSliderPos(m_slider.m_nReleased);
-  m_pGroup->engine->SeekToSliderPos(m_slider.m_nReleased, m_slider.m_nWidth);
+  SetSliderPos(m_slider.GetReleasedValue());
+  m_pGroup->engine->SeekToSliderPos(m_slider.GetReleasedValue(), m_slider.Width());
 }
 
 void CRQZPlayerView::GroupLayoutButton(int) {
