@@ -13,6 +13,7 @@ class ViewTarget : public SetupTarget {
   ViewerOptions& Options() override { return view_.m_options; }
   void BuildPtzTable() override { view_.BuildPtzTable(); }
   void RelaySetupRequest() override { view_.RelaySetupRequest(); }
+  std::string& PtzFile() override { return view_.m_strPtzFile; }
 
  private:
   CCorvaneView& view_;

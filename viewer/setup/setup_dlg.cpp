@@ -46,6 +46,7 @@ CSetupDlg::~CSetupDlg() = default;
 
 ViewerOptions& CSetupDlg::Opt() const { return m_pView ? m_pView->Options() : Unattached(); }
 const ViewerOptions& CSetupDlg::Options() const { return Opt(); }
+std::string& CSetupDlg::PtzFile() { return m_pView ? m_pView->PtzFile() : m_strNoViewPtzFile; }
 
 std::string CSetupDlg::GetHostAddress() const { return ShownHostAddress(Opt()); }
 std::string CSetupDlg::GetUserId() const { return Opt().userId; }

@@ -13,6 +13,7 @@
 #include "platform/ui/tab_sheet.h"
 #include "viewer/setup/config_connections.h"
 #include "viewer/setup/config_ptz_save.h"
+#include "viewer/setup/config_user_pt_command.h"
 #include "viewer/setup/ddns_page.h"
 #include "viewer/setup/setup_target.h"
 
@@ -21,7 +22,7 @@ namespace viewer {
 constexpr int IDC_SETUP_PLACEHOLDER = 1108;
 constexpr int IDC_SETUP_REQUEST = 1173;
 
-class CSetupDlg : public plat::Dialog {
+class CSetupDlg : public plat::Dialog, public UserPtzFileOwner {
  public:
   CSetupDlg();
   ~CSetupDlg() override;
@@ -66,6 +67,10 @@ class CSetupDlg : public plat::Dialog {
   CConfigPtzSave m_pagePtzSave;
   Cddnsdlg m_pageDdns;
   SetupTarget* m_pView = nullptr;
+  std::string& PtzFile() override;
+  std::string m_strNoViewPtzFile;
+  // Made with the dialog and never added to its sheet: nothing shows it.
+  CConfigUserPtCommand m_pageUserPtz{*this};
   std::uint32_t m_nPtzType = 0;
 
  private:

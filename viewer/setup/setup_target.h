@@ -2,6 +2,8 @@
 // its PTZ table rebuild and its setup request. The live view stands behind
 // it in the program; tests stand in for the view.
 #pragma once
+#include <string>
+
 #include "viewer/link/options.h"
 
 namespace viewer {
@@ -12,6 +14,8 @@ class SetupTarget {
   virtual ViewerOptions& Options() = 0;
   virtual void BuildPtzTable() = 0;
   virtual void RelaySetupRequest() = 0;
+  // The PTZ command file path of the live view.
+  virtual std::string& PtzFile() = 0;
 };
 
 }  // namespace viewer

@@ -342,3 +342,20 @@ TEST(NetworkSpeedPage, ShowsTheStoredValuesOrNoSelection) {
 }
 
 }  // namespace
+
+namespace {
+// The user PTZ page is made with the dialog, never shown on its sheet, and
+// reaches the view's PTZ file through the dialog.
+TEST_F(SetupDialog, TheUnshownUserPtzPageLoadsIntoTheViewsPtzFile) {
+  Open();
+  ASSERT_FALSE(HasFatalFailure());
+  for (int i = 0; i < dlg.m_sheet.GetPageCount(); ++i)
+    EXPECT_NE(dlg.m_sheet.GetPage(i), &dlg.m_pageUserPtz) << i;
+  const std::string file = (tmp / "user.tl").string();
+  ASSERT_TRUE(pt::WriteFileBytes(file, "Pan/4/01/02/03/04/\r\n"));
+  ASSERT_TRUE(dlg.m_pageUserPtz.CreateFromTemplate(nullptr, false));
+  EXPECT_TRUE(dlg.m_pageUserPtz.LoadFile(file));
+  EXPECT_EQ(view.ptzFile, file);
+  dlg.m_pageUserPtz.Destroy();
+}
+}  // namespace

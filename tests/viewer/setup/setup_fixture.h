@@ -23,7 +23,9 @@ class FakeView : public SetupTarget {
   ViewerOptions& Options() override { return options; }
   void BuildPtzTable() override { ++rebuilds; }
   void RelaySetupRequest() override { ++requests; }
+  std::string& PtzFile() override { return ptzFile; }
   ViewerOptions options;
+  std::string ptzFile;
   int rebuilds = 0;
   int requests = 0;
 };
