@@ -2,7 +2,6 @@
 // thread's start and stop, the command-line open and the close.
 #include "player/player_view.h"
 
-#include <cstring>
 #include <system_error>
 
 #include "platform/ui/msgbox.h"

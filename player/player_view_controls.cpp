@@ -312,17 +312,17 @@ void CRQZPlayerView::ShowAudioControls(bool show) {
 void CRQZPlayerView::OnAudioModeCheck() {
   const bool on = m_checkAudio.GetCheck() == plat::BST_CHECKED;
   m_controls.audioMode = on;
-  const std::array<int, 13> controlled = {IDC_BACKUP,    IDC_MODE_1,   IDC_MODE_4,   IDC_MODE_9,   IDC_MODE_16,
-                                          IDC_SPEED_UP,  IDC_SPEED_DN, IDC_DELAY_UP, IDC_DELAY_DN, IDC_NG_FFPLAY,
-                                          IDC_NG_RWPLAY, IDC_NG_BPLAY, 0};
+  // The buttons audio mode switches off, and on again when it ends.
+  static constexpr std::array<int, 12> kControlled = {IDC_BACKUP,   IDC_MODE_1,   IDC_MODE_4,    IDC_MODE_9,
+                                                      IDC_MODE_16,  IDC_SPEED_UP, IDC_SPEED_DN,  IDC_DELAY_UP,
+                                                      IDC_DELAY_DN, IDC_NG_FFPLAY, IDC_NG_RWPLAY, IDC_NG_BPLAY};
   if (on) {
     if (m_bFirstAudio) {
       m_bFirstAudio = false;
       m_radioAudio[0].SetCheck(plat::BST_CHECKED);
       m_nAudioChannel = 1;
     }
-    for (int id : controlled)
-      if (id) Button(id).EnableSkin(0);
+    for (int id : kControlled) Button(id).EnableSkin(0);
     m_controls.layout = 1;
     m_controls.speedIndex = 2;
     m_controls.delayIndex = 1;
@@ -335,8 +335,7 @@ void CRQZPlayerView::OnAudioModeCheck() {
     m_btnEdit.EnableSkin(0);
     m_btnOpen.EnableSkin(0);
   } else {
-    for (int id : controlled)
-      if (id) Button(id).EnableSkin(1);
+    for (int id : kControlled) Button(id).EnableSkin(1);
     for (auto& r : m_radioAudio) r.EnableWindow(false);
     m_comboSkip.EnableWindow(false);
     StopAudioPreload();

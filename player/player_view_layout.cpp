@@ -204,19 +204,12 @@ std::string CRQZPlayerView::ToolTipFor(int controlId) const {
 void CRQZPlayerView::RelayoutControls(bool pal) {
   m_rcSlider = ReadSkinRect("MAIN POS", "POS_SLIDE", pal);
   m_slider.Place(m_rcSlider.left, m_rcSlider.top, m_rcSlider.Width(), m_rcSlider.Height(), true);
-  for (const PlayerButtonRow& row : m_buttonRows)
-    if (row.id >= IDC_CH_FIRST && row.id <= IDC_CH_LAST) PlaceButton(row, pal);
   m_staticPage.MoveWindow(ReadSkinRect("CH POS", "POS_PAGE_VAL", pal), true);
-  PlaceButton(*std::find_if(m_buttonRows.begin(), m_buttonRows.end(), [](auto& r) { return r.id == IDC_PREV_PAGE; }),
-              pal);
-  PlaceButton(*std::find_if(m_buttonRows.begin(), m_buttonRows.end(), [](auto& r) { return r.id == IDC_NEXT_PAGE; }),
-              pal);
+  // Channels, pages, navigation and the main buttons move; lamps, grid,
+  // speed, delay and audio controls keep their NTSC places.
+  for (const PlayerButtonRow& row : m_buttonRows)
+    if (row.movesForPal) PlaceButton(row, pal);
   ResetPageDisplay();
-  for (const PlayerButtonRow& row : m_buttonRows) {
-    const bool nav = row.id >= IDC_NG_END && row.id <= IDC_NG_START;
-    const bool main = row.id == IDC_EXIT || row.id == IDC_OPEN || row.id == IDC_BACKUP || row.id == IDC_EDIT;
-    if (nav || main) PlaceButton(row, pal);
-  }
 }
 
 void CRQZPlayerView::ResetPageDisplay() {
