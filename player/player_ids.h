@@ -71,6 +71,9 @@ constexpr plat::UINT WM_PLAYER_AUDIO_ENABLE = plat::WM_USER + 0x147;
 constexpr plat::UINT WM_PLAYER_FILE_LIST = plat::WM_USER + 0x148;
 constexpr plat::UINT WM_PLAYER_MESSAGE = plat::WM_USER + 0x149;
 constexpr plat::UINT WM_PLAYER_ASK = plat::WM_USER + 0x14A;
+// Posted by the group engine's threads.
+constexpr plat::UINT WM_GROUP_MODE = plat::WM_USER + 0x150;     // wParam old mode, lParam new mode
+constexpr plat::UINT WM_GROUP_PICTURE = plat::WM_USER + 0x151;  // wParam channel
 
 // The video area grows by this much in PAL, and so does the window.
 constexpr int kPalExtraHeight = 104;

@@ -274,7 +274,7 @@ class CRQZPlayerView : public plat::Window, public EngineView {
 
   // Audio (the outputs are the audio side's, in the group file).
   bool m_bAudioControlsShown = false;
-  int m_nAudioChannel = 0;
+  std::atomic<int> m_nAudioChannel = 0;  // read by the playback thread
   bool m_bFirstAudio = true;
   std::int32_t m_nAudioKind = -1;
   std::uint32_t m_nAudioLaneMask = 0;

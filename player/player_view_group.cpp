@@ -14,14 +14,6 @@
 #include "player/player_view.h"
 
 namespace player {
-namespace {
-
-// Posted by the group engine's threads.
-constexpr plat::UINT WM_GROUP_MODE = plat::WM_USER + 0x150;     // wParam old mode, lParam new mode
-constexpr plat::UINT WM_GROUP_PICTURE = plat::WM_USER + 0x151;  // wParam channel
-
-}  // namespace
-
 struct GroupState : GroupView {
   explicit GroupState(CRQZPlayerView& v) : view(v) {
     GroupEngineParams p;

@@ -194,7 +194,7 @@ void CRQZPlayerView::DrawTileOverlay(plat::DeviceContext& dc, int channel, const
     t = m_pPictures->Channel(channel).time;
   }
   const std::string text1 = TileTimeText(t.year, t.month, t.day, t.hour, t.minute, t.second);
-  char text2[8];
+  char text2[12];
   std::snprintf(text2, sizeof text2, "%02d", channel + 1);
   const int x1 = r.right - m_rcVideo.left - dx, x2 = r.left - m_rcVideo.left + 5, y = r.bottom - m_rcVideo.top - dy;
   for (const auto& [text, x] : {std::pair<std::string_view, int>{text1, x1}, {text2, x2}}) {
