@@ -9,20 +9,6 @@
 
 namespace player {
 
-namespace {
-// Twice the sizing border of a framed window.
-constexpr int kTrackBorder = 12;
-}  // namespace
-
-plat::Size MaxTrackSize() {
-  const plat::Size s = plat::GetScreenSize();
-  return {s.cx + kTrackBorder, s.cy + kTrackBorder};
-}
-
-plat::Rect CentredPlacement(plat::Size maxTrack, int w, int h) {
-  return plat::Rect::XYWH((maxTrack.cx - w) / 2, (maxTrack.cy - h) / 2, w, h);
-}
-
 plat::Rect ReadFrameSkinRect(const std::filesystem::path& skinFile) {
   const std::string v = plat::GetProfileString(skinFile, "MAIN POS", "POS_SKIN", kEmptyValue);
   if (v == kEmptyValue) {

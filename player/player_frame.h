@@ -5,6 +5,7 @@
 
 #include "platform/core/types.h"
 #include "platform/core/window.h"
+#include "viewer/common/frame_placement.h"
 
 namespace player {
 
@@ -14,10 +15,8 @@ constexpr std::uint32_t kPlayerFrameStyle =
 // The framework's own words when the frame cannot be made.
 constexpr std::string_view kFailedToCreateDocument = "Failed to create empty document.";
 
-// The largest size a framed window can be tracked to, and a window of the
-// given size centred by it.
-plat::Size MaxTrackSize();
-plat::Rect CentredPlacement(plat::Size maxTrack, int width, int height);
+using viewer::CentredPlacement;
+using viewer::MaxTrackSize;
 
 // POS_SKIN with the frame's own reader: a missing key tells the user and
 // gives an empty rectangle.

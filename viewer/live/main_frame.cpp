@@ -6,20 +6,6 @@
 
 namespace viewer {
 
-namespace {
-// Twice the sizing border of a framed window.
-constexpr int kTrackBorder = 12;
-}  // namespace
-
-plat::Size MaxTrackSize() {
-  const plat::Size s = plat::GetScreenSize();
-  return {s.cx + kTrackBorder, s.cy + kTrackBorder};
-}
-
-plat::Rect MainFramePlacement(plat::Size maxTrack, int skinWidth, int skinHeight) {
-  return plat::Rect::XYWH((maxTrack.cx - skinWidth) / 2, (maxTrack.cy - skinHeight) / 2, skinWidth, skinHeight);
-}
-
 CMainFrame::CMainFrame(const std::filesystem::path& resIni) {
   kit::CSkinIniReader skin;
   skin.Open(resIni.empty() ? BuildIniPaths().res : resIni);
@@ -40,7 +26,7 @@ CMainFrame::CMainFrame(const std::filesystem::path& resIni) {
 }
 
 bool CMainFrame::CreateFrame() {
-  return Create(nullptr, MainFramePlacement(MaxTrackSize(), m_nSkinWidth, m_nSkinHeight), kMainFrameStyle, 0,
+  return Create(nullptr, CentredPlacement(MaxTrackSize(), m_nSkinWidth, m_nSkinHeight), kMainFrameStyle, 0,
                 kProgramTitle);
 }
 

@@ -4,18 +4,13 @@
 
 #include "platform/core/types.h"
 #include "platform/core/window.h"
+#include "viewer/common/frame_placement.h"
 
 namespace viewer {
 
 constexpr std::uint32_t WS_CLIPCHILDREN = 0x02000000u;
 constexpr std::uint32_t kMainFrameStyle = plat::WS_POPUP | plat::WS_VISIBLE | WS_CLIPCHILDREN | plat::WS_SYSMENU;
 constexpr char kProgramTitle[] = "Corvane";
-
-// The largest size a framed window can be tracked to: the screen and its
-// sizing borders, as the system reports it.
-plat::Size MaxTrackSize();
-// Centred by the maximum tracking size rather than the work area.
-plat::Rect MainFramePlacement(plat::Size maxTrack, int skinWidth, int skinHeight);
 
 class CMainFrame : public plat::Window {
  public:

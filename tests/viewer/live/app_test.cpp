@@ -78,8 +78,8 @@ TEST_F(AppFolder, FrameWithoutSkinIsEmpty) {
 }
 
 TEST(MainFrame, CentredByTheMaximumTrackingSize) {
-  EXPECT_EQ(MainFramePlacement({1036, 780}, 800, 600), plat::Rect::XYWH(118, 90, 800, 600));
-  EXPECT_EQ(MainFramePlacement({1036, 780}, 0, 0), plat::Rect::XYWH(518, 390, 0, 0));
+  EXPECT_EQ(CentredPlacement({1036, 780}, 800, 600), plat::Rect::XYWH(118, 90, 800, 600));
+  EXPECT_EQ(CentredPlacement({1036, 780}, 0, 0), plat::Rect::XYWH(518, 390, 0, 0));
 }
 
 TEST(AboutBox, VersionLine) {
