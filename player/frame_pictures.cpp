@@ -146,6 +146,7 @@ int FramePictures::DecodeAndShowPicture(const CurrentRecord& rec, bool, FieldKin
     auto lock = Lock();
     ChannelPicture& dst = store_[std::size_t(code)];
     lastChannelMask_ = rec.channelMask;
+    lastModelCode_ = rec.modelCode;
     dst.pictureFlags = flags;
     lastFlags_ = flags;
     exportThis_ = false;
@@ -205,6 +206,31 @@ int FramePictures::DecodeAndShowPicture(const CurrentRecord& rec, bool, FieldKin
   if (exportNow) Export();
   DrawChannelTile(code);
   return 1;
+}
+
+void FramePictures::ClearPictures() {
+  auto lock = Lock();
+  for (auto& c : store_) std::fill(c.pixels.begin(), c.pixels.end(), std::uint8_t(0));
+}
+
+void FramePictures::Reset() {
+  auto lock = Lock();
+  for (auto& c : store_) {
+    std::fill(c.pixels.begin(), c.pixels.end(), std::uint8_t(0));
+    c.format = {};
+    c.time = {};
+    c.pictureFlags = 0;
+    c.frameState = 0;
+  }
+  for (auto& b : busy_) b = false;
+  std::fill(decode_.begin(), decode_.end(), std::uint8_t(0));
+  std::fill(field_.begin(), field_.end(), std::uint8_t(0));
+  decoded_ = {};
+  fieldHeight_ = 0;
+  savedFirstField_ = kNoChannel;
+  lastChannelMask_ = lastFlags_ = lastModelCode_ = 0;
+  drawnMask_ = 0;
+  lastDecoded_ = 0;
 }
 
 void FramePictures::SetExport(bool running, int channel, int width, int height) {

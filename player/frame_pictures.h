@@ -109,6 +109,15 @@ class FramePictures {
   // Set by the view's painting while it draws a channel's tile.
   void SetDrawingBusy(int ch, bool busy) { busy_[std::size_t(ch)] = busy; }
 
+  // The recorder kind of the last picture filed (the tile stretch trims by it).
+  std::uint32_t LastModelCode() const { return lastModelCode_; }
+  // Every picture zeroed (a change of picture kind); on the user-interface
+  // thread, under the lock.
+  void ClearPictures();
+  // Pictures, formats, times and all picture-step state back to their start
+  // (a new part or backup); only while no thread runs.
+  void Reset();
+
   // Export (the view's settings; the export itself is the view's).
   void SetExport(bool running, int channel, int width, int height);
 
@@ -127,7 +136,7 @@ class FramePictures {
   std::uint16_t savedFirstField_ = kNoChannel;
   bool pal_ = false;
   int channelCount_ = 16;
-  std::uint32_t lastChannelMask_ = 0, lastFlags_ = 0;
+  std::uint32_t lastChannelMask_ = 0, lastFlags_ = 0, lastModelCode_ = 0;
   std::uint16_t drawnMask_ = 0;
   int lastDecoded_ = 0;
   std::atomic<bool> tileGuard_{false};

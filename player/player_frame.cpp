@@ -1,0 +1,56 @@
+#include "player/player_frame.h"
+
+#include "platform/core/app.h"
+#include "platform/core/paths.h"
+#include "platform/core/profile.h"
+#include "platform/ui/msgbox.h"
+#include "player/player_ids.h"
+#include "player/player_rules.h"
+
+namespace player {
+
+namespace {
+// Twice the sizing border of a framed window.
+constexpr int kTrackBorder = 12;
+}  // namespace
+
+plat::Size MaxTrackSize() {
+  const plat::Size s = plat::GetScreenSize();
+  return {s.cx + kTrackBorder, s.cy + kTrackBorder};
+}
+
+plat::Rect CentredPlacement(plat::Size maxTrack, int w, int h) {
+  return plat::Rect::XYWH((maxTrack.cx - w) / 2, (maxTrack.cy - h) / 2, w, h);
+}
+
+plat::Rect ReadFrameSkinRect(const std::filesystem::path& skinFile) {
+  const std::string v = plat::GetProfileString(skinFile, "MAIN POS", "POS_SKIN", kEmptyValue);
+  if (v == kEmptyValue) {
+    plat::MessageBox(nullptr, kNeedsResource, kFrameCaption, plat::MB_OK);
+    return {};
+  }
+  return ParsePlayerRect(v, false);
+}
+
+CMainFrame::CMainFrame(const std::filesystem::path& programFolder)
+    : m_programFolder(programFolder.empty() ? plat::ProgramFolder() : programFolder),
+      m_skinFile(m_programFolder / std::string(kSkinFileName)) {
+  SetBackgroundColor(plat::RGB(0, 0, 0));
+  // However the frame is closed, it goes with its view and the program ends.
+  OnMessage(plat::WM_CLOSE, [this](plat::WPARAM, plat::LPARAM) -> plat::LRESULT {
+    Destroy();
+    plat::PostQuitMessage(0);
+    return 0;
+  });
+}
+
+bool CMainFrame::PreCreateAndCreate() {
+  const plat::Rect r = ReadFrameSkinRect(m_skinFile);
+  if (r.Width() <= 0 || r.Height() <= 0) return false;
+  m_nSkinWidth = r.Width();
+  m_nSkinHeight = r.Height();
+  return Create(nullptr, CentredPlacement(MaxTrackSize(), m_nSkinWidth, m_nSkinHeight), kPlayerFrameStyle, 0,
+                kProgramName);
+}
+
+}  // namespace player

@@ -1,0 +1,350 @@
+// The view playing written backups: the command-line open, the tiles drawn
+// from the picture store, the controls' effect on the engine, the part
+// change, the bounded stop and the close while playing.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/core/profile.h"
+#include "platform/testing/testing.h"
+#include "platform/ui/file_dialog.h"
+#include "player/player_view.h"
+#include "tests/player/backup_writer_peer.h"
+#include "tests/player/player_view_fixture.h"
+
+using namespace player;
+using namespace playertest;
+
+namespace {
+
+constexpr plat::COLORREF kChannelColors[4] = {plat::RGB(250, 0, 0), plat::RGB(0, 250, 0), plat::RGB(0, 0, 250),
+                                              plat::RGB(250, 250, 0)};
+
+std::string FourChannelPart(const std::string& ext, int rounds) {
+  std::string r = "{\"ext\": \"" + ext + "\", \"records\": [";
+  for (int round = 0; round < rounds; ++round)
+    for (int ch = 0; ch < 4; ++ch) {
+      const plat::COLORREF c = kChannelColors[ch];
+      if (round || ch) r += ",";
+      r += "{\"kind\": \"plain\", \"channel\": " + std::to_string(ch) + ", \"color\": [" +
+           std::to_string(plat::GetRValue(c)) + "," + std::to_string(plat::GetGValue(c)) + "," +
+           std::to_string(plat::GetBValue(c)) + "]}";
+    }
+  return r + "]}";
+}
+
+std::string Backup(const std::vector<std::string>& parts) {
+  std::string j = R"({"model": "0x10004", "standard": "ntsc", "name": "CAM", "start": [2024,5,6,7,8,9], "parts": [)";
+  for (std::size_t i = 0; i < parts.size(); ++i) j += (i ? "," : "") + parts[i];
+  return j + "]}";
+}
+
+bool Near(plat::COLORREF a, plat::COLORREF b) {
+  const auto d = [](int x, int y) { return x > y ? x - y : y - x; };
+  return d(plat::GetRValue(a), plat::GetRValue(b)) < 24 && d(plat::GetGValue(a), plat::GetGValue(b)) < 24 &&
+         d(plat::GetBValue(a), plat::GetBValue(b)) < 24;
+}
+
+plat::COLORREF TileCentre(CRQZPlayerView& v, int tile) {
+  const plat::Rect& r = v.m_rcTile[std::size_t(tile)];
+  std::lock_guard lock(v.SurfaceLock());
+  return v.Surface().GetPixel((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+}
+
+class PlayerPlayback : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveWriterTools()) GTEST_SKIP() << "python3 or opj_compress is not installed";
+    WriteFixtureFolder(tmp / "prog");
+  }
+  WrittenBackup Write(const std::vector<std::string>& parts) {
+    auto b = WriteBackup(tmp / "bk", Backup(parts));
+    EXPECT_TRUE(b.ok);
+    return b;
+  }
+  bool StartWith(const std::string& path) { return p.Start(tmp / "prog", {"\"" + path + "\""}); }
+  // Pumps until every one of the first `tiles` tiles shows its channel's colour.
+  bool TilesShowChannels(int tiles, int ms = 15000) {
+    return plat::PumpMessagesUntil(
+        [&] {
+          for (int t = 0; t < tiles; ++t)
+            if (!Near(TileCentre(*p.view, t), kChannelColors[t])) return false;
+          return true;
+        },
+        ms);
+  }
+
+  plat::testing::TempFolder tmp{"ardeny_play"};
+  plat::testing::MessageBoxRecorder boxes{plat::IDNO};
+  PlayerUnderTest p;
+};
+
+}  // namespace
+
+TEST_F(PlayerPlayback, CommandLineBackupGoesToItsStartAndShowsEachChannelInItsTile) {
+  const auto b = Write({FourChannelPart(".RQZ", 3)});
+  ASSERT_TRUE(StartWith(b.parts[0].path.string()));
+  CRQZPlayerView& v = *p.view;
+  EXPECT_EQ(v.m_nPartCount, 1);
+  EXPECT_EQ(v.m_nChannelCount, 4);
+  // Four channels choose the 2 x 2 grid.
+  EXPECT_EQ(v.Controls().layout.load(), 2);
+  EXPECT_TRUE(v.IsThreadRunning());
+  // Going to the start shows the first group of pictures (two records) and pauses.
+  EXPECT_TRUE(TilesShowChannels(2));
+  EXPECT_TRUE(plat::PumpMessagesUntil([&] { return v.Controls().playState.load() == kPlayPause; }, 5000));
+  EXPECT_EQ(TileCentre(v, 3), kSkinColor);
+  v.SendMessage(plat::WM_COMMAND, IDC_NG_FPLAY);
+  EXPECT_TRUE(TilesShowChannels(4));
+  ASSERT_TRUE(v.m_startTime.has_value());
+  EXPECT_EQ(v.m_startTime->year, 2024);
+  EXPECT_EQ(v.m_strQuality, "FINE@720*240");
+  for (int id : kPlayButtonIds) EXPECT_NE(id, 0);
+  EXPECT_EQ(v.Button(IDC_BACKUP).IsSkinEnabled(), 1);
+}
+
+TEST_F(PlayerPlayback, LowerCaseNameOnTheCommandLineOpensNothing) {
+  const auto b = Write({FourChannelPart(".rqz", 1)});
+  ASSERT_TRUE(StartWith(b.parts[0].path.string()));
+  EXPECT_FALSE(p.view->IsThreadRunning());
+  EXPECT_EQ(p.view->m_nPartCount, 0);
+  EXPECT_TRUE(boxes.Calls().empty());
+}
+
+TEST_F(PlayerPlayback, PlayButtonsSetThePlayStateAndLightTheirLamp) {
+  const auto b = Write({FourChannelPart(".RQZ", 2)});
+  ASSERT_TRUE(StartWith(b.parts[0].path.string()));
+  CRQZPlayerView& v = *p.view;
+  struct Case {
+    int id, state, lamp;
+  } cases[] = {{IDC_NG_FPLAY, kPlayForward, 4},     {IDC_NG_PAUSE, kPlayPause, 3},
+               {IDC_NG_FFPLAY, kPlayFastForward, 5}, {IDC_NG_BPLAY, kPlayBackward, 2},
+               {IDC_NG_RWPLAY, kPlayFastBackward, 1}, {IDC_NG_START, kPlayGoToStart, 0},
+               {IDC_NG_END, kPlayGoToEnd, 6}};
+  for (const Case& c : cases) {
+    v.SendMessage(plat::WM_COMMAND, plat::WPARAM(c.id));
+    EXPECT_EQ(v.Controls().playState.load(), c.state) << c.id;
+    EXPECT_EQ(v.Controls().change.load() <= 1, true);
+    for (int k = 0; k < kLampCount; ++k) EXPECT_EQ(v.Button(IDC_STATE_FIRST + k).IsSkinEnabled(), k == c.lamp ? 1 : 0);
+  }
+  // The space bar pauses forward play and resumes it.
+  v.SendMessage(plat::WM_COMMAND, IDC_NG_FPLAY);
+  v.PreTranslateMessage(plat::WM_KEYDOWN, plat::VK_SPACE);
+  EXPECT_EQ(v.Controls().playState.load(), kPlayPause);
+  v.PreTranslateMessage(plat::WM_KEYDOWN, plat::VK_SPACE);
+  EXPECT_EQ(v.Controls().playState.load(), kPlayForward);
+  v.PreTranslateMessage(plat::WM_KEYDOWN, plat::VK_LEFT);
+  EXPECT_EQ(v.Controls().playState.load(), kPlayStepBack);
+}
+
+TEST_F(PlayerPlayback, GridAndChannelButtonsReachTheEngineAndTheTiles) {
+  const auto b = Write({FourChannelPart(".RQZ", 2)});
+  ASSERT_TRUE(StartWith(b.parts[0].path.string()));
+  CRQZPlayerView& v = *p.view;
+  v.SendMessage(plat::WM_COMMAND, IDC_NG_FPLAY);
+  ASSERT_TRUE(TilesShowChannels(4));
+  EXPECT_EQ(v.Controls().channelsSeen.load() & 0xF, 0xFu);
+  // Channel 3 alone: the single tile, on the engine's page too.
+  v.SendMessage(plat::WM_COMMAND, IDC_CH_FIRST + 2);
+  EXPECT_EQ(v.Controls().layout.load(), 1);
+  EXPECT_EQ(v.Controls().pageStart.load(), 2);
+  EXPECT_EQ(v.m_staticPage.GetWindowText(), "3");
+  EXPECT_EQ(v.Button(IDC_PREV_PAGE).IsSkinEnabled(), 1);
+  EXPECT_EQ(v.Button(IDC_NEXT_PAGE).IsSkinEnabled(), 1);
+  v.SendMessage(plat::WM_COMMAND, IDC_NG_PAUSE);
+  EXPECT_TRUE(plat::PumpMessagesUntil([&] { return Near(TileCentre(v, 0), kChannelColors[2]); }, 15000));
+  // Next page in the single grid: channel 4.
+  v.SendMessage(plat::WM_COMMAND, IDC_NEXT_PAGE);
+  EXPECT_EQ(v.Controls().pageStart.load(), 3);
+  EXPECT_EQ(v.Button(IDC_NEXT_PAGE).IsSkinEnabled(), 0);
+  EXPECT_TRUE(plat::PumpMessagesUntil([&] { return Near(TileCentre(v, 0), kChannelColors[3]); }, 15000));
+  // A double click on the single tile goes back to the part's grid.
+  v.SendMessage(plat::WM_LBUTTONDBLCLK, 0, plat::MAKELPARAM(300, 200));
+  EXPECT_EQ(v.Controls().layout.load(), 2);
+  EXPECT_TRUE(TilesShowChannels(4));
+}
+
+TEST_F(PlayerPlayback, SeveralPartsOpenTheFirstPlayingAndAPartRequestSwitches) {
+  const auto b = Write({FourChannelPart(".RQZ", 1), FourChannelPart(".RQ0", 1), FourChannelPart(".RQ1", 1)});
+  ASSERT_EQ(b.parts.size(), 3u);
+  ASSERT_TRUE(StartWith(b.parts[0].path.string()));
+  CRQZPlayerView& v = *p.view;
+  EXPECT_EQ(v.m_nPartCount, 3);
+  EXPECT_EQ(v.m_nCurPart, 0);
+  EXPECT_TRUE(v.IsThreadRunning());
+  v.SendMessage(WM_OPEN_PART, 2, kPlayGoToStart);
+  EXPECT_EQ(v.m_nCurPart, 2);
+  EXPECT_EQ(std::filesystem::path(v.m_strPath), b.parts[2].path);
+  EXPECT_TRUE(v.IsThreadRunning());
+  EXPECT_TRUE(TilesShowChannels(2));
+}
+
+// The engine's question at the end of a part waits for the user-interface
+// thread; a stop meanwhile ends the thread at once instead of waiting for
+// an answer that cannot come.
+TEST_F(PlayerPlayback, StopWhileTheEngineAsksIsBoundedAndAsksNothingLater) {
+  const auto b = Write({FourChannelPart(".RQZ", 2), FourChannelPart(".RQ0", 2)});
+  ASSERT_TRUE(StartWith(b.parts[0].path.string()));
+  CRQZPlayerView& v = *p.view;
+  v.m_nAskWaitMs = 60000;
+  v.SendMessage(plat::WM_COMMAND, IDC_SPEED_UP);
+  v.SendMessage(plat::WM_COMMAND, IDC_NG_FFPLAY);
+  // Messages are not pumped: the question stays unanswered.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!v.IsQuestionPending() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(v.IsQuestionPending());
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_TRUE(v.StopPlayback());
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
+  EXPECT_FALSE(v.IsThreadRunning());
+  plat::testing::PumpUntilIdle();
+  EXPECT_TRUE(boxes.Calls().empty());
+  EXPECT_EQ(v.m_nCurPart, 0);
+}
+
+TEST_F(PlayerPlayback, AnsweredQuestionOpensTheNextPart) {
+  const auto b = Write({FourChannelPart(".RQZ", 1), FourChannelPart(".RQ0", 1)});
+  boxes.SetAnswer(plat::IDYES);
+  ASSERT_TRUE(StartWith(b.parts[0].path.string()));
+  CRQZPlayerView& v = *p.view;
+  v.SendMessage(plat::WM_COMMAND, IDC_NG_FPLAY);
+  EXPECT_TRUE(plat::PumpMessagesUntil([&] { return v.m_nCurPart == 1; }, 20000));
+  ASSERT_FALSE(boxes.Calls().empty());
+  EXPECT_EQ(boxes.Calls()[0].text, "Open Next File ?");
+}
+
+TEST_F(PlayerPlayback, QualityChangeIsAppliedOnTheUserInterfaceThread) {
+  const auto b = Write({FourChannelPart(".RQZ", 1)});
+  ASSERT_TRUE(StartWith(b.parts[0].path.string()));
+  CRQZPlayerView& v = *p.view;
+  ASSERT_TRUE(TilesShowChannels(2));
+  ASSERT_TRUE(v.StopPlayback());
+  plat::testing::PumpUntilIdle();
+  const std::uint32_t before = v.m_dwLastFlags;
+  ASSERT_NE(before, 0u);
+  const auto storedPixel = [&] {
+    auto lock = v.Pictures().Lock();
+    // The red byte of a pixel inside channel 1's picture.
+    return v.Pictures().Channel(0).pixels[2880 * 100 + 402];
+  };
+  ASSERT_NE(storedPixel(), 0);
+  std::thread engine([&] { v.QualityText(0x01000001); });
+  engine.join();
+  // Nothing changed on the engine's thread: the pictures stand, the caption too.
+  EXPECT_EQ(v.m_dwLastFlags, before);
+  EXPECT_NE(storedPixel(), 0);
+  plat::testing::PumpUntilIdle();
+  EXPECT_EQ(v.m_dwLastFlags, 0x01000001u);
+  EXPECT_EQ(v.m_strQuality, "NORMAL@360*240");
+  EXPECT_EQ(storedPixel(), 0);
+}
+
+TEST_F(PlayerPlayback, CloseWhilePlayingOrPausedStopsTheThreadAndWritesInfo) {
+  const auto b = Write({FourChannelPart(".RQZ", 2)});
+  for (int id : {IDC_NG_FPLAY, IDC_NG_PAUSE, IDC_NG_END}) {
+    WriteFixtureFolder(tmp / "prog", 1);
+    PlayerUnderTest q;
+    ASSERT_TRUE(q.Start(tmp / "prog", {b.parts[0].path.string()}));
+    q.view->SendMessage(plat::WM_COMMAND, plat::WPARAM(id));
+    plat::testing::RunFor(100);
+    plat::testing::RequestClose(*q.frame);
+    plat::testing::PumpUntilIdle();
+    EXPECT_FALSE(q.view->IsThreadRunning()) << id;
+    EXPECT_EQ(plat::GetProfileInt(tmp / "prog" / "res.ini", "INFO", "MODE", -1), 2) << id;
+    // The NTSC pictures switched the PAL start back to NTSC.
+    EXPECT_EQ(plat::GetProfileInt(tmp / "prog" / "res.ini", "INFO", "PAL", -1), 0) << id;
+  }
+}
+
+TEST_F(PlayerPlayback, ExitButtonStopsAndClosesTheFrame) {
+  const auto b = Write({FourChannelPart(".RQZ", 2)});
+  ASSERT_TRUE(StartWith(b.parts[0].path.string()));
+  p.view->SendMessage(plat::WM_COMMAND, IDC_NG_FPLAY);
+  p.view->SendMessage(plat::WM_COMMAND, IDC_EXIT);
+  EXPECT_FALSE(p.view->IsThreadRunning());
+  plat::testing::PumpUntilIdle();
+  EXPECT_FALSE(p.frame->IsCreated());
+  EXPECT_EQ(plat::GetProfileInt(tmp / "prog" / "res.ini", "INFO", "MODE", -1), 2);
+}
+
+TEST_F(PlayerPlayback, OpenButtonIgnoresTheSameFileAndAFailedProbeLeavesAllTiles) {
+  const auto b = Write({FourChannelPart(".RQZ", 2)});
+  ASSERT_TRUE(StartWith(b.parts[0].path.string()));
+  CRQZPlayerView& v = *p.view;
+  std::optional<std::string> choice = v.m_strPath;
+  plat::FileDialogRequest asked;
+  plat::SetFileDialogHandler([&](plat::Window*, const plat::FileDialogRequest& r) {
+    asked = r;
+    return choice;
+  });
+  v.SendMessage(plat::WM_COMMAND, IDC_OPEN);
+  EXPECT_EQ(asked.filter, "RQZ Files (*.rqz)|*.rqz||");
+  EXPECT_FALSE(asked.save);
+  EXPECT_TRUE(v.IsThreadRunning());
+  EXPECT_EQ(v.Controls().layout.load(), 2);
+  // A file that is no backup: the old one is stopped and the grid is 4 x 4.
+  plat::testing::WriteFileBytes(tmp / "junk.rqz", std::string(4096, 'j'));
+  choice = (tmp / "junk.rqz").string();
+  v.SendMessage(plat::WM_COMMAND, IDC_OPEN);
+  EXPECT_FALSE(v.IsThreadRunning());
+  EXPECT_EQ(v.Controls().layout.load(), 4);
+  EXPECT_EQ(v.m_strPath, *choice);
+  EXPECT_TRUE(boxes.Calls().empty());
+  // Cancel changes nothing.
+  choice.reset();
+  v.SendMessage(plat::WM_COMMAND, IDC_OPEN);
+  EXPECT_EQ(v.m_strPath, (tmp / "junk.rqz").string());
+  plat::SetFileDialogHandler({});
+}
+
+TEST_F(PlayerPlayback, PalPicturesSwitchTheWindowAndTheCaption) {
+  auto b = WriteBackup(tmp / "bk", R"({"model": "0x10004", "standard": "pal", "parts": [)" +
+                                       FourChannelPart(".RQZ", 2) + "]}");
+  ASSERT_TRUE(b.ok);
+  ASSERT_TRUE(StartWith(b.parts[0].path.string()));
+  CRQZPlayerView& v = *p.view;
+  ASSERT_TRUE(plat::PumpMessagesUntil([&] { return v.m_bPal && !v.m_strQuality.empty(); }, 15000));
+  EXPECT_EQ(p.frame->GetClientRect().Height(), kSkinHeight + 104);
+  EXPECT_EQ(v.m_rcVideo.Height(), 576);
+  EXPECT_EQ(v.m_strQuality, "FINE@720*288");
+  const plat::Rect exit = v.ScreenToClient(v.Button(IDC_EXIT).GetWindowRect());
+  EXPECT_EQ(exit.top, 114);
+}
+
+
+TEST_F(PlayerPlayback, FileListShowsThePartsAndADoubleClickPlaysThatPart) {
+  const auto b = Write({FourChannelPart(".RQZ", 1), FourChannelPart(".RQ0", 1), FourChannelPart(".RQ1", 1)});
+  ASSERT_TRUE(StartWith(b.parts[0].path.string()));
+  CRQZPlayerView& v = *p.view;
+  CFileListDlg& list = *v.FileList();
+  EXPECT_TRUE(list.IsWindowVisible());
+  plat::ListView& names = *list.List();
+  ASSERT_EQ(names.GetItemCount(), 3);
+  EXPECT_EQ(names.GetItemText(0, 0), "CAM.RQZ");
+  EXPECT_EQ(names.GetItemText(2, 0), "CAM.RQ1");
+  EXPECT_EQ(names.GetSelectionMark(), 0);
+  ASSERT_TRUE(plat::PumpMessagesUntil([&] { return names.IsWindowEnabled(); }, 5000));
+  // The list's double-click notice on the second name (the dialog's own
+  // tests drive it with the mouse).
+  plat::NMITEMACTIVATE notice{{&names, IDC_FILE_LIST, plat::NM_DBLCLK}, 1, 0};
+  list.SendMessage(plat::WM_NOTIFY, IDC_FILE_LIST, reinterpret_cast<plat::LPARAM>(&notice));
+  plat::testing::PumpUntilIdle();
+  EXPECT_EQ(v.m_nCurPart, 1);
+  EXPECT_EQ(std::filesystem::path(v.m_strPath), b.parts[1].path);
+  EXPECT_EQ(names.GetSelectionMark(), 1);
+  EXPECT_TRUE(v.IsThreadRunning());
+  // The started thread enables the list again.
+  EXPECT_TRUE(plat::PumpMessagesUntil([&] { return names.IsWindowEnabled(); }, 5000));
+  // A single part afterwards hides the list.
+  const auto single = WriteBackup(tmp / "one", Backup({FourChannelPart(".RQZ", 1)}));
+  ASSERT_TRUE(single.ok);
+  plat::SetFileDialogHandler([&](plat::Window*, const plat::FileDialogRequest&) {
+    return std::optional<std::string>(single.parts[0].path.string());
+  });
+  v.SendMessage(plat::WM_COMMAND, IDC_OPEN);
+  plat::SetFileDialogHandler({});
+  EXPECT_FALSE(list.IsWindowVisible());
+  EXPECT_EQ(v.m_nPartCount, 1);
+}
