@@ -156,13 +156,26 @@ TEST(ArdenyOnAnXServer, PlaysABackupFromTheCommandLineToItsEndAndLeavesThroughEx
   EXPECT_TRUE(answered) << "no question before the second part";
   ASSERT_TRUE(atEnd) << "the playback did not reach the end of the last part";
 
-  // The four channels of the 2 x 2 grid show their pictures.
+  // The four channels of the 2 x 2 grid show their last pictures (drawn by
+  // the playback a moment after the buttons may have changed), looked at
+  // towards the outer corners, clear of the file list over the middle.
   const Rect area = program.RectOf("MAIN POS", "POS_OVERLAY_TERM");
-  for (int ch = 0; ch < 4; ++ch) {
-    const Point centre{origin->x + area.left + (ch % 2) * 360 + 180, origin->y + area.top + (ch / 2) * 240 + 120};
-    EXPECT_TRUE(Near(screen->GetPixel(centre.x, centre.y), linktest::kChannelColours[std::size_t(ch)]))
-        << "channel " << ch << " at " << centre.x << "," << centre.y;
+  auto centre = [&](int ch) {
+    return Point{origin->x + area.left + (ch % 2) * 360 + 280, origin->y + area.top + (ch / 2) * 240 + 170};
+  };
+  auto allShown = [&] {
+    for (int ch = 0; ch < 4; ++ch)
+      if (!Near(screen->GetPixel(centre(ch).x, centre(ch).y), linktest::kChannelColours[std::size_t(ch)])) return false;
+    return true;
+  };
+  for (auto end = Clock::now() + std::chrono::seconds(10); !allShown() && Clock::now() < end;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    if (auto next = x.Screen()) screen = std::move(next);
   }
+  for (int ch = 0; ch < 4; ++ch)
+    EXPECT_TRUE(Near(screen->GetPixel(centre(ch).x, centre(ch).y), linktest::kChannelColours[std::size_t(ch)]))
+        << "channel " << ch << " at " << centre(ch).x << "," << centre(ch).y << ": " << std::hex
+        << screen->GetPixel(centre(ch).x, centre(ch).y);
 
   // Exit: the program ends by itself and has written the grid it showed.
   const Rect exitAt = program.RectOf("MAIN POS", "POS_EXIT");
