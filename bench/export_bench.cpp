@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/pictures.h"
+#include "platform/core/app.h"
 #include "platform/gfx/dc.h"
 #include "player/avi_export.h"
 
@@ -97,6 +98,8 @@ BENCHMARK(BM_EncodeScaledFrameTurbo)->Unit(benchmark::kMillisecond)->ComputeStat
 
 int main(int argc, char** argv) {
   bench::StartBenchmarkProcess();
+  // The stamp's text needs the toolkit's fonts.
+  plat::Application app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

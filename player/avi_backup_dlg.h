@@ -3,7 +3,6 @@
 // view its commands; while an export runs its lists are disabled.
 #pragma once
 #include <filesystem>
-#include <functional>
 
 #include "kit/skin_button.h"
 #include "platform/ui/controls.h"

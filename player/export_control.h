@@ -9,10 +9,6 @@
 
 #include "player/avi_export.h"
 
-namespace plat {
-class Window;
-}
-
 namespace player {
 
 enum class AviExportCommand : int { kStart = 100, kStop = 200, kChannelChanged = 400 };

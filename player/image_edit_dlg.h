@@ -3,6 +3,7 @@
 // in the Backup folder beside the program and printed on one page with its
 // times. A caption-less skinned window shown in place of the main window.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
