@@ -169,7 +169,7 @@ bool AviExport::WriteAviFrame(const ExportSource& source) {
   frame.header.biSizeImage = std::uint32_t(jpeg.size());
   frame.data = jpeg.data();
   frame.dataSize = std::uint32_t(jpeg.size());
-  frame.keyFrame = 0;
+  frame.keyFrame = 1;  // every Motion-JPEG frame stands alone: players seek on key frames
   if (!writer_.WriteVideoFrame(frame)) return false;
   if (!haveFrame_) record_->start = source.time;
   record_->end = source.time;

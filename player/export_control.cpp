@@ -6,15 +6,6 @@
 
 namespace player {
 
-namespace {
-// Characters of a UTF-8 path, not its bytes.
-std::size_t Characters(const std::string& s) {
-  std::size_t n = 0;
-  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
-  return n;
-}
-}  // namespace
-
 std::vector<SkinSwitch> ExportButtonSkins(bool exporting, int channel, int channelCount) {
   std::vector<SkinSwitch> out;
   for (int id = kChannelButtonFirst; id <= kChannelButtonLast; ++id) out.push_back({id, !exporting});
@@ -52,10 +43,8 @@ bool ExportController::StartExport() {
   const std::filesystem::path wanted = FirstAviPath(view_.ProgramFolder(), s.channel);
   view_.SetBackupButtonState(3);
   // The name is taken by creating the file, so no other file is overwritten.
-  std::optional<std::filesystem::path> path;
-  if (Characters(wanted.string()) < kMaxAviPathChars) path = CreateUniqueFile(wanted, "(%02d)", {".log"});
-  if (!path || Characters(path->string()) >= kMaxAviPathChars) {
-    if (path) std::filesystem::remove(*path);
+  const std::optional<std::filesystem::path> path = CreateUniqueFile(wanted, "(%02d)", {".log"});
+  if (!path) {
     view_.ShowError(kCreateAviError);
     view_.ClosePanel();
     return false;

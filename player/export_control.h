@@ -13,10 +13,8 @@ namespace player {
 
 enum class AviExportCommand : int { kStart = 100, kStop = 200, kChannelChanged = 400 };
 
-// Shown when the export file cannot be made, also when its path is too long.
+// Shown when the export file cannot be made.
 inline constexpr const char* kCreateAviError = "ERROR : CreateAVIFile.";
-// Paths of this many characters or more are refused.
-constexpr std::size_t kMaxAviPathChars = 64;
 
 // Control ids of the buttons an export switches.
 constexpr int kDivisionButtonFirst = 1003, kDivisionButtonLast = 1006;

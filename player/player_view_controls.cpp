@@ -201,6 +201,8 @@ void CRQZPlayerView::OnLButtonDown() {
 }
 
 void CRQZPlayerView::OnPlayControl(int id) {
+  // Pause ends a running export as a pause from the engine does.
+  if (id == IDC_NG_PAUSE && IsExportRunning()) StopExport();
   EnablePlayButtons(true);
   m_controls.change = 1;
   if (IsGroupFile()) {

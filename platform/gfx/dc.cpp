@@ -335,11 +335,13 @@ QFont ToQFont(const Font& f) {
 }
 
 bool DescribeDib(const void* bits, std::size_t bytes, const BitmapInfoHeader& hd, DibRows& rows) {
-  if (!bits || hd.biWidth <= 0 || hd.biHeight == 0 || (hd.biBitCount != 24 && hd.biBitCount != 32)) return false;
+  if (!bits || hd.biWidth <= 0 || hd.biHeight == 0 || hd.biHeight == INT32_MIN ||
+      (hd.biBitCount != 24 && hd.biBitCount != 32))
+    return false;
   if (hd.biCompression != BI_RGB && !(hd.biCompression == BI_BITFIELDS && hd.biBitCount == 32)) return false;
   const int H = hd.biHeight < 0 ? -hd.biHeight : hd.biHeight;
   const std::size_t stride = DibStride(hd.biWidth, hd.biBitCount);
-  if (stride * std::size_t(H) > bytes) return false;
+  if (stride > bytes / std::size_t(H)) return false;  // no product to overflow
   rows = {static_cast<const std::uint8_t*>(bits), stride, H, hd.biHeight > 0, hd.biBitCount / 8};
   return true;
 }

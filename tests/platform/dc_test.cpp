@@ -72,6 +72,9 @@ TEST(DrawPixels, StretchDoublesAndRefusesABufferTooSmall) {
   EXPECT_EQ(target.GetPixel(5, 3), RGB(128, 128, 128));
   EXPECT_FALSE(dc.StretchDIBits(0, 0, 3, 3, 0, 0, 3, 3, bits.data(), bits.size(), Header(3, 3, 24)));
   EXPECT_FALSE(dc.StretchDIBits(0, 0, 3, 2, 0, 0, 3, 2, bits.data(), bits.size(), Header(3, 2, 16)));
+  // Heights whose size cannot be formed are refused, not wrapped.
+  EXPECT_FALSE(dc.StretchDIBits(0, 0, 3, 2, 0, 0, 3, 2, bits.data(), bits.size(), Header(3, INT32_MIN, 24)));
+  EXPECT_FALSE(dc.StretchDIBits(0, 0, 3, 2, 0, 0, 3, 2, bits.data(), bits.size(), Header(1 << 29, INT32_MAX, 32)));
 }
 
 TEST(DrawRaster, OperationsCombineSourceAndDestination) {

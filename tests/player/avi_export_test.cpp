@@ -218,7 +218,7 @@ TEST_F(AviExportTest, AWholeExportIsOneMotionJpegStreamAndItsLog) {
             "codec_name=mjpeg\ncodec_tag_string=MJPG\nwidth=360\nheight=240\nr_frame_rate=15/1\nnb_read_frames=" +
                 std::to_string(written) + "\n");
   EXPECT_EQ(RunTool("ffprobe -v error -show_entries stream=codec_type -of csv=p=0 " + Quote(avi_)), "video\n");
-  // No frame carries the key-frame flag (0x10) in the index: entries of
+  // Every frame carries the key-frame flag (0x10) in the index: entries of
   // four words (chunk id, flags, offset, size) after "idx1" and its size.
   const std::vector<std::uint8_t> file = mediatest::ReadFile(avi_);
   const std::string bytes(file.begin(), file.end());
@@ -229,7 +229,7 @@ TEST_F(AviExportTest, AWholeExportIsOneMotionJpegStreamAndItsLog) {
   ASSERT_EQ(size, 16u * std::uint32_t(written));
   for (int i = 0; i < written; ++i) {
     EXPECT_EQ(r.U32(), plat::FourCC("00dc")) << i;
-    EXPECT_EQ(r.U32() & 0x10u, 0u) << i;
+    EXPECT_EQ(r.U32() & 0x10u, 0x10u) << i;
     r.Skip(8);
   }
   EXPECT_TRUE(r.Ok());

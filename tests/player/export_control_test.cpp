@@ -132,13 +132,15 @@ TEST_F(ExportControlTest, AFileThatCannotBeMadeShowsAnErrorAndStaysIdle) {
   for (const int id : {kChannelButtonFirst, kDivisionButtonFirst, kNextPageButton}) EXPECT_TRUE(view_.skins[id]) << id;
 }
 
-TEST_F(ExportControlTest, APathOfSixtyFourCharactersIsRefused) {
-  const fs::path deep = dir_ / std::string(64, 'd');
+// Whole paths: a deep program folder exports as any other.
+TEST_F(ExportControlTest, APathOfAnyLengthExports) {
+  const fs::path deep = dir_ / std::string(120, 'd') / std::string(120, 'e');
   fs::create_directories(deep / "avi");
   view_.folder = deep;
-  EXPECT_FALSE(control_.OnAviExport(AviExportCommand::kStart));
-  EXPECT_EQ(view_.calls, (std::vector<std::string>{"backup button 3", "error ERROR : CreateAVIFile.", "close panel"}));
-  EXPECT_TRUE(fs::is_empty(deep / "avi"));
+  ASSERT_TRUE(control_.OnAviExport(AviExportCommand::kStart));
+  EXPECT_EQ(control_.Export().Path(), deep / "avi" / "03_Capture.avi");
+  control_.OnAviExport(AviExportCommand::kStop);
+  EXPECT_TRUE(fs::exists(deep / "avi" / "03_Capture.log"));
 }
 
 TEST_F(ExportControlTest, AChannelChangeSelectsTheChannelOnlyForGroupBackups) {

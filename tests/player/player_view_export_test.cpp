@@ -120,3 +120,13 @@ TEST_F(ViewExport, EditWithoutABackupSaysSoAndKeepsTheMainWindow) {
 }
 
 }  // namespace
+
+namespace {
+TEST_F(ViewExport, ThePauseButtonStopsTheExportWithItsLog) {
+  StartExport();
+  Command(*p.view, IDC_NG_PAUSE);
+  plat::testing::PumpUntilIdle();
+  EXPECT_TRUE(Panel()->IsIdle());
+  EXPECT_NE(Log().find("CHANNEL      : 02 \r\n"), std::string::npos) << Log();
+}
+}  // namespace
