@@ -1,5 +1,6 @@
 #include "player/setting_dlg.h"
 
+#include "platform/ui/colour_dialog.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/folder_browser.h"
 
@@ -34,7 +35,7 @@ plat::DialogTemplate SettingTemplate() {
 
 }  // namespace
 
-CSettingDlg::CSettingDlg(ColorChooser chooser) : plat::Dialog(SettingTemplate()), chooser_(std::move(chooser)) {}
+CSettingDlg::CSettingDlg() : plat::Dialog(SettingTemplate()) {}
 
 bool CSettingDlg::OnInitDialog() {
   OnCommand(kSettingOk, [this](unsigned) { OnOK(); });
@@ -53,8 +54,7 @@ void CSettingDlg::OnBrowsePath() {
 }
 
 void CSettingDlg::OnChooseColor() {
-  if (!chooser_) return;
-  if (const auto c = chooser_(this, plat::RGB(255, 0, 0))) color_ = *c;
+  if (const auto c = plat::ChooseColor(this, plat::RGB(255, 0, 0))) color_ = *c;
 }
 
 void CSettingDlg::OnDisplayOsd() {

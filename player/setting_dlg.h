@@ -1,8 +1,6 @@
 // The player's setting dialog: a save path and on-screen-display options.
 // Nothing in the player opens it or reads its values yet.
 #pragma once
-#include <functional>
-#include <optional>
 #include <string>
 
 #include "platform/core/types.h"
@@ -15,12 +13,7 @@ constexpr int kSettingColor = 1068, kSettingColorField = 1070, kSettingOk = 1036
 
 class CSettingDlg : public plat::Dialog {
  public:
-  // The colour dialog, full open with `initial` chosen: the chosen colour,
-  // or nothing when cancelled. The layer has no colour dialog of its own yet,
-  // so the program hands one in.
-  using ColorChooser = std::function<std::optional<plat::COLORREF>(plat::Window* owner, plat::COLORREF initial)>;
-
-  explicit CSettingDlg(ColorChooser chooser = {});
+  CSettingDlg();
   bool OnInitDialog() override;
 
   void OnBrowsePath();
@@ -32,7 +25,6 @@ class CSettingDlg : public plat::Dialog {
   plat::COLORREF OsdColor() const { return color_; }
 
  private:
-  ColorChooser chooser_;
   bool osd_ = false;
   std::string savePath_;
   plat::COLORREF color_ = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/testing/testing.h"
+#include "platform/ui/colour_dialog.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/folder_browser.h"
 
@@ -15,11 +16,18 @@ namespace pt = plat::testing;
 class SettingTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    plat::SetColorDialogHandler([this](plat::Window*, plat::COLORREF initial) -> std::optional<plat::COLORREF> {
+      initials_.push_back(initial);
+      return plat::RGB(1, 2, 3);
+    });
     ASSERT_TRUE(dlg_.CreateFromTemplate(nullptr, false));
     dlg_.ShowWindow(plat::SW_SHOW);
     pt::PumpUntilIdle();
   }
-  void TearDown() override { plat::SetFolderBrowserHandler({}); }
+  void TearDown() override {
+    plat::SetFolderBrowserHandler({});
+    plat::SetColorDialogHandler({});
+  }
   void Click(int id) {
     plat::Window* b = dlg_.Item(id);
     ASSERT_TRUE(b);
@@ -29,10 +37,7 @@ class SettingTest : public ::testing::Test {
     pt::PumpUntilIdle();
   }
   std::vector<plat::COLORREF> initials_;
-  CSettingDlg dlg_{[this](plat::Window*, plat::COLORREF initial) -> std::optional<plat::COLORREF> {
-    initials_.push_back(initial);
-    return plat::RGB(1, 2, 3);
-  }};
+  CSettingDlg dlg_;
 };
 
 TEST_F(SettingTest, HasItsCaptionAndControls) {
@@ -71,7 +76,8 @@ TEST_F(SettingTest, OkAndCancelEndTheDialog) {
   ASSERT_TRUE(other.CreateFromTemplate(nullptr, false));
   other.SendMessage(plat::WM_COMMAND, plat::MAKEWPARAM(kSettingCancel, plat::BN_CLICKED));
   EXPECT_TRUE(other.IsEnded());
-  other.OnChooseColor();  // no colour dialog handed in: nothing changes
+  plat::SetColorDialogHandler([](plat::Window*, plat::COLORREF) { return std::optional<plat::COLORREF>(); });
+  other.OnChooseColor();  // cancelled: the colour stays
   EXPECT_EQ(other.OsdColor(), 0u);
 }
 
