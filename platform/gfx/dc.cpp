@@ -116,11 +116,13 @@ void ScaleRows(Bitmap& target, const Rect& d, const Rect& dest, const Rect& s, c
   }
   const std::size_t n = cols.size();
 #if defined(__SSE2__)
-  // 32-bit rows blend along the row two source pixels at a time: a column
-  // at the right edge (a == b) becomes the pair (a - 1, a) at full weight of
-  // the second, which is the same pixel.
+  // Rows blend along the row two 32-bit source pixels at a time (24-bit rows
+  // are widened first): a column at the right edge (a == b) becomes the pair
+  // (a - 1, a) at full weight of the second, which is the same pixel.
   std::vector<std::array<std::int16_t, 8>> weights;
-  const bool pairs = BPP == 4 && smooth && sW >= 2;
+  const bool pairs = smooth && sW >= 2;
+  std::vector<std::uint32_t> wide;  // a 24-bit row widened, for source columns lo to hi
+  int lo = 0, hi = -1;
   if (pairs) {
     weights.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
@@ -128,6 +130,13 @@ void ScaleRows(Bitmap& target, const Rect& d, const Rect& dest, const Rect& s, c
       if (c.b == c.a) c = {c.a - 1, c.a, 256};
       const auto p = std::int16_t(256 - c.f), q = std::int16_t(c.f);
       weights[i] = {p, p, p, p, q, q, q, q};
+    }
+    if constexpr (BPP == 3) {
+      if (n) {
+        lo = cols[0].a, hi = cols[0].b;
+        for (const Tap& c : cols) lo = std::min(lo, c.a), hi = std::max(hi, c.b);
+        wide.resize(std::size_t(hi) + 1);
+      }
     }
   }
 #endif
@@ -144,9 +153,14 @@ void ScaleRows(Bitmap& target, const Rect& d, const Rect& dest, const Rect& s, c
     std::size_t i = 0;
 #if defined(__SSE2__)
     if (pairs) {
+      const std::uint8_t* px = r0;
+      if constexpr (BPP == 3) {
+        for (int x = lo; x <= hi; ++x) wide[std::size_t(x)] = DibPixel<3>(r0, x);
+        px = reinterpret_cast<const std::uint8_t*>(wide.data());
+      }
       const __m128i zero = _mm_setzero_si128();
       auto pair = [&](std::size_t j) {  // pixels a and a + 1 of column j, weighted, in 16-bit lanes
-        const __m128i two = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0 + std::size_t(cols[j].a) * 4));
+        const __m128i two = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(px + std::size_t(cols[j].a) * 4));
         return _mm_mullo_epi16(_mm_unpacklo_epi8(two, zero),
                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights[j].data())));
       };
