@@ -177,6 +177,11 @@ TEST_F(PlayerPlayback, SeveralPartsOpenTheFirstPlayingAndAPartRequestSwitches) {
   EXPECT_EQ(v.m_nCurPart, 2);
   EXPECT_EQ(std::filesystem::path(v.m_strPath), b.parts[2].path);
   EXPECT_TRUE(v.IsThreadRunning());
+  // The step to the start ends paused; a grid change that lands during the
+  // step can leave a tile black until the next paint, which draws the latest
+  // pictures of the paused part.
+  ASSERT_TRUE(plat::PumpMessagesUntil([&] { return v.m_controls.playState.load() == kPlayPause; }, 15000));
+  v.InvalidateRect(v.m_rcVideo, true);
   EXPECT_TRUE(TilesShowChannels(2));
 }
 
