@@ -28,14 +28,15 @@ void CRQZPlayerView::OnPaint() {
       const plat::Rect& r = m_rcTile[std::size_t(i)];
       DrawTileFrame(r.left, r.top, r.right, r.bottom, &dc);
     }
-  } else if (m_controls.playState.load() == kPlayPause || m_controls.waitFlag.load()) {
-    // The engine draws nothing meanwhile: the latest picture of every
-    // visible channel is drawn here.
+  } else {
+    // The latest picture of every visible channel, in every state: a paint
+    // that erased the area between two of the engine's pictures (a grid
+    // change during a step) leaves no tile black.
     const int start = m_controls.pageStart.load(), n = m_controls.layout.load();
     for (int ch = start; ch < start + n * n && ch < m_nChannelCount && ch < 16; ++ch) m_pPictures->DrawChannelTile(ch);
     DrawPendingTiles();
     DrawTileFrames(&dc);
-    SetStateLamp(3);
+    if (m_controls.playState.load() == kPlayPause || m_controls.waitFlag.load()) SetStateLamp(3);
   }
 }
 
