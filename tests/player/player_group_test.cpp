@@ -4,8 +4,6 @@
 // audio output without a sound server says so and stays missing.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "platform/testing/testing.h"
 #include "player/player_view.h"
 #include "tests/player/backup_writer_peer.h"
@@ -111,16 +109,21 @@ TEST_F(PlayerGroup, AChannelButtonShowsThatChannelAloneWithItsPage) {
   EXPECT_EQ(v.m_btnNextPage.IsSkinEnabled(), 0);
 }
 
-TEST_F(PlayerGroup, AnAudioOutputWithoutASoundServerIsReportedAndStaysMissing) {
-  GTEST_FLAG_SET(death_test_style, "fast");
-  const auto child = [&] {
-    setenv("PULSE_SERVER", "unix:/nonexistent/corvane/native", 1);
-    p.view->OpenAudioChannel(1);
-    const bool reported = boxes.Calls().size() == 1 && boxes.Calls()[0].text == "Audio initialize exception." &&
-                          boxes.Calls()[0].caption == "Error";
-    std::_Exit(reported && p.view->IsAudioMissing(1) && !p.view->IsAudioMissing(7) ? 0 : 1);
-  };
-  EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+// The server is pointed nowhere before the player starts, in this process:
+// a forked child of the running player (a dozen threads) could hang on a
+// lock some other thread held at the fork.
+class PlayerGroupWithoutSound : public PlayerGroup {
+ protected:
+  plat::testing::ScopedEnv noServer{"PULSE_SERVER", "unix:/nonexistent/corvane/native"};
+};
+
+TEST_F(PlayerGroupWithoutSound, AnAudioOutputIsReportedAndStaysMissing) {
+  p.view->OpenAudioChannel(1);
+  ASSERT_EQ(boxes.Calls().size(), 1u);
+  EXPECT_EQ(boxes.Calls()[0].text, "Audio initialize exception.");
+  EXPECT_EQ(boxes.Calls()[0].caption, "Error");
+  EXPECT_TRUE(p.view->IsAudioMissing(1));
+  EXPECT_FALSE(p.view->IsAudioMissing(7));
 }
 
 }  // namespace
