@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <array>
 #include <cstring>
+#include <optional>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -14,6 +15,7 @@
 #include "platform/core/window.h"
 #include "platform/core/window_qt.h"
 #include "platform/gfx/font_qt.h"
+#include "platform/gfx/row_blend.h"
 
 namespace plat {
 
@@ -58,26 +60,9 @@ inline std::uint32_t DibPixel(const std::uint8_t* row, int i) {
   }
 }
 
-// Blends two pixels, f/256 of the second.
-inline std::uint32_t Mix(std::uint32_t p, std::uint32_t q, std::uint32_t f) {
-  const std::uint32_t rb = (((p & 0xFF00FFu) * (256 - f) + (q & 0xFF00FFu) * f) >> 8) & 0xFF00FFu;
-  const std::uint32_t g = (((p & 0x00FF00u) * (256 - f) + (q & 0x00FF00u) * f) >> 8) & 0x00FF00u;
-  return rb | g;
-}
-
-struct Tap {
-  int a, b;
-  std::uint32_t f;
-};
-
-// Where destination pixel i of `size` samples a source of `sourceSize`: the
-// two neighbours and the weight of the second, centres mapped onto centres.
-inline Tap TapAt(int i, int size, int sourceSize) {
-  double u = (double(i) + 0.5) * sourceSize / size - 0.5;
-  u = std::clamp(u, 0.0, double(sourceSize - 1));
-  const int a = int(u);
-  return {a, std::min(a + 1, sourceSize - 1), std::uint32_t((u - a) * 256.0 + 0.5)};
-}
+using rows::Mix;
+using rows::Tap;
+using rows::TapAt;
 
 // Blends two rows of pixels into `out`, f/256 of the second, as Mix does
 // pixel by pixel; the result is opaque.
@@ -115,12 +100,17 @@ void ScaleRows(Bitmap& target, const Rect& d, const Rect& dest, const Rect& s, c
     cols[std::size_t(i)] = {s.left + t.a, s.left + (smooth ? t.b : t.a), t.f};
   }
   const std::size_t n = cols.size();
+  // 24-bit rows stretch eight pixels a step where the processor can.
+  std::optional<rows::Stretch24> stretch;
+  if constexpr (BPP == 3)
+    if (smooth) stretch.emplace(cols, rows.stride);
+  const bool stepped = stretch && stretch->Usable();
 #if defined(__SSE2__)
   // Rows blend along the row two 32-bit source pixels at a time (24-bit rows
   // are widened first): a column at the right edge (a == b) becomes the pair
   // (a - 1, a) at full weight of the second, which is the same pixel.
   std::vector<std::array<std::int16_t, 8>> weights;
-  const bool pairs = smooth && sW >= 2;
+  const bool pairs = smooth && sW >= 2 && !stepped;
   std::vector<std::uint32_t> wide;  // a 24-bit row widened, for source columns lo to hi
   int lo = 0, hi = -1;
   if (pairs) {
@@ -151,6 +141,10 @@ void ScaleRows(Bitmap& target, const Rect& d, const Rect& dest, const Rect& s, c
     const std::uint8_t* r0 = rows.Row(s.top + sourceRow);
     std::uint32_t* out = blended[k].data();
     std::size_t i = 0;
+    if (stepped) {
+      stretch->Run(r0, out);
+      i = n;
+    }
 #if defined(__SSE2__)
     if (pairs) {
       const std::uint8_t* px = r0;
@@ -183,6 +177,8 @@ void ScaleRows(Bitmap& target, const Rect& d, const Rect& dest, const Rect& s, c
     if (!smooth) {
       const std::uint8_t* r0 = rows.Row(s.top + r.a);
       for (std::size_t i = 0; i < n; ++i) out[i] = 0xFF000000u | DibPixel<BPP>(r0, cols[i].a);
+    } else if (r.f == 0 && stepped) {  // a row of its own, blended along straight into place
+      stretch->Run(rows.Row(s.top + r.a), out);
     } else if (r.f == 0) {  // a row of its own: only the blend along it
       const std::uint32_t* top = rowAlong(r.a, -1);
       for (std::size_t i = 0; i < n; ++i) out[i] = 0xFF000000u | top[i];

@@ -266,8 +266,8 @@ TEST(DrawPixels, StrongHalftoneShrinkAveragesTheCoveredArea) {
   }
 }
 
-// 32-bit pictures are scaled by vector code, 24-bit ones pixel by pixel:
-// the same picture in both forms must come out alike, at every kind of
+// 32-bit and 24-bit pictures are scaled by different vector code: the same
+// picture in both forms must come out alike, at every kind of
 // scale, with a source that starts inside the picture and at its edges.
 TEST(DrawPixels, HalftoneGivesTheSameTilesFrom24And32BitPictures) {
   struct Case {
@@ -275,7 +275,10 @@ TEST(DrawPixels, HalftoneGivesTheSameTilesFrom24And32BitPictures) {
   };
   const Case cases[] = {{352, 240, 0, 352, 511, 383}, {720, 240, 0, 720, 512, 384}, {720, 480, 0, 720, 360, 270},
                         {720, 576, 360, 360, 250, 140}, {33, 17, 1, 32, 37, 19},  {2, 2, 0, 2, 5, 3},
-                        {1, 5, 0, 1, 4, 9},             {9, 1, 0, 9, 7, 1},       {720, 576, 0, 720, 90, 70}};
+                        {1, 5, 0, 1, 4, 9},             {9, 1, 0, 9, 7, 1},       {720, 576, 0, 720, 90, 70},
+                        // Slight stretches, rows kept: a step's windows reach the row's end.
+                        {720, 480, 3, 717, 720, 480},   {101, 6, 5, 96, 99, 6},   {16, 3, 0, 16, 21, 3},
+                        {40, 9, 0, 40, 37, 9}};
   std::uint32_t seed = 12345;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " to " + std::to_string(c.dw) + "x" +

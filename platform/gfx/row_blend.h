@@ -1,0 +1,60 @@
+// Blends along pixel rows for the device context's smooth stretches: where a
+// destination pixel samples its source, and a stretch of 24-bit rows that
+// takes eight destination pixels a step on processors with AVX2.
+#pragma once
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace plat::rows {
+
+struct Tap {
+  int a, b;         // the two source pixels
+  std::uint32_t f;  // the weight of b, in 256ths
+};
+
+// Where destination pixel i of `size` samples a source of `sourceSize`: the
+// two neighbours and the weight of the second, centres mapped onto centres.
+inline Tap TapAt(int i, int size, int sourceSize) {
+  double u = (double(i) + 0.5) * sourceSize / size - 0.5;
+  u = std::clamp(u, 0.0, double(sourceSize - 1));
+  const int a = int(u);
+  return {a, std::min(a + 1, sourceSize - 1), std::uint32_t((u - a) * 256.0 + 0.5)};
+}
+
+// Blends two 0x00RRGGBB pixels, f/256 of the second.
+inline std::uint32_t Mix(std::uint32_t p, std::uint32_t q, std::uint32_t f) {
+  const std::uint32_t rb = (((p & 0xFF00FFu) * (256 - f) + (q & 0xFF00FFu) * f) >> 8) & 0xFF00FFu;
+  const std::uint32_t g = (((p & 0x00FF00u) * (256 - f) + (q & 0x00FF00u) * f) >> 8) & 0x00FF00u;
+  return rb | g;
+}
+
+// A smooth stretch along 24-bit rows (blue, green, red) into opaque 32-bit
+// pixels, made once for a set of taps and run on every row. Each step of
+// eight destination pixels reads two 16-byte windows of the row, which one
+// shuffle each spreads into the a and b pixels: the results are Mix's.
+class Stretch24 {
+ public:
+  // `rowBytes`: how many bytes of each row may be read.
+  Stretch24(const std::vector<Tap>& taps, std::size_t rowBytes);
+  // False without AVX2, or when a step's sources do not fit its windows
+  // (shrinks of more than about a third).
+  bool Usable() const { return usable_; }
+  // out[i] = opaque Mix of the row's pixels taps[i].a and taps[i].b; only
+  // when Usable().
+  void Run(const std::uint8_t* row, std::uint32_t* out) const;
+
+  struct Step {
+    std::uint8_t shuffleA[32], shuffleB[32];
+    std::int16_t weightA[2][16], weightB[2][16];  // unpacked low and high halves
+    std::uint32_t window[2];                      // byte offsets of pixels 0-3 and 4-7
+  };
+
+ private:
+  std::vector<Step> steps_;
+  std::vector<Tap> tail_;  // the last pixels, fewer than a step
+  bool usable_ = false;
+};
+
+}  // namespace plat::rows
