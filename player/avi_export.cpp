@@ -6,9 +6,11 @@
 
 #include "platform/gfx/dc.h"
 #include "platform/media/jpeg.h"
+#include "platform/media/jpeg_rows.h"
 #include "platform/media/riff_avi.h"
 #include "player/text_format.h"
 #include "viewer/common/avi_capture_steps.h"
+#include "viewer/common/text_stamp.h"
 
 namespace player {
 
@@ -16,26 +18,26 @@ namespace {
 
 std::string DateTimeText(const RecordTime& t) { return FormatTime("%04d/%02d/%02d %02d:%02d:%02d", t); }
 
-// Text with a one-pixel black outline: black at the four diagonal
-// neighbours, then white on top.
-void OutlinedText(plat::DeviceContext& dc, int x, int y, const std::string& text) {
-  dc.SetTextColor(plat::RGB(0, 0, 0));
-  for (const plat::Point d : {plat::Point{1, 1}, plat::Point{-1, 1}, plat::Point{1, -1}, plat::Point{-1, -1}})
-    dc.TextOut(x + d.x, y + d.y, text);
-  dc.SetTextColor(plat::RGB(255, 255, 255));
-  dc.TextOut(x, y, text);
+// The stamps of a frame: the channel number at the bottom left and the
+// record time at the bottom right, outlined.
+struct FrameStamps {
+  const viewer::TextStamp& channel;
+  const viewer::TextStamp& time;
+  int y, timeX;
+};
+
+FrameStamps StampsOf(int width, int height, int channelNumber, const RecordTime& time) {
+  const int textHeight = width > 360 ? 25 : 20;
+  // Asked for after the channel's: the last few stamps are kept, so the
+  // channel's stays good.
+  const viewer::TextStamp& channel = viewer::StampOf(FormatText("%02d", channelNumber), textHeight);
+  const viewer::TextStamp& t = viewer::StampOf(DateTimeText(time), textHeight);
+  return {channel, t, height - textHeight, width - int(t.text.size() - 1) * t.firstCharWidth};
 }
 
-void StampDateTime(plat::DeviceContext& dc, int width, int height, int channelNumber, const RecordTime& time) {
-  const int textHeight = width > 360 ? 25 : 20;
-  dc.SelectFont({.face = "Arial", .height = textHeight, .weight = plat::FW_BOLD});
-  dc.SetBkMode(plat::TRANSPARENT);
-  const int y = height - textHeight;
-  OutlinedText(dc, 20, y, FormatText("%02d", channelNumber));
-  const std::string stamp = DateTimeText(time);
-  const int cw = dc.GetTextExtent(stamp.substr(0, 1)).cx;
-  OutlinedText(dc, width - int(stamp.size() - 1) * cw, y, stamp);
-}
+// Frames are made and coded a band of rows at a time, so each band is coded
+// while it is still in the cache.
+constexpr int kBandRows = 32;
 
 }  // namespace
 
@@ -61,46 +63,47 @@ PictureRect ExportCrop(PictureRect c, int width, int rows) {
   return r;
 }
 
-std::vector<std::uint8_t> EncodeExportFrame(const ExportSource& s, int width, int height, int channelNumber) {
-  if (width <= 0 || height <= 0 || width > plat::kJpegMaxSide || height > plat::kJpegMaxSide) return {};
-  if (s.width <= 0 || s.width > plat::kJpegMaxSide) return {};
+std::size_t EncodeExportFrame(const ExportSource& s, int width, int height, int channelNumber,
+                              std::span<std::uint8_t> jpeg) {
+  if (width <= 0 || height <= 0 || width > plat::kJpegMaxSide || height > plat::kJpegMaxSide) return 0;
+  if (s.width <= 0 || s.width > plat::kJpegMaxSide) return 0;
   const std::size_t stride = plat::DibStride(s.width, 24);
   const std::size_t rows = s.pixels.size() / stride;
-  if (rows == 0 || rows > std::size_t(INT_MAX)) return {};
+  if (rows == 0 || rows > std::size_t(INT_MAX)) return 0;
   const PictureRect c = ExportCrop(s.crop, s.width, int(rows));
-  if (c.width <= 0 || c.height <= 0) return {};
+  if (c.width <= 0 || c.height <= 0) return 0;
   plat::BitmapInfoHeader hd;
   hd.biWidth = s.width;
   hd.biHeight = s.bottomUp ? int(rows) : -int(rows);
   hd.biBitCount = 24;
-  plat::Bitmap frame(width, height);
-  {
-    plat::DeviceContext dc(frame);
-    dc.SetStretchBltMode(plat::HALFTONE);
-    // The crop's rows count in stored order, as the picture's own y does.
-    if (!dc.StretchDIBits(0, 0, width, height, c.x, c.y, c.width, c.height, s.pixels.data(), rows * stride, hd))
-      return {};
-    StampDateTime(dc, width, height, channelNumber, s.time);
+  // Each engine thread keeps its band and coder.
+  thread_local plat::Bitmap band;
+  thread_local plat::JpegRowWriter writer;
+  if (band.Width() != width || band.Height() != kBandRows) band.Create(width, kBandRows);
+  if (!writer.Start(width, height, kExportJpegQuality, plat::JpegSubsampling::S411, jpeg)) return 0;
+  const FrameStamps stamps = StampsOf(width, height, channelNumber, s.time);
+  for (int top = 0; top < height; top += kBandRows) {
+    const int n = std::min(kBandRows, height - top);
+    {
+      plat::DeviceContext dc(band);
+      dc.SetStretchBltMode(plat::HALFTONE);
+      // The crop's rows count in stored order, as the picture's own y does.
+      if (!dc.StretchDIBits(0, -top, width, height, c.x, c.y, c.width, c.height, s.pixels.data(), rows * stride, hd))
+        return 0;
+    }
+    viewer::StampTarget target = viewer::TargetOf(band);
+    target.height = n;
+    target.firstRow = top;
+    viewer::BlendStamp(target, stamps.channel, 20, stamps.y);
+    viewer::BlendStamp(target, stamps.time, stamps.timeX, stamps.y);
+    if (!writer.WriteRows(reinterpret_cast<const std::uint8_t*>(band.Bits()), band.Stride(), n)) return 0;
   }
+  return writer.Finish();
+}
+
+std::vector<std::uint8_t> EncodeExportFrame(const ExportSource& s, int width, int height, int channelNumber) {
   std::vector<std::uint8_t> jpeg(kExportJpegBytes);
-  plat::JpegProps props;
-  if (plat::JpegInit(&props) != plat::JPEG_OK) return {};
-  props.source = reinterpret_cast<const std::uint8_t*>(frame.Bits());
-  props.width = width;
-  props.height = height;  // the bitmap's rows run top-down
-  props.channels = 4;
-  props.order = plat::PixelOrder::Bgra;
-  props.jpegOut = jpeg.data();
-  props.jpegSize = jpeg.size();
-  props.jpegWidth = width;
-  props.jpegHeight = height;
-  props.jpegChannels = 3;
-  props.jpegColor = plat::JpegColor::YCbCr;
-  props.subsampling = plat::JpegSubsampling::S411;
-  props.quality = kExportJpegQuality;
-  const bool ok = plat::JpegWrite(&props, plat::JpegOp::WriteBuffer) == plat::JPEG_OK;
-  jpeg.resize(ok ? props.jpegSize : 0);
-  plat::JpegFree(&props);
+  jpeg.resize(EncodeExportFrame(s, width, height, channelNumber, jpeg));
   return jpeg;
 }
 
@@ -157,8 +160,9 @@ bool AviExport::WriteAviFrame(const ExportSource& source) {
     generation = generation_;
   }
   // The slow part runs outside the lock, so a stop never waits for it.
-  const std::vector<std::uint8_t> jpeg = EncodeExportFrame(source, snapshot.width, snapshot.height, source.channel + 1);
-  if (jpeg.empty()) return false;
+  thread_local std::vector<std::uint8_t> jpeg(kExportJpegBytes);
+  const std::size_t bytes = EncodeExportFrame(source, snapshot.width, snapshot.height, source.channel + 1, jpeg);
+  if (bytes == 0) return false;
   std::lock_guard lock(lock_);
   if (!record_ || generation != generation_) return false;
   kit::AviVideoFrame frame;
@@ -166,9 +170,9 @@ bool AviExport::WriteAviFrame(const ExportSource& source) {
   frame.header.biHeight = snapshot.height;
   frame.header.biBitCount = 24;
   frame.header.biCompression = plat::FourCC("MJPG");
-  frame.header.biSizeImage = std::uint32_t(jpeg.size());
+  frame.header.biSizeImage = std::uint32_t(bytes);
   frame.data = jpeg.data();
-  frame.dataSize = std::uint32_t(jpeg.size());
+  frame.dataSize = std::uint32_t(bytes);
   frame.keyFrame = 1;  // every Motion-JPEG frame stands alone: players seek on key frames
   if (!writer_.WriteVideoFrame(frame)) return false;
   if (!haveFrame_) record_->start = source.time;

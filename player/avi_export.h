@@ -64,6 +64,9 @@ PictureRect ExportCrop(PictureRect crop, int width, int rows);
 // (1-based `channelNumber`) at the bottom left and the record time at the
 // bottom right, and encodes it; the JPEG bytes, or empty when nothing could
 // be encoded (a zero size, a bad source, a picture over the buffer).
+// The first form encodes into `jpeg` and gives the bytes used, 0 for none.
+std::size_t EncodeExportFrame(const ExportSource& source, int width, int height, int channelNumber,
+                              std::span<std::uint8_t> jpeg);
 std::vector<std::uint8_t> EncodeExportFrame(const ExportSource& source, int width, int height, int channelNumber);
 
 class AviExport {

@@ -89,49 +89,85 @@ void MixRows(const std::uint32_t* p, const std::uint32_t* q, std::uint32_t f, st
 // Scales the source rectangle `s` of a DIB onto `dest`, writing only `d`.
 // Smooth scaling blends along each source row first, once per row however
 // many destination rows use it, then between the two rows.
+// How each destination column samples its source row, made once for a
+// stretch and kept for the next call with the same columns: a picture drawn
+// a band at a time asks for the same columns band after band.
+struct ColumnPlan {
+  std::array<std::int64_t, 8> key{};
+  std::vector<Tap> cols;
+  std::optional<rows::Stretch24> stretch;  // 24-bit rows eight pixels a step, where the processor can
+  bool stepped = false;
+#if defined(__SSE2__)
+  // Otherwise rows blend along the row two 32-bit source pixels at a time
+  // (24-bit rows are widened first): a column at the right edge (a == b)
+  // becomes the pair (a - 1, a) at full weight of the second, the same pixel.
+  bool pairs = false;
+  std::vector<std::array<std::int16_t, 8>> weights;
+  int lo = 0, hi = -1;  // the source columns a widened row needs
+#endif
+};
+
 template <int BPP>
-void ScaleRows(Bitmap& target, const Rect& d, const Rect& dest, const Rect& s, const DibRows& rows, bool smooth) {
-  const int sW = s.Width(), sH = s.Height();
-  std::vector<Tap> cols(std::size_t(d.Width()));
+const ColumnPlan& PlanColumns(const Rect& d, const Rect& dest, const Rect& s, std::size_t stride, bool smooth) {
+  thread_local ColumnPlan plan;
+  const std::array<std::int64_t, 8> key{d.left,   d.right,      dest.left,          dest.Width(),
+                                        s.left,   s.Width(),    std::int64_t(stride), smooth};
+  if (!plan.cols.empty() && plan.key == key) return plan;
+  plan = ColumnPlan{};
+  plan.key = key;
+  const int sW = s.Width();
+  std::vector<Tap>& cols = plan.cols;
+  cols.resize(std::size_t(d.Width()));
   for (int i = 0; i < d.Width(); ++i) {
     const int at = d.left + i - dest.left;
     Tap t = smooth ? TapAt(at, dest.Width(), sW)
                    : Tap{int((std::int64_t(at) * sW) / dest.Width()), 0, 0};
     cols[std::size_t(i)] = {s.left + t.a, s.left + (smooth ? t.b : t.a), t.f};
   }
-  const std::size_t n = cols.size();
-  // 24-bit rows stretch eight pixels a step where the processor can.
-  std::optional<rows::Stretch24> stretch;
   if constexpr (BPP == 3)
-    if (smooth) stretch.emplace(cols, rows.stride);
-  const bool stepped = stretch && stretch->Usable();
+    if (smooth) plan.stretch.emplace(cols, stride);
+  plan.stepped = plan.stretch && plan.stretch->Usable();
 #if defined(__SSE2__)
-  // Rows blend along the row two 32-bit source pixels at a time (24-bit rows
-  // are widened first): a column at the right edge (a == b) becomes the pair
-  // (a - 1, a) at full weight of the second, which is the same pixel.
-  std::vector<std::array<std::int16_t, 8>> weights;
-  const bool pairs = smooth && sW >= 2 && !stepped;
-  std::vector<std::uint32_t> wide;  // a 24-bit row widened, for source columns lo to hi
-  int lo = 0, hi = -1;
-  if (pairs) {
-    weights.resize(n);
-    for (std::size_t i = 0; i < n; ++i) {
+  plan.pairs = smooth && sW >= 2 && !plan.stepped;
+  if (plan.pairs) {
+    plan.weights.resize(cols.size());
+    for (std::size_t i = 0; i < cols.size(); ++i) {
       Tap& c = cols[i];
       if (c.b == c.a) c = {c.a - 1, c.a, 256};
       const auto p = std::int16_t(256 - c.f), q = std::int16_t(c.f);
-      weights[i] = {p, p, p, p, q, q, q, q};
+      plan.weights[i] = {p, p, p, p, q, q, q, q};
     }
-    if constexpr (BPP == 3) {
-      if (n) {
-        lo = cols[0].a, hi = cols[0].b;
-        for (const Tap& c : cols) lo = std::min(lo, c.a), hi = std::max(hi, c.b);
-        wide.resize(std::size_t(hi) + 1);
-      }
+    if (BPP == 3 && !cols.empty()) {
+      plan.lo = cols[0].a, plan.hi = cols[0].b;
+      for (const Tap& c : cols) plan.lo = std::min(plan.lo, c.a), plan.hi = std::max(plan.hi, c.b);
     }
   }
 #endif
+  return plan;
+}
+
+// Scales the source rectangle `s` of a DIB onto `dest`, writing only `d`.
+// Smooth scaling blends along each source row first, once per row however
+// many destination rows use it, then between the two rows.
+template <int BPP>
+void ScaleRows(Bitmap& target, const Rect& d, const Rect& dest, const Rect& s, const DibRows& rows, bool smooth) {
+  const int sH = s.Height();
+  const ColumnPlan& plan = PlanColumns<BPP>(d, dest, s, rows.stride, smooth);
+  const std::vector<Tap>& cols = plan.cols;
+  const std::size_t n = cols.size();
+  const bool stepped = plan.stepped;
+  const rows::Stretch24* stretch = stepped ? &*plan.stretch : nullptr;
+#if defined(__SSE2__)
+  const bool pairs = plan.pairs;
+  const auto& weights = plan.weights;
+  const int lo = plan.lo, hi = plan.hi;
+  thread_local std::vector<std::uint32_t> wide;  // a 24-bit row widened, for source columns lo to hi
+  if (BPP == 3 && pairs && wide.size() < std::size_t(hi) + 1) wide.resize(std::size_t(hi) + 1);
+#endif
   // Two source rows blended along the row, and which rows they are.
-  std::vector<std::uint32_t> blended[2] = {std::vector<std::uint32_t>(n), std::vector<std::uint32_t>(n)};
+  thread_local std::vector<std::uint32_t> blended[2];
+  for (auto& b : blended)
+    if (b.size() < n) b.resize(n);
   int held[2] = {-1, -1};
   // The row blended along, made unless held; `keep` is not replaced.
   auto rowAlong = [&](int sourceRow, int keep) -> const std::uint32_t* {
@@ -488,9 +524,11 @@ bool DeviceContext::StretchDIBits(int x, int y, int w, int h, int sx, int sy, in
   const int bpp = rows.bpp;
   // Map a clipped source back onto the destination.
   Rect want = Rect::XYWH(sx, bottomUp ? H - sy - sh : sy, sw, sh);
-  double fx = double(w) / sw, fy = double(h) / sh;
-  int dx = x + int((s.left - want.left) * fx), dy = y + int((s.top - want.top) * fy);
-  int dw = int(s.Width() * fx), dh = int(s.Height() * fy);
+  // In whole numbers: a product in floating point can fall a hair short and
+  // lose the last column or row.
+  const auto map = [](int v, int to, int from) { return int(std::int64_t(v) * to / from); };
+  const int dx = x + map(s.left - want.left, w, sw), dy = y + map(s.top - want.top, h, sh);
+  const int dw = map(s.Width(), w, sw), dh = map(s.Height(), h, sh);
   // Copies that do not shrink by more than half are scaled straight from the
   // caller's rows: live pictures take this road every frame.
   if (rop == SRCCOPY && dw > 0 && dh > 0 && 2 * dw >= s.Width() && 2 * dh >= s.Height())

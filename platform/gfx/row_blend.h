@@ -32,8 +32,9 @@ inline std::uint32_t Mix(std::uint32_t p, std::uint32_t q, std::uint32_t f) {
 
 // A smooth stretch along 24-bit rows (blue, green, red) into opaque 32-bit
 // pixels, made once for a set of taps and run on every row. Each step of
-// eight destination pixels reads two 16-byte windows of the row, which one
-// shuffle each spreads into the a and b pixels: the results are Mix's.
+// eight destination pixels reads two 16-byte windows of the row; a shuffle
+// pairs each channel's a and b bytes, and one multiply-add weighs the pair:
+// the results are Mix's.
 class Stretch24 {
  public:
   // `rowBytes`: how many bytes of each row may be read.
@@ -45,14 +46,20 @@ class Stretch24 {
   // when Usable().
   void Run(const std::uint8_t* row, std::uint32_t* out) const;
 
-  struct Step {
-    std::uint8_t shuffleA[32], shuffleB[32];
-    std::int16_t weightA[2][16], weightB[2][16];  // unpacked low and high halves
-    std::uint32_t window[2];                      // byte offsets of pixels 0-3 and 4-7
+  // Pixels 0-3 come from the first window, 4-7 from the second. Half 0
+  // holds pixels 0, 1 and 4, 5, half 1 pixels 2, 3 and 6, 7: per channel a
+  // pair of bytes (a, b) and their weights (256 - f, f), which always sum
+  // to 256 and each fit a byte.
+  struct alignas(64) Step {  // two cache lines: no load splits one
+    std::uint8_t shuffle[2][32], weights[2][32];
+  };
+  struct Windows {
+    std::uint32_t at[2];  // byte offsets into the row
   };
 
  private:
   std::vector<Step> steps_;
+  std::vector<Windows> windows_;
   std::vector<Tap> tail_;  // the last pixels, fewer than a step
   bool usable_ = false;
 };

@@ -265,7 +265,7 @@ bool AviFile::BeginSegment() {
   riffStart_ = end_;
   moviStart_ = end_ + 12;
   end_ += o.b.size();
-  entries_.clear();
+  ClearEntries();
   ++segments_;
   return true;
 }
@@ -281,10 +281,15 @@ bool AviFile::Start() {
   riffStart_ = 0;
   moviStart_ = header.size() - 12;
   end_ = header.size();
-  entries_.clear();
+  ClearEntries();
   segments_ = 1;
   started_ = true;
   return true;
+}
+
+void AviFile::ClearEntries() {
+  entries_.clear();
+  for (Stream& s : streams_) s.partEntries = 0;
 }
 
 // Bytes the current part still needs to be closed, with extraEntries more
@@ -292,8 +297,7 @@ bool AviFile::Start() {
 std::uint64_t AviFile::CloseOverhead(std::size_t extraEntries, int extraStream) const {
   std::uint64_t bytes = 0;
   for (std::size_t i = 0; i < streams_.size(); ++i) {
-    std::size_t n = extraStream == int(i) ? extraEntries : 0;
-    for (const Entry& e : entries_) n += e.stream == int(i);
+    const std::size_t n = streams_[i].partEntries + (extraStream == int(i) ? extraEntries : 0);
     if (n) bytes += 8 + 24 + 8 * std::uint64_t(n);
   }
   if (segments_ == 1) bytes += 8 + 16 * std::uint64_t(entries_.size() + extraEntries);
@@ -304,8 +308,7 @@ bool AviFile::EndSegment() {
   Out o;
   std::vector<std::vector<SuperEntry>> added(streams_.size());
   for (std::size_t i = 0; i < streams_.size(); ++i) {
-    std::uint32_t n = 0;
-    for (const Entry& e : entries_) n += e.stream == int(i);
+    const std::uint32_t n = streams_[i].partEntries;
     if (!n) continue;
     std::uint64_t at = end_ + o.b.size();
     // 'ix' and the stream's two digits.
@@ -348,7 +351,7 @@ bool AviFile::EndSegment() {
   for (std::size_t i = 0; i < streams_.size(); ++i)
     streams_[i].super.insert(streams_[i].super.end(), added[i].begin(), added[i].end());
   end_ = riffEnd;
-  entries_.clear();
+  ClearEntries();
   return true;
 }
 
@@ -377,6 +380,7 @@ bool AviFile::Write(int stream, std::int32_t position, const void* data, std::si
   if (!PutAt(end_, head, 8) || !PutAt(end_ + 8, data, size) || ((size & 1) && !PutAt(end_ + 8 + size, &zero, 1)))
     return false;  // end_ stays: the next chunk overwrites this one
   entries_.push_back({end_, sz, flags & AVI_INDEX_KEYFRAME, stream});
+  ++s.partEntries;
   end_ += chunk;
   ++s.count;
   s.maxChunk = std::max(s.maxChunk, sz);

@@ -81,6 +81,7 @@ class AviFile {
     std::uint32_t count = 0;       // samples written
     std::uint32_t firstRiff = 0;   // samples in the first RIFF
     std::uint32_t maxChunk = 0;
+    std::uint32_t partEntries = 0;  // chunks in the current part, kept so a write never counts them
     std::vector<SuperEntry> super;
   };
 
@@ -88,6 +89,7 @@ class AviFile {
   std::uint32_t ChunkId(int stream) const;
   std::vector<std::uint8_t> BuildHeader() const;
   std::uint64_t CloseOverhead(std::size_t extraEntries, int extraStream) const;
+  void ClearEntries();
   bool Start();
   bool EndSegment();
   bool BeginSegment();

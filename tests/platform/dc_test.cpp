@@ -63,6 +63,27 @@ TEST(DrawPixels, TopDown32BitBufferAndSourceRowsCountedAsWindowsDoes) {
   EXPECT_EQ(one.GetPixel(0, 0), RGB(255, 255, 255));
 }
 
+// Sizes whose ratio times the source falls a hair short in floating point
+// (61 / 7 * 7 < 61) still paint the last column and row, in both modes.
+TEST(DrawPixels, EveryStretchPaintsItsWholeDestination) {
+  struct Case {
+    int sw, sh, w, h;
+  };
+  const Case cases[] = {{7, 7, 61, 61}, {301, 7, 317, 115}, {7, 301, 122, 322}, {720, 480, 720, 480}};
+  for (const Case& c : cases)
+    for (int mode : {COLORONCOLOR, HALFTONE}) {
+      SCOPED_TRACE(std::to_string(c.sw) + "x" + std::to_string(c.sh) + " to " + std::to_string(c.w) + "x" +
+                   std::to_string(c.h) + " mode " + std::to_string(mode));
+      const std::vector<std::uint8_t> px(std::size_t(c.sw) * std::size_t(c.sh) * 4, 200);
+      Bitmap target(c.w, c.h, RGB(9, 9, 9));
+      DeviceContext dc(target);
+      dc.SetStretchBltMode(mode);
+      ASSERT_TRUE(dc.StretchDIBits(0, 0, c.w, c.h, 0, 0, c.sw, c.sh, px.data(), px.size(), Header(c.sw, -c.sh, 32)));
+      EXPECT_EQ(target.GetPixel(c.w - 1, c.h / 2), RGB(200, 200, 200));
+      EXPECT_EQ(target.GetPixel(c.w / 2, c.h - 1), RGB(200, 200, 200));
+    }
+}
+
 TEST(DrawPixels, StretchDoublesAndRefusesABufferTooSmall) {
   auto bits = BottomUp24();
   Bitmap target(6, 4);

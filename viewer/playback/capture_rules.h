@@ -11,6 +11,7 @@
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/dc.h"
 #include "viewer/common/avi_capture_steps.h"
+#include "viewer/common/text_stamp.h"
 
 #include "viewer/link/play_time.h"
 
@@ -42,10 +43,6 @@ bool MakeRecordFolder(const std::filesystem::path& recordFolder);
 // else the folder RECORD under `current` when it exists, else `current`.
 std::filesystem::path AviCaptureFolder(const std::filesystem::path& recordFolder,
                                        const std::filesystem::path& current);
-
-// Text with a one-pixel black outline (drawn at the four diagonal
-// neighbours), white inside, in the context's font and background mode.
-void OutlinedText(plat::DeviceContext& dc, int x, int y, std::string_view text);
 
 // Stamps StampText(t) at the bottom right of a bottom-up 24-bit picture
 // (rows padded to 4 bytes): bold Arial of `fontHeight`, outlined in black,
