@@ -78,25 +78,25 @@ CORVANE_AVX2 inline __m256i Load(const void* p) { return _mm256_loadu_si256(stat
 
 CORVANE_AVX2 void RunSteps(const Stretch24::Step* steps, const Stretch24::Windows* windows, std::size_t count,
                            const std::uint8_t* row, std::uint32_t* out) {
-  // Bytes less 128 make signed samples: (256 - f) * (a - 128) + f * (b - 128)
-  // is the blend less 32768 and always fits 16 signed bits.
-  const __m256i flip8 = _mm256_set1_epi8(char(0x80)), flip16 = _mm256_set1_epi16(short(0x8000));
-  const __m256i opaque = _mm256_set1_epi32(int(0xFF000000u));
+  // Bytes less 128 are signed samples: (256 - f) * (a - 128) + f * (b - 128)
+  // is the blend less 32768 and always fits 16 signed bits, so shifted down
+  // it packs into a signed byte, which plus 128 is the blend. The fourth
+  // byte of each pixel comes out 0, which the same flip makes opaque.
+  const __m256i flip = _mm256_set1_epi8(char(0x80)), unflip = _mm256_set1_epi32(int(0xFF808080u));
   for (std::size_t k = 0; k < count; ++k, out += kStep) {
     const Stretch24::Step& s = steps[k];
     const std::uint32_t* at = windows[k].at;
     const __m256i src = _mm256_xor_si256(
-        _mm256_inserti128_si256(
-            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at[0]))),
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at[1])), 1),
-        flip8);
+        _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at[0]))),
+                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at[1])), 1),
+        flip);
     __m256i half[2];
     for (int h = 0; h < 2; ++h) {
-      const __m256i sum = _mm256_maddubs_epi16(Load(s.weights[h]), _mm256_shuffle_epi8(src, Load(s.shuffle[h])));
-      half[h] = _mm256_srli_epi16(_mm256_xor_si256(sum, flip16), 8);
+      const __m256i pairs = _mm256_shuffle_epi8(src, Load(s.shuffle[h]));
+      half[h] = _mm256_srai_epi16(_mm256_maddubs_epi16(Load(s.weights[h]), pairs), 8);
     }
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
-                        _mm256_or_si256(_mm256_packus_epi16(half[0], half[1]), opaque));
+    const __m256i blended = _mm256_xor_si256(_mm256_packs_epi16(half[0], half[1]), unflip);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), blended);
   }
 }
 
