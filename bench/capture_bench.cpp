@@ -2,7 +2,6 @@
 // encode, write) against a direct libjpeg-turbo encode of the same scaled
 // frame alone, on the same pixels and quality.
 #include <benchmark/benchmark.h>
-#include <turbojpeg.h>
 
 #include <algorithm>
 #include <cmath>
@@ -10,8 +9,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "bench/bare_encode.h"
 #include "bench/pictures.h"
-#include "platform/core/app.h"
 #include "platform/gfx/bitmap.h"
 #include "viewer/playback/capture_rules.h"
 
@@ -19,7 +18,6 @@ using namespace viewer;
 
 namespace {
 
-double Fastest(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
 
 constexpr int kW = 720, kH = 480;
 constexpr FrameDateTime kTime{2024, 1, 2, 3, 4, 5};
@@ -69,7 +67,7 @@ void BM_CaptureFrame(benchmark::State& state) {
   CloseAvi(avi);
   std::filesystem::remove(BenchFile());
 }
-BENCHMARK(BM_CaptureFrame)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_CaptureFrame)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", bench::Fastest);
 
 void BM_EncodeScaledFrameTurboDirect(benchmark::State& state) {
   // The scaled frame: the captured rows bottom-up, as the capture encodes them.
@@ -78,31 +76,10 @@ void BM_EncodeScaledFrameTurboDirect(benchmark::State& state) {
   std::vector<std::uint8_t> dib(rows.size());
   for (int y = 0; y < kH; ++y)
     std::copy_n(&rows[std::size_t(y) * stride], stride, &dib[std::size_t(kH - 1 - y) * stride]);
-  tjhandle h = tjInitCompress();
-  unsigned long cap = tjBufSize(kW, kH, TJSAMP_420);
-  unsigned char* buf = tjAlloc(int(cap));
-  for (auto _ : state) {
-    unsigned long bytes = cap;
-    if (tjCompress2(h, dib.data(), kW, int(stride), kH, TJPF_BGR, &buf, &bytes, TJSAMP_420, kAviJpegQuality,
-                    TJFLAG_BOTTOMUP | TJFLAG_NOREALLOC) != 0) {
-      state.SkipWithError("encode failed");
-      break;
-    }
-    benchmark::DoNotOptimize(buf);
-    benchmark::ClobberMemory();
-  }
-  tjFree(buf);
-  tjDestroy(h);
+  bench::BareEncodeLoop(state, dib.data(), kW, int(stride), kH, TJPF_BGR, kAviJpegQuality, TJFLAG_BOTTOMUP);
 }
-BENCHMARK(BM_EncodeScaledFrameTurboDirect)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_EncodeScaledFrameTurboDirect)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", bench::Fastest);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  bench::StartBenchmarkProcess();
-  plat::Application app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::RunBenchmarks(argc, argv, true); }

@@ -1,7 +1,6 @@
 // One exported frame of 720 x 480 (crop, scale, stamp, encode, write to the
 // AVI file) against libjpeg-turbo encoding the same scaled frame alone.
 #include <benchmark/benchmark.h>
-#include <turbojpeg.h>
 
 #include <algorithm>
 #include <cmath>
@@ -9,8 +8,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "bench/bare_encode.h"
 #include "bench/pictures.h"
-#include "platform/core/app.h"
 #include "platform/gfx/dc.h"
 #include "player/avi_export.h"
 
@@ -18,7 +17,6 @@ using namespace player;
 
 namespace {
 
-double Fastest(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
 
 constexpr int kW = 720, kH = 480, kRows = 488, kQuality = 70;
 
@@ -63,7 +61,7 @@ void BM_ExportFrame(benchmark::State& state) {
   std::filesystem::remove(path);
   std::filesystem::remove(CaptureLogPath(path));
 }
-BENCHMARK(BM_ExportFrame)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_ExportFrame)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", bench::Fastest);
 
 void BM_EncodeScaledFrameTurbo(benchmark::State& state) {
   // The scaled frame the export encodes, made once.
@@ -76,32 +74,12 @@ void BM_EncodeScaledFrameTurbo(benchmark::State& state) {
     dc.SetStretchBltMode(plat::HALFTONE);
     dc.StretchDIBits(0, 0, kW, kH, 3, 0, kW - 3, kH, px.data(), px.size(), hd);
   }
-  tjhandle h = tjInitCompress();
-  unsigned long cap = tjBufSize(kW, kH, TJSAMP_420);
-  unsigned char* buf = tjAlloc(int(cap));
-  for (auto _ : state) {
-    unsigned long bytes = cap;
-    if (tjCompress2(h, reinterpret_cast<const unsigned char*>(frame.Bits()), kW, int(frame.Stride()), kH, TJPF_BGRX,
-                    &buf, &bytes, TJSAMP_420, kQuality, TJFLAG_NOREALLOC) != 0) {
-      state.SkipWithError("encode failed");
-      break;
-    }
-    benchmark::DoNotOptimize(buf);
-    benchmark::ClobberMemory();
-  }
-  tjFree(buf);
-  tjDestroy(h);
+  bench::BareEncodeLoop(state, reinterpret_cast<const unsigned char*>(frame.Bits()), kW, int(frame.Stride()), kH,
+                        TJPF_BGRX, kQuality, 0);
 }
-BENCHMARK(BM_EncodeScaledFrameTurbo)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_EncodeScaledFrameTurbo)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", bench::Fastest);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  bench::StartBenchmarkProcess();
-  // The stamp's text needs the toolkit's fonts.
-  plat::Application app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+// The stamp's text needs the toolkit's fonts.
+int main(int argc, char** argv) { return bench::RunBenchmarks(argc, argv, true); }

@@ -158,10 +158,7 @@ BENCHMARK(BM_GroupEngineUnpaced)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace
 
 int main(int argc, char** argv) {
-  bench::StartBenchmarkProcess();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  bench::RunBenchmarks(argc, argv, false);
   std::error_code ec;
   std::filesystem::remove(MakeBackup()->path, ec);
   return 0;

@@ -1,13 +1,13 @@
 // Encoding one 720 x 480 capture frame: the picture helper against a direct
 // libjpeg-turbo call on the same pixels and quality.
 #include <benchmark/benchmark.h>
-#include <turbojpeg.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
+#include "bench/bare_encode.h"
 #include "bench/pictures.h"
 #include "kit/picture.h"
 
@@ -15,8 +15,6 @@ using namespace kit;
 
 namespace {
 
-// The fastest repetition: on a busy machine the least disturbed one.
-double Fastest(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
 
 constexpr int kW = 720, kH = 480, kQuality = 70;
 constexpr std::size_t kOut = 600000;  // the captures' JPEG buffer
@@ -50,37 +48,15 @@ void BM_EncodeJpegHelper(benchmark::State& state) {
   if (bytes == 0) state.SkipWithError("encode failed");
   state.counters["jpeg_bytes"] = double(bytes);
 }
-BENCHMARK(BM_EncodeJpegHelper)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_EncodeJpegHelper)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", bench::Fastest);
 
 void BM_EncodeTurboDirect(benchmark::State& state) {
   const auto dib = Frame();
   const int pitch = int((std::size_t(kW) * 3 + 3) & ~std::size_t(3));
-  tjhandle h = tjInitCompress();
-  unsigned long cap = tjBufSize(kW, kH, TJSAMP_420);
-  unsigned char* buf = tjAlloc(int(cap));
-  unsigned long bytes = 0;
-  for (auto _ : state) {
-    bytes = cap;
-    if (tjCompress2(h, dib.data(), kW, pitch, kH, TJPF_BGR, &buf, &bytes, TJSAMP_420, kQuality,
-                    TJFLAG_BOTTOMUP | TJFLAG_NOREALLOC) != 0) {
-      state.SkipWithError("encode failed");
-      break;
-    }
-    benchmark::DoNotOptimize(buf);
-    benchmark::ClobberMemory();
-  }
-  state.counters["jpeg_bytes"] = double(bytes);
-  tjFree(buf);
-  tjDestroy(h);
+  bench::BareEncodeLoop(state, dib.data(), kW, pitch, kH, TJPF_BGR, kQuality, TJFLAG_BOTTOMUP);
 }
-BENCHMARK(BM_EncodeTurboDirect)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_EncodeTurboDirect)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", bench::Fastest);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  bench::StartBenchmarkProcess();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::RunBenchmarks(argc, argv, false); }

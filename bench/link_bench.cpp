@@ -15,7 +15,6 @@
 
 #include "bench/bare_decode.h"
 #include "bench/pictures.h"
-#include "platform/core/app.h"
 #include "platform/core/bytes.h"
 #include "platform/core/window.h"
 #include "viewer/link/dvr_link.h"
@@ -123,11 +122,4 @@ void* operator new(std::size_t n) {
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
-int main(int argc, char** argv) {
-  bench::StartBenchmarkProcess();
-  plat::Application app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::RunBenchmarks(argc, argv, true); }

@@ -21,7 +21,6 @@
 #include "bench/bare_decode.h"
 #include "bench/loopback_dvr.h"
 #include "bench/pictures.h"
-#include "platform/core/app.h"
 #include "platform/core/paths.h"
 #include "viewer/live/corvane_view.h"
 #include "viewer/live/main_frame.h"
@@ -225,11 +224,4 @@ BENCHMARK(BM_BareDecodeThreads)
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  bench::StartBenchmarkProcess();
-  plat::Application app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::RunBenchmarks(argc, argv, true); }

@@ -8,13 +8,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <benchmark/benchmark.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/core/app.h"
 #include "platform/core/memory.h"
 
 extern char** environ;
@@ -91,6 +95,19 @@ inline long MinorFaults() {
 inline void StartBenchmarkProcess() {
   plat::KeepFreedMemory();
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+}
+
+// The whole of a benchmark program: the set-up, then the benchmarks the
+// command line asks for, with the toolkit running when `toolkit` is set
+// (windows, timers and text need it).
+inline int RunBenchmarks(int argc, char** argv, bool toolkit) {
+  StartBenchmarkProcess();
+  std::optional<plat::Application> app;
+  if (toolkit) app.emplace(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
 }
 
 }  // namespace bench

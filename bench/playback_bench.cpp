@@ -16,7 +16,6 @@
 #include "bench/bare_decode.h"
 #include "bench/loopback_dvr.h"
 #include "bench/pictures.h"
-#include "platform/core/app.h"
 #include "platform/core/paths.h"
 #include "platform/ui/msgbox.h"
 #include "viewer/live/corvane_view.h"
@@ -184,11 +183,4 @@ BENCHMARK(BM_PlaybackSixteenChannels)->Unit(benchmark::kMillisecond)->UseRealTim
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  bench::StartBenchmarkProcess();
-  plat::Application app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::RunBenchmarks(argc, argv, true); }
