@@ -293,12 +293,29 @@ std::vector<Footprint> Footprints(int size, int sourceSize, int sourceStart) {
   return out;
 }
 
+// The footprints of columns (0) or rows (1), kept for the next call with the
+// same line: a picture drawn a band at a time asks for them band after band.
+const std::vector<Footprint>& KeptFootprints(int which, int size, int sourceSize, int sourceStart) {
+  struct Kept {
+    std::array<int, 3> key{-1, -1, -1};
+    std::vector<Footprint> footprints;
+  };
+  thread_local std::array<Kept, 2> kept;
+  Kept& k = kept[std::size_t(which)];
+  const std::array<int, 3> key{size, sourceSize, sourceStart};
+  if (k.key != key) {
+    k.footprints = Footprints(size, sourceSize, sourceStart);
+    k.key = key;
+  }
+  return k.footprints;
+}
+
 // Scales the source rectangle `s` onto `dest`, writing only `d`: columns and
 // rows each through their footprints, rows first.
 template <int BPP>
 void AreaScaleRows(Bitmap& target, const Rect& d, const Rect& dest, const Rect& s, const DibRows& rows) {
-  const std::vector<Footprint> cols = Footprints(dest.Width(), s.Width(), s.left);
-  const std::vector<Footprint> lines = Footprints(dest.Height(), s.Height(), s.top);
+  const std::vector<Footprint>& cols = KeptFootprints(0, dest.Width(), s.Width(), s.left);
+  const std::vector<Footprint>& lines = KeptFootprints(1, dest.Height(), s.Height(), s.top);
   const int x0 = s.left, width = s.Width();
   // Laid out as the source bytes are, so the row pass is one plain loop the
   // compiler turns into vector code (a 32-bit pixel's fourth byte rides along).

@@ -8,9 +8,12 @@
 #include <thread>
 
 #include "platform/core/bytes.h"
+#include "platform/gfx/dc.h"
+#include "platform/media/jpeg.h"
 #include "platform/media/riff_avi.h"
 #include "player/unique_name.h"
 #include "tests/platform/media/media_test_util.h"
+#include "viewer/common/text_stamp.h"
 
 using namespace player;
 
@@ -173,6 +176,62 @@ TEST(ExportFrame, IsTheChannelScaledToTheExportSizeWithItsStamps) {
     EXPECT_GT(whites(15, 60, c.h - text, c.h), 10) << c.w;
     EXPECT_GT(whites(c.w / 2, c.w, c.h - text, c.h), 40) << c.w;
     EXPECT_EQ(whites(0, c.w, 0, c.h - text - 2), 0) << c.w;
+  }
+}
+
+// The frame is made and coded a band of rows at a time: its bytes are those
+// of the whole frame scaled, stamped and coded in one piece, for every row
+// order, crop and scale (a strong shrink takes the area-averaging road).
+TEST(ExportFrame, IsCodedInBandsToTheBytesOfTheWholeFrame) {
+  struct Case {
+    int rows, w, h;
+    PictureRect crop;
+    bool bottomUp;
+  };
+  const Case cases[] = {{480, 720, 480, {0, 0, 720, 480}, false},
+                        {488, 360, 240, {360, 240, 360, 240}, true},
+                        {576, 360, 240, {0, 0, 720, 576}, false},
+                        {240, 720, 480, {180, 0, 180, 120}, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rows) + " rows to " + std::to_string(c.w) + "x" + std::to_string(c.h));
+    const std::size_t stride = plat::DibStride(720, 24);
+    std::vector<std::uint8_t> px(stride * std::size_t(c.rows));
+    for (int y = 0; y < c.rows; ++y)
+      for (int x = 0; x < 720; ++x) {
+        std::uint8_t* p = &px[std::size_t(y) * stride + std::size_t(x) * 3];
+        p[0] = std::uint8_t(x * 255 / 720), p[1] = std::uint8_t(y * 255 / c.rows), p[2] = std::uint8_t((x ^ y) & 0xFF);
+      }
+    const ExportSource source{.channel = 4, .time = {2006, 8, 29, 17, 5, 12}, .crop = c.crop, .pixels = px,
+                              .width = 720, .bottomUp = c.bottomUp};
+    // The whole frame, as one piece.
+    const PictureRect r = ExportCrop(c.crop, 720, c.rows);
+    plat::BitmapInfoHeader hd;
+    hd.biWidth = 720, hd.biHeight = c.bottomUp ? c.rows : -c.rows, hd.biBitCount = 24;
+    plat::Bitmap frame(c.w, c.h);
+    {
+      plat::DeviceContext dc(frame);
+      dc.SetStretchBltMode(plat::HALFTONE);
+      ASSERT_TRUE(dc.StretchDIBits(0, 0, c.w, c.h, r.x, r.y, r.width, r.height, px.data(), px.size(), hd));
+    }
+    const int text = c.w > 360 ? 25 : 20;
+    const viewer::TextStamp& channel = viewer::StampOf("05", text);
+    viewer::BlendStamp(viewer::TargetOf(frame), channel, 20, c.h - text);
+    const viewer::TextStamp& time = viewer::StampOf("2006/08/29 17:05:12", text);
+    viewer::BlendStamp(viewer::TargetOf(frame), time, c.w - int(time.text.size() - 1) * time.firstCharWidth, c.h - text);
+    std::vector<std::uint8_t> whole(kExportJpegBytes);
+    plat::JpegProps props;
+    ASSERT_EQ(plat::JpegInit(&props), plat::JPEG_OK);
+    props.source = reinterpret_cast<const std::uint8_t*>(frame.Bits());
+    props.width = props.jpegWidth = c.w;
+    props.height = props.jpegHeight = c.h;
+    props.channels = 4, props.order = plat::PixelOrder::Bgra;
+    props.jpegOut = whole.data(), props.jpegSize = whole.size();
+    props.jpegChannels = 3, props.jpegColor = plat::JpegColor::YCbCr;
+    props.subsampling = plat::JpegSubsampling::S411, props.quality = kExportJpegQuality;
+    ASSERT_EQ(plat::JpegWrite(&props, plat::JpegOp::WriteBuffer), plat::JPEG_OK);
+    whole.resize(props.jpegSize);
+    plat::JpegFree(&props);
+    EXPECT_EQ(EncodeExportFrame(source, c.w, c.h, 5), whole);
   }
 }
 
