@@ -217,7 +217,8 @@ TEST(ExportFrame, IsCodedInBandsToTheBytesOfTheWholeFrame) {
     const viewer::TextStamp& channel = viewer::StampOf("05", text);
     viewer::BlendStamp(viewer::TargetOf(frame), channel, 20, c.h - text);
     const viewer::TextStamp& time = viewer::StampOf("2006/08/29 17:05:12", text);
-    viewer::BlendStamp(viewer::TargetOf(frame), time, c.w - int(time.text.size() - 1) * time.firstCharWidth, c.h - text);
+    const int timeX = c.w - int(time.text.size() - 1) * time.firstCharWidth;
+    viewer::BlendStamp(viewer::TargetOf(frame), time, timeX, c.h - text);
     std::vector<std::uint8_t> whole(kExportJpegBytes);
     plat::JpegProps props;
     ASSERT_EQ(plat::JpegInit(&props), plat::JPEG_OK);
