@@ -39,8 +39,8 @@ class Stretch24 {
  public:
   // `rowBytes`: how many bytes of each row may be read.
   Stretch24(const std::vector<Tap>& taps, std::size_t rowBytes);
-  // False without AVX2, or when a step's sources do not fit its windows
-  // (shrinks of more than about a third).
+  // False without AVX2, or when a step's sources do not fit its windows,
+  // which only a shrink can make happen.
   bool Usable() const { return usable_; }
   // out[i] = opaque Mix of the row's pixels taps[i].a and taps[i].b; only
   // when Usable().
