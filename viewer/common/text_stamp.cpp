@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "platform/gfx/dc.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace viewer {
 
@@ -64,6 +69,41 @@ void DrawStamp(TextStamp& s, std::string_view text, int fontHeight) {
     }
 }
 
+#if defined(__SSE2__)
+// Blends 32-bit pixels x0 on four at a time as the loop in BlendStamp does,
+// their fourth bytes kept; where the whole fours end. The layer's row starts
+// at picture column `left`.
+int BlendFour(std::uint8_t* row, const std::uint8_t* alpha, const std::uint8_t* grey, int left, int x0, int x1) {
+  const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255), half = _mm_set1_epi16(128);
+  const __m128i fourth = _mm_set1_epi32(int(0xFF000000u));
+  auto spread = [&](const std::uint8_t* bytes, int x) {  // four bytes, each across its pixel's four 16-bit lanes
+    std::int32_t v;
+    std::memcpy(&v, bytes + (x - left), 4);
+    const __m128i b = _mm_unpacklo_epi8(_mm_cvtsi32_si128(v), zero);
+    const __m128i twice = _mm_unpacklo_epi16(b, b);
+    return std::pair{_mm_unpacklo_epi32(twice, twice), _mm_unpackhi_epi32(twice, twice)};
+  };
+  int x = x0;
+  for (; x + 4 <= x1; x += 4) {
+    const auto [a01, a23] = spread(alpha, x);
+    const auto [g01, g23] = spread(grey, x);
+    __m128i* at = reinterpret_cast<__m128i*>(row + std::size_t(x) * 4);
+    const __m128i d = _mm_loadu_si128(at);
+    // v = d * (255 - a) + grey * 255 + 128 stays below 65536 (grey <= a); v / 255 as (v + v / 256) / 256.
+    auto blend = [&](__m128i d16, __m128i a16, __m128i g16) {
+      const __m128i v = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(d16, _mm_sub_epi16(full, a16)),
+                                                    _mm_mullo_epi16(g16, full)),
+                                      half);
+      return _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), 8);
+    };
+    const __m128i out = _mm_packus_epi16(blend(_mm_unpacklo_epi8(d, zero), a01, g01),
+                                         blend(_mm_unpackhi_epi8(d, zero), a23, g23));
+    _mm_storeu_si128(at, _mm_or_si128(_mm_andnot_si128(fourth, out), _mm_and_si128(fourth, d)));
+  }
+  return x;
+}
+#endif
+
 }  // namespace
 
 void OutlinedText(plat::DeviceContext& dc, int x, int y, std::string_view text) {
@@ -111,7 +151,12 @@ void BlendStamp(const StampTarget& t, const TextStamp& s, int x, int y) {
     const int x0 = std::max(left + span.first, 0), x1 = std::min(left + span.end, t.width);
     const std::ptrdiff_t at = std::ptrdiff_t(py - top) * s.width - left;
     std::uint8_t* row = t.top + t.step * (py - t.firstRow);
-    for (int px = x0; px < x1; ++px) {
+    int px = x0;
+#if defined(__SSE2__)
+    const std::size_t layerRow = std::size_t(py - top) * std::size_t(s.width);
+    if (t.bytesPerPixel == 4) px = BlendFour(row, &s.alpha[layerRow], &s.grey[layerRow], left, x0, x1);
+#endif
+    for (; px < x1; ++px) {
       const auto i = std::size_t(at + px);
       const unsigned a = s.alpha[i];
       if (a == 0) continue;
