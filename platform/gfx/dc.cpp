@@ -86,9 +86,6 @@ void MixRows(const std::uint32_t* p, const std::uint32_t* q, std::uint32_t f, st
   for (; i < n; ++i) out[i] = 0xFF000000u | Mix(p[i], q[i], f);
 }
 
-// Scales the source rectangle `s` of a DIB onto `dest`, writing only `d`.
-// Smooth scaling blends along each source row first, once per row however
-// many destination rows use it, then between the two rows.
 // How each destination column samples its source row, made once for a
 // stretch and kept for the next call with the same columns: a picture drawn
 // a band at a time asks for the same columns band after band.
@@ -110,8 +107,8 @@ struct ColumnPlan {
 template <int BPP>
 const ColumnPlan& PlanColumns(const Rect& d, const Rect& dest, const Rect& s, std::size_t stride, bool smooth) {
   thread_local ColumnPlan plan;
-  const std::array<std::int64_t, 8> key{d.left,   d.right,      dest.left,          dest.Width(),
-                                        s.left,   s.Width(),    std::int64_t(stride), smooth};
+  const std::array<std::int64_t, 8> key{d.left, d.right,   dest.left,            dest.Width(),
+                                        s.left, s.Width(), std::int64_t(stride), smooth};
   if (!plan.cols.empty() && plan.key == key) return plan;
   plan = ColumnPlan{};
   plan.key = key;
