@@ -20,50 +20,57 @@ void BandScaler::Begin(std::function<bool(int)> scale, int first, int count) {
   {
     std::lock_guard lock(m_);
     scale_ = std::move(scale);
-    next_ = done_ = first;
+    first_ = next_ = first;
     count_ = count;
     failed_ = -1;
-    busy_ = next_ < count_;
+    finished_.assign(std::size_t(std::max(count, 0)), false);
+    running_ = 0;
   }
-  if (!thread_.IsRunning() && !thread_.Start([this] { Loop(); })) {
-    // No thread to be had: the bands are scaled here, before the coder asks.
-    std::lock_guard lock(m_);
-    for (; next_ < count_ && failed_ < 0; done_ = ++next_)
-      if (!scale_(next_)) failed_ = next_;
-    busy_ = false;
-    return;
-  }
+  // Without a thread the bands are scaled as the coder asks for them.
+  if (!thread_.IsRunning()) thread_.Start([this] { Loop(); });
   cv_.notify_all();
+}
+
+bool BandScaler::ScaleNext(std::unique_lock<std::mutex>& lock) {
+  if (next_ >= count_ || failed_ >= 0 || stop_) return false;
+  const int band = next_++;
+  ++running_;
+  lock.unlock();
+  const bool ok = scale_(band);  // scale_ stays put until Finish has seen the job end
+  lock.lock();
+  if (!ok && (failed_ < 0 || band < failed_)) failed_ = band;
+  finished_[std::size_t(band)] = true;
+  --running_;
+  cv_.notify_all();
+  return true;
 }
 
 void BandScaler::Loop() {
   std::unique_lock lock(m_);
   for (;;) {
-    cv_.wait(lock, [&] { return stop_ || busy_; });
+    cv_.wait(lock, [&] { return stop_ || (next_ < count_ && failed_ < 0); });
     if (stop_) return;
-    while (next_ < count_ && failed_ < 0 && !stop_) {
-      const int band = next_++;
-      lock.unlock();
-      const bool ok = scale_(band);  // scale_ stays put until Finish has seen the job end
-      lock.lock();
-      if (!ok) failed_ = band;
-      done_ = band + 1;
-      cv_.notify_all();
+    while (ScaleNext(lock)) {
     }
-    busy_ = false;
-    cv_.notify_all();
   }
 }
 
 bool BandScaler::Ready(int band) {
   std::unique_lock lock(m_);
-  cv_.wait(lock, [&] { return done_ > band || !busy_; });
-  return done_ > band && (failed_ < 0 || band < failed_);
+  if (band < first_ || band >= count_) return false;
+  // A band nobody has taken yet is scaled here rather than waited for: a
+  // helper that the system keeps waiting never holds the coder up for long.
+  while (!finished_[std::size_t(band)] && next_ <= band && ScaleNext(lock)) {
+  }
+  cv_.wait(lock, [&] { return finished_[std::size_t(band)] || (failed_ >= 0 && running_ == 0) || next_ <= band; });
+  return finished_[std::size_t(band)] && (failed_ < 0 || band < failed_);
 }
 
 void BandScaler::Finish() {
   std::unique_lock lock(m_);
-  cv_.wait(lock, [&] { return !busy_; });
+  // What nobody has taken is left alone; what runs is waited for.
+  next_ = count_;
+  cv_.wait(lock, [&] { return running_ == 0; });
 }
 
 }  // namespace player

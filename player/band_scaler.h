@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 #include "platform/core/thread.h"
 
@@ -18,23 +19,29 @@ class BandScaler {
   BandScaler& operator=(const BandScaler&) = delete;
 
   // Scales bands first to count - 1, in order, with `scale` (false: that
-  // band failed). Without a thread they are scaled here and now. Finish
-  // must be called before anything `scale` uses goes away.
+  // band failed), on the thread and in Ready. Finish must be called before
+  // anything `scale` uses goes away.
   void Begin(std::function<bool(int band)> scale, int first, int count);
-  // Waits until `band` is scaled: false when it, or one before it, failed.
+  // Until `band` is scaled (it is scaled here when nobody has taken it yet):
+  // false when it, or one before it, failed.
   bool Ready(int band);
-  // Waits until the bands begun are all done or given up after a failure.
+  // Takes no more bands and waits for those being scaled.
   void Finish();
 
  private:
   void Loop();
+  // Takes the next band nobody has taken and scales it, the lock let go
+  // meanwhile; false when there is none to take.
+  bool ScaleNext(std::unique_lock<std::mutex>& lock);
 
   std::mutex m_;
   std::condition_variable cv_;
-  std::function<bool(int)> scale_;  // set only while no job runs
-  int next_ = 0, count_ = 0, done_ = 0;
-  int failed_ = -1;  // the first band that failed
-  bool busy_ = false, stop_ = false;
+  std::function<bool(int)> scale_;        // set only while no band runs
+  int first_ = 0, next_ = 0, count_ = 0;  // the job's bands, and the next to take
+  int running_ = 0;                       // bands being scaled now
+  int failed_ = -1;                       // the first band that failed
+  std::vector<bool> finished_;
+  bool stop_ = false;
   plat::WorkerThread thread_;
 };
 
