@@ -1,8 +1,11 @@
 // One exported frame of 720 x 480 (crop, scale, stamp, encode, write to the
-// AVI file) against libjpeg-turbo encoding the same scaled frame alone.
+// AVI file) against libjpeg-turbo encoding the same scaled frame alone: each
+// on its own, and the two taking turns within one run, so that a shared
+// machine's changing load falls on both alike (the counter "ratio").
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -16,7 +19,6 @@
 using namespace player;
 
 namespace {
-
 
 constexpr int kW = 720, kH = 480, kRows = 488, kQuality = 70;
 
@@ -35,49 +37,83 @@ std::vector<std::uint8_t> Source() {
   return px;
 }
 
-std::filesystem::path BenchFile() {
-  std::error_code ec;
-  const std::filesystem::path shm = "/dev/shm";
-  return (std::filesystem::is_directory(shm, ec) ? shm : std::filesystem::temp_directory_path()) / "export_bench.avi";
+// The scaled frame the export encodes, made once.
+plat::Bitmap ScaledFrame(const std::vector<std::uint8_t>& px) {
+  plat::BitmapInfoHeader hd;
+  hd.biWidth = kW, hd.biHeight = -kRows, hd.biBitCount = 24;
+  plat::Bitmap frame(kW, kH);
+  plat::DeviceContext dc(frame);
+  dc.SetStretchBltMode(plat::HALFTONE);
+  dc.StretchDIBits(0, 0, kW, kH, 3, 0, kW - 3, kH, px.data(), px.size(), hd);
+  return frame;
 }
+
+// An export running into a file in memory where there is one.
+struct Export {
+  explicit Export(const std::vector<std::uint8_t>& px)
+      : source{.channel = 0, .time = {2006, 8, 29, 17, 5, 12}, .crop = {0, 0, kW, kH}, .pixels = px, .width = kW} {
+    std::error_code ec;
+    const std::filesystem::path shm = "/dev/shm";
+    path = (std::filesystem::is_directory(shm, ec) ? shm : std::filesystem::temp_directory_path()) / "export_bench.avi";
+    ex.SetSettings({15, 0, 4, kW, kH});
+    started = ex.Start(path, {});
+  }
+  ~Export() {
+    ex.Stop({});
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    std::filesystem::remove(CaptureLogPath(path), ec);
+  }
+  ExportSource source;
+  std::filesystem::path path;
+  AviExport ex;
+  bool started = false;
+};
 
 void BM_ExportFrame(benchmark::State& state) {
   const std::vector<std::uint8_t> px = Source();
-  AviExport ex;
-  ex.SetSettings({15, 0, 4, kW, kH});
-  const auto path = BenchFile();
-  if (!ex.Start(path, {})) {
-    state.SkipWithError("cannot open the file");
-    return;
-  }
-  const ExportSource source{.channel = 0, .time = {2006, 8, 29, 17, 5, 12}, .crop = {0, 0, kW, kH}, .pixels = px,
-                            .width = kW};
+  Export e(px);
+  if (!e.started) return state.SkipWithError("cannot open the file");
   for (auto _ : state)
-    if (!ex.WriteAviFrame(source)) {
+    if (!e.ex.WriteAviFrame(e.source)) {
       state.SkipWithError("frame not written");
       break;
     }
-  ex.Stop({});
-  std::filesystem::remove(path);
-  std::filesystem::remove(CaptureLogPath(path));
 }
 BENCHMARK(BM_ExportFrame)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", bench::Fastest);
 
 void BM_EncodeScaledFrameTurbo(benchmark::State& state) {
-  // The scaled frame the export encodes, made once.
   const std::vector<std::uint8_t> px = Source();
-  plat::BitmapInfoHeader hd;
-  hd.biWidth = kW, hd.biHeight = -kRows, hd.biBitCount = 24;
-  plat::Bitmap frame(kW, kH);
-  {
-    plat::DeviceContext dc(frame);
-    dc.SetStretchBltMode(plat::HALFTONE);
-    dc.StretchDIBits(0, 0, kW, kH, 3, 0, kW - 3, kH, px.data(), px.size(), hd);
-  }
+  const plat::Bitmap frame = ScaledFrame(px);
   bench::BareEncodeLoop(state, reinterpret_cast<const unsigned char*>(frame.Bits()), kW, int(frame.Stride()), kH,
                         TJPF_BGRX, kQuality, 0);
 }
 BENCHMARK(BM_EncodeScaledFrameTurbo)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", bench::Fastest);
+
+void BM_ExportFrameAndEncodeInTurns(benchmark::State& state) {
+  const std::vector<std::uint8_t> px = Source();
+  const plat::Bitmap frame = ScaledFrame(px);
+  Export e(px);
+  if (!e.started) return state.SkipWithError("cannot open the file");
+  bench::BareEncoder encoder(kW, kH);
+  using Clock = std::chrono::steady_clock;
+  Clock::duration exporting{}, encoding{};
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    const bool written = e.ex.WriteAviFrame(e.source);
+    const auto t1 = Clock::now();
+    const bool coded = encoder.Encode(reinterpret_cast<const unsigned char*>(frame.Bits()), kW, int(frame.Stride()),
+                                      kH, TJPF_BGRX, kQuality, 0) != 0;
+    exporting += t1 - t0;
+    encoding += Clock::now() - t1;
+    if (!written || !coded) {
+      state.SkipWithError("frame not written or not coded");
+      break;
+    }
+  }
+  if (encoding.count() > 0) state.counters["ratio"] = double(exporting.count()) / double(encoding.count());
+}
+BENCHMARK(BM_ExportFrameAndEncodeInTurns)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
