@@ -24,12 +24,6 @@ using namespace player;
 
 namespace {
 
-[[noreturn]] void ExitWith(const std::string& error) {
-  if (!error.empty()) std::fprintf(stderr, "%s\n", error.c_str());
-  std::fflush(stderr);
-  std::_Exit(error.empty() ? 0 : 1);
-}
-
 // A block whose lane k holds `lanes[k]`, then the end pair 0x80 0x80.
 std::vector<std::uint8_t> Block(const std::array<std::vector<std::uint8_t>, 4>& lanes) {
   std::vector<std::uint8_t> b(1024, 0x80);
@@ -87,8 +81,8 @@ TEST(AudioLanes, OnlyTheSelectedChannelPlaysAndOnlyInAudioModeAndNormalPlay) {
     int channel, state, played;
   };
   const Case cases[] = {{true, 1, kPlayForward, 1},      {true, 4, kPlayForward, 4},    {false, 2, kPlayForward, 0},
-                        {true, 0, kPlayForward, 0},      {true, 5, kPlayForward, 0},    {true, 2, kPlayBackward, 0},
-                        {true, 2, kPlayFastForward, 0},  {true, 2, kPlayStepForward, 0}, {true, 2, kPlayPause, 0}};
+                    {true, 0, kPlayForward, 0},      {true, 5, kPlayForward, 0},    {true, 2, kPlayBackward, 0},
+                    {true, 2, kPlayFastForward, 0},  {true, 2, kPlayStepForward, 0}, {true, 2, kPlayPause, 0}};
   for (const Case& c : cases)
     EXPECT_EQ(PlayAudioChannel(l, c.mode, c.channel, c.state, ptrs), c.played) << c.channel << " " << c.state;
   CAudioOut* missing[4] = {nullptr, nullptr, nullptr, nullptr};
@@ -97,21 +91,23 @@ TEST(AudioLanes, OnlyTheSelectedChannelPlaysAndOnlyInAudioModeAndNormalPlay) {
 
 class AudioDevice : public ::testing::Test {
  protected:
-  void SetUp() override { GTEST_FLAG_SET(death_test_style, "fast"); }
+  void SetUp() override {
+    if (!soundtest::FirstSoundCaseInProcess()) GTEST_SKIP() << soundtest::kOwnProcess;
+  }
 };
 
 TEST_F(AudioDevice, WithoutASoundServerAudioIsRefusedQuietlyAndNothingWaits) {
-  const auto child = [&] {
-        setenv("PULSE_SERVER", "unix:/nonexistent/corvane/native", 1);
-        CAudioOut out;
-        if (out.Open()) ExitWith("opened without a server");
-        const std::vector<std::uint8_t> bytes(255, 0x55);
-        for (int i = 0; i < 200; ++i) out.Write(bytes);
-        if (out.Staged() != 0) ExitWith("bytes staged without a device");
-        out.Close();
-        ExitWith("");
+  plat::testing::ScopedEnv noServer("PULSE_SERVER", "unix:/nonexistent/corvane/native");
+  const auto run = [&]() -> std::string {
+    CAudioOut out;
+    if (out.Open()) return "opened without a server";
+    const std::vector<std::uint8_t> bytes(255, 0x55);
+    for (int i = 0; i < 200; ++i) out.Write(bytes);
+    if (out.Staged() != 0) return "bytes staged without a device";
+    out.Close();
+    return "";
   };
-  EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(run(), "");
 }
 
 TEST_F(AudioDevice, ABackupsToneOfTheSelectedChannelPlaysIntoTheSoundServer) {
@@ -127,31 +123,31 @@ TEST_F(AudioDevice, ABackupsToneOfTheSelectedChannelPlaysIntoTheSoundServer) {
   ASSERT_TRUE(server.Ready());
   plat::testing::ScopedEnv env("PULSE_SERVER", server.Server());
   const auto file = backup.parts[0].path;
-  const auto child = [&] {
-        soundtest::Recorder rec(server, server.Folder() / "monitor.raw");
-        if (!rec.Started()) ExitWith("parec did not start");
-        CAudioOut outs[4];
-        if (!outs[1].Open()) ExitWith("could not open the sound server's output");
-        CAudioOut* ptrs[4] = {&outs[0], &outs[1], &outs[2], &outs[3]};
-        std::ifstream in(file, std::ios::binary);
-        std::vector<std::uint8_t> block(1024);
-        AudioLanes lanes;
-        for (const auto& r : backup.records) {
-          in.seekg(std::streamoff(r.offset + 512));
-          in.read(reinterpret_cast<char*>(block.data()), 1024);
-          if (!in) ExitWith("short fixture");
-          viewer::SwapWordBytes(block.data(), block.size());
-          SplitAudioBlock(block, r.audioCount, r.audioMask, kAudioOnly, lanes);
-          if (PlayAudioChannel(lanes, true, 2, kPlayForward, ptrs) != 2) ExitWith("not played");
-        }
-        if (!outs[1].Drain(5000)) ExitWith("not drained");
-        std::this_thread::sleep_for(std::chrono::milliseconds(600));
-        outs[1].Close();
-        const int hz = soundtest::MainFrequency(rec.Stop());
-        if (std::abs(hz - 700) > 20) ExitWith("recorded " + std::to_string(hz) + " Hz");
-        ExitWith("");
+  const auto run = [&]() -> std::string {
+    soundtest::Recorder rec(server, server.Folder() / "monitor.raw");
+    if (!rec.Started()) return "parec did not start";
+    CAudioOut outs[4];
+    if (!outs[1].Open()) return "could not open the sound server's output";
+    CAudioOut* ptrs[4] = {&outs[0], &outs[1], &outs[2], &outs[3]};
+    std::ifstream in(file, std::ios::binary);
+    std::vector<std::uint8_t> block(1024);
+    AudioLanes lanes;
+    for (const auto& r : backup.records) {
+      in.seekg(std::streamoff(r.offset + 512));
+      in.read(reinterpret_cast<char*>(block.data()), 1024);
+      if (!in) return "short fixture";
+      viewer::SwapWordBytes(block.data(), block.size());
+      SplitAudioBlock(block, r.audioCount, r.audioMask, kAudioOnly, lanes);
+      if (PlayAudioChannel(lanes, true, 2, kPlayForward, ptrs) != 2) return "not played";
+    }
+    if (!outs[1].Drain(5000)) return "not drained";
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    outs[1].Close();
+    const int hz = soundtest::MainFrequency(rec.Stop());
+    if (std::abs(hz - 700) > 20) return "recorded " + std::to_string(hz) + " Hz";
+    return "";
   };
-  EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(run(), "");
 }
 
 }  // namespace

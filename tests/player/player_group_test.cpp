@@ -8,6 +8,7 @@
 #include "player/player_view.h"
 #include "tests/player/backup_writer_peer.h"
 #include "tests/player/player_view_fixture.h"
+#include "tests/player/sound_server.h"
 
 using namespace player;
 using namespace playertest;
@@ -109,15 +110,15 @@ TEST_F(PlayerGroup, AChannelButtonShowsThatChannelAloneWithItsPage) {
   EXPECT_EQ(v.m_btnNextPage.IsSkinEnabled(), 0);
 }
 
-// The server is pointed nowhere before the player starts, in this process:
-// a forked child of the running player (a dozen threads) could hang on a
-// lock some other thread held at the fork.
+// The server is pointed nowhere before the player starts, in this process
+// of its own.
 class PlayerGroupWithoutSound : public PlayerGroup {
  protected:
   plat::testing::ScopedEnv noServer{"PULSE_SERVER", "unix:/nonexistent/corvane/native"};
 };
 
 TEST_F(PlayerGroupWithoutSound, AnAudioOutputIsReportedAndStaysMissing) {
+  if (!soundtest::FirstSoundCaseInProcess()) GTEST_SKIP() << soundtest::kOwnProcess;
   p.view->OpenAudioChannel(1);
   ASSERT_EQ(boxes.Calls().size(), 1u);
   EXPECT_EQ(boxes.Calls()[0].text, "Audio initialize exception.");

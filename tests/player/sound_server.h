@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/testing/testing.h"
@@ -29,6 +30,17 @@ inline void StopChild(pid_t pid, int sig, int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 }
+
+// The toolkit connects to a sound server once per process, so each case that
+// opens a sound device needs a process of its own, as ctest gives every case;
+// a later one in the same process is skipped rather than run against the
+// first one's server. Forking a child for each would not do: a child forked
+// from a process with running threads can hang on a lock one of them held.
+inline bool FirstSoundCaseInProcess() {
+  static bool first = true;
+  return std::exchange(first, false);
+}
+inline constexpr const char* kOwnProcess = "opens a sound device: needs a process of its own (run it through ctest)";
 
 inline bool HavePulse() {
   return plat::testing::HaveTool("pulseaudio") && plat::testing::HaveTool("parec") &&

@@ -1,8 +1,8 @@
 // Wave output: the µ-law table against G.711's own values, a tone played
 // into a private sound server and found again in its null sink's monitor,
 // and no server at all, where every write is refused at once. Each case that
-// opens a device runs in a forked child of its own: the toolkit connects to
-// the sound server once per process.
+// opens a device needs a process of its own (the toolkit connects to the
+// sound server once per process), as ctest gives every case.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -37,21 +37,17 @@ std::vector<std::uint8_t> Tone(int hz, int samples) {
   return out;
 }
 
-[[noreturn]] void ExitWith(const std::string& error) {
-  if (!error.empty()) std::fprintf(stderr, "%s\n", error.c_str());
-  std::fflush(stderr);
-  std::_Exit(error.empty() ? 0 : 1);
-}
-
 class WaveOutDevice : public ::testing::Test {
  protected:
-  void SetUp() override { GTEST_FLAG_SET(death_test_style, "fast"); }
+  void SetUp() override {
+    if (!soundtest::FirstSoundCaseInProcess()) GTEST_SKIP() << soundtest::kOwnProcess;
+  }
 };
 
 TEST(MuLaw, DecodesToTheStandardsLinearValues) {
   const std::pair<std::uint8_t, int> cases[] = {{0xFF, 0},      {0x7F, 0},      {0x80, 32124}, {0x00, -32124},
-                                                {0xF0, 120},    {0x70, -120},   {0xEF, 132},   {0xDF, 396},
-                                                {0x9F, 8316},   {0x8F, 16764},  {0x1F, -8316}};
+                                            {0xF0, 120},    {0x70, -120},   {0xEF, 132},   {0xDF, 396},
+                                            {0x9F, 8316},   {0x8F, 16764},  {0x1F, -8316}};
   for (const auto& [code, linear] : cases) EXPECT_EQ(MuLawToLinear(code), linear) << int(code);
   // Each code decodes to the value that encodes back to it.
   for (int c = 0; c < 256; ++c) {
@@ -61,18 +57,18 @@ TEST(MuLaw, DecodesToTheStandardsLinearValues) {
 }
 
 TEST_F(WaveOutDevice, WithoutASoundServerOpenFailsAndWritesAreRefusedAtOnce) {
-  const auto child = [&] {
-        setenv("PULSE_SERVER", "unix:/nonexistent/corvane/native", 1);
-        WaveOut out;
-        if (out.Open()) ExitWith("opened without a server");
-        const auto tone = Tone(1000, 1100);
-        for (int i = 0; i < 10; ++i)
-          if (out.Write(tone, 60000)) ExitWith("a write was taken");
-        if (!out.Drain(60000)) ExitWith("drain waited");
-        out.Close();
-        ExitWith("");
+  plat::testing::ScopedEnv noServer("PULSE_SERVER", "unix:/nonexistent/corvane/native");
+  const auto run = [&]() -> std::string {
+    WaveOut out;
+    if (out.Open()) return "opened without a server";
+    const auto tone = Tone(1000, 1100);
+    for (int i = 0; i < 10; ++i)
+      if (out.Write(tone, 60000)) return "a write was taken";
+    if (!out.Drain(60000)) return "drain waited";
+    out.Close();
+    return "";
   };
-  EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(run(), "");
 }
 
 TEST_F(WaveOutDevice, ATonePlaysIntoTheSoundServerAtItsFrequency) {
@@ -81,22 +77,22 @@ TEST_F(WaveOutDevice, ATonePlaysIntoTheSoundServerAtItsFrequency) {
   ASSERT_TRUE(server.Ready());
   plat::testing::ScopedEnv env("PULSE_SERVER", server.Server());
   const auto recording = server.Folder() / "monitor.raw";
-  const auto child = [&] {
-        soundtest::Recorder rec(server, recording);
-        if (!rec.Started()) ExitWith("parec did not start");
-        WaveOut out;
-        if (!out.Open()) ExitWith("could not open the sound server's output");
-        const auto tone = Tone(1000, 1104);  // whole cycles: the chunks join without a step
-        for (int i = 0; i < 12; ++i)
-          if (!out.Write(tone)) ExitWith("write " + std::to_string(i) + " refused");
-        if (!out.Drain(5000)) ExitWith("not drained");
-        std::this_thread::sleep_for(std::chrono::milliseconds(600));
-        out.Close();
-        const int hz = soundtest::MainFrequency(rec.Stop());
-        if (std::abs(hz - 1000) > 20) ExitWith("recorded " + std::to_string(hz) + " Hz");
-        ExitWith("");
+  const auto run = [&]() -> std::string {
+    soundtest::Recorder rec(server, recording);
+    if (!rec.Started()) return "parec did not start";
+    WaveOut out;
+    if (!out.Open()) return "could not open the sound server's output";
+    const auto tone = Tone(1000, 1104);  // whole cycles: the chunks join without a step
+    for (int i = 0; i < 12; ++i)
+      if (!out.Write(tone)) return "write " + std::to_string(i) + " refused";
+    if (!out.Drain(5000)) return "not drained";
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    out.Close();
+    const int hz = soundtest::MainFrequency(rec.Stop());
+    if (std::abs(hz - 1000) > 20) return "recorded " + std::to_string(hz) + " Hz";
+    return "";
   };
-  EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(run(), "");
 }
 
 }  // namespace
