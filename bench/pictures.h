@@ -90,18 +90,12 @@ inline long MinorFaults() {
   return u.ru_minflt;
 }
 
-// Set-up of each benchmark program: memory kept as the programs keep it,
-// and no display needed.
-inline void StartBenchmarkProcess() {
+// The whole of a benchmark program: memory kept as the programs keep it and
+// no display needed, then the benchmarks the command line asks for, with the
+// toolkit running when `toolkit` is set (windows, timers and text need it).
+inline int RunBenchmarks(int argc, char** argv, bool toolkit) {
   plat::KeepFreedMemory();
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-}
-
-// The whole of a benchmark program: the set-up, then the benchmarks the
-// command line asks for, with the toolkit running when `toolkit` is set
-// (windows, timers and text need it).
-inline int RunBenchmarks(int argc, char** argv, bool toolkit) {
-  StartBenchmarkProcess();
   std::optional<plat::Application> app;
   if (toolkit) app.emplace(argc, argv);
   benchmark::Initialize(&argc, argv);

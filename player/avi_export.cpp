@@ -33,7 +33,7 @@ FrameStamps StampsOf(int width, int height, int channelNumber, const RecordTime&
   // channel's stays good.
   const viewer::TextStamp& channel = viewer::StampOf(FormatText("%02d", channelNumber), textHeight);
   const viewer::TextStamp& t = viewer::StampOf(DateTimeText(time), textHeight);
-  return {channel, t, height - textHeight, width - int(t.text.size() - 1) * t.firstCharWidth};
+  return {channel, t, height - textHeight, viewer::RightEdgeX(t, width)};
 }
 
 // Frames are scaled and coded a band of rows at a time, so the scale of the

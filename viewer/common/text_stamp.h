@@ -53,6 +53,13 @@ struct TextStamp {
 // so a reference stays good until several other texts have been asked for.
 const TextStamp& StampOf(std::string_view text, int fontHeight);
 
+// Where a stamp set at the right edge of a picture `width` wide starts:
+// its length less one, in widths of its first character, in from the edge,
+// as the captures and the export place the record time.
+inline int RightEdgeX(const TextStamp& stamp, int width) {
+  return width - int(stamp.text.size() - 1) * stamp.firstCharWidth;
+}
+
 // Blends `stamp` as OutlinedText would draw its text with its top left at
 // (x, y); what falls outside the target is left out.
 void BlendStamp(const StampTarget& target, const TextStamp& stamp, int x, int y);

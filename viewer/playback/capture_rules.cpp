@@ -49,7 +49,7 @@ fs::path AviCaptureFolder(const fs::path& recordFolder, const fs::path& current)
 void StampDateTime(std::uint8_t* picture, int bits, int w, int h, int fontHeight, const FrameDateTime& t) {
   if (!picture || bits != 24 || w <= 0 || h <= 0 || fontHeight <= 0) return;
   const TextStamp& stamp = StampOf(StampText(t), fontHeight);
-  BlendStamp(BottomUp24(picture, w, h), stamp, w - int(stamp.text.size() - 1) * stamp.firstCharWidth, h - fontHeight);
+  BlendStamp(BottomUp24(picture, w, h), stamp, RightEdgeX(stamp, w), h - fontHeight);
 }
 
 AviFrameResult WriteCaptureFrame(kit::CAviWriter& avi, std::vector<std::uint8_t>& picture,
