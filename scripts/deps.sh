@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev qt6-multimedia-dev
   libopenjp2-7-dev libturbojpeg0-dev libjpeg62-turbo-dev libcurl4-openssl-dev libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev libsecret-1-dev
-  fonts-dejavu-core fonts-liberation2 fonts-wqy-microhei
+  fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 fonts-wqy-microhei
   python3 ffmpeg libopenjp2-tools libjpeg-turbo-progs xvfb iproute2
   poppler-utils pulseaudio pulseaudio-utils openssl xdotool
   dbus-daemon dbus-bin gnome-keyring libsecret-tools locales

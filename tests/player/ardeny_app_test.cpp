@@ -15,6 +15,7 @@
 #include "platform/core/instance.h"
 #include "platform/testing/testing.h"
 #include "tests/player/player_view_fixture.h"
+#include "tests/support/child_job.h"
 #include "viewer/common/about_dialog.h"
 
 extern char** environ;
@@ -24,20 +25,30 @@ using namespace playertest;
 
 namespace {
 
-constexpr char kHoldEnv[] = "ARDENY_TEST_HOLD_LOCK";
-// The test main gives every process a runtime folder of its own: the child
-// takes the parent's from here.
-constexpr char kLockDirEnv[] = "ARDENY_TEST_LOCK_DIR";
+// The environment variable that tells the holder where to say it holds the name.
+constexpr char kReadyFileEnv[] = "ARDENY_TEST_READY_FILE";
+
+// The holder's job: take the player's name, say so, and keep it until killed.
+int HoldTheName() {
+  const char* ready = std::getenv(kReadyFileEnv);
+  if (!ready) return 3;
+  plat::InstanceLock lock(kProgramName);
+  if (!lock.IsFirst()) return 4;
+  plat::testing::WriteFileBytes(ready, "ready");
+  std::this_thread::sleep_for(std::chrono::seconds(60));
+  return 0;
+}
+const testsupport::ChildJobRegistration holdTheName{"ardeny-hold-lock", &HoldTheName};
 
 // Another process holding the player's name, started from this test program.
 class LockHolder {
  public:
   explicit LockHolder(const std::filesystem::path& readyFile) {
-    plat::testing::ScopedEnv env(kHoldEnv, readyFile.string());
-    plat::testing::ScopedEnv dir(kLockDirEnv, std::getenv("XDG_RUNTIME_DIR"));
+    // The holder keeps this process's runtime folder, where the lock lives.
+    plat::testing::ScopedEnv ready(kReadyFileEnv, readyFile.string());
+    plat::testing::ScopedEnv job(testsupport::kChildJobEnv, "ardeny-hold-lock");
     std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::string filter = "--gtest_filter=ArdenyLockChild.HoldsTheName";
-    char* argv[] = {self.data(), filter.data(), nullptr};
+    char* argv[] = {self.data(), nullptr};
     if (posix_spawn(&pid_, self.c_str(), nullptr, nullptr, argv, environ) != 0) pid_ = -1;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (pid_ > 0 && !std::filesystem::exists(readyFile) && std::chrono::steady_clock::now() < until)
@@ -69,17 +80,6 @@ class ArdenyApp : public ::testing::Test {
 };
 
 }  // namespace
-
-// Run only as the child of the tests below.
-TEST(ArdenyLockChild, HoldsTheName) {
-  const char* ready = std::getenv(kHoldEnv);
-  if (!ready || !std::getenv(kLockDirEnv)) GTEST_SKIP() << "started by the instance tests only";
-  plat::testing::ScopedEnv dir("XDG_RUNTIME_DIR", std::getenv(kLockDirEnv));
-  plat::InstanceLock lock(kProgramName);
-  ASSERT_TRUE(lock.IsFirst());
-  plat::testing::WriteFileBytes(ready, "ready");
-  std::this_thread::sleep_for(std::chrono::seconds(60));
-}
 
 TEST_F(ArdenyApp, SecondInstanceIsToldAndEndsAndAKilledHolderLeavesNoLock) {
   LockHolder holder(tmp / "ready");
