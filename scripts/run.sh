@@ -18,6 +18,16 @@ case "$program" in
   demo-player) shift; program=ardeny; demo=2 ;;
   *) echo "usage: scripts/run.sh corvane|ardeny|tallyrec|demo|demo-player [ARGS...]" >&2; exit 2 ;;
 esac
+# The programs are desktop windows: without a graphical session the toolkit
+# could only abort, after the build, with a message that helps nobody.
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  cat >&2 <<MSG
+$program needs a graphical session, and none is set (neither DISPLAY nor WAYLAND_DISPLAY).
+Run this from a terminal of a desktop session, or through ssh -X; on a machine
+without a screen, start a virtual one first:  Xvfb :99 & export DISPLAY=:99
+MSG
+  exit 1
+fi
 "$root/scripts/deps.sh"
 . "$root/scripts/runtime_dir.sh"
 build="$root/build/release"
