@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libsecret-1-dev
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 fonts-wqy-microhei
   python3 ffmpeg libopenjp2-tools libjpeg-turbo-progs xvfb iproute2
-  poppler-utils pulseaudio pulseaudio-utils openssl xdotool
+  poppler-utils pulseaudio pulseaudio-utils openssl ca-certificates xdotool
   dbus-daemon dbus-bin gnome-keyring libsecret-tools locales
   clang-14 libclang-rt-14-dev
 )

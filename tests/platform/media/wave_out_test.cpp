@@ -83,9 +83,12 @@ TEST_F(WaveOutDevice, ATonePlaysIntoTheSoundServerAtItsFrequency) {
     WaveOut out;
     if (!out.Open()) return "could not open the sound server's output";
     const auto tone = Tone(1000, 1104);  // whole cycles: the chunks join without a step
+    // A sound server starved by a loaded host may take seconds to start
+    // playing: the waits here are the test's, not the player's two seconds.
+    constexpr int kStarvedServerMs = 20000;
     for (int i = 0; i < 12; ++i)
-      if (!out.Write(tone)) return "write " + std::to_string(i) + " refused";
-    if (!out.Drain(5000)) return "not drained";
+      if (!out.Write(tone, kStarvedServerMs)) return "write " + std::to_string(i) + " refused";
+    if (!out.Drain(kStarvedServerMs)) return "not drained";
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     out.Close();
     const int hz = soundtest::MainFrequency(rec.Stop());
