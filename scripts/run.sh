@@ -7,7 +7,8 @@
 #                           127.0.0.1, with throwaway settings
 #   scripts/run.sh demo-player
 #                           the backup player on a sample backup of three parts
-#                           that the fixture writer of tests/fakes makes
+#                           (tests/fakes/demo_backup.py) that the fixture
+#                           writer of tests/fakes makes
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 program=${1:-}
@@ -57,18 +58,9 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 if [ "$demo" -eq 2 ]; then
-  # Four channels of striped pictures, one record a second, in the file and
-  # two parts beside it, so the file list shows as well.
-  python3 - "$scratch/sample.json" <<'JSON'
-import json, sys
-def part(ext, first):
-    records = [{"kind": "plain", "channel": c, "texture": True} for _ in range(30) for c in range(4)]
-    records[0]["time"] = first
-    return {"ext": ext, "records": records}
-json.dump({"name": "sample", "model": "0x10004", "standard": "ntsc", "quality": 4, "group": 4,
-           "parts": [part(".RQZ", [2026, 3, 14, 9, 0, 0]), part(".RQ0", [2026, 3, 14, 9, 2, 0]),
-                     part(".RQ1", [2026, 3, 14, 9, 4, 0])]}, open(sys.argv[1], "w"))
-JSON
+  # Four channels with a tone on audio channel 1, in the file and two parts
+  # beside it, so the file list shows as well.
+  python3 "$root/tests/fakes/demo_backup.py" "$scratch/sample.json"
   echo "writing a sample backup into $scratch ..."
   python3 "$root/tests/fakes/backup_writer.py" "$scratch/sample.json" "$scratch/backup" --lines "$scratch/manifest.txt"
   "$exe" "$scratch/backup/sample.RQZ" "$@"

@@ -58,12 +58,23 @@ request the "on" table does not name:
   request, frame and status is logged before it is sent: {"sent": "frame", "time": [...],
   "channel": c, "position": p}, {"sent": "status", "code": n},
   {"sent": "play_from", "time": [...], "accepted": b}.
+  With "events": [{"time": [y,m,d,h,mi,s], "channel": c, "code": n}, ...] an
+  event-log request gets CMD_EVENTLOG_DATA with one 16-byte record each
+  (logged {"sent": "eventlog", "records": n}); without it the request goes
+  unanswered. With "log_ptz": true each CMD_PTZ_COMMAND is logged as
+  {"ptz": {"address": a, "action": n, "name": "up"}} and each CMD_PTZ_BYTES as
+  {"ptz": {"bytes": "<hex>", "baud_index": b}}; neither is answered, as the
+  viewer waits for nothing.
 How each connection ended is logged as a note: "eof" (the viewer shut its
 side down in order) or "reset" (the connection was reset), then "closed".
 
 --emit STEP OUT writes the bytes of one step's replies to a file and ends.
---demo streams live pictures of four channels (a colour each, channel code
-painted) to any viewer that logs in, without a script.
+--demo needs no script: it is the playback mode over a recording of the last
+hour before the fake started (local time), four channels at --size, one
+colour each with the channel code painted, live pictures streaming to any
+viewer that logs in, played frames about 100 ms apart (two and a half
+recorded seconds a second), eight alarm, motion and video-loss events inside
+the hour, and PTZ requests logged.
 """
 
 import argparse
@@ -88,14 +99,14 @@ CMD_LIVE_REQUEST = 0x1011
 CMD_LIVE_FRAME = 0x1012
 CMD_EVENTLOG_REQUEST = 0x1041
 CMD_EVENTLOG_DATA = 0x1042
+CMD_PTZ_BYTES = 0x1037
+CMD_PTZ_COMMAND = 0x5001
 CMD_RANGE_REQUEST = 0x1061
 CMD_RANGE_REPLY = 0x1062
 CMD_DISCONNECTED = 0x1072
 CMD_PLAY_FRAME = 0x1112
 CMD_PLAY_FROM_REPLY = 0x1114
 CMD_PLAY_STOP_REPLY = 0x1116
-
-DEMO_COLOURS = [(200, 40, 40), (40, 180, 40), (40, 60, 200), (200, 180, 30)]
 
 CACHE = os.path.join(tempfile.gettempdir(), "corvane_fake_dvr_cache")
 
@@ -231,6 +242,12 @@ def pack_time(d):
     return (d[3] << 24) | (d[4] << 16) | (d[5] << 8)
 
 
+def event_record(t, channel, code):
+    """One 16-byte event-log record: year - 1996, month, day, hour, minute,
+    second, channel, unused, event code, 7 unused."""
+    return struct.pack("<9B7x", (t[0] - 1996) & 0xFF, t[1], t[2], t[3], t[4], t[5], channel & 0xFF, 0, code & 0xFF)
+
+
 def j2k_payload(r):
     ch = r.get("channel", 0)
     model = r.get("model", 0x10004)
@@ -266,7 +283,7 @@ def build_reply(r, banner):
         else:
             # year - 1996, month, day, hour, minute, second, channel, unused,
             # event code (0x80-0x85), 7 unused
-            data = b"".join(struct.pack("<9B7x", 28, 5, 6, 7, 8, i % 60, i % 16, 0, 0x80 + i % 6)
+            data = b"".join(event_record([2024, 5, 6, 7, 8, i % 60], i % 16, 0x80 + i % 6)
                             for i in range(r.get("records", 10)))
         return packet(CMD_EVENTLOG_DATA, [], data, banner=banner)
     if k == "play_from":
@@ -392,6 +409,19 @@ class Recording:
         return bytes(out)
 
 
+PTZ_ACTIONS = {0: "up", 1: "up-right", 2: "right", 3: "down-right", 4: "down", 5: "down-left", 6: "left",
+               7: "up-left", 10: "focus far", 11: "focus near", 12: "zoom in", 13: "zoom out", 22: "stop"}
+
+
+def ptz_note(command, words, data):
+    """What a PTZ request asked for, for the log: the camera address and the
+    action, or the raw camera-protocol bytes."""
+    if command == CMD_PTZ_COMMAND:
+        return {"address": words[0], "action": words[1], "name": PTZ_ACTIONS.get(words[1], "unknown")}
+    n = min(words[1], max(0, len(data) - HEADER - BODY))
+    return {"bytes": data[HEADER + BODY:HEADER + BODY + n].hex(), "baud_index": words[2]}
+
+
 class PlaybackSession:
     """One connection's play state over a Recording. handle() answers one
     request; it returns False when the connection is to be closed."""
@@ -437,6 +467,13 @@ class PlaybackSession:
             ch = rec.channels[self.live_index % len(rec.channels)]
             self.live_index += 1
             self.send(CMD_LIVE_FRAME, [0, 0, 0, ch + 1, 0, 0xFFFF0000], rec.picture(ch))
+        elif command == CMD_EVENTLOG_REQUEST and "events" in cfg:
+            data = b"".join(event_record(e["time"], e.get("channel", 0), number(e.get("code", 0x80)))
+                            for e in cfg["events"])
+            self.log.write({"sent": "eventlog", "records": len(cfg["events"])})
+            self.send(CMD_EVENTLOG_DATA, [], data)
+        elif command in (CMD_PTZ_COMMAND, CMD_PTZ_BYTES) and cfg.get("log_ptz"):
+            self.log.write({"ptz": ptz_note(command, words, data)})
         # A keep-alive, like any request, only keeps the connection from idling out.
         return True
 
@@ -656,20 +693,23 @@ def serve_script(conn, script, log, recording=None):
             s.end()
 
 
-def serve_demo(conn, log, width, height):
-    frames = [build_reply({"kind": "live_j2k", "width": width, "height": height, "color": list(DEMO_COLOURS[c]),
-                           "channel": c}, "KPXM PACKET1.42") for c in range(4)]
-    n = 0
-    for data in requests(conn, log):
-        command = command_of(data)
-        if command == CMD_LOGIN:
-            conn.sendall(build_reply({"kind": "login"}, "KPXM PACKET1.42"))
-        elif command == CMD_RANGE_REQUEST:
-            conn.sendall(build_reply({"kind": "range"}, "KPXM PACKET1.42"))
-        elif command == CMD_LIVE_REQUEST:
-            time.sleep(0.04)
-            conn.sendall(frames[n % 4])
-            n += 1
+def demo_recording(width, height, now=None):
+    """The demo's recording: the hour up to `now` (local time, to the second)
+    of four channels, played at about two and a half recorded seconds a real
+    second, with a few events inside it and PTZ requests logged."""
+    end = list(time.localtime(now)[:6])
+    x = to_seconds(end)
+    start = from_seconds(x - 3600)
+    # (seconds before the end, channel, event code)
+    events = [(3000, 0, 0x80), (2990, 0, 0x81), (2400, 1, 0x84), (2380, 1, 0x85),
+              (1500, 2, 0x82), (1440, 2, 0x83), (600, 3, 0x84), (590, 3, 0x85)]
+    return {"start": start, "end": end, "channels": [0, 1, 2, 3], "width": width, "height": height,
+            "gap_ms": 100, "live_gap_ms": 40, "log_ptz": True,
+            "events": [{"time": from_seconds(x - back), "channel": c, "code": code} for back, c, code in events]}
+
+
+def serve_demo(conn, log, recording):
+    serve_script(conn, {"playback": recording.cfg}, log, recording)
 
 
 def main():
@@ -703,14 +743,17 @@ def main():
     srv.listen(4)
     print("PORT %d" % srv.getsockname()[1], flush=True)
     log = Log(a.log)
-    recording = Recording(script["playback"]) if "playback" in script else None
+    if a.demo:
+        recording = Recording(demo_recording(width, height))
+    else:
+        recording = Recording(script["playback"]) if "playback" in script else None
     while True:
         conn, _ = srv.accept()
         conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         log.note("connected")
         try:
             if a.demo:
-                serve_demo(conn, log, width, height)
+                serve_demo(conn, log, recording)
             else:
                 serve_script(conn, script, log, recording)
         except (ConnectionError, OSError):
