@@ -270,7 +270,7 @@ class CRQZPlayerView : public plat::Window, public EngineView {
   bool m_bParamsCreated = false;
   bool m_bThreadStarted = false;
   int m_nStopWaitMs = 5000;
-  int m_nAskWaitMs = 60000;  // the engine's longest wait for an answer
+  std::atomic<int> m_nAskWaitMs = 60000;  // the engine's longest wait for an answer
 
   // Audio (the outputs are the audio side's, in the group file).
   bool m_bAudioControlsShown = false;

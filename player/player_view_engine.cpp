@@ -145,7 +145,7 @@ bool CRQZPlayerView::AskNextPart(PlayState state) {
   if (!PostMessage(WM_PLAYER_ASK, id)) return false;
   lock.lock();
   // Woken by the answer, or by the view stopping the thread.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_nAskWaitMs);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_nAskWaitMs.load());
   while (!(m_question.id == id && m_question.answered) && m_controls.run.load()) {
     if (m_askCv.wait_until(lock, std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(20))) ==
             std::cv_status::timeout &&
