@@ -75,13 +75,20 @@ class PlayerPlayback : public ::testing::Test {
         ms);
   }
 
-  // Waits, without pumping messages, until the engine waits for an answer
-  // to its question; unpumped, the question stays unanswered.
-  bool QuestionPendingUnpumped() {
+  // Plays with `button` to the part's end without pumping messages, so that
+  // the engine's question stays unanswered; true once it waits for an
+  // answer. The part may have reached its end already while the start-up
+  // was pumped, and the engine pauses there after its answer: whenever it
+  // stands paused, the button is pressed again.
+  bool PlayToTheQuestionUnpumped(int button) {
+    CRQZPlayerView& v = *p.view;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!p.view->IsQuestionPending() && std::chrono::steady_clock::now() < until)
+    v.SendMessage(plat::WM_COMMAND, plat::WPARAM(button));
+    while (!v.IsQuestionPending() && std::chrono::steady_clock::now() < until) {
+      if (v.Controls().playState.load() == kPlayPause) v.SendMessage(plat::WM_COMMAND, plat::WPARAM(button));
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return p.view->IsQuestionPending();
+    }
+    return v.IsQuestionPending();
   }
 
   plat::testing::TempFolder tmp{"ardeny_play"};
@@ -199,9 +206,7 @@ TEST_F(PlayerPlayback, APartRequestWhileTheEngineAsksGoesToThatPartsStart) {
   p.askWaitMs = 60000;
   ASSERT_TRUE(StartWith(b.parts[0].path.string()));
   CRQZPlayerView& v = *p.view;
-  // Forward play again, in case the first question was already answered.
-  v.SendMessage(plat::WM_COMMAND, IDC_NG_FPLAY);
-  ASSERT_TRUE(QuestionPendingUnpumped());
+  ASSERT_TRUE(PlayToTheQuestionUnpumped(IDC_NG_FPLAY));
   v.SendMessage(WM_OPEN_PART, 2, kPlayGoToStart);
   EXPECT_EQ(v.m_nCurPart, 2);
   ASSERT_TRUE(v.IsThreadRunning());
@@ -223,8 +228,7 @@ TEST_F(PlayerPlayback, StopWhileTheEngineAsksIsBoundedAndAsksNothingLater) {
   ASSERT_TRUE(StartWith(b.parts[0].path.string()));
   CRQZPlayerView& v = *p.view;
   v.SendMessage(plat::WM_COMMAND, IDC_SPEED_UP);
-  v.SendMessage(plat::WM_COMMAND, IDC_NG_FFPLAY);
-  ASSERT_TRUE(QuestionPendingUnpumped());
+  ASSERT_TRUE(PlayToTheQuestionUnpumped(IDC_NG_FFPLAY));
   // The first part may have reached its end and been answered while the
   // start-up was pumped; only what comes after the stop counts.
   const std::size_t shown = boxes.Calls().size();
