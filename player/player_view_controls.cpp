@@ -69,7 +69,7 @@ void CRQZPlayerView::LimitPlayForAudio() {
 
 void CRQZPlayerView::ShowStartButtons() {
   if (!IsUiThread()) {
-    PostMessage(WM_PLAYER_START_BUTTONS);
+    PostFromEngine(WM_PLAYER_START_BUTTONS);
     return;
   }
   for (int id : {IDC_NG_START, IDC_NG_RWPLAY, IDC_NG_BPLAY, IDC_NG_PAUSE}) Button(id).EnableSkin(0);
@@ -81,7 +81,7 @@ void CRQZPlayerView::ShowStartButtons() {
 
 void CRQZPlayerView::ShowEndButtons() {
   if (!IsUiThread()) {
-    PostMessage(WM_PLAYER_END_BUTTONS);
+    PostFromEngine(WM_PLAYER_END_BUTTONS);
     return;
   }
   if (m_controls.audioMode.load()) {

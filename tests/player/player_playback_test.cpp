@@ -219,6 +219,21 @@ TEST_F(PlayerPlayback, APartRequestWhileTheEngineAsksGoesToThatPartsStart) {
   EXPECT_EQ(v.Button(IDC_NG_END).IsSkinEnabled(), 1);
 }
 
+// What the playing part's thread posted just before a part change (here
+// its end buttons) does not reach the part opened after it.
+TEST_F(PlayerPlayback, ThePostsOfAStoppedThreadDoNotReachTheNextPart) {
+  const auto b = Write({FourChannelPart(".RQZ", 1), FourChannelPart(".RQ0", 1)});
+  ASSERT_TRUE(StartWith(b.parts[0].path.string()));
+  CRQZPlayerView& v = *p.view;
+  std::thread engine([&] { v.ShowEndButtons(); });
+  engine.join();
+  v.SendMessage(WM_OPEN_PART, 1, kPlayGoToStart);
+  ASSERT_TRUE(plat::PumpMessagesUntil([&] { return v.m_controls.playState.load() == kPlayPause; }, 15000));
+  plat::testing::PumpUntilIdle();
+  EXPECT_EQ(v.Button(IDC_NG_START).IsSkinEnabled(), 0);
+  EXPECT_EQ(v.Button(IDC_NG_FPLAY).IsSkinEnabled(), 1);
+}
+
 // The engine's question at the end of a part waits for the user-interface
 // thread; a stop meanwhile ends the thread at once instead of waiting for
 // an answer that cannot come.
