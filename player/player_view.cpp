@@ -141,10 +141,12 @@ bool CRQZPlayerView::StopPlayback() {
   m_bThreadStarted = false;
   ++m_nThreadRun;
   {
-    // Tiles asked for by the ended thread are not drawn any more.
+    // Tiles asked for by the ended thread are not drawn any more, nor is
+    // its slider moved.
     std::lock_guard lock(m_postMutex);
     for (auto& t : m_pendingTiles) t.reset();
   }
+  m_postedSlider = -1;
   FileListEnable(true);
   return ended;
 }

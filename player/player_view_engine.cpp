@@ -54,9 +54,11 @@ void CRQZPlayerView::BindMessages() {
   bind(WM_PLAYER_PLAYSTATE, [this, current](plat::WPARAM w, plat::LPARAM l) {
     if (current(l) && w == kPlayPause && IsExportRunning()) StopExport();
   });
-  bind(WM_PLAYER_SLIDER, [this, current](plat::WPARAM, plat::LPARAM l) {
+  // The stop drops a stopped thread's slider value, so what is here is the
+  // current thread's, whichever post finds it.
+  bind(WM_PLAYER_SLIDER, [this](plat::WPARAM, plat::LPARAM) {
     const int x = m_postedSlider.exchange(-1);
-    if (current(l) && x >= 0) SetSliderPos(x);
+    if (x >= 0) SetSliderPos(x);
   });
   bind(WM_PLAYER_START_BUTTONS, [this, current](plat::WPARAM, plat::LPARAM l) {
     if (current(l)) ShowStartButtons();
@@ -118,7 +120,7 @@ bool CRQZPlayerView::PostFromEngine(plat::UINT msg, plat::WPARAM w) {
 void CRQZPlayerView::PlayStateSet(PlayState s) { PostFromEngine(WM_PLAYER_PLAYSTATE, s); }
 
 void CRQZPlayerView::SliderMoved(int x) {
-  if (m_postedSlider.exchange(x) < 0) PostFromEngine(WM_PLAYER_SLIDER);
+  if (m_postedSlider.exchange(x) < 0) PostMessage(WM_PLAYER_SLIDER);
 }
 
 void CRQZPlayerView::EnableAudioControls(bool on) { PostFromEngine(WM_PLAYER_AUDIO_ENABLE, on ? 1 : 0); }
