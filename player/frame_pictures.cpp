@@ -258,6 +258,16 @@ void FramePictures::Export() {
 void FramePictures::DrawChannelTile(int ch) {
   if (ch < 0 || ch >= channelCount_ || ch >= kStoreChannels) return;
   if (tileGuard_.exchange(true)) return;
+  HandTiles(ch);
+  tileGuard_ = false;
+}
+
+void FramePictures::RedrawChannelTile(int ch) {
+  if (ch < 0 || ch >= channelCount_ || ch >= kStoreChannels) return;
+  HandTiles(ch);
+}
+
+void FramePictures::HandTiles(int ch) {
   TileLayout l{controls_.layout.load(), controls_.pageStart.load(), channelCount_, controls_.fieldLines.load(), 0};
   bool woven = false, any = false;
   {
@@ -268,7 +278,6 @@ void FramePictures::DrawChannelTile(int ch) {
   }
   const TilePlan plan = any ? PlanChannelTiles(ch, l, woven) : TilePlan{};
   for (int i = 0; i < plan.count; ++i) view_.TileReady(plan.draws[std::size_t(i)]);
-  tileGuard_ = false;
 }
 
 }  // namespace player

@@ -94,6 +94,10 @@ class FramePictures {
   // Hands the tiles of a channel's picture to the view (skipped while
   // another draw runs).
   void DrawChannelTile(int channel);
+  // The same for the view's painting, never skipped: a paint erased the
+  // tiles it redraws, and the engine handing over another channel's tile
+  // meanwhile must not leave one of them empty.
+  void RedrawChannelTile(int channel);
 
   // The store, for the view's painting and for tests: read under Lock().
   std::unique_lock<std::mutex> Lock() const { return std::unique_lock(mutex_); }
@@ -123,6 +127,7 @@ class FramePictures {
 
  private:
   bool CopyWithoutCodeLines(ChannelPicture& dst, std::uint32_t modelCode);
+  void HandTiles(int channel);
   void Export();
 
   PlaybackControls& controls_;

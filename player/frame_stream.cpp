@@ -192,7 +192,10 @@ void FrameStreamEngine::Sleep(int ms) {
   else plat::Sleep(ms);
 }
 
-bool FrameStreamEngine::Ask() { return view_.AskNextPart(State()); }
+// True when the thread ends here: the user chose the neighbouring part, or
+// the view stopped the thread while it asked. A stopped thread leaves the
+// play state and the buttons alone; they belong to what the view does next.
+bool FrameStreamEngine::Ask() { return view_.AskNextPart(State()) || !c_.run.load(); }
 
 void FrameStreamEngine::SeekSource(std::int64_t pos) { src_.Seek(std::uint64_t(std::max<std::int64_t>(pos, 0))); }
 

@@ -127,6 +127,7 @@ bool CRQZPlayerView::StartPlayback() {
   m_params.path = m_strPath;
   m_pPictures->SetChannelCount(m_nChannelCount);
   m_pPictures->SetPal(m_bPal);
+  ++m_nThreadRun;
   m_bThreadStarted = m_thread.StartPlayback(m_params);
   return m_bThreadStarted;
 }
@@ -138,11 +139,14 @@ bool CRQZPlayerView::StopPlayback() {
   // an answer, so this wait is short; it is bounded all the same.
   const bool ended = m_thread.StopPlayback(m_nStopWaitMs);
   m_bThreadStarted = false;
+  ++m_nThreadRun;
   {
-    // Tiles asked for by the ended thread are not drawn any more.
+    // Tiles asked for by the ended thread are not drawn any more, nor is
+    // its slider moved.
     std::lock_guard lock(m_postMutex);
     for (auto& t : m_pendingTiles) t.reset();
   }
+  m_postedSlider = -1;
   FileListEnable(true);
   return ended;
 }

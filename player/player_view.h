@@ -270,7 +270,7 @@ class CRQZPlayerView : public plat::Window, public EngineView {
   bool m_bParamsCreated = false;
   bool m_bThreadStarted = false;
   int m_nStopWaitMs = 5000;
-  int m_nAskWaitMs = 60000;  // the engine's longest wait for an answer
+  std::atomic<int> m_nAskWaitMs = 60000;  // the engine's longest wait for an answer
 
   // Audio (the outputs are the audio side's, in the group file).
   bool m_bAudioControlsShown = false;
@@ -292,6 +292,8 @@ class CRQZPlayerView : public plat::Window, public EngineView {
   void BuildButtonTable();
   void PlaceButton(const PlayerButtonRow& row, bool pal);
   void ShowPostedMessage();
+  // Posts for the engine thread, marked with the thread's run.
+  bool PostFromEngine(plat::UINT msg, plat::WPARAM w = 0);
   void AnswerQuestion(std::uint64_t id);
 
  public:
@@ -311,6 +313,8 @@ class CRQZPlayerView : public plat::Window, public EngineView {
   CMappedFileReader m_reader;
   ReaderSource m_source{m_reader};
   FrameStreamThread m_thread;
+  // Counts the thread's starts; a post from an ended run is dropped.
+  std::atomic<std::uint32_t> m_nThreadRun{0};
   PlaybackThreadParams m_params;
   std::unique_ptr<CFileListDlg> m_pFileList;
   CSkinButton m_none;

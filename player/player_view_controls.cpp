@@ -69,7 +69,7 @@ void CRQZPlayerView::LimitPlayForAudio() {
 
 void CRQZPlayerView::ShowStartButtons() {
   if (!IsUiThread()) {
-    PostMessage(WM_PLAYER_START_BUTTONS);
+    PostFromEngine(WM_PLAYER_START_BUTTONS);
     return;
   }
   for (int id : {IDC_NG_START, IDC_NG_RWPLAY, IDC_NG_BPLAY, IDC_NG_PAUSE}) Button(id).EnableSkin(0);
@@ -81,7 +81,7 @@ void CRQZPlayerView::ShowStartButtons() {
 
 void CRQZPlayerView::ShowEndButtons() {
   if (!IsUiThread()) {
-    PostMessage(WM_PLAYER_END_BUTTONS);
+    PostFromEngine(WM_PLAYER_END_BUTTONS);
     return;
   }
   if (m_controls.audioMode.load()) {
@@ -372,6 +372,9 @@ void CRQZPlayerView::OnOpenPart(int index, int state) {
   if (index < 0) return;
   m_nCurPart = index;
   FileListSelect(index);
+  // The playing part's thread ends first: until it has, it may still write
+  // the play state, and the new part would start in the old part's state.
+  StopPlayback();
   SetPlayState(state);
   OpenPart();
 }
@@ -409,14 +412,17 @@ void CRQZPlayerView::OpenPart() {
     default: break;
   }
   DrawTimeLabels();
-  StartPlayback();
   for (int id : {IDC_BACKUP, IDC_MODE_1, IDC_MODE_4, IDC_MODE_9, IDC_MODE_16, IDC_SPEED_UP, IDC_SPEED_DN,
                  IDC_DELAY_UP, IDC_DELAY_DN})
     Button(id).EnableSkin(1);
+  // The part's grid is set before its thread starts: a thread that met the
+  // passing layout 0 would leave its first pictures out, and clearing the
+  // seen channels after its start would forget the ones it read.
   m_controls.layout = 0;
   m_bFirstLayout = true;
   m_controls.channelsSeen = 0;
   OnLayoutButton(m_nLayoutButton);
+  StartPlayback();
   if (m_controls.playState.load() == kPlayForward && m_controls.audioMode.load()) OnAudioModeCheck();
   Invalidate(true);
 }

@@ -49,16 +49,26 @@ void CRQZPlayerView::BindMessages() {
     m_bPal = w != 0;
     SetVideoStandard(m_bPal);
   });
-  bind(WM_PLAYER_PLAYSTATE, [this](plat::WPARAM w, plat::LPARAM) {
-    if (w == kPlayPause && IsExportRunning()) StopExport();
+  // What an ended thread posted does not reach the part opened after it.
+  const auto current = [this](plat::LPARAM run) { return run == plat::LPARAM(m_nThreadRun.load()); };
+  bind(WM_PLAYER_PLAYSTATE, [this, current](plat::WPARAM w, plat::LPARAM l) {
+    if (current(l) && w == kPlayPause && IsExportRunning()) StopExport();
   });
+  // The stop drops a stopped thread's slider value, so what is here is the
+  // current thread's, whichever post finds it.
   bind(WM_PLAYER_SLIDER, [this](plat::WPARAM, plat::LPARAM) {
     const int x = m_postedSlider.exchange(-1);
     if (x >= 0) SetSliderPos(x);
   });
-  bind(WM_PLAYER_START_BUTTONS, [this](plat::WPARAM, plat::LPARAM) { ShowStartButtons(); });
-  bind(WM_PLAYER_END_BUTTONS, [this](plat::WPARAM, plat::LPARAM) { ShowEndButtons(); });
-  bind(WM_PLAYER_AUDIO_ENABLE, [this](plat::WPARAM w, plat::LPARAM) { m_checkAudio.EnableWindow(w != 0); });
+  bind(WM_PLAYER_START_BUTTONS, [this, current](plat::WPARAM, plat::LPARAM l) {
+    if (current(l)) ShowStartButtons();
+  });
+  bind(WM_PLAYER_END_BUTTONS, [this, current](plat::WPARAM, plat::LPARAM l) {
+    if (current(l)) ShowEndButtons();
+  });
+  bind(WM_PLAYER_AUDIO_ENABLE, [this, current](plat::WPARAM w, plat::LPARAM l) {
+    if (current(l)) m_checkAudio.EnableWindow(w != 0);
+  });
   bind(WM_PLAYER_FILE_LIST, [this](plat::WPARAM, plat::LPARAM) { FileListEnable(true); });
   bind(WM_PLAYER_MESSAGE, [this](plat::WPARAM, plat::LPARAM) { ShowPostedMessage(); });
   bind(WM_PLAYER_ASK, [this](plat::WPARAM w, plat::LPARAM) { AnswerQuestion(std::uint64_t(w)); });
@@ -103,13 +113,17 @@ void CRQZPlayerView::QualityText(std::uint32_t flags) {
   if (m_postedFlags.exchange(flags) != flags) PostMessage(WM_PLAYER_QUALITY, flags);
 }
 
-void CRQZPlayerView::PlayStateSet(PlayState s) { PostMessage(WM_PLAYER_PLAYSTATE, s); }
+bool CRQZPlayerView::PostFromEngine(plat::UINT msg, plat::WPARAM w) {
+  return PostMessage(msg, w, plat::LPARAM(m_nThreadRun.load()));
+}
+
+void CRQZPlayerView::PlayStateSet(PlayState s) { PostFromEngine(WM_PLAYER_PLAYSTATE, s); }
 
 void CRQZPlayerView::SliderMoved(int x) {
   if (m_postedSlider.exchange(x) < 0) PostMessage(WM_PLAYER_SLIDER);
 }
 
-void CRQZPlayerView::EnableAudioControls(bool on) { PostMessage(WM_PLAYER_AUDIO_ENABLE, on ? 1 : 0); }
+void CRQZPlayerView::EnableAudioControls(bool on) { PostFromEngine(WM_PLAYER_AUDIO_ENABLE, on ? 1 : 0); }
 
 void CRQZPlayerView::EnableFileList() { PostMessage(WM_PLAYER_FILE_LIST); }
 
@@ -145,7 +159,7 @@ bool CRQZPlayerView::AskNextPart(PlayState state) {
   if (!PostMessage(WM_PLAYER_ASK, id)) return false;
   lock.lock();
   // Woken by the answer, or by the view stopping the thread.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_nAskWaitMs);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_nAskWaitMs.load());
   while (!(m_question.id == id && m_question.answered) && m_controls.run.load()) {
     if (m_askCv.wait_until(lock, std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(20))) ==
             std::cv_status::timeout &&

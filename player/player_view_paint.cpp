@@ -33,7 +33,8 @@ void CRQZPlayerView::OnPaint() {
     // that erased the area between two of the engine's pictures (a grid
     // change during a step) leaves no tile black.
     const int start = m_controls.pageStart.load(), n = m_controls.layout.load();
-    for (int ch = start; ch < start + n * n && ch < m_nChannelCount && ch < 16; ++ch) m_pPictures->DrawChannelTile(ch);
+    for (int ch = start; ch < start + n * n && ch < m_nChannelCount && ch < 16; ++ch)
+      m_pPictures->RedrawChannelTile(ch);
     DrawPendingTiles();
     DrawTileFrames(&dc);
     if (m_controls.playState.load() == kPlayPause || m_controls.waitFlag.load()) SetStateLamp(3);

@@ -6,10 +6,12 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/testing/testing.h"
@@ -99,7 +101,15 @@ struct RecordingView : EngineView {
   std::vector<std::pair<int, RecordTime>> times;
   std::vector<bool> standards;
   std::vector<std::uint32_t> qualities;
-  void TileReady(const TileDraw& d) override { std::lock_guard l(m); tiles.push_back(d); }
+  // Runs once inside the next TileReady, as another thread's call would.
+  std::function<void()> duringTile;
+  void TileReady(const TileDraw& d) override {
+    {
+      std::lock_guard l(m);
+      tiles.push_back(d);
+    }
+    if (auto f = std::exchange(duringTile, {})) f();
+  }
   void TimeText(int ch, const RecordTime& t) override { std::lock_guard l(m); times.emplace_back(ch, t); }
   void SetVideoStandard(bool pal) override { standards.push_back(pal); }
   void QualityText(std::uint32_t f) override { qualities.push_back(f); }
@@ -281,6 +291,21 @@ TEST_F(DecodeAndShow, AChannelWhoseTileIsBeingDrawnIsNotOverwritten) {
   EXPECT_EQ(Show(Record(6, 0), {.channel = 6}), 0);
   pictures.SetDrawingBusy(6, false);
   EXPECT_EQ(Show(Record(6, 0), {.channel = 6}), 1);
+}
+
+TEST_F(DecodeAndShow, APaintRedrawsItsTilesWhileTheEngineHandsItsOwnOver) {
+  ASSERT_EQ(Show(Record(2, 0), {.channel = 2}), 1);
+  ASSERT_EQ(Show(Record(5, 0), {.channel = 5}), 1);
+  view.tiles.clear();
+  // The paint's redraw of channel 5 comes while the engine hands over channel 2.
+  view.duringTile = [&] { pictures.RedrawChannelTile(5); };
+  pictures.DrawChannelTile(2);
+  EXPECT_EQ(view.tiles, (std::vector<TileDraw>{{2, 2, {0, 0, 720, 240}}, {5, 5, {0, 0, 720, 240}}}));
+  // Two of the engine's own hand-overs do not overlap: the inner one is skipped.
+  view.tiles.clear();
+  view.duringTile = [&] { pictures.DrawChannelTile(5); };
+  pictures.DrawChannelTile(2);
+  EXPECT_EQ(view.tiles, (std::vector<TileDraw>{{2, 2, {0, 0, 720, 240}}}));
 }
 
 TEST_F(DecodeAndShow, PairGivesItsPartnerTheFlagsAndTimeAndDrawsBothHalves) {

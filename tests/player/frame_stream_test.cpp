@@ -374,6 +374,36 @@ TEST(FrameStreamEngine, AnAcceptedNextPartEndsTheThreadAndReleasesTheReader) {
   EXPECT_TRUE(p.src.unmapped);
 }
 
+// The view stops the thread while it asks (it opens another part, say):
+// the thread ends there and leaves the play state, which is already the
+// view's next one, and the buttons alone.
+TEST(FrameStreamEngine, AStopDuringTheQuestionEndsTheThreadAndChangesNothingMore) {
+  struct Case { const char* where; PlayState state; int speed; bool fromLast; };
+  const Case cases[] = {{"forward play reading the last record", kPlayForward, 2, false},
+                        {"a start at the part's end", kPlayForward, 2, true},
+                        {"fast forward skipping past the end", kPlayFastForward, 6, false}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.where);
+    Part part;
+    part.Many(6, {});
+    Player p(part, k.state, k.fromLast ? part.Last() : 65536);
+    p.c.speedIndex = k.speed;
+    std::size_t states = 0;
+    int startButtons = 0, endButtons = 0;
+    p.view.onAsk = [&] {
+      p.c.run = 0;
+      p.c.playState = kPlayGoToStart;
+      states = p.view.states.size(), startButtons = p.view.startButtons, endButtons = p.view.endButtons;
+    };
+    ASSERT_EQ(p.Play(), Outcome::Ended);
+    EXPECT_EQ(p.view.asks.size(), 1u);
+    EXPECT_EQ(p.c.playState.load(), kPlayGoToStart);
+    EXPECT_EQ(p.view.states.size(), states);
+    EXPECT_EQ(p.view.startButtons, startButtons);
+    EXPECT_EQ(p.view.endButtons, endButtons);
+  }
+}
+
 TEST(FrameStreamEngine, BackwardPlayFollowsTheLinksToTheStartShowsTheFirstGroupAndPauses) {
   Part part;
   part.Many(6, {});

@@ -75,6 +75,22 @@ class PlayerPlayback : public ::testing::Test {
         ms);
   }
 
+  // Plays with `button` to the part's end without pumping messages, so that
+  // the engine's question stays unanswered; true once it waits for an
+  // answer. The part may have reached its end already while the start-up
+  // was pumped, and the engine pauses there after its answer: whenever it
+  // stands paused, the button is pressed again.
+  bool PlayToTheQuestionUnpumped(int button) {
+    CRQZPlayerView& v = *p.view;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    v.SendMessage(plat::WM_COMMAND, plat::WPARAM(button));
+    while (!v.IsQuestionPending() && std::chrono::steady_clock::now() < until) {
+      if (v.Controls().playState.load() == kPlayPause) v.SendMessage(plat::WM_COMMAND, plat::WPARAM(button));
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return v.IsQuestionPending();
+  }
+
   plat::testing::TempFolder tmp{"ardeny_play"};
   plat::testing::MessageBoxRecorder boxes{plat::IDNO};
   PlayerUnderTest p;
@@ -177,12 +193,45 @@ TEST_F(PlayerPlayback, SeveralPartsOpenTheFirstPlayingAndAPartRequestSwitches) {
   EXPECT_EQ(v.m_nCurPart, 2);
   EXPECT_EQ(std::filesystem::path(v.m_strPath), b.parts[2].path);
   EXPECT_TRUE(v.IsThreadRunning());
-  // The step to the start ends paused; a grid change that lands during the
-  // step can leave a tile black until the next paint, which draws the latest
-  // pictures of the paused part.
   ASSERT_TRUE(plat::PumpMessagesUntil([&] { return v.m_controls.playState.load() == kPlayPause; }, 15000));
-  v.InvalidateRect(v.m_rcVideo, true);
   EXPECT_TRUE(TilesShowChannels(2));
+}
+
+// The request for another part can come while the playing part's engine
+// waits for its question. The stopped engine must leave the requested state
+// and the buttons to the new part: it goes to its start and shows its first
+// group.
+TEST_F(PlayerPlayback, APartRequestWhileTheEngineAsksGoesToThatPartsStart) {
+  const auto b = Write({FourChannelPart(".RQZ", 1), FourChannelPart(".RQ0", 1), FourChannelPart(".RQ1", 1)});
+  p.askWaitMs = 60000;
+  ASSERT_TRUE(StartWith(b.parts[0].path.string()));
+  CRQZPlayerView& v = *p.view;
+  ASSERT_TRUE(PlayToTheQuestionUnpumped(IDC_NG_FPLAY));
+  v.SendMessage(WM_OPEN_PART, 2, kPlayGoToStart);
+  EXPECT_EQ(v.m_nCurPart, 2);
+  ASSERT_TRUE(v.IsThreadRunning());
+  ASSERT_TRUE(plat::PumpMessagesUntil([&] { return v.m_controls.playState.load() == kPlayPause; }, 15000));
+  EXPECT_TRUE(TilesShowChannels(2));
+  plat::testing::PumpUntilIdle();
+  // The start's buttons, not the old part's end buttons.
+  EXPECT_EQ(v.Button(IDC_NG_START).IsSkinEnabled(), 0);
+  EXPECT_EQ(v.Button(IDC_NG_FPLAY).IsSkinEnabled(), 1);
+  EXPECT_EQ(v.Button(IDC_NG_END).IsSkinEnabled(), 1);
+}
+
+// What the playing part's thread posted just before a part change (here
+// its end buttons) does not reach the part opened after it.
+TEST_F(PlayerPlayback, ThePostsOfAStoppedThreadDoNotReachTheNextPart) {
+  const auto b = Write({FourChannelPart(".RQZ", 1), FourChannelPart(".RQ0", 1)});
+  ASSERT_TRUE(StartWith(b.parts[0].path.string()));
+  CRQZPlayerView& v = *p.view;
+  std::thread engine([&] { v.ShowEndButtons(); });
+  engine.join();
+  v.SendMessage(WM_OPEN_PART, 1, kPlayGoToStart);
+  ASSERT_TRUE(plat::PumpMessagesUntil([&] { return v.m_controls.playState.load() == kPlayPause; }, 15000));
+  plat::testing::PumpUntilIdle();
+  EXPECT_EQ(v.Button(IDC_NG_START).IsSkinEnabled(), 0);
+  EXPECT_EQ(v.Button(IDC_NG_FPLAY).IsSkinEnabled(), 1);
 }
 
 // The engine's question at the end of a part waits for the user-interface
@@ -190,22 +239,21 @@ TEST_F(PlayerPlayback, SeveralPartsOpenTheFirstPlayingAndAPartRequestSwitches) {
 // an answer that cannot come.
 TEST_F(PlayerPlayback, StopWhileTheEngineAsksIsBoundedAndAsksNothingLater) {
   const auto b = Write({FourChannelPart(".RQZ", 2), FourChannelPart(".RQ0", 2)});
+  p.askWaitMs = 60000;
   ASSERT_TRUE(StartWith(b.parts[0].path.string()));
   CRQZPlayerView& v = *p.view;
-  v.m_nAskWaitMs = 60000;
   v.SendMessage(plat::WM_COMMAND, IDC_SPEED_UP);
-  v.SendMessage(plat::WM_COMMAND, IDC_NG_FFPLAY);
-  // Messages are not pumped: the question stays unanswered.
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!v.IsQuestionPending() && std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_TRUE(v.IsQuestionPending());
+  ASSERT_TRUE(PlayToTheQuestionUnpumped(IDC_NG_FFPLAY));
+  // The first part may have reached its end and been answered while the
+  // start-up was pumped; only what comes after the stop counts.
+  const std::size_t shown = boxes.Calls().size();
   const auto t0 = std::chrono::steady_clock::now();
   EXPECT_TRUE(v.StopPlayback());
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
   EXPECT_FALSE(v.IsThreadRunning());
   plat::testing::PumpUntilIdle();
-  EXPECT_TRUE(boxes.Calls().empty());
+  EXPECT_EQ(boxes.Calls().size(), shown);
+  for (const auto& c : boxes.Calls()) EXPECT_EQ(c.text, "Open Next File ?");
   EXPECT_EQ(v.m_nCurPart, 0);
 }
 

@@ -75,12 +75,14 @@ inline void WriteFixtureFolder(const std::filesystem::path& folder, int pal = 0,
 struct PlayerUnderTest {
   std::unique_ptr<player::CMainFrame> frame;
   std::unique_ptr<player::CRQZPlayerView> view;
+  // How long the engine waits for an answer to its question.
+  int askWaitMs = 5000;
 
   bool Start(const std::filesystem::path& folder, const std::vector<std::string>& args = {}) {
     frame = std::make_unique<player::CMainFrame>(folder);
     if (!frame->PreCreateAndCreate()) return false;
     view = std::make_unique<player::CRQZPlayerView>();
-    view->m_nAskWaitMs = 5000;
+    view->m_nAskWaitMs = askWaitMs;
     if (!view->CreateView(frame.get(), args)) return false;
     frame->ShowWindow(plat::SW_SHOW);
     plat::testing::PumpUntilIdle();
