@@ -94,8 +94,9 @@ Bitmap DrawBackground(const fs::path& ini, int w, int h, bool pal) {
   const Rect term = ReadRect(ini, "MAIN POS", "POS_OVERLAY_TERM");
   const Rect area = Rect::XYWH(term.left, term.top, kVideoWidth, pal ? kPalLines : kNtscLines);
   DrawWindowBase(dc, w, h, area);
-  // The side column beside the pictures: times, screen, state, speed, delay, audio.
-  const Rect side{area.right + 10, area.top, w - 6, area.top + kNtscLines};
+  // The side column beside the pictures, as tall as they are: times, screen,
+  // state, speed, delay, audio, and the export panel when it is open.
+  const Rect side{area.right + 10, area.top, w - 6, area.bottom};
   if (!side.IsEmpty()) {
     Gradient(dc, side, RGB(26, 29, 35), RGB(20, 22, 27));
     dc.FrameRect({side.left - 1, side.top - 1, side.right + 1, side.bottom + 1}, kPanelEdge);
@@ -167,10 +168,12 @@ Bitmap DrawEditorBackground(const fs::path& ini, int w, int h, bool pal) {
   const Rect groups[] = {KeysRect(ini, "EDIT POS", {"POS_REC_DATE_TIME_TXT", "POS_REC_DATE", "POS_REC_TIME"}),
                          KeysRect(ini, "EDIT POS", {"POS_IMG_SIZE_TXT", "POS_IMG_WIDTH", "POS_IMG_HEIGHT"}),
                          KeysRect(ini, "EDIT POS", {"POS_COMMAND_TXT", "POS_COMMAND"})};
+  // Each box leaves a margin beside its texts.
   for (const Rect& g : groups) {
     if (g.IsEmpty()) continue;
-    dc.FillSolidRect(g, kEditTextBack);
-    dc.FrameRect({g.left - 1, g.top - 1, g.right + 1, g.bottom + 1}, kPanelEdge);
+    const Rect box{g.left - 4, g.top, g.right + 4, g.bottom};
+    dc.FillSolidRect(box, kEditTextBack);
+    dc.FrameRect({box.left - 1, box.top - 1, box.right + 1, box.bottom + 1}, kPanelEdge);
   }
   GroupCaption(dc, KeysRect(ini, "EDIT POS", {"POS_BRIGHT", "POS_CONTRAST_DN"}), "PICTURE");
   // The title where the main window has its logo.
