@@ -1,6 +1,7 @@
-// The backup player's main window: its NTSC and PAL backgrounds, buttons,
-// state lamps, slider, clock glyphs, empty-tile picture, logo and the labels
-// of the audio controls.
+// The backup player's windows: the main window's NTSC and PAL backgrounds,
+// buttons, state lamps, slider, clock glyphs, empty-tile picture, logo and
+// the labels of the audio controls; the AVI export panel; the picture
+// editor's backgrounds and buttons.
 #include <string>
 #include <vector>
 
@@ -54,6 +55,23 @@ std::vector<ButtonSpec> PlayerButtons() {
   return b;
 }
 
+// The export panel's start and stop, and the picture editor's buttons.
+std::vector<ButtonSpec> PanelButtons() {
+  return {
+      {"BTN_AVISTART", "BACKUP POS", "POS_BACKUP_START", {"START"}},
+      {"BTN_AVISTOP", "BACKUP POS", "POS_BACKUP_STOP", {"STOP"}},
+      {"BTN_BRIGHT", "EDIT POS", "POS_BRIGHT", {"BRIGHT"}},
+      {"BTN_DARK", "EDIT POS", "POS_DARK", {"DARK"}},
+      {"BTN_SHARPEN", "EDIT POS", "POS_SHARPEN", {"SHARPEN"}},
+      {"BTN_BLUR", "EDIT POS", "POS_BLUR", {"BLUR"}},
+      {"BTN_CONTRAST_UP", "EDIT POS", "POS_CONTRAST_UP", {"CONTRAST UP"}},
+      {"BTN_CONTRAST_DN", "EDIT POS", "POS_CONTRAST_DN", {"CONTRAST DOWN"}},
+      {"BTN_SAVE", "EDIT POS", "POS_SAVE", {"SAVE"}},
+      {"BTN_PRINT", "EDIT POS", "POS_PRINT", {"PRINT"}},
+      {"BTN_CLOSE_EDIT", "EDIT POS", "POS_CLOSE", {"CLOSE"}},
+  };
+}
+
 // The seven lamps, in the order of the play buttons.
 constexpr const char* kLamps[] = {"START", "RW", "BP", "PAUSE", "FP", "FF", "END"};
 
@@ -76,8 +94,9 @@ Bitmap DrawBackground(const fs::path& ini, int w, int h, bool pal) {
   const Rect term = ReadRect(ini, "MAIN POS", "POS_OVERLAY_TERM");
   const Rect area = Rect::XYWH(term.left, term.top, kVideoWidth, pal ? kPalLines : kNtscLines);
   DrawWindowBase(dc, w, h, area);
-  // The side column beside the pictures: times, screen, state, speed, delay, audio.
-  const Rect side{area.right + 10, area.top, w - 6, area.top + kNtscLines};
+  // The side column beside the pictures, as tall as they are: times, screen,
+  // state, speed, delay, audio, and the export panel when it is open.
+  const Rect side{area.right + 10, area.top, w - 6, area.bottom};
   if (!side.IsEmpty()) {
     Gradient(dc, side, RGB(26, 29, 35), RGB(20, 22, 27));
     dc.FrameRect({side.left - 1, side.top - 1, side.right + 1, side.bottom + 1}, kPanelEdge);
@@ -103,6 +122,67 @@ Bitmap DrawBackground(const fs::path& ini, int w, int h, bool pal) {
   GroupCaption(dc, KeysRect(ini, "NAVIGATION POS", {"POS_STATE_START", "POS_STATE_END"}), "STATE");
   GroupCaption(dc, KeysRect(ini, "MAIN POS", {"POS_SPEED_DN", "POS_SPEED_UP"}), "SPEED");
   GroupCaption(dc, KeysRect(ini, "MAIN POS", {"POS_DELAY_DN", "POS_DELAY_UP"}), "DELAY");
+  return bmp;
+}
+
+// The export panel: a titled box with a caption beside each of its lists.
+Bitmap DrawExportPanel(const fs::path& ini, int w, int h) {
+  Bitmap bmp(w, h, kPanel);
+  DeviceContext dc(bmp);
+  Gradient(dc, {0, 0, w, h}, RGB(26, 29, 35), RGB(20, 22, 27));
+  dc.FrameRect({0, 0, w, h}, kPanelEdge);
+  const Rect first = ReadRect(ini, "BACKUP POS", "POS_BACKUP_CHANNEL");
+  const int titleBottom = std::max(12, first.top - 3);
+  dc.SelectFont(LabelFont(10));
+  dc.SetBkMode(plat::TRANSPARENT);
+  dc.SetTextColor(kAccent);
+  dc.DrawText("AVI EXPORT", Rect{8, 1, w - 8, titleBottom}, plat::DT_LEFT | plat::DT_VCENTER | plat::DT_SINGLELINE);
+  dc.FillSolidRect({1, titleBottom, w - 1, titleBottom + 1}, kAccentDeep);
+  const std::pair<const char*, const char*> lists[] = {
+      {"POS_BACKUP_CHANNEL", "CHANNEL"}, {"POS_BACKUP_FRAMERATE", "FRAME RATE"}, {"POS_BACKUP_IMAGESIZE", "SIZE"}};
+  for (const auto& [key, text] : lists) {
+    const Rect r = ReadRect(ini, "BACKUP POS", key);
+    if (!r.IsEmpty() && r.left > 12) Caption(dc, text, {8, r.top, r.left - 4, r.bottom}, plat::DT_LEFT);
+  }
+  return bmp;
+}
+
+// The editor's texts are drawn on this colour, so their boxes are filled with it.
+constexpr COLORREF kEditTextBack = RGB(24, 24, 24);
+
+// The picture editor's window: the main window's face around the picture,
+// the texts' boxes and the buttons' column beside it, the file buttons under it.
+Bitmap DrawEditorBackground(const fs::path& ini, int w, int h, bool pal) {
+  Bitmap bmp(w, h, kWindowBottom);
+  DeviceContext dc(bmp);
+  const Rect term = ReadRect(ini, "EDIT POS", "POS_OVERLAY_TERM");
+  const Rect area = Rect::XYWH(term.left, term.top, kVideoWidth, pal ? kPalLines : kNtscLines);
+  DrawWindowBase(dc, w, h, area);
+  const Rect side{area.right + 10, area.top, w - 6, area.bottom};
+  if (!side.IsEmpty()) {
+    Gradient(dc, side, RGB(26, 29, 35), RGB(20, 22, 27));
+    dc.FrameRect({side.left - 1, side.top - 1, side.right + 1, side.bottom + 1}, kPanelEdge);
+  }
+  const Rect bar{area.left, area.bottom + 8, area.right, h - 6};
+  if (!bar.IsEmpty()) Gradient(dc, bar, RGB(26, 29, 35), RGB(20, 22, 27));
+  const Rect groups[] = {KeysRect(ini, "EDIT POS", {"POS_REC_DATE_TIME_TXT", "POS_REC_DATE", "POS_REC_TIME"}),
+                         KeysRect(ini, "EDIT POS", {"POS_IMG_SIZE_TXT", "POS_IMG_WIDTH", "POS_IMG_HEIGHT"}),
+                         KeysRect(ini, "EDIT POS", {"POS_COMMAND_TXT", "POS_COMMAND"})};
+  // Each box leaves a margin beside its texts.
+  for (const Rect& g : groups) {
+    if (g.IsEmpty()) continue;
+    const Rect box{g.left - 4, g.top, g.right + 4, g.bottom};
+    dc.FillSolidRect(box, kEditTextBack);
+    dc.FrameRect({box.left - 1, box.top - 1, box.right + 1, box.bottom + 1}, kPanelEdge);
+  }
+  GroupCaption(dc, KeysRect(ini, "EDIT POS", {"POS_BRIGHT", "POS_CONTRAST_DN"}), "PICTURE");
+  // The title where the main window has its logo.
+  const int strip = std::max(0, area.top - 4);
+  if (strip >= 20) {
+    const int lh = std::min(34, strip - 6);
+    const Bitmap title = DrawLogo(200, lh, "ARDENY", "IMAGE EDIT", false, 6, strip);
+    dc.BitBlt(8, 6, title.Width(), title.Height(), title, 0, 0);
+  }
   return bmp;
 }
 
@@ -213,6 +293,14 @@ bool GeneratePlayerSkin(const fs::path& ini, const fs::path& out, std::set<fs::p
     if (!r.IsEmpty()) save(DrawLabel(r.Width(), r.Height(), text), name("MAIN", ("PATH_AUDIO_BMP_" + std::string(key)).c_str()));
   }
   ok &= SaveButtons(ini, out, PlayerButtons(), written);
+  ok &= SaveButtons(ini, out, PanelButtons(), written);
+  const Rect panel = ReadRect(ini, "BACKUP POS", "POS_BACKUP_SKIN");
+  if (!panel.IsEmpty()) save(DrawExportPanel(ini, panel.Width(), panel.Height()), name("BACKUP", "SKIN"));
+  // The editor takes the main window's size in either standard.
+  if (!skin.IsEmpty()) {
+    save(DrawEditorBackground(ini, skin.Width(), skin.Height(), false), name("RQZ_EDIT", "NTSKIN"));
+    save(DrawEditorBackground(ini, skin.Width(), skin.Height() + kPalShift, true), name("RQZ_EDIT", "PALSKIN"));
+  }
   for (const char* lamp : kLamps) {
     const std::string section = std::string("STATE_") + lamp;
     const Rect r = ReadRect(ini, "NAVIGATION POS", "POS_STATE_" + std::string(lamp));

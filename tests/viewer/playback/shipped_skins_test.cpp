@@ -1,0 +1,141 @@
+// The skin the viewer ships, as its own windows read it: every control that
+// the live window and the playback window create stands at a rectangle of
+// its own inside its window, clear of the pictures and of the texts drawn
+// there, and every bitmap the skin names was drawn by the build.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "kit/skin_button.h"
+#include "kit/skin_ini_reader.h"
+#include "platform/core/profile.h"
+#include "platform/gfx/bitmap.h"
+#include "tests/viewer/live/live_view_fixture.h"
+#include "viewer/link/dvr_link.h"
+#include "viewer/playback/playback_dlg.h"
+
+namespace {
+
+using namespace viewer;
+namespace fs = std::filesystem;
+using plat::Rect;
+
+bool Overlap(const Rect& a, const Rect& b) { return !a.Intersect(b).IsEmpty(); }
+bool Inside(const Rect& inner, const Rect& outer) { return inner.Intersect(outer) == inner; }
+
+std::string Show(const Rect& r) {
+  return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " + std::to_string(r.Width()) + " x " +
+         std::to_string(r.Height()) + ")";
+}
+
+struct Part {
+  std::string name;
+  Rect r;
+  bool shown;
+};
+
+std::string NameOf(const plat::Window& w) { return "control " + std::to_string(w.GetDlgCtrlID()); }
+
+// Every control of `window` (client coordinates): inside it and not empty;
+// the ones it shows, and the areas it draws in, cover none of each other.
+std::vector<Part> ControlsOf(const plat::Window& window) {
+  std::vector<Part> out;
+  // The link's window is a child of the live window, but no control.
+  for (plat::Window* w : window.Children())
+    if (!(w->GetStyle() & plat::WS_POPUP) && !dynamic_cast<CDvrLink*>(w))
+      out.push_back({NameOf(*w), window.ScreenToClient(w->GetWindowRect()), w->IsWindowVisible()});
+  return out;
+}
+
+void ExpectOwnPlaces(const Rect& window, const std::vector<Part>& parts) {
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const Part& p = parts[i];
+    EXPECT_FALSE(p.r.IsEmpty()) << p.name << " has no place";
+    EXPECT_TRUE(Inside(p.r, window)) << p.name << " " << Show(p.r) << " reaches out of " << Show(window);
+    if (!p.shown) continue;
+    for (std::size_t j = i + 1; j < parts.size(); ++j) {
+      if (!parts[j].shown) continue;
+      EXPECT_FALSE(Overlap(p.r, parts[j].r)) << p.name << " " << Show(p.r) << " covers " << parts[j].name << " "
+                                             << Show(parts[j].r);
+    }
+  }
+}
+
+// The images a skin button loaded: present and at the button's size.
+void ExpectImagesAtSize(const plat::Window& parent) {
+  for (plat::Window* w : parent.Children()) {
+    auto* b = dynamic_cast<kit::CSkinButton*>(w);
+    if (!b) continue;
+    const Rect r = b->GetClientRect();
+    for (int s : {0, 1, 4}) {
+      EXPECT_FALSE(b->Image(s).IsNull()) << NameOf(*b) << " has no image for state " << s;
+      EXPECT_EQ(b->Image(s).GetSize(), (plat::Size{r.Width(), r.Height()})) << NameOf(*b) << " state " << s;
+    }
+  }
+}
+
+bool EndsWithBmp(std::string v) {
+  if (v.size() < 4) return false;
+  for (char& c : v) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return v.compare(v.size() - 4, 4, ".bmp") == 0;
+}
+
+class ShippedViewerSkin : public livetest::LiveView {
+ protected:
+  void OpenWithPlayback() {
+    frame_ = std::make_unique<CMainFrame>();
+    ASSERT_TRUE(frame_->Create(nullptr, Rect::XYWH(0, 0, frame_->m_nSkinWidth, frame_->m_nSkinHeight),
+                               plat::WS_POPUP | plat::WS_VISIBLE));
+    view_ = std::make_unique<CCorvaneView>();
+    view_->m_playbackFactory = MakePlaybackWindow;
+    ASSERT_TRUE(view_->CreateView(frame_.get()));
+    plat::testing::PumpUntilIdle();
+    dlg_ = static_cast<CPlaybackDlg*>(view_->PlaybackDlg());
+    ASSERT_NE(dlg_, nullptr);
+  }
+  CPlaybackDlg* dlg_ = nullptr;
+};
+
+TEST_F(ShippedViewerSkin, EveryBitmapItNamesIsDrawnBesideTheProgram) {
+  const fs::path ini = fs::path(CORVANE_BIN_DIR) / "ini" / "res.ini";
+  const plat::ProfileFile file(ini);
+  int named = 0;
+  for (const std::string& section : file.SectionNames())
+    for (const auto& [key, value] : file.Section(section)) {
+      if (!EndsWithBmp(value)) continue;
+      ++named;
+      plat::Bitmap b;
+      EXPECT_EQ(kit::CSkinIniReader::LoadBitmapFile(b, value), 1) << "[" << section << "] " << key << " = " << value;
+    }
+  EXPECT_GT(named, 150);
+}
+
+TEST_F(ShippedViewerSkin, LiveWindowGivesEveryControlItsOwnPlaceClearOfThePicturesAndTexts) {
+  OpenWithPlayback();
+  std::vector<Part> parts = ControlsOf(*view_);
+  EXPECT_GE(parts.size(), 40u);
+  ExpectImagesAtSize(*view_);
+  for (const auto& [name, r] : std::vector<std::pair<std::string, Rect>>{
+           {"the pictures", view_->m_rcImageArea}, {"the logo", view_->m_rcLogo},
+           {"the date", view_->m_rcSysDate}, {"the time", view_->m_rcSysTime},
+           {"the status", view_->m_rcCurStatus}, {"the quality", view_->m_rcImgQuality},
+           {"the recorded share", view_->m_rcRecPercent}, {"the played share", view_->m_rcPlayPercent},
+           {"the frame rate", view_->m_rcImgFrame}, {"the PTZ camera", view_->m_rcPtzCamera}})
+    parts.push_back({name, r, true});
+  ExpectOwnPlaces(view_->GetClientRect(), parts);
+}
+
+TEST_F(ShippedViewerSkin, PlaybackWindowGivesEveryControlItsOwnPlaceClearOfThePicturesAndTexts) {
+  OpenWithPlayback();
+  std::vector<Part> parts = ControlsOf(*dlg_);
+  EXPECT_GE(parts.size(), 37u);
+  ExpectImagesAtSize(*dlg_);
+  parts.push_back({"the pictures", dlg_->ImageArea(), true});
+  for (int k = 0; k < kTextRectCount; ++k)
+    parts.push_back({"text " + std::to_string(k), dlg_->TextRect(PlaybackTextRect(k)), true});
+  ExpectOwnPlaces(dlg_->GetClientRect(), parts);
+}
+
+}  // namespace
