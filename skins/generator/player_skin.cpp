@@ -88,19 +88,22 @@ Bitmap DrawLamp(int w, int h, bool lit) {
   return bmp;
 }
 
+// The column beside the pictures of a window `w` wide, as tall as they are.
+void DrawSideColumn(DeviceContext& dc, const Rect& area, int w) {
+  const Rect side{area.right + 10, area.top, w - 6, area.bottom};
+  if (side.IsEmpty()) return;
+  Gradient(dc, side, RGB(26, 29, 35), RGB(20, 22, 27));
+  dc.FrameRect({side.left - 1, side.top - 1, side.right + 1, side.bottom + 1}, kPanelEdge);
+}
+
 Bitmap DrawBackground(const fs::path& ini, int w, int h, bool pal) {
   Bitmap bmp(w, h, kWindowBottom);
   DeviceContext dc(bmp);
   const Rect term = ReadRect(ini, "MAIN POS", "POS_OVERLAY_TERM");
   const Rect area = Rect::XYWH(term.left, term.top, kVideoWidth, pal ? kPalLines : kNtscLines);
   DrawWindowBase(dc, w, h, area);
-  // The side column beside the pictures, as tall as they are: times, screen,
-  // state, speed, delay, audio, and the export panel when it is open.
-  const Rect side{area.right + 10, area.top, w - 6, area.bottom};
-  if (!side.IsEmpty()) {
-    Gradient(dc, side, RGB(26, 29, 35), RGB(20, 22, 27));
-    dc.FrameRect({side.left - 1, side.top - 1, side.right + 1, side.bottom + 1}, kPanelEdge);
-  }
+  // Times, screen, state, speed, delay, audio, and the export panel when it is open.
+  DrawSideColumn(dc, area, w);
   // The strip under the pictures that holds the slider and the buttons.
   const Rect slide = At(ini, "MAIN POS", "POS_SLIDE", pal);
   if (!slide.IsEmpty()) {
@@ -158,11 +161,7 @@ Bitmap DrawEditorBackground(const fs::path& ini, int w, int h, bool pal) {
   const Rect term = ReadRect(ini, "EDIT POS", "POS_OVERLAY_TERM");
   const Rect area = Rect::XYWH(term.left, term.top, kVideoWidth, pal ? kPalLines : kNtscLines);
   DrawWindowBase(dc, w, h, area);
-  const Rect side{area.right + 10, area.top, w - 6, area.bottom};
-  if (!side.IsEmpty()) {
-    Gradient(dc, side, RGB(26, 29, 35), RGB(20, 22, 27));
-    dc.FrameRect({side.left - 1, side.top - 1, side.right + 1, side.bottom + 1}, kPanelEdge);
-  }
+  DrawSideColumn(dc, area, w);
   const Rect bar{area.left, area.bottom + 8, area.right, h - 6};
   if (!bar.IsEmpty()) Gradient(dc, bar, RGB(26, 29, 35), RGB(20, 22, 27));
   const Rect groups[] = {KeysRect(ini, "EDIT POS", {"POS_REC_DATE_TIME_TXT", "POS_REC_DATE", "POS_REC_TIME"}),

@@ -18,47 +18,20 @@
 #include "player/panel_skin.h"
 #include "player/player_ids.h"
 #include "tests/player/player_view_fixture.h"
+#include "tests/support/window_places.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using plat::Rect;
+using namespace testsupport;
 
 const fs::path kBin = CORVANE_BIN_DIR;
 // Where a rectangle lands when its key is missing.
 const Rect kDefaultRect = Rect::XYWH(0, 0, 20, 10);
 
-bool Overlap(const Rect& a, const Rect& b) { return !a.Intersect(b).IsEmpty(); }
-bool Inside(const Rect& inner, const Rect& outer) { return inner.Intersect(outer) == inner; }
-
-std::string Show(const Rect& r) {
-  return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " + std::to_string(r.Width()) + " x " +
-         std::to_string(r.Height()) + ")";
-}
-
-// A control or a drawn area of a window, in the window's client coordinates.
-struct Part {
-  std::string name;
-  Rect r;
-};
-
 Rect InParent(const plat::Window& parent, const plat::Window& child) {
   return parent.ScreenToClient(child.GetWindowRect());
-}
-
-std::string NameOf(const plat::Window& w) { return "control " + std::to_string(w.GetDlgCtrlID()); }
-
-// Each part has a place of its own inside `window`, and none covers another.
-void ExpectOwnPlaces(const Rect& window, const std::vector<Part>& parts) {
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    const Part& p = parts[i];
-    EXPECT_FALSE(p.r.IsEmpty()) << p.name << " is empty";
-    EXPECT_NE(p.r, kDefaultRect) << p.name << " takes the default rectangle";
-    EXPECT_TRUE(Inside(p.r, window)) << p.name << " " << Show(p.r) << " reaches out of " << Show(window);
-    for (std::size_t j = i + 1; j < parts.size(); ++j)
-      EXPECT_FALSE(Overlap(p.r, parts[j].r)) << p.name << " " << Show(p.r) << " covers " << parts[j].name << " "
-                                             << Show(parts[j].r);
-  }
 }
 
 // The images a skin button loaded: present and at the button's size.
@@ -158,7 +131,7 @@ TEST_P(ShippedSkinWindows, MainViewGivesEveryControlItsOwnPlaceClearOfThePicture
   }
   // Every control the view made, from the table or not; the hidden audio
   // controls too, since the audio mode shows them.
-  std::vector<Part> parts;
+  std::vector<PlacedArea> parts;
   std::size_t controls = 0;
   for (plat::Window* w : ViewControls()) {
     parts.push_back({NameOf(*w), InParent(*p_.view, *w)});
@@ -172,7 +145,7 @@ TEST_P(ShippedSkinWindows, MainViewGivesEveryControlItsOwnPlaceClearOfThePicture
     parts.push_back({"clock cell " + std::to_string(i), p_.view->m_rcClock[i]});
   for (std::size_t i = 0; i < p_.view->m_rcTimeInfo.size(); ++i)
     parts.push_back({"time text " + std::to_string(i), p_.view->m_rcTimeInfo[i]});
-  ExpectOwnPlaces(window, parts);
+  ExpectOwnPlaces(window, parts, kDefaultRect);
 }
 
 TEST_P(ShippedSkinWindows, ExportPanelHoldsItsListsAndButtonsOnItsBackground) {
@@ -200,13 +173,13 @@ TEST_P(ShippedSkinWindows, ExportPanelHoldsItsListsAndButtonsOnItsBackground) {
   const Rect background = player::ReadPanelRect(Ini(), "BACKUP POS", "POS_BACKUP_SKIN");
   EXPECT_TRUE(Inside(client, background)) << Show(background);
   EXPECT_EQ(Load("BACKUP", "SKIN").GetSize(), (plat::Size{background.Width(), background.Height()}));
-  std::vector<Part> parts;
+  std::vector<PlacedArea> parts;
   for (plat::Window* w : panel->Children()) {
     EXPECT_TRUE(w->IsWindowVisible()) << NameOf(*w);
     parts.push_back({NameOf(*w), InParent(*panel, *w)});
   }
   EXPECT_EQ(parts.size(), 5u);  // three lists, start and stop
-  ExpectOwnPlaces(client, parts);
+  ExpectOwnPlaces(client, parts, kDefaultRect);
   for (kit::CSkinButton* b : {&panel->StartButton(), &panel->StopButton()})
     ExpectImagesAtSize(*b, InParent(*panel, *b), {0, 1, 4}, NameOf(*b));
   // The lists are tall enough to show their choice.
@@ -236,7 +209,7 @@ TEST_P(ShippedSkinWindows, EditorPlacesItsButtonsAndTextsBesideThePictureAndClos
   EXPECT_EQ(Load("RQZ_EDIT", "NTSKIN").GetSize(), (plat::Size{skin.Width(), skin.Height()}));
   EXPECT_EQ(Load("RQZ_EDIT", "PALSKIN").GetSize(), (plat::Size{skin.Width(), skin.Height() + 104}));
   EXPECT_NE(Value("EDIT POS", "POS_OVERLAY_TERM"), "EMPTY");
-  std::vector<Part> parts = {{"the picture", editor.PictureRect()}};
+  std::vector<PlacedArea> parts = {{"the picture", editor.PictureRect()}};
   EXPECT_EQ(editor.PictureRect().Height(), Pal() ? 576 : 480);
   for (int i = 0; i < 9; ++i) parts.push_back({"text " + std::to_string(i), editor.TextRect(i)});
   std::size_t buttons = 0;
@@ -246,7 +219,7 @@ TEST_P(ShippedSkinWindows, EditorPlacesItsButtonsAndTextsBesideThePictureAndClos
     ++buttons;
   }
   EXPECT_EQ(buttons, 9u);
-  ExpectOwnPlaces(window, parts);
+  ExpectOwnPlaces(window, parts, kDefaultRect);
   for (int i = 0; i < 9; ++i) {
     kit::CSkinButton& b = editor.Button(i);
     ExpectImagesAtSize(b, InParent(editor, b), {0, 1, 4}, NameOf(b));

@@ -13,6 +13,7 @@
 #include "platform/core/profile.h"
 #include "platform/gfx/bitmap.h"
 #include "tests/viewer/live/live_view_fixture.h"
+#include "tests/support/window_places.h"
 #include "viewer/link/dvr_link.h"
 #include "viewer/playback/playback_dlg.h"
 
@@ -21,46 +22,17 @@ namespace {
 using namespace viewer;
 namespace fs = std::filesystem;
 using plat::Rect;
-
-bool Overlap(const Rect& a, const Rect& b) { return !a.Intersect(b).IsEmpty(); }
-bool Inside(const Rect& inner, const Rect& outer) { return inner.Intersect(outer) == inner; }
-
-std::string Show(const Rect& r) {
-  return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " + std::to_string(r.Width()) + " x " +
-         std::to_string(r.Height()) + ")";
-}
-
-struct Part {
-  std::string name;
-  Rect r;
-  bool shown;
-};
-
-std::string NameOf(const plat::Window& w) { return "control " + std::to_string(w.GetDlgCtrlID()); }
+using namespace testsupport;
 
 // Every control of `window` (client coordinates): inside it and not empty;
 // the ones it shows, and the areas it draws in, cover none of each other.
-std::vector<Part> ControlsOf(const plat::Window& window) {
-  std::vector<Part> out;
+std::vector<PlacedArea> ControlsOf(const plat::Window& window) {
+  std::vector<PlacedArea> out;
   // The link's window is a child of the live window, but no control.
   for (plat::Window* w : window.Children())
     if (!(w->GetStyle() & plat::WS_POPUP) && !dynamic_cast<CDvrLink*>(w))
       out.push_back({NameOf(*w), window.ScreenToClient(w->GetWindowRect()), w->IsWindowVisible()});
   return out;
-}
-
-void ExpectOwnPlaces(const Rect& window, const std::vector<Part>& parts) {
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    const Part& p = parts[i];
-    EXPECT_FALSE(p.r.IsEmpty()) << p.name << " has no place";
-    EXPECT_TRUE(Inside(p.r, window)) << p.name << " " << Show(p.r) << " reaches out of " << Show(window);
-    if (!p.shown) continue;
-    for (std::size_t j = i + 1; j < parts.size(); ++j) {
-      if (!parts[j].shown) continue;
-      EXPECT_FALSE(Overlap(p.r, parts[j].r)) << p.name << " " << Show(p.r) << " covers " << parts[j].name << " "
-                                             << Show(parts[j].r);
-    }
-  }
 }
 
 // The images a skin button loaded: present and at the button's size.
@@ -114,7 +86,7 @@ TEST_F(ShippedViewerSkin, EveryBitmapItNamesIsDrawnBesideTheProgram) {
 
 TEST_F(ShippedViewerSkin, LiveWindowGivesEveryControlItsOwnPlaceClearOfThePicturesAndTexts) {
   OpenWithPlayback();
-  std::vector<Part> parts = ControlsOf(*view_);
+  std::vector<PlacedArea> parts = ControlsOf(*view_);
   EXPECT_GE(parts.size(), 40u);
   ExpectImagesAtSize(*view_);
   for (const auto& [name, r] : std::vector<std::pair<std::string, Rect>>{
@@ -129,7 +101,7 @@ TEST_F(ShippedViewerSkin, LiveWindowGivesEveryControlItsOwnPlaceClearOfThePictur
 
 TEST_F(ShippedViewerSkin, PlaybackWindowGivesEveryControlItsOwnPlaceClearOfThePicturesAndTexts) {
   OpenWithPlayback();
-  std::vector<Part> parts = ControlsOf(*dlg_);
+  std::vector<PlacedArea> parts = ControlsOf(*dlg_);
   EXPECT_GE(parts.size(), 37u);
   ExpectImagesAtSize(*dlg_);
   parts.push_back({"the pictures", dlg_->ImageArea(), true});
