@@ -121,6 +121,21 @@ inline void WriteTestSkin(const fs::path& resIni, const fs::path& bitmaps) {
   std::ofstream(resIni, std::ios::binary | std::ios::trunc) << text;
 }
 
+// The main frame and the live view on the program folder's skin, with the
+// playback window the view makes at its first update.
+inline void OpenLiveAndPlayback(std::unique_ptr<CMainFrame>& frame, std::unique_ptr<CCorvaneView>& view,
+                                CPlaybackDlg*& dlg) {
+  frame = std::make_unique<CMainFrame>();
+  ASSERT_TRUE(frame->Create(nullptr, Rect::XYWH(0, 0, frame->m_nSkinWidth, frame->m_nSkinHeight),
+                            plat::WS_POPUP | plat::WS_VISIBLE));
+  view = std::make_unique<CCorvaneView>();
+  view->m_playbackFactory = MakePlaybackWindow;
+  ASSERT_TRUE(view->CreateView(frame.get()));
+  plat::testing::PumpUntilIdle();
+  dlg = static_cast<CPlaybackDlg*>(view->PlaybackDlg());
+  ASSERT_NE(dlg, nullptr);
+}
+
 class Playback : public LiveView {
  public:
   void SetUp() override {
@@ -131,17 +146,7 @@ class Playback : public LiveView {
     thumb.SaveBmp(prog_ / "thumb.bmp");
     WriteTestSkin(prog_ / "ini" / "res.ini", prog_.Path());
   }
-  void OpenWindows() {
-    frame_ = std::make_unique<CMainFrame>();
-    ASSERT_TRUE(frame_->Create(nullptr, Rect::XYWH(0, 0, frame_->m_nSkinWidth, frame_->m_nSkinHeight),
-                               plat::WS_POPUP | plat::WS_VISIBLE));
-    view_ = std::make_unique<CCorvaneView>();
-    view_->m_playbackFactory = MakePlaybackWindow;
-    ASSERT_TRUE(view_->CreateView(frame_.get()));
-    plat::testing::PumpUntilIdle();
-    dlg_ = static_cast<CPlaybackDlg*>(view_->PlaybackDlg());
-    ASSERT_NE(dlg_, nullptr);
-  }
+  void OpenWindows() { OpenLiveAndPlayback(frame_, view_, dlg_); }
   // The window shown for a DVR of `model`, without a DVR behind it.
   void ShowFor(std::uint32_t model, std::uint32_t channelMask = 0) {
     view_->m_nConnState = 1;

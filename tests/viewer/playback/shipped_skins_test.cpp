@@ -13,6 +13,7 @@
 #include "platform/core/profile.h"
 #include "platform/gfx/bitmap.h"
 #include "tests/viewer/live/live_view_fixture.h"
+#include "tests/viewer/playback/playback_fixture.h"
 #include "tests/support/window_places.h"
 #include "viewer/link/dvr_link.h"
 #include "viewer/playback/playback_dlg.h"
@@ -56,17 +57,7 @@ bool EndsWithBmp(std::string v) {
 
 class ShippedViewerSkin : public livetest::LiveView {
  protected:
-  void OpenWithPlayback() {
-    frame_ = std::make_unique<CMainFrame>();
-    ASSERT_TRUE(frame_->Create(nullptr, Rect::XYWH(0, 0, frame_->m_nSkinWidth, frame_->m_nSkinHeight),
-                               plat::WS_POPUP | plat::WS_VISIBLE));
-    view_ = std::make_unique<CCorvaneView>();
-    view_->m_playbackFactory = MakePlaybackWindow;
-    ASSERT_TRUE(view_->CreateView(frame_.get()));
-    plat::testing::PumpUntilIdle();
-    dlg_ = static_cast<CPlaybackDlg*>(view_->PlaybackDlg());
-    ASSERT_NE(dlg_, nullptr);
-  }
+  void OpenWithPlayback() { pbtest::OpenLiveAndPlayback(frame_, view_, dlg_); }
   CPlaybackDlg* dlg_ = nullptr;
 };
 
