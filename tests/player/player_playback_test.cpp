@@ -272,7 +272,7 @@ TEST_F(PlayerPlayback, QualityChangeIsAppliedOnTheUserInterfaceThread) {
   const auto b = Write({FourChannelPart(".RQZ", 1)});
   ASSERT_TRUE(StartWith(b.parts[0].path.string()));
   CRQZPlayerView& v = *p.view;
-  ASSERT_TRUE(TilesShowChannels(2));
+  ASSERT_TRUE(TilesShowChannels(2, 3000)) << std::hex << TileCentre(v, 0) << " " << TileCentre(v, 1);
   ASSERT_TRUE(v.StopPlayback());
   plat::testing::PumpUntilIdle();
   const std::uint32_t before = v.m_dwLastFlags;
@@ -400,4 +400,24 @@ TEST_F(PlayerPlayback, FileListShowsThePartsAndADoubleClickPlaysThatPart) {
   plat::SetFileDialogHandler({});
   EXPECT_FALSE(list.IsWindowVisible());
   EXPECT_EQ(v.m_nPartCount, 1);
+}
+
+TEST_F(PlayerPlayback, APartOfOneGroupFromTheCommandLineStandsAtItsStart) {
+  // Going to the start steps over the whole group and so past the last record.
+  const auto b = Write({R"({"ext": ".RQZ", "size": 131072,
+                             "records": [{"kind": "plain", "channel": 0, "color": [250, 0, 0]},
+                                         {"kind": "plain", "channel": 1, "color": [0, 250, 0]}]})"});
+  ASSERT_TRUE(StartWith(b.parts[0].path.string()));
+  CRQZPlayerView& v = *p.view;
+  EXPECT_TRUE(TilesShowChannels(2));
+  ASSERT_TRUE(plat::PumpMessagesUntil([&] { return v.Controls().playState.load() == kPlayPause; }, 5000));
+  plat::testing::RunFor(300);
+  EXPECT_EQ(v.Controls().playState.load(), kPlayPause);
+  for (int id : {IDC_NG_START, IDC_NG_RWPLAY, IDC_NG_BPLAY, IDC_NG_PAUSE}) EXPECT_EQ(v.Button(id).IsSkinEnabled(), 0) << id;
+  for (int id : {IDC_NG_FPLAY, IDC_NG_FFPLAY, IDC_NG_END}) EXPECT_EQ(v.Button(id).IsSkinEnabled(), 1) << id;
+  // Playing on from there meets the end and shows it.
+  v.SendMessage(plat::WM_COMMAND, IDC_NG_FPLAY);
+  EXPECT_TRUE(plat::PumpMessagesUntil([&] { return v.Button(IDC_NG_END).IsSkinEnabled() == 0; }, 5000));
+  EXPECT_EQ(v.Button(IDC_NG_START).IsSkinEnabled(), 1);
+  EXPECT_TRUE(boxes.Calls().empty());
 }
