@@ -160,10 +160,29 @@ void CRQZPlayerView::OpenCommandLineFile() {
     EnablePlayButtons(false);
     return;
   }
-  if (!IsBackupFileName(m_strPath)) return;
+  if (!IsBackupFileName(m_strPath)) {
+    CloseOpenFile();
+    return;
+  }
   const std::string path = m_strPath;
   m_strPath.clear();  // so that the open below is not taken for the same file
   OpenChosenFile(path);
+}
+
+void CRQZPlayerView::CloseOpenFile() {
+  // Nothing is open: the play controls stay off until a backup is.
+  m_strPath.clear();
+  m_parts.clear();
+  m_nPartCount = 0;
+  EnablePlayButtons(false);
+  SetStateLamp(kLampCount);
+  m_btnBackup.EnableSkin(0);
+}
+
+void CRQZPlayerView::OpenFailed(const std::string& path) {
+  CloseOpenFile();
+  // Otherwise nothing would tell the user why nothing plays.
+  plat::MessageBox(this, path + ": " + OpenProblem(path), kProgramName, plat::MB_OK | plat::MB_ICONWARNING);
 }
 
 void CRQZPlayerView::OpenChosenFile(const std::string& path) {
@@ -174,11 +193,14 @@ void CRQZPlayerView::OpenChosenFile(const std::string& path) {
   SetLayout(4);
   Button(IDC_EDIT).EnableSkin(0);
   switch (ProbeFileType(path)) {
-    case BackupFileKind::Unknown: return;
+    case BackupFileKind::Unknown: OpenFailed(path); return;
     case BackupFileKind::Group: OpenGroupFile(path, 2); return;
     case BackupFileKind::FrameStream: break;
   }
-  if (!ListParts(path, m_parts)) return;
+  if (!ListParts(path, m_parts)) {
+    OpenFailed(path);
+    return;
+  }
   m_nPartCount = int(m_parts.size());
   if (m_nPartCount > 1) {
     FileListFill();

@@ -86,6 +86,9 @@ class CRQZPlayerView : public plat::Window, public EngineView {
   void OpenCommandLineFile();
   // The open steps after a file was chosen (the open button and the command line).
   void OpenChosenFile(const std::string& path);
+  // After an open that found no backup: nothing is open, and the user is told why.
+  void CloseOpenFile();
+  void OpenFailed(const std::string& path);
 
   // Skin and controls (player_view_layout.cpp).
   plat::Rect ReadSkinRect(std::string_view section, std::string_view key, bool pal) const;

@@ -343,12 +343,74 @@ TEST_F(PlayerPlayback, OpenButtonIgnoresTheSameFileAndAFailedProbeLeavesAllTiles
   v.SendMessage(plat::WM_COMMAND, IDC_OPEN);
   EXPECT_FALSE(v.IsThreadRunning());
   EXPECT_EQ(v.Controls().layout.load(), 4);
-  EXPECT_EQ(v.m_strPath, *choice);
-  EXPECT_TRUE(boxes.Calls().empty());
+  // Nothing is open after it, and the user is told.
+  EXPECT_EQ(v.m_strPath, "");
+  EXPECT_EQ(boxes.Calls().size(), 1u);
   // Cancel changes nothing.
   choice.reset();
   v.SendMessage(plat::WM_COMMAND, IDC_OPEN);
-  EXPECT_EQ(v.m_strPath, (tmp / "junk.rqz").string());
+  EXPECT_EQ(v.m_strPath, "");
+  EXPECT_EQ(boxes.Calls().size(), 1u);
+  plat::SetFileDialogHandler({});
+}
+
+// Files that open nothing: the play controls go off and stay off, and a
+// message names the file and says why.
+TEST_F(PlayerPlayback, AFileThatIsNoBackupOpensNothingAndSaysWhy) {
+  std::string oneRecordThenNothing(512, '\0');
+  oneRecordThenNothing.replace(0, 4, "\xFA\xFF\xFF\xFF");
+  oneRecordThenNothing.resize(70000, '\0');
+  struct Case {
+    const char* name;
+    std::optional<std::string> bytes;  // none: a folder of that name
+    const char* why;
+  } cases[] = {
+      {"junk.RQZ", std::string(4096, 'j'), "not a backup file"},
+      {"empty.RQZ", std::string(), "not a backup file"},
+      {"short.RQZ", std::string("\xFA\xFF\xFF", 3), "not a backup file"},
+      {"norecords.RQZ", oneRecordThenNothing, "not a backup file"},
+      {"folder.RQZ", std::nullopt, "cannot be read: Is a directory"},
+  };
+  const auto good = Write({FourChannelPart(".RQZ", 2)});
+  std::optional<std::string> choice;
+  plat::SetFileDialogHandler([&](plat::Window*, const plat::FileDialogRequest&) { return choice; });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto file = tmp / c.name;
+    if (c.bytes) plat::testing::WriteFileBytes(file, *c.bytes);
+    else std::filesystem::create_directories(file);
+    for (const bool fromCommandLine : {false, true}) {
+      SCOPED_TRACE(fromCommandLine ? "command line" : "open button");
+      PlayerUnderTest q;
+      plat::testing::MessageBoxRecorder seen;
+      if (fromCommandLine) {
+        ASSERT_TRUE(q.Start(tmp / "prog", {file.string()}));
+      } else {
+        // A backup plays first, so that the controls are on before.
+        ASSERT_TRUE(q.Start(tmp / "prog", {good.parts[0].path.string()}));
+        ASSERT_EQ(q.view->Button(IDC_NG_FPLAY).IsSkinEnabled(), 1);
+        choice = file.string();
+        q.view->SendMessage(plat::WM_COMMAND, IDC_OPEN);
+      }
+      CRQZPlayerView& v = *q.view;
+      ASSERT_EQ(seen.Calls().size(), 1u);
+      EXPECT_EQ(seen.Calls()[0].text, file.string() + ": " + c.why);
+      EXPECT_FALSE(v.IsThreadRunning());
+      for (int id : kPlayButtonIds) EXPECT_EQ(v.Button(id).IsSkinEnabled(), 0) << id;
+      EXPECT_FALSE(v.m_slider.IsWindowEnabled());
+      // A click on forward play lights nothing.
+      CSkinButton& play = v.Button(IDC_NG_FPLAY);
+      plat::testing::Mouse(play, plat::WM_LBUTTONDOWN, {4, 4});
+      plat::testing::Mouse(play, plat::WM_LBUTTONUP, {4, 4});
+      plat::testing::PumpUntilIdle();
+      for (int k = 0; k < kLampCount; ++k) EXPECT_EQ(v.Button(IDC_STATE_FIRST + k).IsSkinEnabled(), 0) << k;
+      EXPECT_EQ(v.Button(IDC_NG_FPLAY).IsSkinEnabled(), 0);
+      // Keys do nothing either.
+      plat::testing::Key(*q.frame, plat::WM_KEYDOWN, plat::VK_SPACE);
+      plat::testing::PumpUntilIdle();
+      EXPECT_FALSE(v.IsThreadRunning());
+    }
+  }
   plat::SetFileDialogHandler({});
 }
 
