@@ -1,7 +1,9 @@
 #include "player/player_rules.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <system_error>
 
 #include "player/engine_view.h"
 #include "player/player_ids.h"
@@ -43,6 +45,27 @@ plat::Rect ParsePlayerRect(std::string_view value, bool pal) {
   }
   const int y = v[1] + (pal ? kPalExtraHeight : 0);
   return {v[0], y, v[0] + v[2], y + v[3]};
+}
+
+std::string MakeFolder(const std::filesystem::path& folder) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  std::error_code statEc;
+  if (std::filesystem::is_directory(folder, statEc)) return {};
+  if (std::filesystem::exists(folder, statEc)) ec = std::make_error_code(std::errc::file_exists);
+  else if (!ec) ec = std::make_error_code(std::errc::no_such_file_or_directory);
+  std::string why = ec.message();
+  if (ec == std::errc::file_exists || ec == std::errc::not_a_directory) why += " and is not a folder";
+  return "Cannot make the folder " + folder.string() + ": " + why;
+}
+
+std::string WriteProblem(const std::filesystem::path& file) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(file, ec)) return std::make_error_code(std::errc::is_a_directory).message();
+  std::FILE* f = std::fopen(file.c_str(), "ab");
+  if (!f) return std::generic_category().message(errno);
+  std::fclose(f);
+  return "the write failed";
 }
 
 std::array<plat::Rect, 16> TileRects(int n, plat::Point o, int vw, int vh, bool halfSingle) {

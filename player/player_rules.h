@@ -4,6 +4,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,12 @@ namespace player {
 std::string CommandLineText(const std::vector<std::string>& argsAfterProgram);
 // Only names ending in ".RQZ" exactly (upper case) are opened.
 bool IsBackupFileName(std::string_view text);
+
+// Makes `folder` (an existing folder is fine): "" when it stands, else the
+// words for the user, naming the folder and why it could not be made.
+std::string MakeFolder(const std::filesystem::path& folder);
+// Why `file` cannot be written, in the system's words.
+std::string WriteProblem(const std::filesystem::path& file);
 
 // "<x><y><w><h>": split at every "<" and ">", missing or non-numeric
 // numbers read 0; PAL moves the rectangle 104 pixels down.

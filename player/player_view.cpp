@@ -51,9 +51,8 @@ void CRQZPlayerView::OnInitialUpdate() {
   OpenCommandLineFile();
 }
 
-void CRQZPlayerView::WarnFolder(const std::filesystem::path& folder) {
-  plat::MessageBox(this, "The program folder is not writable:\n" + folder.string(), kProgramName,
-                   plat::MB_OK | plat::MB_ICONWARNING);
+void CRQZPlayerView::WarnFolders(const std::string& problems) {
+  plat::MessageBox(this, problems, kProgramName, plat::MB_OK | plat::MB_ICONWARNING);
 }
 
 void CRQZPlayerView::InitMembers() {
@@ -82,14 +81,12 @@ void CRQZPlayerView::InitMembers() {
   m_videoOrigin = {term.left, term.top};
   // The export and snapshot folders; a folder that cannot be made is told
   // once, as every later write into it would fail.
-  bool made = true;
+  std::string problems;
   for (const char* name : {"Backup", "avi"}) {
-    std::error_code ec;
-    const std::filesystem::path dir = m_programFolder / name;
-    std::filesystem::create_directories(dir, ec);
-    if (!std::filesystem::is_directory(dir, ec)) made = false;
+    const std::string why = MakeFolder(m_programFolder / name);
+    if (!why.empty()) problems += (problems.empty() ? "" : "\n") + why;
   }
-  if (!made) WarnFolder(m_programFolder);
+  if (!problems.empty()) WarnFolders(problems);
   m_startTime.reset();
   m_endTime.reset();
   m_fontPanel = plat::Font{"Arial", 12, plat::FW_BOLD, false, false, 5};

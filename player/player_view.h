@@ -308,7 +308,7 @@ class CRQZPlayerView : public plat::Window, public EngineView {
   bool IsThreadRunning() const { return m_thread.IsRunning(); }
 
  private:
-  void WarnFolder(const std::filesystem::path& folder);
+  void WarnFolders(const std::string& problems);
 
   std::thread::id m_uiThread = std::this_thread::get_id();
   CMainFrame* m_pFrame = nullptr;

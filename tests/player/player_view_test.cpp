@@ -158,14 +158,24 @@ TEST_F(PlayerViewTest, DeepProgramFolderWithADotHoldsItsFilesAndTheWriteBack) {
   EXPECT_TRUE(boxes.Calls().empty());
 }
 
-TEST_F(PlayerViewTest, FolderThatCannotHoldTheSubfoldersIsToldOnce) {
-  WriteFixtureFolder(tmp.Path());
-  // A file where the folder should be: it cannot be made.
-  plat::testing::WriteFileBytes(tmp.Path() / "Backup", "x");
-  ASSERT_TRUE(p.Start(tmp.Path()));
-  ASSERT_EQ(boxes.Calls().size(), 1u);
-  EXPECT_NE(boxes.Calls()[0].text.find("not writable"), std::string::npos);
-  EXPECT_NE(boxes.Calls()[0].text.find(tmp.Path().string()), std::string::npos);
+TEST_F(PlayerViewTest, AFolderThatCannotBeMadeIsToldOnceByItsPathAndWhy) {
+  // A file where the folder should be, or both: one message naming each.
+  const std::vector<std::vector<std::string>> cases = {{"avi"}, {"Backup"}, {"Backup", "avi"}};
+  for (const auto& files : cases) {
+    plat::testing::TempFolder dir{"ardeny_folders"};
+    WriteFixtureFolder(dir.Path());
+    std::string want;
+    for (const std::string& name : files) {
+      plat::testing::WriteFileBytes(dir / name, "x");
+      want += (want.empty() ? "" : "\n") + ("Cannot make the folder " + (dir / name).string() +
+                                            ": File exists and is not a folder");
+    }
+    plat::testing::MessageBoxRecorder seen;
+    PlayerUnderTest q;
+    ASSERT_TRUE(q.Start(dir.Path()));
+    ASSERT_EQ(seen.Calls().size(), 1u);
+    EXPECT_EQ(seen.Calls()[0].text, want);
+  }
 }
 
 TEST_F(PlayerViewTest, SkinFileThatCannotBeWrittenIsToldAtClose) {
@@ -177,7 +187,7 @@ TEST_F(PlayerViewTest, SkinFileThatCannotBeWrittenIsToldAtClose) {
   plat::testing::RequestClose(*p.frame);
   plat::testing::PumpUntilIdle();
   ASSERT_EQ(boxes.Calls().size(), 1u);
-  EXPECT_NE(boxes.Calls()[0].text.find("not writable"), std::string::npos);
+  EXPECT_EQ(boxes.Calls()[0].text, "Cannot write the skin file " + (tmp.Path() / "res.ini").string() + ": Is a directory");
 }
 
 TEST_F(PlayerViewTest, ControlsWithoutFileChangeStepsButNotPlay) {
