@@ -213,6 +213,20 @@ std::string PanelDateText(bool valid, int y, int m, int d) {
   return b;
 }
 
+plat::Rect ClockArea(const std::array<plat::Rect, 6>& cells) {
+  const int w = cells[0].Width(), h = cells[0].Height();
+  const int widths[6] = {2 * w, cells[1].Width(), 2 * w, 2 * w, cells[4].Width(), cells[5].Width()};
+  plat::Rect area{};
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    const plat::Rect r = plat::Rect::XYWH(cells[i].left, cells[i].top, widths[i], h);
+    if (r.IsEmpty()) continue;
+    area = area.IsEmpty() ? r
+                          : plat::Rect{std::min(area.left, r.left), std::min(area.top, r.top),
+                                       std::max(area.right, r.right), std::max(area.bottom, r.bottom)};
+  }
+  return area;
+}
+
 std::string PanelTimeText(bool valid, int h, int mi, int s) {
   if (!valid) return "TIME : --- : --- : ---";
   char b[64];

@@ -87,6 +87,10 @@ struct ClockFace {
   bool pm = false;
 };
 ClockFace ClockFaceOf(int hour);
+// What the clock draws, wherever the skin puts its cells (hour, colon 1,
+// minute, second, colon 2, AM/PM): the union of the six, the two digits of
+// hour, minute and second each as wide as two hour cells.
+plat::Rect ClockArea(const std::array<plat::Rect, 6>& cells);
 
 // "DATE : %02d / %02d / %02d" and "TIME : %02d : %02d : %02d", or the dashes.
 std::string PanelDateText(bool valid, int year, int month, int day);

@@ -436,7 +436,7 @@ void CRQZPlayerView::OnExit() {
 
 void CRQZPlayerView::OnTimer(std::uintptr_t id) {
   if (id != IDT_PLAYER_CLOCK) return;
-  InvalidateRect({m_rcClock[0].left, m_rcClock[0].top, m_rcClock[5].right, m_rcClock[5].bottom}, false);
+  InvalidateRect(ClockArea(m_rcClock), false);
 }
 
 }  // namespace player

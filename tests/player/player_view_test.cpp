@@ -294,3 +294,26 @@ TEST_F(PlayerViewTest, WithTipsOffNothingShows) {
   plat::testing::RunFor(plat::kToolTipDelayMs + 300);
   EXPECT_FALSE(plat::CurrentToolTip().has_value());
 }
+
+// The clock ticks wherever the skin puts its cells: here, as in the shipped
+// skin, the AM/PM cell stands left of the hour.
+TEST_F(PlayerViewTest, TheClockTicksWithItsAmPmCellLeftOfTheHour) {
+  WriteFixtureFolder(tmp.Path());
+  const auto ini = tmp.Path() / "res.ini";
+  ASSERT_TRUE(plat::WriteProfileString(ini, "STSTEM TIME POS", "POS_SYS_AMPM", "<730><600><20><16>"));
+  // Each glyph of the strip in a colour of its own: ten digits of 10, the colon, AM and PM.
+  plat::Bitmap strip(144, 16);
+  for (int x = 0; x < strip.Width(); ++x)
+    for (int y = 0; y < 16; ++y) strip.SetPixel(x, y, plat::RGB(10 + 17 * (x / 10), 100, 200));
+  ASSERT_TRUE(strip.SaveBmp(tmp.Path() / "time.bmp"));
+  ASSERT_TRUE(p.Start(tmp.Path()));
+  CRQZPlayerView& v = *p.view;
+  // The units digit of the seconds, right of the seconds cell's first digit.
+  const auto units = [&] {
+    std::lock_guard lock(v.SurfaceLock());
+    return v.Surface().GetPixel(822, 608);
+  };
+  const plat::COLORREF first = units();
+  EXPECT_EQ(plat::GetBValue(first), 200) << "the clock is not drawn";
+  EXPECT_TRUE(plat::PumpMessagesUntil([&] { return units() != first; }, 3000)) << "the clock stands still";
+}
