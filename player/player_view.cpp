@@ -28,6 +28,7 @@ CRQZPlayerView::~CRQZPlayerView() {
 
 bool CRQZPlayerView::CreateView(CMainFrame* frame, const std::vector<std::string>& commandLine) {
   m_pFrame = frame;
+  m_pFrame->SetActiveView(this);
   m_commandLine = commandLine;
   if (!Create(frame, frame->GetClientRect(), plat::WS_CHILD | plat::WS_VISIBLE, 0xE900)) return false;
   OnInitialUpdate();

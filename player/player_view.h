@@ -137,6 +137,7 @@ class CRQZPlayerView : public plat::Window, public EngineView {
   void OnDelayButton(int id);
   // True when the key was the view's own.
   bool PreTranslateMessage(plat::UINT msg, plat::WPARAM w);
+  bool PreTranslateMessage(plat::Window* target, plat::UINT msg, plat::WPARAM w, plat::LPARAM l) override;
 
   // Painting (player_view_paint.cpp).
   void OnPaint();

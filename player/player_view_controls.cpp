@@ -257,6 +257,10 @@ void CRQZPlayerView::OnPositionSlider() {
   if (IsExportRunning()) m_btnBackup.SetState(kit::SKIN_STATE_NORMAL);
 }
 
+bool CRQZPlayerView::PreTranslateMessage(plat::Window*, plat::UINT msg, plat::WPARAM w, plat::LPARAM) {
+  return PreTranslateMessage(msg, w);
+}
+
 bool CRQZPlayerView::PreTranslateMessage(plat::UINT msg, plat::WPARAM w) {
   if (m_strPath.empty() || msg != plat::WM_KEYDOWN) return false;
   if (w == plat::VK_SPACE) {

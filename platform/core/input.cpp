@@ -128,7 +128,12 @@ void PWidget::Key(QKeyEvent* e, bool down) {
   const bool alt = e->modifiers() & Qt::AltModifier;
   LPARAM lp = 1 | (e->isAutoRepeat() ? (LPARAM(1) << 30) : 0) | (down ? 0 : (LPARAM(3) << 30)) |
               (alt ? (LPARAM(1) << 29) : 0);
-  if (vk) target->SendMessage(alt ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP), vk, lp);
+  if (vk) {
+    const UINT msg = alt ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
+    for (Window* up = target; up; up = up->GetParent())
+      if (up->PreTranslateMessage(target, msg, vk, lp)) return;
+    target->SendMessage(msg, vk, lp);
+  }
   if (down && !alt && !e->text().isEmpty() && e->text().at(0).unicode() >= 0x20)
     target->SendMessage(WM_CHAR, e->text().at(0).unicode(), lp);
 }

@@ -483,3 +483,34 @@ TEST_F(PlayerPlayback, APartOfOneGroupFromTheCommandLineStandsAtItsStart) {
   EXPECT_EQ(v.Button(IDC_NG_START).IsSkinEnabled(), 1);
   EXPECT_TRUE(boxes.Calls().empty());
 }
+
+// Space, Left and Right typed on the player's window (the frame has the
+// keyboard, or the view has) reach the view's pre-translation once each.
+TEST_F(PlayerPlayback, KeysOnTheWindowPlayPauseAndStep) {
+  const auto b = Write({FourChannelPart(".RQZ", 3)});
+  ASSERT_TRUE(StartWith(b.parts[0].path.string()));
+  CRQZPlayerView& v = *p.view;
+  ASSERT_TRUE(plat::PumpMessagesUntil([&] { return v.Controls().playState.load() == kPlayPause; }, 5000));
+  // The engine stands still, so that the states the keys set stay to be seen.
+  ASSERT_TRUE(v.StopPlayback());
+  for (plat::Window* focus : {static_cast<plat::Window*>(p.frame.get()), static_cast<plat::Window*>(&v)}) {
+    SCOPED_TRACE(focus == &v ? "view focused" : "frame focused");
+    focus->SetFocus();
+    const auto key = [&](unsigned vk) {
+      plat::testing::Key(*p.frame, plat::WM_KEYDOWN, vk);
+      plat::testing::Key(*p.frame, plat::WM_KEYUP, vk);
+    };
+    v.SendMessage(plat::WM_COMMAND, IDC_NG_PAUSE);
+    key(plat::VK_SPACE);
+    EXPECT_EQ(v.Controls().playState.load(), kPlayForward);
+    EXPECT_EQ(v.Button(IDC_STATE_FIRST + 4).IsSkinEnabled(), 1);
+    key(plat::VK_SPACE);
+    EXPECT_EQ(v.Controls().playState.load(), kPlayPause);
+    EXPECT_EQ(v.Button(IDC_STATE_FIRST + 3).IsSkinEnabled(), 1);
+    key(plat::VK_RIGHT);
+    EXPECT_EQ(v.Controls().playState.load(), kPlayStepForward);
+    v.SendMessage(plat::WM_COMMAND, IDC_NG_PAUSE);
+    key(plat::VK_LEFT);
+    EXPECT_EQ(v.Controls().playState.load(), kPlayStepBack);
+  }
+}
