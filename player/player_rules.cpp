@@ -213,6 +213,13 @@ std::string PanelDateText(bool valid, int y, int m, int d) {
   return b;
 }
 
+int SliderSeekPosition(int released, int width, int thumbWidth, int range) {
+  const int travel = width - thumbWidth;
+  if (travel <= 0) return 0;
+  const int left = std::clamp(released - thumbWidth / 2, 0, travel);
+  return int(std::int64_t(left) * range / travel);
+}
+
 plat::Rect ClockArea(const std::array<plat::Rect, 6>& cells) {
   const int w = cells[0].Width(), h = cells[0].Height();
   const int widths[6] = {2 * w, cells[1].Width(), 2 * w, 2 * w, cells[4].Width(), cells[5].Width()};

@@ -87,6 +87,10 @@ struct ClockFace {
   bool pm = false;
 };
 ClockFace ClockFaceOf(int hour);
+// The engine's seek position (0..range) of a press or release at pixel
+// `released` of a slider `width` wide: the thumb's left edge it puts there,
+// the thumb centred on the pointer, scaled from the thumb's travel.
+int SliderSeekPosition(int released, int width, int thumbWidth, int range);
 // What the clock draws, wherever the skin puts its cells (hour, colon 1,
 // minute, second, colon 2, AM/PM): the union of the six, the two digits of
 // hour, minute and second each as wide as two hour cells.

@@ -247,7 +247,10 @@ void CRQZPlayerView::OnPositionSlider() {
   if (IsGroupFile()) SeekToSliderPos();
   m_controls.channelsSeen = 0;
   Invalidate(false);
-  m_controls.seekPosition = m_slider.GetReleasedValue();
+  // In the engine's 0..710, where the thumb goes: the whole track seeks
+  // evenly, not its last thumb's width all to the end.
+  m_controls.seekPosition =
+      SliderSeekPosition(m_slider.GetReleasedValue(), m_slider.Width(), CSkinSlider::kThumbWidth, kSliderRange);
   m_controls.playState = kPlaySeek;
   m_controls.change = 1;
   EnablePlayButtons(true);

@@ -514,3 +514,23 @@ TEST_F(PlayerPlayback, KeysOnTheWindowPlayPauseAndStep) {
     EXPECT_EQ(v.Controls().playState.load(), kPlayStepBack);
   }
 }
+
+// A click on the slider seeks where the thumb then stands: on the shipped
+// skin's 728-pixel slider, thumb 18 wide, the engine's 0..710 is the thumb's
+// left edge, and only the pixels past the thumb's last centre seek to the end.
+TEST_F(PlayerPlayback, ASliderClickSeeksInProportionAlongTheWholeTrack) {
+  ASSERT_TRUE(plat::WriteProfileString(tmp / "prog" / "res.ini", "MAIN POS", "POS_SLIDE", "<10><510><728><18>"));
+  const auto b = Write({FourChannelPart(".RQZ", 3)});
+  ASSERT_TRUE(StartWith(b.parts[0].path.string()));
+  CRQZPlayerView& v = *p.view;
+  ASSERT_EQ(v.m_slider.Width(), 728);
+  struct Case {
+    int x, seek;
+  } cases[] = {{0, 0}, {9, 0}, {10, 1}, {364, 355}, {709, 700}, {711, 702}, {718, 709}, {719, 710}, {727, 710}};
+  for (const Case& c : cases) {
+    plat::testing::Mouse(v.m_slider, plat::WM_LBUTTONDOWN, {c.x, 9});
+    plat::testing::Mouse(v.m_slider, plat::WM_LBUTTONUP, {c.x, 9});
+    plat::testing::PumpUntilIdle();
+    EXPECT_EQ(v.Controls().seekPosition.load(), c.seek) << c.x;
+  }
+}
