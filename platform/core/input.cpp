@@ -4,7 +4,6 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QWindow>
 #include <algorithm>
 
 #include "platform/core/window_impl.h"
@@ -241,7 +240,9 @@ void Window::StartWindowMove() {
   QWidget* tw = WidgetOf(top);
   // As Windows' move loop does, a move asked for after the button went up ends at once.
   if (!tw || top->impl_->fullScreenHost || !(g_lastButtons & Qt::LeftButton)) return;
-  if (QWindow* handle = tw->windowHandle(); handle && handle->startSystemMove()) return;
+  // The layer moves the window itself, following the pointer while the
+  // button is held: a move handed to the window manager after a short click
+  // waits for a release that has already come, and never ends.
   g_move.active = true;
   g_move.top = top;
   g_move.startGlobal = g_lastPos;
