@@ -12,18 +12,19 @@ using fuzzing::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto path = fuzzing::WriteScratchFile("load.bmp", {data, size});
-  auto image = LoadBmp(path);
+  const CImageFilter filter;
+  auto image = filter.LoadBmp(path);
   if (!image) return 0;
   Check(image->File().size() == size && image->Width() > 0 && image->Height() > 0);
   Check(image->Pixels().data() + image->Pixels().size() <= image->File().data() + size);
   // Small pictures only: the filters are the editor's whole-picture passes.
   if (std::uint64_t(image->Width()) * std::uint64_t(image->Height()) <= 4096) {
     const std::vector<std::uint8_t> headers(image->File().begin(), image->File().begin() + 54);
-    AdjustBrightness(*image, 10);
-    AdjustContrast(*image, -10);
-    Sharpen(*image);
-    Smooth(*image);
-    RemoveNoise(*image);
+    filter.AdjustBrightness(*image, 10);
+    filter.AdjustContrast(*image, -10);
+    filter.Sharpen(*image);
+    filter.Smooth(*image);
+    filter.RemoveNoise(*image);
     Check(std::equal(headers.begin(), headers.end(), image->File().begin()));
   }
   return 0;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <system_error>
@@ -261,6 +263,22 @@ NextPartChoice AskNextPart(int playState, int selectedIndex, int count,
   const NextPartQuestion q = NextPartQuestionFor(playState, selectedIndex, count);
   if (q.text.empty() || !askYesNo || !askYesNo(q.text)) return {};
   return {true, q.index};
+}
+
+std::string OpenProblem(const std::filesystem::path& path) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (ec) return "cannot be read: " + ec.message();
+  if (std::filesystem::is_directory(status))
+    return "cannot be read: " + std::make_error_code(std::errc::is_a_directory).message();
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return "cannot be read: " + std::string(std::strerror(errno));
+  char byte;
+  const bool failed = std::fread(&byte, 1, 1, f) == 0 && std::ferror(f);
+  const int err = errno;
+  std::fclose(f);
+  if (failed) return "cannot be read: " + std::string(std::strerror(err));
+  return "not a backup file";
 }
 
 }  // namespace player

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <functional>
 #include <string_view>
 #include <vector>
@@ -64,6 +65,9 @@ BackupFileKind ProbeFileType(const std::filesystem::path& path);
 // is exactly ".RQ0", ".RQ1", ... in that order, at most kMaxParts in all.
 // False (and an empty list) when the chosen file itself has no records.
 bool ListParts(const std::filesystem::path& path, std::vector<PartEntry>& parts);
+// Why a chosen file opened nothing, for the user: "cannot be read: <reason>"
+// when it cannot be read, else "not a backup file".
+std::string OpenProblem(const std::filesystem::path& path);
 
 // Finds the part's first and last record; false, entry untouched, when
 // either is missing.

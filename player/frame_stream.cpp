@@ -29,6 +29,7 @@ std::int64_t RoundDownToSector(std::int64_t v) {
 bool IsForward(PlayState s) { return s == kPlayForward || s == kPlayFastForward; }
 bool IsBackward(PlayState s) { return s == kPlayBackward || s == kPlayFastBackward; }
 bool IsMoving(PlayState s) { return s >= kPlayForward && s <= kPlayFastBackward; }
+bool IsStep(PlayState s) { return s == kPlayStepForward || s == kPlayStepBack; }
 
 int IndexOf(std::int32_t v, int lo, int hi) { return std::clamp(int(v), lo, hi); }
 
@@ -218,7 +219,9 @@ bool FrameStreamEngine::Pass() {
     SeekSource(u_);
     SetPlayState(kPlayStepBack);
   }
-  if (u_ < 0 || u_ >= last_) {
+  // A step reads the record at the last offset too (it is the part's last
+  // picture); between records the edge keeps it inside the part.
+  if (!IsStep(st) && (u_ < 0 || u_ >= last_)) {
     if (Ask()) return false;
     SetPlayState(kPlayPause);
     u_ = std::max<std::int64_t>(last_ - kEndBackOff, 0);
@@ -475,7 +478,12 @@ bool FrameStreamEngine::PaceAndMove() {
     if (IsMoving(st)) Pace(st);
     DelayWait();
   }
-  if (u_ > last_ || u_ < 0) {
+  if ((u_ > last_ || u_ < 0) && State() == kPlayPause) {
+    // A step that has shown its group stops at the part's edge: the go to
+    // start of a part of one group steps over its last record and must not
+    // turn into its end. A play that follows meets the edge itself.
+    u_ = std::clamp<std::int64_t>(u_, kRecordStart, last_);
+  } else if (u_ > last_ || u_ < 0) {
     if (Ask()) return false;
     if (IsBackward(State())) {
       SetPlayState(kPlayGoToStart);

@@ -58,15 +58,15 @@ std::filesystem::path EditorJpegName(const std::filesystem::path& folder, const 
   return folder / FormatTime("%04d%02d%02d_%02d%02d%02d.jpg", t);
 }
 
-bool ApplyEditOperation(BmpImage& image, int op) {
+bool ApplyEditOperation(const CImageFilter& filter, BmpImage& image, int op) {
   switch (op) {
-    case kEditBrighter: return AdjustBrightness(image, kEditBrightnessStep);
-    case kEditDarker: return AdjustBrightness(image, -kEditBrightnessStep);
-    case kEditSharpenOp: return Sharpen(image);
-    case kEditSmoothOp: return Smooth(image);
-    case kEditRemoveNoise: return RemoveNoise(image);
-    case kEditContrastRaise: return AdjustContrast(image, kEditContrastStep);
-    case kEditContrastLower: return AdjustContrast(image, -kEditContrastStep);
+    case kEditBrighter: return filter.AdjustBrightness(image, kEditBrightnessStep);
+    case kEditDarker: return filter.AdjustBrightness(image, -kEditBrightnessStep);
+    case kEditSharpenOp: return filter.Sharpen(image);
+    case kEditSmoothOp: return filter.Smooth(image);
+    case kEditRemoveNoise: return filter.RemoveNoise(image);
+    case kEditContrastRaise: return filter.AdjustContrast(image, kEditContrastStep);
+    case kEditContrastLower: return filter.AdjustContrast(image, -kEditContrastStep);
     default: return false;
   }
 }
@@ -139,6 +139,7 @@ bool CImageEditDlg::CreateSkinned(const std::filesystem::path& programFolder, co
     StartWindowMove();
     return plat::LRESULT(0);
   });
+  filter_ = std::make_unique<CImageFilter>();
   shown_ = true;
   Invalidate();
   return true;
@@ -171,6 +172,7 @@ void CImageEditDlg::SetBitmapInfo(const plat::BitmapInfoHeader& header) {
 void CImageEditDlg::Release() {
   KillTimer(kNoticeTimer);
   picture_.reset();
+  filter_.reset();
   ntsc_ = {};
   pal_ = {};
 }
@@ -201,7 +203,7 @@ void CImageEditDlg::PaintNow(const plat::Rect& r) {
 }
 
 void CImageEditDlg::LoadPicture() {
-  picture_ = LoadBmp(record_.picturePath);
+  picture_ = filter_ ? filter_->LoadBmp(record_.picturePath) : std::nullopt;
   shown_ = true;
   InvalidateRect(pictureRect_, false);
 }
@@ -214,7 +216,7 @@ void CImageEditDlg::Paint() {
   if (background.IsNull()) dc.FillSolidRect(GetClientRect(), plat::RGB(255, 255, 255));
   else dc.BitBlt(0, 0, windowWidth_, windowHeight_, background, 0, 0);
   // The operation runs once, at the paint after its button.
-  if (picture_) ApplyEditOperation(*picture_, pending_);
+  if (picture_ && filter_) ApplyEditOperation(*filter_, *picture_, pending_);
   pending_ = kEditNone;
   if (!picture_) return;
   const int pw = pictureRect_.Width(), ph = pictureRect_.Height();

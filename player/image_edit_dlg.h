@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -53,7 +54,7 @@ struct EditPictureRecord {
 // time in `folder`.
 std::filesystem::path EditorJpegName(const std::filesystem::path& folder, const RecordTime& t);
 // Runs `op` on the picture; false for an operation that does nothing.
-bool ApplyEditOperation(BmpImage& image, int op);
+bool ApplyEditOperation(const CImageFilter& filter, BmpImage& image, int op);
 // Writes a 24-bit BMP file of `pixels` (rows of 3 x width bytes one after
 // the other, each padded in the file) with `header` as given; stops at the
 // first row that cannot be written. False when the file is not whole.
@@ -116,6 +117,7 @@ class CImageEditDlg : public plat::Window {
   int windowWidth_ = 0, windowHeight_ = 0;
   bool shown_ = false;
   std::array<kit::CSkinButton, 9> buttons_;
+  std::unique_ptr<CImageFilter> filter_;  // from the window's making to its release
   std::optional<BmpImage> picture_;
   plat::BitmapInfoHeader header_;
   EditPictureRecord record_;

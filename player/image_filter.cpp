@@ -88,7 +88,7 @@ std::optional<BmpImage> BmpImage::FromBytes(std::vector<std::uint8_t> bytes) {
   return image;
 }
 
-std::optional<BmpImage> LoadBmp(const std::filesystem::path& path) {
+std::optional<BmpImage> CImageFilter::LoadBmp(const std::filesystem::path& path) const {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
   if (!f) return std::nullopt;
   std::vector<std::uint8_t> bytes;
@@ -101,17 +101,17 @@ std::optional<BmpImage> LoadBmp(const std::filesystem::path& path) {
   return BmpImage::FromBytes(std::move(bytes));
 }
 
-bool AdjustBrightness(BmpImage& image, int delta) {
+bool CImageFilter::AdjustBrightness(BmpImage& image, int delta) const {
   EachColourByte(image, [delta](std::uint8_t c) { return Clamp(c + delta); });
   return true;
 }
 
-bool AdjustContrast(BmpImage& image, int k) {
+bool CImageFilter::AdjustContrast(BmpImage& image, int k) const {
   EachColourByte(image, [k](std::uint8_t c) { return Clamp(c + (k * (c - 128)) / 128); });
   return true;
 }
 
-bool Sharpen(BmpImage& image) {
+bool CImageFilter::Sharpen(BmpImage& image) const {
   EachNeighbourhood(image, [](std::uint8_t c, const std::array<std::uint8_t, 8>& n) {
     int sum = 0;
     for (std::uint8_t v : n) sum += v;
@@ -121,7 +121,7 @@ bool Sharpen(BmpImage& image) {
   return true;
 }
 
-bool Smooth(BmpImage& image) {
+bool CImageFilter::Smooth(BmpImage& image) const {
   EachNeighbourhood(image, [](std::uint8_t c, const std::array<std::uint8_t, 8>& n) {
     const int sides = n[1] + n[3] + n[4] + n[6], corners = n[0] + n[2] + n[5] + n[7];
     return Clamp((4 * c + 3 * sides + corners) / 20);
@@ -129,7 +129,7 @@ bool Smooth(BmpImage& image) {
   return true;
 }
 
-bool RemoveNoise(BmpImage& image) {
+bool CImageFilter::RemoveNoise(BmpImage& image) const {
   EachNeighbourhood(image, [](std::uint8_t c, const std::array<std::uint8_t, 8>& n) {
     std::array<std::uint8_t, 9> all;
     std::copy(n.begin(), n.end(), all.begin());

@@ -41,23 +41,31 @@ class BmpImage {
 // Files of 4 GiB or more are refused.
 constexpr std::uint64_t kMaxBmpFileBytes = 0xFFFFFFFFull;
 
-// The file read whole and checked, or nothing.
-std::optional<BmpImage> LoadBmp(const std::filesystem::path& path);
+// Loads the editor's still and runs its filters on it in place. It holds no
+// state: the editor keeps one for as long as it has a picture to work on.
+class CImageFilter {
+ public:
+  CImageFilter() = default;
+  virtual ~CImageFilter() = default;
 
-// Every colour byte of every pixel; padding stays. Results are clamped to 0..255.
-// Brightness: c + delta.
-bool AdjustBrightness(BmpImage& image, int delta);
-// Contrast: c + k * (c - 128) / 128, the division truncating; k > 0 raises
-// the contrast, k < 0 lowers it.
-bool AdjustContrast(BmpImage& image, int k);
-// The neighbourhood filters read the eight neighbours of each pixel from an
-// unchanged copy of the picture, an edge pixel standing in for the missing
-// neighbours beyond it.
-// Sharpen: 1.4 c - 0.05 x the eight neighbours, truncated.
-bool Sharpen(BmpImage& image);
-// Smooth: weights 1 3 1 / 3 4 3 / 1 3 1 over 20, truncated.
-bool Smooth(BmpImage& image);
-// Noise removal: the median of the nine where it differs from c by more than 50.
-bool RemoveNoise(BmpImage& image);
+  // The file read whole and checked, or nothing.
+  std::optional<BmpImage> LoadBmp(const std::filesystem::path& path) const;
+
+  // Every colour byte of every pixel; padding stays. Results are clamped to 0..255.
+  // Brightness: c + delta.
+  bool AdjustBrightness(BmpImage& image, int delta) const;
+  // Contrast: c + k * (c - 128) / 128, the division truncating; k > 0 raises
+  // the contrast, k < 0 lowers it.
+  bool AdjustContrast(BmpImage& image, int k) const;
+  // The neighbourhood filters read the eight neighbours of each pixel from an
+  // unchanged copy of the picture, an edge pixel standing in for the missing
+  // neighbours beyond it.
+  // Sharpen: 1.4 c - 0.05 x the eight neighbours, truncated.
+  bool Sharpen(BmpImage& image) const;
+  // Smooth: weights 1 3 1 / 3 4 3 / 1 3 1 over 20, truncated.
+  bool Smooth(BmpImage& image) const;
+  // Noise removal: the median of the nine where it differs from c by more than 50.
+  bool RemoveNoise(BmpImage& image) const;
+};
 
 }  // namespace player

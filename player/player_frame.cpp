@@ -39,4 +39,13 @@ bool CMainFrame::PreCreateAndCreate() {
                 kProgramName);
 }
 
+bool CMainFrame::PreTranslateMessage(plat::Window* target, plat::UINT msg, plat::WPARAM w, plat::LPARAM l) {
+  // Keys for the frame or a window beside the view go through the view's
+  // pre-translation too; the view and its children were offered them already.
+  if (!m_pActiveView) return false;
+  for (plat::Window* up = target; up; up = up->GetParent())
+    if (up == m_pActiveView) return false;
+  return m_pActiveView->PreTranslateMessage(target, msg, w, l);
+}
+
 }  // namespace player

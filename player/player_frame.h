@@ -31,10 +31,17 @@ class CMainFrame : public plat::Window {
   // skin gives no size.
   bool PreCreateAndCreate();
 
+  // The view whose pre-translation sees the frame's keys.
+  void SetActiveView(plat::Window* view) { m_pActiveView = view; }
+  bool PreTranslateMessage(plat::Window* target, plat::UINT msg, plat::WPARAM w, plat::LPARAM l) override;
+
   std::filesystem::path m_programFolder;
   std::filesystem::path m_skinFile;
   int m_nSkinWidth = 0;
   int m_nSkinHeight = 0;
+
+ private:
+  plat::Window* m_pActiveView = nullptr;
 };
 
 }  // namespace player

@@ -1,7 +1,9 @@
 #include "player/player_rules.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <system_error>
 
 #include "player/engine_view.h"
 #include "player/player_ids.h"
@@ -43,6 +45,27 @@ plat::Rect ParsePlayerRect(std::string_view value, bool pal) {
   }
   const int y = v[1] + (pal ? kPalExtraHeight : 0);
   return {v[0], y, v[0] + v[2], y + v[3]};
+}
+
+std::string MakeFolder(const std::filesystem::path& folder) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  std::error_code statEc;
+  if (std::filesystem::is_directory(folder, statEc)) return {};
+  if (std::filesystem::exists(folder, statEc)) ec = std::make_error_code(std::errc::file_exists);
+  else if (!ec) ec = std::make_error_code(std::errc::no_such_file_or_directory);
+  std::string why = ec.message();
+  if (ec == std::errc::file_exists || ec == std::errc::not_a_directory) why += " and is not a folder";
+  return "Cannot make the folder " + folder.string() + ": " + why;
+}
+
+std::string WriteProblem(const std::filesystem::path& file) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(file, ec)) return std::make_error_code(std::errc::is_a_directory).message();
+  std::FILE* f = std::fopen(file.c_str(), "ab");
+  if (!f) return std::generic_category().message(errno);
+  std::fclose(f);
+  return "the write failed";
 }
 
 std::array<plat::Rect, 16> TileRects(int n, plat::Point o, int vw, int vh, bool halfSingle) {
@@ -188,6 +211,27 @@ std::string PanelDateText(bool valid, int y, int m, int d) {
   char b[64];
   std::snprintf(b, sizeof b, "DATE : %02d / %02d / %02d", y, m, d);
   return b;
+}
+
+int SliderSeekPosition(int released, int width, int thumbWidth, int range) {
+  const int travel = width - thumbWidth;
+  if (travel <= 0) return 0;
+  const int left = std::clamp(released - thumbWidth / 2, 0, travel);
+  return int(std::int64_t(left) * range / travel);
+}
+
+plat::Rect ClockArea(const std::array<plat::Rect, 6>& cells) {
+  const int w = cells[0].Width(), h = cells[0].Height();
+  const int widths[6] = {2 * w, cells[1].Width(), 2 * w, 2 * w, cells[4].Width(), cells[5].Width()};
+  plat::Rect area{};
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    const plat::Rect r = plat::Rect::XYWH(cells[i].left, cells[i].top, widths[i], h);
+    if (r.IsEmpty()) continue;
+    area = area.IsEmpty() ? r
+                          : plat::Rect{std::min(area.left, r.left), std::min(area.top, r.top),
+                                       std::max(area.right, r.right), std::max(area.bottom, r.bottom)};
+  }
+  return area;
 }
 
 std::string PanelTimeText(bool valid, int h, int mi, int s) {

@@ -4,6 +4,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,12 @@ namespace player {
 std::string CommandLineText(const std::vector<std::string>& argsAfterProgram);
 // Only names ending in ".RQZ" exactly (upper case) are opened.
 bool IsBackupFileName(std::string_view text);
+
+// Makes `folder` (an existing folder is fine): "" when it stands, else the
+// words for the user, naming the folder and why it could not be made.
+std::string MakeFolder(const std::filesystem::path& folder);
+// Why `file` cannot be written, in the system's words.
+std::string WriteProblem(const std::filesystem::path& file);
 
 // "<x><y><w><h>": split at every "<" and ">", missing or non-numeric
 // numbers read 0; PAL moves the rectangle 104 pixels down.
@@ -80,6 +87,14 @@ struct ClockFace {
   bool pm = false;
 };
 ClockFace ClockFaceOf(int hour);
+// The engine's seek position (0..range) of a press or release at pixel
+// `released` of a slider `width` wide: the thumb's left edge it puts there,
+// the thumb centred on the pointer, scaled from the thumb's travel.
+int SliderSeekPosition(int released, int width, int thumbWidth, int range);
+// What the clock draws, wherever the skin puts its cells (hour, colon 1,
+// minute, second, colon 2, AM/PM): the union of the six, the two digits of
+// hour, minute and second each as wide as two hour cells.
+plat::Rect ClockArea(const std::array<plat::Rect, 6>& cells);
 
 // "DATE : %02d / %02d / %02d" and "TIME : %02d : %02d : %02d", or the dashes.
 std::string PanelDateText(bool valid, int year, int month, int day);

@@ -28,6 +28,7 @@ CRQZPlayerView::~CRQZPlayerView() {
 
 bool CRQZPlayerView::CreateView(CMainFrame* frame, const std::vector<std::string>& commandLine) {
   m_pFrame = frame;
+  m_pFrame->SetActiveView(this);
   m_commandLine = commandLine;
   if (!Create(frame, frame->GetClientRect(), plat::WS_CHILD | plat::WS_VISIBLE, 0xE900)) return false;
   OnInitialUpdate();
@@ -51,9 +52,8 @@ void CRQZPlayerView::OnInitialUpdate() {
   OpenCommandLineFile();
 }
 
-void CRQZPlayerView::WarnFolder(const std::filesystem::path& folder) {
-  plat::MessageBox(this, "The program folder is not writable:\n" + folder.string(), kProgramName,
-                   plat::MB_OK | plat::MB_ICONWARNING);
+void CRQZPlayerView::WarnFolders(const std::string& problems) {
+  plat::MessageBox(this, problems, kProgramName, plat::MB_OK | plat::MB_ICONWARNING);
 }
 
 void CRQZPlayerView::InitMembers() {
@@ -82,14 +82,12 @@ void CRQZPlayerView::InitMembers() {
   m_videoOrigin = {term.left, term.top};
   // The export and snapshot folders; a folder that cannot be made is told
   // once, as every later write into it would fail.
-  bool made = true;
+  std::string problems;
   for (const char* name : {"Backup", "avi"}) {
-    std::error_code ec;
-    const std::filesystem::path dir = m_programFolder / name;
-    std::filesystem::create_directories(dir, ec);
-    if (!std::filesystem::is_directory(dir, ec)) made = false;
+    const std::string why = MakeFolder(m_programFolder / name);
+    if (!why.empty()) problems += (problems.empty() ? "" : "\n") + why;
   }
-  if (!made) WarnFolder(m_programFolder);
+  if (!problems.empty()) WarnFolders(problems);
   m_startTime.reset();
   m_endTime.reset();
   m_fontPanel = plat::Font{"Arial", 12, plat::FW_BOLD, false, false, 5};
@@ -160,10 +158,29 @@ void CRQZPlayerView::OpenCommandLineFile() {
     EnablePlayButtons(false);
     return;
   }
-  if (!IsBackupFileName(m_strPath)) return;
+  if (!IsBackupFileName(m_strPath)) {
+    CloseOpenFile();
+    return;
+  }
   const std::string path = m_strPath;
   m_strPath.clear();  // so that the open below is not taken for the same file
   OpenChosenFile(path);
+}
+
+void CRQZPlayerView::CloseOpenFile() {
+  // Nothing is open: the play controls stay off until a backup is.
+  m_strPath.clear();
+  m_parts.clear();
+  m_nPartCount = 0;
+  EnablePlayButtons(false);
+  SetStateLamp(kLampCount);
+  m_btnBackup.EnableSkin(0);
+}
+
+void CRQZPlayerView::OpenFailed(const std::string& path) {
+  CloseOpenFile();
+  // Otherwise nothing would tell the user why nothing plays.
+  plat::MessageBox(this, path + ": " + OpenProblem(path), kProgramName, plat::MB_OK | plat::MB_ICONWARNING);
 }
 
 void CRQZPlayerView::OpenChosenFile(const std::string& path) {
@@ -174,11 +191,14 @@ void CRQZPlayerView::OpenChosenFile(const std::string& path) {
   SetLayout(4);
   Button(IDC_EDIT).EnableSkin(0);
   switch (ProbeFileType(path)) {
-    case BackupFileKind::Unknown: return;
+    case BackupFileKind::Unknown: OpenFailed(path); return;
     case BackupFileKind::Group: OpenGroupFile(path, 2); return;
     case BackupFileKind::FrameStream: break;
   }
-  if (!ListParts(path, m_parts)) return;
+  if (!ListParts(path, m_parts)) {
+    OpenFailed(path);
+    return;
+  }
   m_nPartCount = int(m_parts.size());
   if (m_nPartCount > 1) {
     FileListFill();

@@ -86,6 +86,9 @@ class CRQZPlayerView : public plat::Window, public EngineView {
   void OpenCommandLineFile();
   // The open steps after a file was chosen (the open button and the command line).
   void OpenChosenFile(const std::string& path);
+  // After an open that found no backup: nothing is open, and the user is told why.
+  void CloseOpenFile();
+  void OpenFailed(const std::string& path);
 
   // Skin and controls (player_view_layout.cpp).
   plat::Rect ReadSkinRect(std::string_view section, std::string_view key, bool pal) const;
@@ -134,6 +137,7 @@ class CRQZPlayerView : public plat::Window, public EngineView {
   void OnDelayButton(int id);
   // True when the key was the view's own.
   bool PreTranslateMessage(plat::UINT msg, plat::WPARAM w);
+  bool PreTranslateMessage(plat::Window* target, plat::UINT msg, plat::WPARAM w, plat::LPARAM l) override;
 
   // Painting (player_view_paint.cpp).
   void OnPaint();
@@ -305,7 +309,7 @@ class CRQZPlayerView : public plat::Window, public EngineView {
   bool IsThreadRunning() const { return m_thread.IsRunning(); }
 
  private:
-  void WarnFolder(const std::filesystem::path& folder);
+  void WarnFolders(const std::string& problems);
 
   std::thread::id m_uiThread = std::this_thread::get_id();
   CMainFrame* m_pFrame = nullptr;

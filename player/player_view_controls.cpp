@@ -247,7 +247,10 @@ void CRQZPlayerView::OnPositionSlider() {
   if (IsGroupFile()) SeekToSliderPos();
   m_controls.channelsSeen = 0;
   Invalidate(false);
-  m_controls.seekPosition = m_slider.GetReleasedValue();
+  // In the engine's 0..710, where the thumb goes: the whole track seeks
+  // evenly, not its last thumb's width all to the end.
+  m_controls.seekPosition =
+      SliderSeekPosition(m_slider.GetReleasedValue(), m_slider.Width(), CSkinSlider::kThumbWidth, kSliderRange);
   m_controls.playState = kPlaySeek;
   m_controls.change = 1;
   EnablePlayButtons(true);
@@ -255,6 +258,10 @@ void CRQZPlayerView::OnPositionSlider() {
   m_checkAudio.EnableWindow((m_dwLastFlags & 3u) != 2u);
   LimitPlayForAudio();
   if (IsExportRunning()) m_btnBackup.SetState(kit::SKIN_STATE_NORMAL);
+}
+
+bool CRQZPlayerView::PreTranslateMessage(plat::Window*, plat::UINT msg, plat::WPARAM w, plat::LPARAM) {
+  return PreTranslateMessage(msg, w);
 }
 
 bool CRQZPlayerView::PreTranslateMessage(plat::UINT msg, plat::WPARAM w) {
@@ -436,7 +443,7 @@ void CRQZPlayerView::OnExit() {
 
 void CRQZPlayerView::OnTimer(std::uintptr_t id) {
   if (id != IDT_PLAYER_CLOCK) return;
-  InvalidateRect({m_rcClock[0].left, m_rcClock[0].top, m_rcClock[5].right, m_rcClock[5].bottom}, false);
+  InvalidateRect(ClockArea(m_rcClock), false);
 }
 
 }  // namespace player

@@ -8,6 +8,7 @@
 
 #include "platform/ui/msgbox.h"
 #include "platform/ui/tool_tip.h"
+#include "player/player_frame.h"
 #include "player/player_view.h"
 
 namespace player {
@@ -24,11 +25,11 @@ void CRQZPlayerView::BindMessages() {
   bind(plat::WM_LBUTTONDOWN, [this](plat::WPARAM, plat::LPARAM) { OnLButtonDown(); });
   bind(plat::WM_LBUTTONDBLCLK,
        [this](plat::WPARAM, plat::LPARAM l) { OnLButtonDblClk({plat::GET_X_LPARAM(l), plat::GET_Y_LPARAM(l)}); });
-  bind(plat::WM_KEYDOWN, [this](plat::WPARAM w, plat::LPARAM) { PreTranslateMessage(plat::WM_KEYDOWN, w); });
   bind(plat::WM_DESTROY, [this](plat::WPARAM, plat::LPARAM) {
     // However the window closes: the grid and the standard are written back,
     // and the threads end before anything they use goes.
     KillTimer(IDT_PLAYER_CLOCK);
+    if (m_pFrame) m_pFrame->SetActiveView(nullptr);
     SaveSkinState();
     StopPlayback();
     StopGroupEngine();

@@ -224,7 +224,7 @@ void CRQZPlayerView::ResetPageDisplay() {
 bool CRQZPlayerView::SaveSkinState() {
   const bool ok = plat::WriteProfileString(m_skinFile, "INFO", "MODE", std::to_string(m_controls.layout.load())) &&
                   plat::WriteProfileString(m_skinFile, "INFO", "PAL", m_bPal ? "1" : "0");
-  if (!ok) WarnFolder(m_programFolder);
+  if (!ok) WarnFolders("Cannot write the skin file " + m_skinFile.string() + ": " + WriteProblem(m_skinFile));
   return ok;
 }
 

@@ -4,7 +4,6 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QWindow>
 #include <algorithm>
 
 #include "platform/core/window_impl.h"
@@ -128,7 +127,12 @@ void PWidget::Key(QKeyEvent* e, bool down) {
   const bool alt = e->modifiers() & Qt::AltModifier;
   LPARAM lp = 1 | (e->isAutoRepeat() ? (LPARAM(1) << 30) : 0) | (down ? 0 : (LPARAM(3) << 30)) |
               (alt ? (LPARAM(1) << 29) : 0);
-  if (vk) target->SendMessage(alt ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP), vk, lp);
+  if (vk) {
+    const UINT msg = alt ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
+    for (Window* up = target; up; up = up->GetParent())
+      if (up->PreTranslateMessage(target, msg, vk, lp)) return;
+    target->SendMessage(msg, vk, lp);
+  }
   if (down && !alt && !e->text().isEmpty() && e->text().at(0).unicode() >= 0x20)
     target->SendMessage(WM_CHAR, e->text().at(0).unicode(), lp);
 }
@@ -236,7 +240,9 @@ void Window::StartWindowMove() {
   QWidget* tw = WidgetOf(top);
   // As Windows' move loop does, a move asked for after the button went up ends at once.
   if (!tw || top->impl_->fullScreenHost || !(g_lastButtons & Qt::LeftButton)) return;
-  if (QWindow* handle = tw->windowHandle(); handle && handle->startSystemMove()) return;
+  // The layer moves the window itself, following the pointer while the
+  // button is held: a move handed to the window manager after a short click
+  // waits for a release that has already come, and never ends.
   g_move.active = true;
   g_move.top = top;
   g_move.startGlobal = g_lastPos;

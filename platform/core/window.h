@@ -115,6 +115,14 @@ class Window {
   // short-lived child that goes away from inside its own handler calls it.
   static void DeleteLater(Window* w);
 
+  // A key message before it is dispatched: the windows from its target up to
+  // the top-level one are offered it in turn, and one that returns true keeps
+  // it from the target. `target` is the window the key is for.
+  virtual bool PreTranslateMessage(Window* target, UINT msg, WPARAM w, LPARAM l) {
+    (void)target, (void)msg, (void)w, (void)l;
+    return false;
+  }
+
   // Tests watch a window's messages in the order its procedure receives them.
   void SetMessageSpy(MessageSpy spy);
 

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -194,6 +195,93 @@ TEST(ArdenyOnAnXServer, PlaysABackupFromTheCommandLineToItsEndAndLeavesThroughEx
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_EQ(plat::GetProfileString(program.Skin(), "INFO", "MODE", ""), "2");
   EXPECT_EQ(plat::GetProfileString(program.Skin(), "INFO", "PAL", ""), "0");
+}
+
+// The window's place on the screen, as xdotool reports it.
+std::optional<Point> WindowAt(const std::string& id) {
+  std::istringstream in(Output({"xdotool", "getwindowgeometry", id}));
+  std::string word;
+  while (in >> word && word != "Position:") {
+  }
+  int x = 0, y = 0;
+  char comma = 0;
+  if (!(in >> x >> comma >> y) || comma != ',') return std::nullopt;
+  return Point{x, y};
+}
+
+// A press on the view moves the window while the button is held, and a
+// click as short as a quick user's starts no move that outlives it.
+TEST(ArdenyOnAnXServer, APressOnTheViewMovesTheWindowOnlyWhileTheButtonIsHeld) {
+  if (!playertest::Xvfb::Available()) GTEST_SKIP() << "Xvfb is not installed";
+  ASSERT_TRUE(plat::testing::HaveTool("xdotool")) << "xdotool is needed to click as a user";
+  ProgramFolder program;
+  ASSERT_TRUE(program.Make()) << "build ardeny and its skin first";
+  playertest::Xvfb x;
+  ASSERT_TRUE(x.Start());
+  plat::testing::ScopedEnv display("DISPLAY", x.Display());
+  plat::testing::ScopedEnv platform("QT_QPA_PLATFORM", "xcb");
+  plat::testing::ScopedEnv asan("ASAN_OPTIONS", "detect_leaks=0");
+  const pid_t pid = linktest::Spawn({(program.dir / "ardeny").string()});
+  ASSERT_GT(pid, 0);
+  struct Reap {
+    pid_t pid;
+    ~Reap() { linktest::KillAndReap(pid); }
+  } reap{pid};
+  const Rect skin = program.RectOf("MAIN POS", "POS_SKIN");
+  const std::string mainSize = std::to_string(skin.Width()) + "x" + std::to_string(skin.Height());
+  std::string id;
+  for (auto end = Clock::now() + std::chrono::seconds(60); id.empty() && Clock::now() < end;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::istringstream ids(Output({"xdotool", "search", "--onlyvisible", "--name", "^Ardeny$"}));
+    for (std::string w; ids >> w;)
+      if (Output({"xdotool", "getwindowgeometry", w}).find(mainSize) != std::string::npos) id = w;
+  }
+  ASSERT_FALSE(id.empty()) << "the player's window did not show";
+  std::optional<Point> at = WindowAt(id);
+  ASSERT_TRUE(at);
+  // A point of the view itself: inside the video area, clear of every control.
+  const Rect video = program.RectOf("MAIN POS", "POS_OVERLAY_TERM");
+  const auto to = [&](Point p, int dx, int dy) {
+    Output({"xdotool", "mousemove", "--sync", std::to_string(p.x + video.left + 100 + dx),
+            std::to_string(p.y + video.top + 100 + dy)});
+  };
+  const auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(400)); };
+
+  // A 12 ms click, then the pointer moves on: the window stays.
+  to(*at, 0, 0);
+  Output({"xdotool", "mousedown", "1", "sleep", "0.012", "mouseup", "1"});
+  settle();
+  to(*at, 120, 90);
+  settle();
+  to(*at, 160, 130);
+  settle();
+  std::optional<Point> now = WindowAt(id);
+  ASSERT_TRUE(now);
+  EXPECT_EQ(now->x, at->x);
+  EXPECT_EQ(now->y, at->y);
+
+  // Press, drag, release: the window follows the drag and then stays.
+  to(*at, 0, 0);
+  Output({"xdotool", "mousedown", "1"});
+  settle();
+  for (int step = 1; step <= 5; ++step) {
+    to(*at, 10 * step, 8 * step);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  settle();
+  Output({"xdotool", "mouseup", "1"});
+  settle();
+  now = WindowAt(id);
+  ASSERT_TRUE(now);
+  EXPECT_EQ(now->x, at->x + 50);
+  EXPECT_EQ(now->y, at->y + 40);
+  const Point moved = *now;
+  to(moved, 100, 100);
+  settle();
+  now = WindowAt(id);
+  ASSERT_TRUE(now);
+  EXPECT_EQ(now->x, moved.x);
+  EXPECT_EQ(now->y, moved.y);
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ TEST(EditorBmp, WritesTheTemporaryFileTheLoaderTakesBack) {
   hd.biWidth = 5, hd.biHeight = 2, hd.biBitCount = 24, hd.biSizeImage = 32;
   ASSERT_TRUE(WriteBmpFile(dir / "tmp.bmp", px.data(), 5, 2, hd));
   EXPECT_EQ(fs::file_size(dir / "tmp.bmp"), 54u + 2 * 16);
-  const auto image = LoadBmp(dir / "tmp.bmp");
+  const auto image = CImageFilter().LoadBmp(dir / "tmp.bmp");
   ASSERT_TRUE(image);
   EXPECT_EQ(image->Pixels()[16 + 14], px[15 + 14]);  // second row, last byte
   EXPECT_EQ(image->Pixels()[15], 0);                 // fill byte

@@ -13,6 +13,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+const CImageFilter kFilter;
+
 void Put16(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
   b[at] = std::uint8_t(v), b[at + 1] = std::uint8_t(v >> 8);
 }
@@ -106,7 +108,7 @@ TEST(LoadBmp, ReadsTheWholeFileAndItsGeometry) {
   const std::vector<std::uint8_t> bottomUp = MakeBmp(3, 2, [](int x, int y, int c) { return 10 * y + 3 * x + c; });
   std::ofstream(dir / "a.bmp", std::ios::binary).write(reinterpret_cast<const char*>(bottomUp.data()),
                                                         std::streamsize(bottomUp.size()));
-  auto image = LoadBmp(dir / "a.bmp");
+  auto image = kFilter.LoadBmp(dir / "a.bmp");
   ASSERT_TRUE(image);
   EXPECT_EQ(image->File(), bottomUp);
   EXPECT_EQ(image->Width(), 3);
@@ -117,9 +119,9 @@ TEST(LoadBmp, ReadsTheWholeFileAndItsGeometry) {
   auto topDown = BmpImage::FromBytes(Flat(2, -3, 1));
   ASSERT_TRUE(topDown);
   EXPECT_EQ(topDown->Height(), 3);
-  EXPECT_FALSE(LoadBmp(dir / "missing.bmp"));
+  EXPECT_FALSE(kFilter.LoadBmp(dir / "missing.bmp"));
   fs::create_directory(dir / "folder.bmp");
-  EXPECT_FALSE(LoadBmp(dir / "folder.bmp"));
+  EXPECT_FALSE(kFilter.LoadBmp(dir / "folder.bmp"));
 }
 
 TEST(PointFilters, ChangeEveryColourByteAndNothingElse) {
@@ -132,11 +134,11 @@ TEST(PointFilters, ChangeEveryColourByteAndNothingElse) {
     std::function<bool(BmpImage&)> run;
     std::function<int(int)> want;
   } cases[] = {
-      {"brighter", [](BmpImage& i) { return AdjustBrightness(i, 10); }, [](int c) { return std::min(c + 10, 255); }},
-      {"darker", [](BmpImage& i) { return AdjustBrightness(i, -10); }, [](int c) { return std::max(c - 10, 0); }},
-      {"contrast up", [](BmpImage& i) { return AdjustContrast(i, 10); },
+      {"brighter", [](BmpImage& i) { return kFilter.AdjustBrightness(i, 10); }, [](int c) { return std::min(c + 10, 255); }},
+      {"darker", [](BmpImage& i) { return kFilter.AdjustBrightness(i, -10); }, [](int c) { return std::max(c - 10, 0); }},
+      {"contrast up", [](BmpImage& i) { return kFilter.AdjustContrast(i, 10); },
        [](int c) { return std::clamp(c + 10 * (c - 128) / 128, 0, 255); }},
-      {"contrast down", [](BmpImage& i) { return AdjustContrast(i, -10); },
+      {"contrast down", [](BmpImage& i) { return kFilter.AdjustContrast(i, -10); },
        [](int c) { return std::clamp(c - 10 * (c - 128) / 128, 0, 255); }},
   };
   for (const Case& c : cases) {
@@ -160,7 +162,7 @@ TEST(PointFilters, ContrastMovesValuesAwayFromOrTowardTheMiddle) {
                {-10, 0, 10},  {-10, 128, 128}, {-10, 200, 195}, {-10, 255, 246}};
   for (const Case& c : cases) {
     BmpImage image = Load(Flat(1, 1, c.in));
-    AdjustContrast(image, c.k);
+    kFilter.AdjustContrast(image, c.k);
     EXPECT_EQ(At(image, 0, 0), c.out) << c.k << " on " << c.in;
   }
 }
@@ -168,10 +170,10 @@ TEST(PointFilters, ContrastMovesValuesAwayFromOrTowardTheMiddle) {
 TEST(PointFilters, BrightThenDarkGivesBackWhatWasNotClamped) {
   BmpImage image = Load(MakeBmp(4, 3, [](int x, int y, int c) { return 20 * x + 60 * y + c; }));
   const std::vector<std::uint8_t> before = image.File();
-  AdjustBrightness(image, 10);
-  AdjustBrightness(image, 10);
-  AdjustBrightness(image, -10);
-  AdjustBrightness(image, -10);
+  kFilter.AdjustBrightness(image, 10);
+  kFilter.AdjustBrightness(image, 10);
+  kFilter.AdjustBrightness(image, -10);
+  kFilter.AdjustBrightness(image, -10);
   EXPECT_EQ(image.File(), before);
 }
 
@@ -184,12 +186,12 @@ TEST(NeighbourhoodFilters, WorkFromTheUnchangedPictureWithClampedEdges) {
     int around, centre;
     std::vector<int> want;
   } cases[] = {
-      {"sharpen", Sharpen, 50, 100, {47, 47, 47, 47, 120, 47, 47, 47, 47}},
-      {"smooth", Smooth, 50, 100, {52, 57, 52, 57, 60, 57, 52, 57, 52}},
-      {"noise: a bright dot goes", RemoveNoise, 0, 255, {0, 0, 0, 0, 0, 0, 0, 0, 0}},
-      {"noise: 51 above goes", RemoveNoise, 0, 51, {0, 0, 0, 0, 0, 0, 0, 0, 0}},
-      {"noise: 50 above stays", RemoveNoise, 0, 50, {0, 0, 0, 0, 50, 0, 0, 0, 0}},
-      {"noise: a dark dot goes", RemoveNoise, 200, 10, {200, 200, 200, 200, 200, 200, 200, 200, 200}},
+      {"sharpen", [](BmpImage& i) { return kFilter.Sharpen(i); }, 50, 100, {47, 47, 47, 47, 120, 47, 47, 47, 47}},
+      {"smooth", [](BmpImage& i) { return kFilter.Smooth(i); }, 50, 100, {52, 57, 52, 57, 60, 57, 52, 57, 52}},
+      {"noise: a bright dot goes", [](BmpImage& i) { return kFilter.RemoveNoise(i); }, 0, 255, {0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"noise: 51 above goes", [](BmpImage& i) { return kFilter.RemoveNoise(i); }, 0, 51, {0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"noise: 50 above stays", [](BmpImage& i) { return kFilter.RemoveNoise(i); }, 0, 50, {0, 0, 0, 0, 50, 0, 0, 0, 0}},
+      {"noise: a dark dot goes", [](BmpImage& i) { return kFilter.RemoveNoise(i); }, 200, 10, {200, 200, 200, 200, 200, 200, 200, 200, 200}},
   };
   for (const Case& c : cases) {
     BmpImage image = Load(Spot(c.around, c.centre));
@@ -203,13 +205,13 @@ TEST(NeighbourhoodFilters, UniformPicturesOfAnySizeKeepOrLoseOneAsTheirProductsR
     int w, h, v, sharpened;
   } cases[] = {{1, 1, 128, 127}, {2, 3, 100, 100}, {5, 4, 128, 127}, {7, 2, 255, 255}, {3, 1, 1, 0}};
   for (const Case& c : cases) {
-    for (auto* filter : {&Smooth, &RemoveNoise}) {
+    for (auto filter : {&CImageFilter::Smooth, &CImageFilter::RemoveNoise}) {
       BmpImage image = Load(Flat(c.w, c.h, c.v));
-      filter(image);
+      (kFilter.*filter)(image);
       EXPECT_EQ(Grid(image), std::vector<int>(std::size_t(c.w * c.h), c.v)) << c.w << "x" << c.h;
     }
     BmpImage image = Load(Flat(c.w, c.h, c.v));
-    Sharpen(image);
+    kFilter.Sharpen(image);
     EXPECT_EQ(Grid(image), std::vector<int>(std::size_t(c.w * c.h), c.sharpened)) << c.w << "x" << c.h;
   }
 }
@@ -218,14 +220,14 @@ TEST(NeighbourhoodFilters, RowEndsDoNotWrapIntoTheNextRow) {
   // Left column dark, right column bright: smoothing a row must not reach
   // round into the other side of the neighbouring row.
   BmpImage image = Load(MakeBmp(2, 3, [](int x, int, int) { return x == 0 ? 0 : 200; }));
-  Smooth(image);
+  kFilter.Smooth(image);
   // Left: (4*0 + 3*(0+200+0+0) + (0+200+0+200)) / 20 = 50; right: 150.
   EXPECT_EQ(Grid(image), (std::vector<int>{50, 150, 50, 150, 50, 150}));
 }
 
 TEST(NeighbourhoodFilters, ColoursAreFilteredApart) {
   BmpImage image = Load(MakeBmp(3, 3, [](int x, int y, int c) { return c == 1 && x == 1 && y == 1 ? 255 : 40 * c; }));
-  RemoveNoise(image);
+  kFilter.RemoveNoise(image);
   EXPECT_EQ(Grid(image, 0), std::vector<int>(9, 0));
   EXPECT_EQ(Grid(image, 1), std::vector<int>(9, 40));
   EXPECT_EQ(Grid(image, 2), std::vector<int>(9, 80));

@@ -272,7 +272,7 @@ TEST_F(PlayerPlayback, QualityChangeIsAppliedOnTheUserInterfaceThread) {
   const auto b = Write({FourChannelPart(".RQZ", 1)});
   ASSERT_TRUE(StartWith(b.parts[0].path.string()));
   CRQZPlayerView& v = *p.view;
-  ASSERT_TRUE(TilesShowChannels(2));
+  ASSERT_TRUE(TilesShowChannels(2, 3000)) << std::hex << TileCentre(v, 0) << " " << TileCentre(v, 1);
   ASSERT_TRUE(v.StopPlayback());
   plat::testing::PumpUntilIdle();
   const std::uint32_t before = v.m_dwLastFlags;
@@ -343,12 +343,74 @@ TEST_F(PlayerPlayback, OpenButtonIgnoresTheSameFileAndAFailedProbeLeavesAllTiles
   v.SendMessage(plat::WM_COMMAND, IDC_OPEN);
   EXPECT_FALSE(v.IsThreadRunning());
   EXPECT_EQ(v.Controls().layout.load(), 4);
-  EXPECT_EQ(v.m_strPath, *choice);
-  EXPECT_TRUE(boxes.Calls().empty());
+  // Nothing is open after it, and the user is told.
+  EXPECT_EQ(v.m_strPath, "");
+  EXPECT_EQ(boxes.Calls().size(), 1u);
   // Cancel changes nothing.
   choice.reset();
   v.SendMessage(plat::WM_COMMAND, IDC_OPEN);
-  EXPECT_EQ(v.m_strPath, (tmp / "junk.rqz").string());
+  EXPECT_EQ(v.m_strPath, "");
+  EXPECT_EQ(boxes.Calls().size(), 1u);
+  plat::SetFileDialogHandler({});
+}
+
+// Files that open nothing: the play controls go off and stay off, and a
+// message names the file and says why.
+TEST_F(PlayerPlayback, AFileThatIsNoBackupOpensNothingAndSaysWhy) {
+  std::string oneRecordThenNothing(512, '\0');
+  oneRecordThenNothing.replace(0, 4, "\xFA\xFF\xFF\xFF");
+  oneRecordThenNothing.resize(70000, '\0');
+  struct Case {
+    const char* name;
+    std::optional<std::string> bytes;  // none: a folder of that name
+    const char* why;
+  } cases[] = {
+      {"junk.RQZ", std::string(4096, 'j'), "not a backup file"},
+      {"empty.RQZ", std::string(), "not a backup file"},
+      {"short.RQZ", std::string("\xFA\xFF\xFF", 3), "not a backup file"},
+      {"norecords.RQZ", oneRecordThenNothing, "not a backup file"},
+      {"folder.RQZ", std::nullopt, "cannot be read: Is a directory"},
+  };
+  const auto good = Write({FourChannelPart(".RQZ", 2)});
+  std::optional<std::string> choice;
+  plat::SetFileDialogHandler([&](plat::Window*, const plat::FileDialogRequest&) { return choice; });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto file = tmp / c.name;
+    if (c.bytes) plat::testing::WriteFileBytes(file, *c.bytes);
+    else std::filesystem::create_directories(file);
+    for (const bool fromCommandLine : {false, true}) {
+      SCOPED_TRACE(fromCommandLine ? "command line" : "open button");
+      PlayerUnderTest q;
+      plat::testing::MessageBoxRecorder seen;
+      if (fromCommandLine) {
+        ASSERT_TRUE(q.Start(tmp / "prog", {file.string()}));
+      } else {
+        // A backup plays first, so that the controls are on before.
+        ASSERT_TRUE(q.Start(tmp / "prog", {good.parts[0].path.string()}));
+        ASSERT_EQ(q.view->Button(IDC_NG_FPLAY).IsSkinEnabled(), 1);
+        choice = file.string();
+        q.view->SendMessage(plat::WM_COMMAND, IDC_OPEN);
+      }
+      CRQZPlayerView& v = *q.view;
+      ASSERT_EQ(seen.Calls().size(), 1u);
+      EXPECT_EQ(seen.Calls()[0].text, file.string() + ": " + c.why);
+      EXPECT_FALSE(v.IsThreadRunning());
+      for (int id : kPlayButtonIds) EXPECT_EQ(v.Button(id).IsSkinEnabled(), 0) << id;
+      EXPECT_FALSE(v.m_slider.IsWindowEnabled());
+      // A click on forward play lights nothing.
+      CSkinButton& play = v.Button(IDC_NG_FPLAY);
+      plat::testing::Mouse(play, plat::WM_LBUTTONDOWN, {4, 4});
+      plat::testing::Mouse(play, plat::WM_LBUTTONUP, {4, 4});
+      plat::testing::PumpUntilIdle();
+      for (int k = 0; k < kLampCount; ++k) EXPECT_EQ(v.Button(IDC_STATE_FIRST + k).IsSkinEnabled(), 0) << k;
+      EXPECT_EQ(v.Button(IDC_NG_FPLAY).IsSkinEnabled(), 0);
+      // Keys do nothing either.
+      plat::testing::Key(*q.frame, plat::WM_KEYDOWN, plat::VK_SPACE);
+      plat::testing::PumpUntilIdle();
+      EXPECT_FALSE(v.IsThreadRunning());
+    }
+  }
   plat::SetFileDialogHandler({});
 }
 
@@ -400,4 +462,75 @@ TEST_F(PlayerPlayback, FileListShowsThePartsAndADoubleClickPlaysThatPart) {
   plat::SetFileDialogHandler({});
   EXPECT_FALSE(list.IsWindowVisible());
   EXPECT_EQ(v.m_nPartCount, 1);
+}
+
+TEST_F(PlayerPlayback, APartOfOneGroupFromTheCommandLineStandsAtItsStart) {
+  // Going to the start steps over the whole group and so past the last record.
+  const auto b = Write({R"({"ext": ".RQZ", "size": 131072,
+                             "records": [{"kind": "plain", "channel": 0, "color": [250, 0, 0]},
+                                         {"kind": "plain", "channel": 1, "color": [0, 250, 0]}]})"});
+  ASSERT_TRUE(StartWith(b.parts[0].path.string()));
+  CRQZPlayerView& v = *p.view;
+  EXPECT_TRUE(TilesShowChannels(2));
+  ASSERT_TRUE(plat::PumpMessagesUntil([&] { return v.Controls().playState.load() == kPlayPause; }, 5000));
+  plat::testing::RunFor(300);
+  EXPECT_EQ(v.Controls().playState.load(), kPlayPause);
+  for (int id : {IDC_NG_START, IDC_NG_RWPLAY, IDC_NG_BPLAY, IDC_NG_PAUSE}) EXPECT_EQ(v.Button(id).IsSkinEnabled(), 0) << id;
+  for (int id : {IDC_NG_FPLAY, IDC_NG_FFPLAY, IDC_NG_END}) EXPECT_EQ(v.Button(id).IsSkinEnabled(), 1) << id;
+  // Playing on from there meets the end and shows it.
+  v.SendMessage(plat::WM_COMMAND, IDC_NG_FPLAY);
+  EXPECT_TRUE(plat::PumpMessagesUntil([&] { return v.Button(IDC_NG_END).IsSkinEnabled() == 0; }, 5000));
+  EXPECT_EQ(v.Button(IDC_NG_START).IsSkinEnabled(), 1);
+  EXPECT_TRUE(boxes.Calls().empty());
+}
+
+// Space, Left and Right typed on the player's window (the frame has the
+// keyboard, or the view has) reach the view's pre-translation once each.
+TEST_F(PlayerPlayback, KeysOnTheWindowPlayPauseAndStep) {
+  const auto b = Write({FourChannelPart(".RQZ", 3)});
+  ASSERT_TRUE(StartWith(b.parts[0].path.string()));
+  CRQZPlayerView& v = *p.view;
+  ASSERT_TRUE(plat::PumpMessagesUntil([&] { return v.Controls().playState.load() == kPlayPause; }, 5000));
+  // The engine stands still, so that the states the keys set stay to be seen.
+  ASSERT_TRUE(v.StopPlayback());
+  for (plat::Window* focus : {static_cast<plat::Window*>(p.frame.get()), static_cast<plat::Window*>(&v)}) {
+    SCOPED_TRACE(focus == &v ? "view focused" : "frame focused");
+    focus->SetFocus();
+    const auto key = [&](unsigned vk) {
+      plat::testing::Key(*p.frame, plat::WM_KEYDOWN, vk);
+      plat::testing::Key(*p.frame, plat::WM_KEYUP, vk);
+    };
+    v.SendMessage(plat::WM_COMMAND, IDC_NG_PAUSE);
+    key(plat::VK_SPACE);
+    EXPECT_EQ(v.Controls().playState.load(), kPlayForward);
+    EXPECT_EQ(v.Button(IDC_STATE_FIRST + 4).IsSkinEnabled(), 1);
+    key(plat::VK_SPACE);
+    EXPECT_EQ(v.Controls().playState.load(), kPlayPause);
+    EXPECT_EQ(v.Button(IDC_STATE_FIRST + 3).IsSkinEnabled(), 1);
+    key(plat::VK_RIGHT);
+    EXPECT_EQ(v.Controls().playState.load(), kPlayStepForward);
+    v.SendMessage(plat::WM_COMMAND, IDC_NG_PAUSE);
+    key(plat::VK_LEFT);
+    EXPECT_EQ(v.Controls().playState.load(), kPlayStepBack);
+  }
+}
+
+// A click on the slider seeks where the thumb then stands: on the shipped
+// skin's 728-pixel slider, thumb 18 wide, the engine's 0..710 is the thumb's
+// left edge, and only the pixels past the thumb's last centre seek to the end.
+TEST_F(PlayerPlayback, ASliderClickSeeksInProportionAlongTheWholeTrack) {
+  ASSERT_TRUE(plat::WriteProfileString(tmp / "prog" / "res.ini", "MAIN POS", "POS_SLIDE", "<10><510><728><18>"));
+  const auto b = Write({FourChannelPart(".RQZ", 3)});
+  ASSERT_TRUE(StartWith(b.parts[0].path.string()));
+  CRQZPlayerView& v = *p.view;
+  ASSERT_EQ(v.m_slider.Width(), 728);
+  struct Case {
+    int x, seek;
+  } cases[] = {{0, 0}, {9, 0}, {10, 1}, {364, 355}, {709, 700}, {711, 702}, {718, 709}, {719, 710}, {727, 710}};
+  for (const Case& c : cases) {
+    plat::testing::Mouse(v.m_slider, plat::WM_LBUTTONDOWN, {c.x, 9});
+    plat::testing::Mouse(v.m_slider, plat::WM_LBUTTONUP, {c.x, 9});
+    plat::testing::PumpUntilIdle();
+    EXPECT_EQ(v.Controls().seekPosition.load(), c.seek) << c.x;
+  }
 }

@@ -158,14 +158,24 @@ TEST_F(PlayerViewTest, DeepProgramFolderWithADotHoldsItsFilesAndTheWriteBack) {
   EXPECT_TRUE(boxes.Calls().empty());
 }
 
-TEST_F(PlayerViewTest, FolderThatCannotHoldTheSubfoldersIsToldOnce) {
-  WriteFixtureFolder(tmp.Path());
-  // A file where the folder should be: it cannot be made.
-  plat::testing::WriteFileBytes(tmp.Path() / "Backup", "x");
-  ASSERT_TRUE(p.Start(tmp.Path()));
-  ASSERT_EQ(boxes.Calls().size(), 1u);
-  EXPECT_NE(boxes.Calls()[0].text.find("not writable"), std::string::npos);
-  EXPECT_NE(boxes.Calls()[0].text.find(tmp.Path().string()), std::string::npos);
+TEST_F(PlayerViewTest, AFolderThatCannotBeMadeIsToldOnceByItsPathAndWhy) {
+  // A file where the folder should be, or both: one message naming each.
+  const std::vector<std::vector<std::string>> cases = {{"avi"}, {"Backup"}, {"Backup", "avi"}};
+  for (const auto& files : cases) {
+    plat::testing::TempFolder dir{"ardeny_folders"};
+    WriteFixtureFolder(dir.Path());
+    std::string want;
+    for (const std::string& name : files) {
+      plat::testing::WriteFileBytes(dir / name, "x");
+      want += (want.empty() ? "" : "\n") + ("Cannot make the folder " + (dir / name).string() +
+                                            ": File exists and is not a folder");
+    }
+    plat::testing::MessageBoxRecorder seen;
+    PlayerUnderTest q;
+    ASSERT_TRUE(q.Start(dir.Path()));
+    ASSERT_EQ(seen.Calls().size(), 1u);
+    EXPECT_EQ(seen.Calls()[0].text, want);
+  }
 }
 
 TEST_F(PlayerViewTest, SkinFileThatCannotBeWrittenIsToldAtClose) {
@@ -177,7 +187,7 @@ TEST_F(PlayerViewTest, SkinFileThatCannotBeWrittenIsToldAtClose) {
   plat::testing::RequestClose(*p.frame);
   plat::testing::PumpUntilIdle();
   ASSERT_EQ(boxes.Calls().size(), 1u);
-  EXPECT_NE(boxes.Calls()[0].text.find("not writable"), std::string::npos);
+  EXPECT_EQ(boxes.Calls()[0].text, "Cannot write the skin file " + (tmp.Path() / "res.ini").string() + ": Is a directory");
 }
 
 TEST_F(PlayerViewTest, ControlsWithoutFileChangeStepsButNotPlay) {
@@ -283,4 +293,27 @@ TEST_F(PlayerViewTest, WithTipsOffNothingShows) {
   plat::testing::Mouse(*p.view, plat::WM_MOUSEMOVE, {960, 20});
   plat::testing::RunFor(plat::kToolTipDelayMs + 300);
   EXPECT_FALSE(plat::CurrentToolTip().has_value());
+}
+
+// The clock ticks wherever the skin puts its cells: here, as in the shipped
+// skin, the AM/PM cell stands left of the hour.
+TEST_F(PlayerViewTest, TheClockTicksWithItsAmPmCellLeftOfTheHour) {
+  WriteFixtureFolder(tmp.Path());
+  const auto ini = tmp.Path() / "res.ini";
+  ASSERT_TRUE(plat::WriteProfileString(ini, "STSTEM TIME POS", "POS_SYS_AMPM", "<730><600><20><16>"));
+  // Each glyph of the strip in a colour of its own: ten digits of 10, the colon, AM and PM.
+  plat::Bitmap strip(144, 16);
+  for (int x = 0; x < strip.Width(); ++x)
+    for (int y = 0; y < 16; ++y) strip.SetPixel(x, y, plat::RGB(10 + 17 * (x / 10), 100, 200));
+  ASSERT_TRUE(strip.SaveBmp(tmp.Path() / "time.bmp"));
+  ASSERT_TRUE(p.Start(tmp.Path()));
+  CRQZPlayerView& v = *p.view;
+  // The units digit of the seconds, right of the seconds cell's first digit.
+  const auto units = [&] {
+    std::lock_guard lock(v.SurfaceLock());
+    return v.Surface().GetPixel(822, 608);
+  };
+  const plat::COLORREF first = units();
+  EXPECT_EQ(plat::GetBValue(first), 200) << "the clock is not drawn";
+  EXPECT_TRUE(plat::PumpMessagesUntil([&] { return units() != first; }, 3000)) << "the clock stands still";
 }
