@@ -233,6 +233,12 @@ void FramePictures::Reset() {
   lastDecoded_ = 0;
 }
 
+void FramePictures::SetChannelTime(int channel, const RecordTime& time) {
+  if (channel < 0 || channel >= kStoreChannels) return;
+  auto lock = Lock();
+  store_[std::size_t(channel)].time = time;
+}
+
 void FramePictures::SetExport(bool running, int channel, int width, int height) {
   auto lock = Lock();
   exportRunning_ = running, exportChannel_ = channel, exportWidth_ = width, exportHeight_ = height;

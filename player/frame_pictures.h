@@ -122,6 +122,10 @@ class FramePictures {
   // (a new part or backup); only while no thread runs.
   void Reset();
 
+  // The group format files its channel times here too: the tile overlays
+  // and the export log read them from this store.
+  void SetChannelTime(int channel, const RecordTime& time);
+
   // Export (the view's settings; the export itself is the view's).
   void SetExport(bool running, int channel, int width, int height);
 

@@ -28,7 +28,8 @@ struct GroupState : GroupView {
     view.PostMessage(WM_GROUP_MODE, plat::WPARAM(oldMode), plat::LPARAM(newMode));
   }
   // One repaint of the tiles for the pictures filed since the last one.
-  void PictureStored(int) override {
+  void PictureStored(int channel, const RecordTime& time) override {
+    view.Pictures().SetChannelTime(channel, time);
     if (!paintPosted.exchange(true)) view.PostMessage(WM_GROUP_PICTURE);
   }
   void SliderMoved(int x) override { view.SliderMoved(x); }
@@ -205,7 +206,7 @@ void CRQZPlayerView::GroupPaintTiles(plat::DeviceContext& dc) {
                                     c.format.bmiHeader);
         }
       }
-      if (drawn) DrawTileOverlay(mem, i, {m_rcVideo.left, m_rcVideo.top, m_rcVideo.left + w, m_rcVideo.top + h});
+      if (drawn) DrawTileOverlay(mem, ch, {m_rcVideo.left, m_rcVideo.top, m_rcVideo.left + w, m_rcVideo.top + h});
     }
     if (drawn) dc.BitBlt(tile.left + 1, tile.top + 1, w - 1, h - 1, picture, 0, 0);
   }
