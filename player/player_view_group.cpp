@@ -14,6 +14,13 @@
 #include "player/player_view.h"
 
 namespace player {
+
+// After a change of video standard: the view lays out its controls again and
+// resets the page display as for a frame-stream part; this puts back the
+// group's page (wParam, the page start when the standard changed) and its
+// page buttons.
+constexpr plat::UINT WM_GROUP_PAGES = plat::WM_USER + 0x152;
+
 struct GroupState : GroupView {
   explicit GroupState(CRQZPlayerView& v) : view(v) {
     GroupEngineParams p;
@@ -33,7 +40,11 @@ struct GroupState : GroupView {
     if (!paintPosted.exchange(true)) view.PostMessage(WM_GROUP_PICTURE);
   }
   void SliderMoved(int x) override { view.SliderMoved(x); }
-  void SetVideoStandard(bool pal) override { view.SetVideoStandard(pal); }
+  void SetVideoStandard(bool pal) override {
+    const int page = view.Controls().pageStart.load();
+    view.SetVideoStandard(pal);
+    view.PostMessage(WM_GROUP_PAGES, plat::WPARAM(page));
+  }
   void ExportFrame(int channel, const RecordTime& time, PictureRect crop, int fontSize,
                    std::span<const std::uint8_t> pixels, const plat::PictureFormat& format) override {
     // Top-down 24-bit rows without padding, as the frame-stream side hands them.
@@ -60,6 +71,8 @@ void GroupStateDeleter::operator()(GroupState* p) const { delete p; }
 
 namespace {
 
+void UpdateGroupPageButtons(CRQZPlayerView& v, int channel);
+
 GroupState& State(CRQZPlayerView& v, std::unique_ptr<GroupState, GroupStateDeleter>& p) {
   if (!p) {
     p.reset(new GroupState(v));
@@ -71,6 +84,14 @@ GroupState& State(CRQZPlayerView& v, std::unique_ptr<GroupState, GroupStateDelet
       v.Button(IDC_OPEN).EnableSkin(!moving && !v.IsExportRunning() ? 1 : 0);
       if (now.button > 0) v.Button(now.button).EnableSkin(0);
       if (now.lamp >= 0) v.m_btnLamp[std::size_t(now.lamp)].EnableSkin(1);
+      return 0;
+    });
+    v.OnMessage(WM_GROUP_PAGES, [&v](plat::WPARAM w, plat::LPARAM) -> plat::LRESULT {
+      if (!v.IsGroupOpen()) return 0;
+      const int page = int(w);
+      v.Controls().pageStart = std::uint8_t(page);
+      v.m_nPageIndex = page;
+      UpdateGroupPageButtons(v, page);
       return 0;
     });
     v.OnMessage(WM_GROUP_PICTURE, [&v, &p](plat::WPARAM, plat::LPARAM) -> plat::LRESULT {

@@ -144,6 +144,31 @@ TEST_F(PlayerGroup, AChannelButtonShowsThatChannelAloneWithItsPage) {
   EXPECT_EQ(v.m_btnNextPage.IsSkinEnabled(), 0);
 }
 
+TEST_F(PlayerGroup, PageButtonsWorkOnlyInTheSingleLayout) {
+  CRQZPlayerView& v = *p.view;
+  const auto pageButtons = [&] { return std::pair(v.m_btnPrevPage.IsSkinEnabled(), v.m_btnNextPage.IsSkinEnabled()); };
+  ASSERT_TRUE(WaitForLamp(3));
+  ASSERT_TRUE(TilesShow({0, 1, 2, 3}));
+  plat::testing::PumpUntilIdle();
+  EXPECT_EQ(pageButtons(), std::pair(0, 0));
+  EXPECT_EQ(v.m_staticPage.GetWindowText(), "1");
+  // Each layout button, from the single layout on channel 2 where both work.
+  for (int id : {IDC_MODE_4, IDC_MODE_9, IDC_MODE_16, IDC_MODE_1}) {
+    v.SendMessage(plat::WM_COMMAND, IDC_CH_FIRST + 2);
+    ASSERT_EQ(pageButtons(), std::pair(1, 1));
+    v.SendMessage(plat::WM_COMMAND, id);
+    plat::testing::PumpUntilIdle();
+    if (id == IDC_MODE_1) {
+      // The first present channel, with nothing before it.
+      EXPECT_EQ(v.Controls().pageStart.load(), 0);
+      EXPECT_EQ(pageButtons(), std::pair(0, 1));
+    } else {
+      EXPECT_EQ(pageButtons(), std::pair(0, 0)) << id;
+      EXPECT_EQ(v.m_staticPage.GetWindowText(), "1") << id;
+    }
+  }
+}
+
 TEST_F(PlayerGroup, EveryTileShowsItsChannelNumberAndTheGroupsTime) {
   CRQZPlayerView& v = *p.view;
   ASSERT_TRUE(WaitForLamp(3));
