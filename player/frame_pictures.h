@@ -152,6 +152,7 @@ class FramePictures {
   bool exportRunning_ = false;
   int exportChannel_ = -1, exportWidth_ = 0, exportHeight_ = 0;
   PictureRect exportCrop_;
+  int exportSource_ = -1;  // the channel whose stored picture holds the export channel
   bool exportThis_ = false;
 };
 
