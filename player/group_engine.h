@@ -197,4 +197,8 @@ class GroupEngine {
   plat::WorkerThread loader_, display_;
 };
 
+class CRQZPlayerView;
+// The view's group engine; null until the view first opened a group file.
+GroupEngine* ViewGroupEngine(CRQZPlayerView& view);
+
 }  // namespace player

@@ -47,14 +47,14 @@ struct GroupState : GroupView {
   }
   void ExportFrame(int channel, const RecordTime& time, PictureRect crop, int fontSize,
                    std::span<const std::uint8_t> pixels, const plat::PictureFormat& format) override {
-    // Top-down 24-bit rows without padding, as the frame-stream side hands them.
+    // Top-down 24-bit rows, each padded to 4 bytes as the export reads them.
     const int w = format.bmiHeader.biWidth, h = std::abs(format.bmiHeader.biHeight);
-    const std::size_t row = std::size_t(w) * 3, stride = (row + 3) & ~std::size_t(3);
+    const std::size_t stride = (std::size_t(std::max(w, 0)) * 3 + 3) & ~std::size_t(3);
     if (w <= 0 || h <= 0 || pixels.size() < stride * std::size_t(h)) return;
-    rows.resize(row * std::size_t(h));
+    rows.resize(stride * std::size_t(h));
     for (int y = 0; y < h; ++y)
-      std::copy_n(pixels.begin() + std::ptrdiff_t(stride * std::size_t(h - 1 - y)), row,
-                  rows.begin() + std::ptrdiff_t(row * std::size_t(y)));
+      std::copy_n(pixels.begin() + std::ptrdiff_t(stride * std::size_t(h - 1 - y)), stride,
+                  rows.begin() + std::ptrdiff_t(stride * std::size_t(y)));
     view.WriteExportFrame(channel, time, crop, fontSize, rows, w, h);
   }
 
@@ -68,6 +68,8 @@ struct GroupState : GroupView {
 };
 
 void GroupStateDeleter::operator()(GroupState* p) const { delete p; }
+
+GroupEngine* ViewGroupEngine(CRQZPlayerView& view) { return view.m_pGroup ? view.m_pGroup->engine.get() : nullptr; }
 
 namespace {
 
