@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <fstream>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include "platform/core/open_folder.h"
 #include "platform/testing/testing.h"
 #include "player/avi_backup_dlg.h"
@@ -156,6 +159,52 @@ TEST_F(ViewExport, TheRightChannelOfAPairPictureExportsItsOwnHalf) {
   const std::string probe = Probe();
   EXPECT_NE(probe.find("width=360\nheight=240\n"), std::string::npos) << probe;
   EXPECT_TRUE(Near(FirstFrameCentre(), {40, 180, 40}));
+}
+
+// The disk fills up during an export: files of this process cannot grow
+// past a limit set once the export runs (writes past it fail as on a full
+// disk; the signal that would end the process is ignored).
+class ViewExportOnAFullDisk : public ViewExport {
+ protected:
+  void SetUp() override {
+    ViewExport::SetUp();
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    oldSignal = ::signal(SIGXFSZ, SIG_IGN);
+  }
+  void TearDown() override {
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, oldSignal);
+    ViewExport::TearDown();
+  }
+  void FillDiskAt(std::uintmax_t bytes) {
+    rlimit l = saved;
+    l.rlim_cur = rlim_t(bytes);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &l), 0);
+  }
+  rlimit saved{};
+  sighandler_t oldSignal = SIG_DFL;
+};
+
+TEST_F(ViewExportOnAFullDisk, TheStopSaysSoAndLeavesTheFramesWrittenReadable) {
+  StartExport();
+  const std::uintmax_t full = fs::file_size(avi) + 30000;
+  FillDiskAt(full);
+  // Playback goes on until a frame no longer fits: the failed write fills the disk.
+  ASSERT_TRUE(plat::PumpMessagesUntil([&] { return fs::file_size(avi) >= full; }, 20000));
+  Command(*Panel(), kPanelStopButton);
+  EXPECT_TRUE(Panel()->IsIdle());
+  ASSERT_EQ(boxes.Calls().size(), 1u);
+  EXPECT_EQ(boxes.Calls()[0].text, "ERROR : WriteAVIFile.");
+  EXPECT_NE(Log().find("CHANNEL      : 02 \r\n"), std::string::npos) << Log();
+  EXPECT_NE(Log().find("ERROR"), std::string::npos) << Log();
+  EXPECT_LE(fs::file_size(avi), full);
+  // Every frame the file holds decodes, with nothing broken at its end.
+  int status = 0;
+  const std::string errors =
+      mediatest::RunTool("ffmpeg -nostdin -v error -i " + mediatest::Quote(avi) + " -f null - 2>&1", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(errors, "");
+  EXPECT_EQ(Probe().find("nb_read_frames=0\n"), std::string::npos) << Probe();
 }
 
 TEST_F(ViewExport, LeavingTheProgramDuringAnExportCompletesTheFileAndItsLog) {
