@@ -94,7 +94,7 @@ const Backup* MakeBackup() {
 
 struct CountingView : GroupView {
   std::atomic<int> pictures{0};
-  void PictureStored(int) override { ++pictures; }
+  void PictureStored(int, const player::RecordTime&) override { ++pictures; }
 };
 
 template <class Done>

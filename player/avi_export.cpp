@@ -144,6 +144,7 @@ bool AviExport::Start(const std::filesystem::path& aviPath, const RecordTime& st
   record_ = CaptureRecord{startTime,          startTime,       settings_.frameRate, settings_.channel,
                           settings_.channelCount, settings_.width, settings_.height};
   haveFrame_ = false;
+  writeFailed_ = false;
   frames_ = 0;
   return true;
 }
@@ -168,7 +169,7 @@ bool AviExport::WriteAviFrame(const ExportSource& source) {
   std::uint64_t generation;
   {
     std::lock_guard lock(lock_);
-    if (!record_ || source.channel != settings_.channel) return false;
+    if (!record_ || writeFailed_ || source.channel != settings_.channel) return false;
     snapshot = settings_;
     generation = generation_;
   }
@@ -187,7 +188,11 @@ bool AviExport::WriteAviFrame(const ExportSource& source) {
   frame.data = jpeg.data();
   frame.dataSize = std::uint32_t(bytes);
   frame.keyFrame = 1;  // every Motion-JPEG frame stands alone: players seek on key frames
-  if (!writer_.WriteVideoFrame(frame)) return false;
+  if (!writer_.WriteVideoFrame(frame)) {
+    // The file keeps the frames before this one; later ones would leave a gap.
+    writeFailed_ = true;
+    return false;
+  }
   if (!haveFrame_) record_->start = source.time;
   record_->end = source.time;
   haveFrame_ = true;
@@ -207,14 +212,17 @@ bool AviExport::StopLocked(const RecordTime& endTime) {
   record_.reset();
   ++generation_;
   const std::filesystem::path avi = writer_.Path();
+  // The file is closed first, so its own failure is told in the log too.
+  const bool closed = viewer::CloseAvi(writer_);
+  const bool whole = closed && !writeFailed_;
   bool logged = false;
   {
     std::ofstream log(CaptureLogPath(avi), std::ios::binary | std::ios::trunc);
-    const std::string text = FormatCaptureLog(record);
+    std::string text = FormatCaptureLog(record);
+    if (!whole) text += kCaptureLogWriteError;
     logged = log && log.write(text.data(), std::streamsize(text.size())) && log.flush();
   }
-  const bool closed = viewer::CloseAvi(writer_);
-  return logged && closed;
+  return logged && whole;
 }
 
 }  // namespace player

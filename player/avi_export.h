@@ -39,6 +39,8 @@ struct CaptureRecord {
 
 // The five lines of the log written beside the AVI file, CR LF ended.
 std::string FormatCaptureLog(const CaptureRecord& record);
+// The line added to the log when the file could not be written whole.
+inline constexpr const char* kCaptureLogWriteError = "ERROR        : AVI FILE NOT WRITTEN WHOLE \r\n";
 // The log's path: the AVI path with ".log" for its extension.
 std::filesystem::path CaptureLogPath(const std::filesystem::path& aviPath);
 
@@ -95,8 +97,10 @@ class AviExport {
 
   // Ends the export: no frame is written after it begins. Writes the log
   // (start and end are the first and last written frames' times, else the
-  // start time and `endTime`) and completes the file. True when both were
-  // written; false when nothing ran or either failed.
+  // start time and `endTime`; an ERROR line when a frame or the file's end
+  // could not be written) and completes the file as far as it was written.
+  // True when both were written whole; false when nothing ran or either
+  // failed.
   bool Stop(const RecordTime& endTime);
 
  private:
@@ -107,6 +111,8 @@ class AviExport {
   kit::CAviWriter writer_;
   std::optional<CaptureRecord> record_;
   bool haveFrame_ = false;
+  // A frame could not be written (a full disk): the file ends before it.
+  bool writeFailed_ = false;
   int frames_ = 0;
   // Counts the exports, so a frame encoded for one never lands in the next.
   std::uint64_t generation_ = 0;

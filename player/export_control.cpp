@@ -67,9 +67,11 @@ bool ExportController::StartExport() {
 void ExportController::StopExport() {
   SwitchButtons(false);
   // Writing ends before the file closes; the log is written with it.
-  export_.Stop(view_.FirstChannelTime());
+  const bool ran = export_.Running();
+  const bool ok = export_.Stop(view_.FirstChannelTime());
   view_.SetBackupButtonState(0);
   view_.Pause();
+  if (ran && !ok) view_.ShowError(kWriteAviError);
 }
 
 void ExportController::Shutdown() {

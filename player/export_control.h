@@ -15,6 +15,8 @@ enum class AviExportCommand : int { kStart = 100, kStop = 200, kChannelChanged =
 
 // Shown when the export file cannot be made.
 inline constexpr const char* kCreateAviError = "ERROR : CreateAVIFile.";
+// Shown at the stop when the export's file or log could not be written whole.
+inline constexpr const char* kWriteAviError = "ERROR : WriteAVIFile.";
 
 // Control ids of the buttons an export switches.
 constexpr int kDivisionButtonFirst = 1003, kDivisionButtonLast = 1006;

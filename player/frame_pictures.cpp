@@ -153,6 +153,7 @@ int FramePictures::DecodeAndShowPicture(const CurrentRecord& rec, bool, FieldKin
     if (flags & viewer::kPictureFlagPair) {
       if (exportChannel_ == code || exportChannel_ == code + 1) {
         exportThis_ = true;
+        exportSource_ = code;
         exportCrop_ = {exportChannel_ == code ? 0 : 360, 0, 360, lines};
       }
       if (code + 1 < kStoreChannels) {
@@ -169,6 +170,7 @@ int FramePictures::DecodeAndShowPicture(const CurrentRecord& rec, bool, FieldKin
         drawnMask_ = std::uint16_t(drawnMask_ | (1u << code));
         if (exportChannel_ >= 0 && exportChannel_ / 4 == code / 4) {
           exportThis_ = true;
+          exportSource_ = code;
           exportCrop_ = Quadrant(exportChannel_ % 4, lines);
         }
       }
@@ -192,6 +194,7 @@ int FramePictures::DecodeAndShowPicture(const CurrentRecord& rec, bool, FieldKin
     } else {
       if (exportChannel_ == code) {
         exportThis_ = true;
+        exportSource_ = code;
         exportCrop_ = {0, 0, 720, lines};
       }
       CopyWithoutCodeLines(dst, rec.modelCode);
@@ -231,6 +234,13 @@ void FramePictures::Reset() {
   lastChannelMask_ = lastFlags_ = lastModelCode_ = 0;
   drawnMask_ = 0;
   lastDecoded_ = 0;
+  exportSource_ = -1;
+}
+
+void FramePictures::SetChannelTime(int channel, const RecordTime& time) {
+  if (channel < 0 || channel >= kStoreChannels) return;
+  auto lock = Lock();
+  store_[std::size_t(channel)].time = time;
 }
 
 void FramePictures::SetExport(bool running, int channel, int width, int height) {
@@ -240,19 +250,22 @@ void FramePictures::SetExport(bool running, int channel, int width, int height) 
 
 void FramePictures::Export() {
   std::vector<std::uint8_t> rgb(kChannelPictureBytes / 4 * 3);
-  int channel, width, height;
+  int channel, width;
   RecordTime time;
   PictureRect crop;
   {
     auto lock = Lock();
-    channel = exportChannel_, width = exportWidth_, height = exportHeight_, crop = exportCrop_;
-    if (channel < 0 || channel >= kStoreChannels) return;
-    const ChannelPicture& c = store_[std::size_t(channel)];
-    time = c.time;
+    channel = exportChannel_, width = exportWidth_, crop = exportCrop_;
+    if (channel < 0 || channel >= kStoreChannels || exportSource_ < 0 || exportSource_ >= kStoreChannels) return;
+    time = store_[std::size_t(channel)].time;
+    // A pair's or a quad's partner channels have no picture of their own:
+    // theirs is part of the picture filed under the first channel.
+    const ChannelPicture& c = store_[std::size_t(exportSource_)];
     // Every fourth byte dropped: 24-bit pixels.
     for (std::size_t i = 0, o = 0; i + 4 <= c.pixels.size(); i += 4, o += 3) std::memcpy(&rgb[o], &c.pixels[i], 3);
   }
-  view_.ExportFrame(channel, time, crop, width > 360 ? 25 : 20, rgb, width, height);
+  view_.ExportFrame(channel, time, crop, width > 360 ? 25 : 20, rgb, kPictureWidth,
+                    int(rgb.size() / (std::size_t(kPictureWidth) * 3)));
 }
 
 void FramePictures::DrawChannelTile(int ch) {

@@ -122,6 +122,10 @@ class FramePictures {
   // (a new part or backup); only while no thread runs.
   void Reset();
 
+  // The group format files its channel times here too: the tile overlays
+  // and the export log read them from this store.
+  void SetChannelTime(int channel, const RecordTime& time);
+
   // Export (the view's settings; the export itself is the view's).
   void SetExport(bool running, int channel, int width, int height);
 
@@ -148,6 +152,7 @@ class FramePictures {
   bool exportRunning_ = false;
   int exportChannel_ = -1, exportWidth_ = 0, exportHeight_ = 0;
   PictureRect exportCrop_;
+  int exportSource_ = -1;  // the channel whose stored picture holds the export channel
   bool exportThis_ = false;
 };
 

@@ -350,7 +350,7 @@ void GroupEngine::StoreGroupPicture(int channel, const GroupHeader& header, int 
     pic.time = header.time;
     pic.valid = true;
   }
-  view_.PictureStored(channel);
+  view_.PictureStored(channel, header.time);
 }
 
 void GroupEngine::ShowLoadedGroup(int index) {

@@ -34,8 +34,9 @@ class GroupView {
   // unlights its lamp, lights the new one's (ControlsForMode) and sets the
   // open button.
   virtual void PlayModeSet(int /*oldMode*/, int /*newMode*/) {}
-  // A channel's picture was filed in the store: draw its tile.
-  virtual void PictureStored(int /*channel*/) {}
+  // A channel's picture of the group recorded at `time` was filed in the
+  // store: draw its tile.
+  virtual void PictureStored(int /*channel*/, const RecordTime& /*time*/) {}
   virtual void SliderMoved(int /*x*/) {}
   virtual void SetVideoStandard(bool /*pal*/) {}
   // A picture of the page start channel while an export runs, as stored:
@@ -195,5 +196,9 @@ class GroupEngine {
   plat::Event stopSleep_{true, false};
   plat::WorkerThread loader_, display_;
 };
+
+class CRQZPlayerView;
+// The view's group engine; null until the view first opened a group file.
+GroupEngine* ViewGroupEngine(CRQZPlayerView& view);
 
 }  // namespace player

@@ -6,6 +6,7 @@
 #include "platform/ui/msgbox.h"
 #include "player/avi_backup_dlg.h"
 #include "player/export_control.h"
+#include "player/group_engine.h"
 #include "player/image_edit_dlg.h"
 #include "player/player_frame.h"
 #include "player/player_view.h"
@@ -65,6 +66,7 @@ struct ExportState : ExportViewPort, ExportPanelHost, EditorHost {
   void SyncEngine() {
     const BackupSettings s = control.Settings();
     view.Pictures().SetExport(panelOpen, s.channel, s.width, s.height);
+    if (GroupEngine* group = ViewGroupEngine(view)) group->SetExport(panelOpen, s.channel, s.width, s.height);
   }
 
   bool Open() {
@@ -184,11 +186,13 @@ void CRQZPlayerView::StopExport() {
 }
 
 void CRQZPlayerView::WriteExportFrame(int channel, const RecordTime& time, PictureRect crop, int,
-                                      std::span<const std::uint8_t> pixels24, int, int) {
-  // Reached only while the panel is open, after the state was made.
+                                      std::span<const std::uint8_t> pixels24, int width, int) {
+  // Reached only while the panel is open, after the state was made. The
+  // pictures are as wide as the engine decoded them: 720 pixels for the
+  // frame stream, often 352 for the group format.
   if (m_pExport)
     m_pExport->control.Export().WriteAviFrame(
-        {.channel = channel, .time = time, .crop = crop, .pixels = pixels24, .width = kVideoWidth});
+        {.channel = channel, .time = time, .crop = crop, .pixels = pixels24, .width = width});
 }
 
 void CRQZPlayerView::ReleaseExportWindows() {

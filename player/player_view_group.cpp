@@ -14,6 +14,13 @@
 #include "player/player_view.h"
 
 namespace player {
+
+// After a change of video standard: the view lays out its controls again and
+// resets the page display as for a frame-stream part; this puts back the
+// group's page (wParam, the page start when the standard changed) and its
+// page buttons.
+constexpr plat::UINT WM_GROUP_PAGES = plat::WM_USER + 0x152;
+
 struct GroupState : GroupView {
   explicit GroupState(CRQZPlayerView& v) : view(v) {
     GroupEngineParams p;
@@ -28,21 +35,26 @@ struct GroupState : GroupView {
     view.PostMessage(WM_GROUP_MODE, plat::WPARAM(oldMode), plat::LPARAM(newMode));
   }
   // One repaint of the tiles for the pictures filed since the last one.
-  void PictureStored(int) override {
+  void PictureStored(int channel, const RecordTime& time) override {
+    view.Pictures().SetChannelTime(channel, time);
     if (!paintPosted.exchange(true)) view.PostMessage(WM_GROUP_PICTURE);
   }
   void SliderMoved(int x) override { view.SliderMoved(x); }
-  void SetVideoStandard(bool pal) override { view.SetVideoStandard(pal); }
+  void SetVideoStandard(bool pal) override {
+    const int page = view.Controls().pageStart.load();
+    view.SetVideoStandard(pal);
+    view.PostMessage(WM_GROUP_PAGES, plat::WPARAM(page));
+  }
   void ExportFrame(int channel, const RecordTime& time, PictureRect crop, int fontSize,
                    std::span<const std::uint8_t> pixels, const plat::PictureFormat& format) override {
-    // Top-down 24-bit rows without padding, as the frame-stream side hands them.
+    // Top-down 24-bit rows, each padded to 4 bytes as the export reads them.
     const int w = format.bmiHeader.biWidth, h = std::abs(format.bmiHeader.biHeight);
-    const std::size_t row = std::size_t(w) * 3, stride = (row + 3) & ~std::size_t(3);
+    const std::size_t stride = (std::size_t(std::max(w, 0)) * 3 + 3) & ~std::size_t(3);
     if (w <= 0 || h <= 0 || pixels.size() < stride * std::size_t(h)) return;
-    rows.resize(row * std::size_t(h));
+    rows.resize(stride * std::size_t(h));
     for (int y = 0; y < h; ++y)
-      std::copy_n(pixels.begin() + std::ptrdiff_t(stride * std::size_t(h - 1 - y)), row,
-                  rows.begin() + std::ptrdiff_t(row * std::size_t(y)));
+      std::copy_n(pixels.begin() + std::ptrdiff_t(stride * std::size_t(h - 1 - y)), stride,
+                  rows.begin() + std::ptrdiff_t(stride * std::size_t(y)));
     view.WriteExportFrame(channel, time, crop, fontSize, rows, w, h);
   }
 
@@ -57,7 +69,11 @@ struct GroupState : GroupView {
 
 void GroupStateDeleter::operator()(GroupState* p) const { delete p; }
 
+GroupEngine* ViewGroupEngine(CRQZPlayerView& view) { return view.m_pGroup ? view.m_pGroup->engine.get() : nullptr; }
+
 namespace {
+
+void UpdateGroupPageButtons(CRQZPlayerView& v, int channel);
 
 GroupState& State(CRQZPlayerView& v, std::unique_ptr<GroupState, GroupStateDeleter>& p) {
   if (!p) {
@@ -70,6 +86,14 @@ GroupState& State(CRQZPlayerView& v, std::unique_ptr<GroupState, GroupStateDelet
       v.Button(IDC_OPEN).EnableSkin(!moving && !v.IsExportRunning() ? 1 : 0);
       if (now.button > 0) v.Button(now.button).EnableSkin(0);
       if (now.lamp >= 0) v.m_btnLamp[std::size_t(now.lamp)].EnableSkin(1);
+      return 0;
+    });
+    v.OnMessage(WM_GROUP_PAGES, [&v](plat::WPARAM w, plat::LPARAM) -> plat::LRESULT {
+      if (!v.IsGroupOpen()) return 0;
+      const int page = int(w);
+      v.Controls().pageStart = std::uint8_t(page);
+      v.m_nPageIndex = page;
+      UpdateGroupPageButtons(v, page);
       return 0;
     });
     v.OnMessage(WM_GROUP_PICTURE, [&v, &p](plat::WPARAM, plat::LPARAM) -> plat::LRESULT {
@@ -205,7 +229,7 @@ void CRQZPlayerView::GroupPaintTiles(plat::DeviceContext& dc) {
                                     c.format.bmiHeader);
         }
       }
-      if (drawn) DrawTileOverlay(mem, i, {m_rcVideo.left, m_rcVideo.top, m_rcVideo.left + w, m_rcVideo.top + h});
+      if (drawn) DrawTileOverlay(mem, ch, {m_rcVideo.left, m_rcVideo.top, m_rcVideo.left + w, m_rcVideo.top + h});
     }
     if (drawn) dc.BitBlt(tile.left + 1, tile.top + 1, w - 1, h - 1, picture, 0, 0);
   }

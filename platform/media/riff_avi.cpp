@@ -389,17 +389,26 @@ bool AviFile::Write(int stream, std::int32_t position, const void* data, std::si
 
 bool AviFile::Close() {
   if (!IsOpen()) return true;
+  // Whatever a failed write left past the end goes first: on a full disk
+  // its room takes the index.
+  struct stat st {};
+  const bool regular = ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
+  if (started_ && regular) (void)::ftruncate(fd_, off_t(end_));
   bool ok = started_ || Start();
   ok = ok && EndSegment();
   if (ok) {
     std::vector<std::uint8_t> header = BuildHeader();
     ok = PutAt(0, header.data(), header.size());
+  } else if (started_ && segments_ == 1) {
+    // No room for the index: the frames written stay readable without it,
+    // with sizes and a header that end at the last whole frame.
+    (void)::ftruncate(fd_, off_t(end_));
+    firstRiffSize_ = std::uint32_t(end_ - 8);
+    for (Stream& s : streams_) s.firstRiff = s.count;
+    const std::vector<std::uint8_t> header = BuildHeader();
+    (void)(Put32At(moviStart_ + 4, std::uint32_t(end_ - moviStart_ - 8)) && PutAt(0, header.data(), header.size()));
   }
-  // Drop whatever a failed write left past the end.
-  if (ok) {
-    struct stat st {};
-    if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) ok = ::ftruncate(fd_, off_t(end_)) == 0;
-  }
+  if (ok && regular) ok = ::ftruncate(fd_, off_t(end_)) == 0;
   ok = ::close(fd_) == 0 && ok;
   fd_ = -1;
   return ok;

@@ -33,7 +33,7 @@ struct RecordingView : GroupView {
     std::lock_guard l(m);
     modes.emplace_back(o, n);
   }
-  void PictureStored(int ch) override {
+  void PictureStored(int ch, const RecordTime&) override {
     std::lock_guard l(m);
     stored.push_back(ch);
   }

@@ -4,7 +4,9 @@
 // audio output without a sound server says so and stays missing.
 #include <gtest/gtest.h>
 
+#include "platform/gfx/dc.h"
 #include "platform/testing/testing.h"
+#include "player/player_rules.h"
 #include "player/player_view.h"
 #include "tests/player/backup_writer_peer.h"
 #include "tests/player/player_view_fixture.h"
@@ -58,6 +60,38 @@ class PlayerGroup : public ::testing::Test {
   }
   bool WaitForLamp(int lamp) { return plat::PumpMessagesUntil([&] { return LampLit(lamp); }, 15000); }
 
+  // Pixels of `text`, drawn alone in the tile font at the place of a tile's
+  // overlay (the time at the bottom right, the channel number at the bottom
+  // left), that the tile does not show white.
+  int OverlayMismatch(int tile, const std::string& text, bool timeCorner) {
+    CRQZPlayerView& v = *p.view;
+    const plat::Rect& r = v.m_rcTile[std::size_t(tile)];
+    const int w = r.Width(), h = r.Height(), x = timeCorner ? w - 200 : 5, y = h - 20;
+    plat::Bitmap alone(w, h, plat::RGB(0, 0, 0));
+    {
+      plat::DeviceContext dc(alone);
+      dc.SelectFont(v.m_fontTile);
+      dc.SetBkMode(plat::TRANSPARENT);
+      dc.SetTextColor(plat::RGB(255, 255, 255));
+      dc.TextOut(x, y, text);
+    }
+    const auto white = [](plat::COLORREF c) {
+      return plat::GetRValue(c) > 200 && plat::GetGValue(c) > 200 && plat::GetBValue(c) > 200;
+    };
+    int diff = 0;
+    std::lock_guard lock(v.SurfaceLock());
+    for (int yy = y - 2; yy < h - 1; ++yy)
+      for (int xx = timeCorner ? x - 2 : 0; xx < (timeCorner ? w - 1 : x + 40); ++xx)
+        if (white(alone.GetPixel(xx, yy)) && !white(v.Surface().GetPixel(r.left + 1 + xx, r.top + 1 + yy))) ++diff;
+    return diff;
+  }
+  // The tile's overlay reads `text` rather than `other`.
+  bool OverlayReads(int tile, const std::string& text, const std::string& other, bool timeCorner) {
+    return plat::PumpMessagesUntil(
+        [&] { return OverlayMismatch(tile, text, timeCorner) * 4 < OverlayMismatch(tile, other, timeCorner); },
+        15000);
+  }
+
   plat::testing::TempFolder tmp{"ardeny_group"};
   plat::testing::MessageBoxRecorder boxes;
   WrittenBackup backup;
@@ -108,6 +142,49 @@ TEST_F(PlayerGroup, AChannelButtonShowsThatChannelAloneWithItsPage) {
   v.SendMessage(plat::WM_COMMAND, IDC_NEXT_PAGE);
   EXPECT_EQ(v.Controls().pageStart.load(), 3);
   EXPECT_EQ(v.m_btnNextPage.IsSkinEnabled(), 0);
+}
+
+TEST_F(PlayerGroup, PageButtonsWorkOnlyInTheSingleLayout) {
+  CRQZPlayerView& v = *p.view;
+  const auto pageButtons = [&] { return std::pair(v.m_btnPrevPage.IsSkinEnabled(), v.m_btnNextPage.IsSkinEnabled()); };
+  ASSERT_TRUE(WaitForLamp(3));
+  ASSERT_TRUE(TilesShow({0, 1, 2, 3}));
+  plat::testing::PumpUntilIdle();
+  EXPECT_EQ(pageButtons(), std::pair(0, 0));
+  EXPECT_EQ(v.m_staticPage.GetWindowText(), "1");
+  // Each layout button, from the single layout on channel 2 where both work.
+  for (int id : {IDC_MODE_4, IDC_MODE_9, IDC_MODE_16, IDC_MODE_1}) {
+    v.SendMessage(plat::WM_COMMAND, IDC_CH_FIRST + 2);
+    ASSERT_EQ(pageButtons(), std::pair(1, 1));
+    v.SendMessage(plat::WM_COMMAND, id);
+    plat::testing::PumpUntilIdle();
+    if (id == IDC_MODE_1) {
+      // The first present channel, with nothing before it.
+      EXPECT_EQ(v.Controls().pageStart.load(), 0);
+      EXPECT_EQ(pageButtons(), std::pair(0, 1));
+    } else {
+      EXPECT_EQ(pageButtons(), std::pair(0, 0)) << id;
+      EXPECT_EQ(v.m_staticPage.GetWindowText(), "1") << id;
+    }
+  }
+}
+
+TEST_F(PlayerGroup, EveryTileShowsItsChannelNumberAndTheGroupsTime) {
+  CRQZPlayerView& v = *p.view;
+  ASSERT_TRUE(WaitForLamp(3));
+  ASSERT_TRUE(TilesShow({0, 1, 2, 3}));
+  const std::string first = TileTimeText(2024, 1, 2, 3, 4, 5), none = TileTimeText(0, 0, 0, 0, 0, 0);
+  for (int tile = 0; tile < 4; ++tile) {
+    EXPECT_TRUE(OverlayReads(tile, first, none, true)) << tile;
+    const std::string number = "0" + std::to_string(tile + 1), wrong = tile ? "01" : "02";
+    EXPECT_TRUE(OverlayReads(tile, number, wrong, false)) << tile;
+  }
+  // One channel alone keeps its own number; a later group brings its time.
+  v.SendMessage(plat::WM_COMMAND, IDC_CH_FIRST + 2);
+  v.SendMessage(plat::WM_COMMAND, IDC_NG_END);
+  ASSERT_TRUE(TilesShow({2}));
+  EXPECT_TRUE(OverlayReads(0, "03", "01", false));
+  EXPECT_TRUE(OverlayReads(0, TileTimeText(2024, 1, 2, 3, 4, 13), first, true));
 }
 
 // The server is pointed nowhere before the player starts, in this process
