@@ -90,7 +90,9 @@ class EngineView {
   virtual void QualityText(std::uint32_t /*pictureFlags*/) {}
   virtual void TimeText(int /*channel*/, const RecordTime&) {}
   virtual void SetVideoStandard(bool /*pal*/) {}
-  // A 24-bit picture of the export channel while an export runs.
+  // A 24-bit picture of the export channel while an export runs: `width` and
+  // `height` are the picture's own, rows padded to four bytes; `crop` is the
+  // channel's part of it.
   virtual void ExportFrame(int /*channel*/, const RecordTime&, PictureRect /*crop*/, int /*fontSize*/,
                            std::span<const std::uint8_t> /*pixels24*/, int /*width*/, int /*height*/) {}
 

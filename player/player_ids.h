@@ -74,6 +74,11 @@ constexpr plat::UINT WM_PLAYER_ASK = plat::WM_USER + 0x14A;
 // Posted by the group engine's threads.
 constexpr plat::UINT WM_GROUP_MODE = plat::WM_USER + 0x150;     // wParam old mode, lParam new mode
 constexpr plat::UINT WM_GROUP_PICTURE = plat::WM_USER + 0x151;  // wParam channel
+// Posted by the view to itself after a change of video standard, which lays
+// the controls out again and resets the page display as for a frame-stream
+// part: puts back the group's page (wParam, the page start when the standard
+// changed) and its page buttons.
+constexpr plat::UINT WM_GROUP_PAGES = plat::WM_USER + 0x152;
 
 // The video area grows by this much in PAL, and so does the window.
 constexpr int kPalExtraHeight = 104;

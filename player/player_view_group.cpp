@@ -15,12 +15,6 @@
 
 namespace player {
 
-// After a change of video standard: the view lays out its controls again and
-// resets the page display as for a frame-stream part; this puts back the
-// group's page (wParam, the page start when the standard changed) and its
-// page buttons.
-constexpr plat::UINT WM_GROUP_PAGES = plat::WM_USER + 0x152;
-
 struct GroupState : GroupView {
   explicit GroupState(CRQZPlayerView& v) : view(v) {
     GroupEngineParams p;
