@@ -53,6 +53,10 @@ CCorvaneView::CCorvaneView() {
     ShowDvrDisconnectedBox();
     return 0;
   });
+  OnMessage(WM_VIEW_CONNECT_FAILED, [this](plat::WPARAM, plat::LPARAM) -> plat::LRESULT {
+    ShowConnectFailedBox();
+    return 0;
+  });
   // Esc, Enter and Space do nothing in the live window (the frame refuses Alt+F4).
   OnMessage(plat::WM_KEYDOWN, [](plat::WPARAM, plat::LPARAM) -> plat::LRESULT { return 0; });
 }

@@ -81,6 +81,23 @@ TEST_F(LiveView, ExitSavesTheOptionsAndClosesTheFrame) {
   EXPECT_EQ(plat::ProfileFile(prog_ / "ini" / "opt.ini").GetInt("SETTING", "FULLSCREEN", -1), 0);
 }
 
+TEST_F(LiveView, ExitTellsWhichFileCouldNotBeSaved) {
+  Open();
+  // A folder where the settings file belongs: it cannot be written.
+  fs::create_directories(SettingsFile());
+  bool closed = false;
+  frame_->OnMessage(plat::WM_CLOSE, [&](plat::WPARAM, plat::LPARAM) -> plat::LRESULT {
+    closed = true;
+    return 0;
+  });
+  Click(IDC_EXIT);
+  ASSERT_TRUE(WaitFor([&] { return closed; }, 5000));
+  ASSERT_EQ(boxes_.Calls().size(), 1u);
+  EXPECT_EQ(boxes_.Calls()[0].text, "Could not save the settings to " + SettingsFile().string() + ".");
+  // The file that could be written was.
+  EXPECT_EQ(plat::ProfileFile(prog_ / "ini" / "opt.ini").GetInt("SETTING", "FULLSCREEN", -1), 0);
+}
+
 TEST_F(LiveView, AnyOtherCloseSavesNothing) {
   Open();
   view_->m_options.hostAddress = "10.1.2.3";
