@@ -109,6 +109,30 @@ TEST_F(LiveView, AnyOtherCloseSavesNothing) {
   EXPECT_EQ(plat::ProfileFile(prog_ / "ini" / "opt.ini").GetInt("SETTING", "FULLSCREEN", -1), -1);
 }
 
+// In full screen the window the desktop closes is the full-screen host: the
+// frame is only hidden by it, and is taken as closed, so the program ends.
+TEST_F(LiveView, FullScreenClosedByTheDesktopEndsTheProgram) {
+  std::ofstream(prog_ / "ini" / "opt.ini") << "[SETTING]\r\nFULLSCREEN=1\r\n";
+  Open();
+  ASSERT_TRUE(frame_->IsFullScreen());
+  bool closed = false;
+  frame_->OnMessage(plat::WM_CLOSE, [&](plat::WPARAM, plat::LPARAM) -> plat::LRESULT {
+    closed = true;
+    return 0;
+  });
+  // Shown: nothing ends.
+  Tick();
+  plat::testing::PumpUntilIdle();
+  EXPECT_FALSE(closed);
+  // Hidden as the desktop's close leaves it.
+  frame_->ShowWindow(plat::SW_HIDE);
+  ASSERT_FALSE(frame_->IsWindowVisible());
+  Tick();
+  plat::testing::PumpUntilIdle();
+  EXPECT_TRUE(closed);
+  EXPECT_FALSE(fs::exists(SettingsFile())) << "a close other than Exit saves nothing";
+}
+
 // The DVR's "disconnected." comes from inside the link's reply handling; the
 // box waits until that handling has returned.
 TEST_F(LiveView, DvrDisconnectedBoxIsShownAfterTheCallReturns) {
