@@ -108,6 +108,12 @@ void CDvrLink::ResumeLiveAfterStop() {
 void CDvrLink::AskLiveAgain() {
   EndLiveRetry();
   if (!m_pSocket || !m_bLiveAsked || m_nState != kLinkStateLive) return;
+  // An answer is still coming in: it is waited for.
+  if (m_framer.InPacket()) {
+    m_bLiveRetryArmed = true;
+    SetTimer(IDT_LINK_LIVE_RETRY, m_nLiveRetryMs);
+    return;
+  }
   if (m_pPlaybackDlg && m_pPlaybackDlg->m_bPlaybackActive) return;
   // A DVR that answers nothing usable is given up, as a silent one is.
   if (++m_nRefusedLive >= kMaxRefusedLiveReplies) {

@@ -101,6 +101,14 @@ struct BadAnswer {
 const BadAnswer kBadAnswers[] = {
     {"length 0", R"({"kind": "packet", "command": "0x1012", "length": 0})"},
     {"length under the header and body", R"({"kind": "packet", "command": "0x1012", "length": 40})"},
+    // A frame record whose length ends inside its own header: the rest of
+    // it follows as bytes that start no packet.
+    {"length under the picture's header",
+     R"({"kind": "packet", "command": "0x1012", "length": 100, "words": [0, 0, 0, 1, 0, 4294901760], )"
+     R"("payload_hex": "faffffff04000100000000000000000000000000000000000000000000000000)"
+     R"(0000000000000000000000000000000000000000000000000000000000000000)"
+     R"(0000000000000000000000000000000000000000000000000000000000000000)"
+     R"(0000000000000000000000000000000000000000000000000000000000000000"})"},
     {"class 0", R"({"kind": "packet", "command": "0x1012", "class": 0})"},
     {"bytes that start no packet", R"({"kind": "raw", "hex": "00112233445566778899aabbccddeeff"})"},
 };
