@@ -140,6 +140,8 @@ TEST_F(LiveRecovery, ADvrThatAnswersNothingUsableIsDisconnectedVisibly) {
   ExpectDisconnectedOnScreen();
   EXPECT_FALSE(view_->Link()->m_bConnected);
   ASSERT_TRUE(WaitFor([&] { return dvr_->LogHas("closed"); }));
+  // One request again for each bad answer, never a flood of them.
+  EXPECT_LE(dvr_->Count(kLiveRequest), 6u + kMaxRefusedLiveReplies);
 }
 
 // Leaving the playback window sends the stop; whatever answers it, live
