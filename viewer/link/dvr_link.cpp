@@ -18,6 +18,7 @@ void CDvrSocket::OnConnect(int error) {
     SetReceiveBufferSize(kSocketReceiveBuffer);
     m_pLink->OnSocketConnected();
   } else {
+    m_pLink->m_nConnectError = error;
     m_pLink->PostMessage(WM_SOCKET_EVENT, 1, plat::LPARAM(Handle()));
   }
 }
@@ -46,6 +47,9 @@ CDvrLink::CDvrLink() {
   });
   OnMessage(plat::WM_DESTROY, [this](plat::WPARAM, plat::LPARAM) -> plat::LRESULT {
     KillTimer(IDT_LINK_WATCHDOG);
+    KillTimer(IDT_LINK_STOP_WAIT);
+    KillTimer(IDT_LINK_EVENTLOG);
+    KillTimer(IDT_LINK_LIVE_RETRY);
     m_pSocket.reset();
     m_chunk.reset();
     m_codestream.reset();
@@ -82,10 +86,14 @@ std::span<const std::uint8_t> CDvrLink::DecodedPicture() const {
 
 bool CDvrLink::Connect(std::string_view host, unsigned port) {
   if (m_pSocket) return false;
+  m_strConnectHost = std::string(host);
+  m_nConnectPort = port;
+  m_nConnectError = 0;
   m_pSocket = std::make_unique<CDvrSocket>(this);
   bool started = m_pSocket->Create(this);
   if (started) started = m_pSocket->Connect(host, port) || m_pSocket->GetLastError() == plat::WSAEWOULDBLOCK;
   if (!started) {
+    m_nConnectError = m_pSocket->GetLastError() ? m_pSocket->GetLastError() : plat::WSAEINVAL;
     m_pSocket.reset();
     return false;
   }
@@ -135,8 +143,10 @@ void CDvrLink::OnSocketEvent(plat::WPARAM w, plat::LPARAM l) {
   // A notice of a socket closed since is stale.
   if (!m_pSocket || plat::LPARAM(m_pSocket->Handle()) != l) return;
   if (w == 1) {
+    const int error = m_nConnectError;
     if (m_pView) m_pView->Disconnect();
     if (m_pSocket) Disconnect();
+    if (m_pView) m_pView->ReportConnectFailed(m_strConnectHost, m_nConnectPort, error);
   } else if (w == 2) {
     CloseConnection();
   }
@@ -156,6 +166,12 @@ void CDvrLink::OnTimer(std::uintptr_t id) {
       }
       break;
     case IDT_LINK_RECONNECT: Reconnect(); break;
+    case IDT_LINK_STOP_WAIT:
+      if (m_bStopPending) ResumeLiveAfterStop();
+      else KillTimer(IDT_LINK_STOP_WAIT);
+      break;
+    case IDT_LINK_EVENTLOG: HandOverEventLog(); break;
+    case IDT_LINK_LIVE_RETRY: AskLiveAgain(); break;
     default: break;
   }
 }
@@ -203,6 +219,16 @@ void CDvrLink::SendRequest(std::uint8_t op) {
     m_bPlayLimitArmed = ((m_nPlayMode >> 8) & 0xFFu) == 0;
     m_nPlayLimitCount = m_bPlayLimitArmed ? 1 : 0;
   }
+  if (op == LINK_OP_LIVE) {
+    m_bLiveAsked = true;
+    EndLiveRetry();
+  } else if (entry->setsState) {
+    m_bLiveAsked = false;
+  }
+  if (op == LINK_OP_PLAY_STOP) {
+    m_bStopPending = true;
+    SetTimer(IDT_LINK_STOP_WAIT, m_nStopWaitMs);
+  }
   SendPacket(packet);
 }
 
@@ -222,9 +248,20 @@ void CDvrLink::SendSetupRequest() {
   const auto packet = BuildSetupRequest(m_szBanner);
   m_nState = kLinkStateSetup;
   m_nSavedState = kLinkStateSetup;
+  m_bLiveAsked = false;
   ClearPayload();
   SendPacket(packet);
 }
 
+std::string ConnectErrorText(int error) {
+  switch (error) {
+    case plat::WSAECONNREFUSED: return "the connection was refused";
+    case plat::WSAEHOSTUNREACH: return "the address cannot be reached";
+    case plat::WSAETIMEDOUT: return "no answer in time";
+    case plat::WSAHOST_NOT_FOUND: return "the host name is not known";
+    case plat::WSAEINVAL: return "the address is not valid";
+    default: return "error " + std::to_string(error);
+  }
+}
 
 }  // namespace viewer

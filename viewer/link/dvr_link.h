@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -28,6 +29,17 @@ constexpr std::uintptr_t IDT_LINK_RESTART = 101;
 constexpr std::uintptr_t IDT_LINK_RECONNECT = 104;
 constexpr std::uintptr_t IDT_LINK_WATCHDOG = 10007;
 constexpr unsigned kLinkWatchdogMs = 30000;
+// A stop of remote playback that gets no answer still gives live back.
+constexpr std::uintptr_t IDT_LINK_STOP_WAIT = 10008;
+constexpr unsigned kLinkStopWaitMs = 3000;
+// The event-log file is handed over this long after it was written.
+constexpr std::uintptr_t IDT_LINK_EVENTLOG = 10009;
+constexpr unsigned kEventLogHandOverMs = 500;
+// A live request answered by nothing usable is asked again this much later.
+constexpr std::uintptr_t IDT_LINK_LIVE_RETRY = 10010;
+constexpr unsigned kLinkLiveRetryMs = 300;
+// Live replies in a row that the link cannot use before it gives up.
+constexpr std::uint8_t kMaxRefusedLiveReplies = 10;
 
 constexpr std::size_t kLinkReadSize = 4096;
 // How long a disconnect waits for the DVR to end its side after the logout.
@@ -105,8 +117,21 @@ class CDvrLink : public plat::Window {
 
   // Watchdog period; tests shorten it.
   unsigned m_nWatchdogMs = kLinkWatchdogMs;
+  unsigned m_nStopWaitMs = kLinkStopWaitMs;
+  unsigned m_nLiveRetryMs = kLinkLiveRetryMs;
   // Event-log file; relative paths are taken from the current folder.
   std::filesystem::path m_eventLogPath = kEventLogFileName;
+  // Why the last connection attempt failed (WSAE... code), 0 when it did not.
+  int m_nConnectError = 0;
+  // The address of the last connection attempt.
+  std::string m_strConnectHost;
+  unsigned m_nConnectPort = 0;
+  // A live request waits for its reply.
+  bool m_bLiveAsked = false;
+  // Live replies refused in a row.
+  std::uint8_t m_nRefusedLive = 0;
+  // A stop of remote playback waits for its reply.
+  bool m_bStopPending = false;
 
   // Test and benchmark views of the decoding buffers.
   std::span<const std::uint8_t> Codestream() const { return {m_codestream.get(), m_codestreamLen}; }
@@ -136,6 +161,14 @@ class CDvrLink : public plat::Window {
   void OnReply(const LinkPacketHeader& h, const LinkPacketBody& body);
   void OnPayloadComplete();
   void SendNextPlayOp();
+  // Bytes or a packet the link cannot take: they still end the exchange
+  // they answer.
+  void OnUnusableReply();
+  void EndStopWait();
+  void EndLiveRetry();
+  void ResumeLiveAfterStop();
+  void AskLiveAgain();
+  void HandOverEventLog();
   void ContinueLiveAfterJ2k();
   void ContinueLiveAfterJpeg();
 
@@ -154,6 +187,8 @@ class CDvrLink : public plat::Window {
   std::span<const std::uint8_t> m_payload;  // of the reply being handled
   bool m_collectPayload = false;     // the reply's payload goes to the decoders
   bool m_inReply = false;            // bytes are being walked: new ones wait
+  bool m_bLiveRetryArmed = false;    // the live request is to be asked again
+  bool m_bEventLogWaiting = false;   // the hand-over timer runs
   std::vector<std::uint8_t> m_pending;      // bytes that came meanwhile
   std::vector<std::uint8_t> m_pendingWork;  // the waiting bytes being walked
   std::uint32_t m_streamSerial = 0;  // changes when the connection's stream ends
@@ -164,5 +199,11 @@ class CDvrLink : public plat::Window {
   std::unique_ptr<std::uint8_t[]> m_decoded;  // kPictureBufferSize
   std::uint8_t m_headerCopy[kFrameHeaderCopySize] = {};
 };
+
+// Writes the event-log file whole through a new file renamed over it.
+bool WriteEventLogFile(const std::filesystem::path& file, std::span<const std::uint8_t> bytes);
+
+// Short plain English for a connection failure code.
+std::string ConnectErrorText(int error);
 
 }  // namespace viewer

@@ -57,6 +57,11 @@ class LinkView {
   // The DVR said it disconnected. Called from inside the link's reply
   // handling: a box must be shown only after the handler has returned.
   virtual void ReportDvrDisconnected() {}
+  // A connection to host:port could not be made (a WSAE... code). Called
+  // from the link's socket handling, after the view's disconnect.
+  virtual void ReportConnectFailed(std::string_view host, unsigned port, int error) {
+    (void)host, (void)port, (void)error;
+  }
 };
 
 class LinkPlayback {

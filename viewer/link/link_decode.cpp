@@ -2,7 +2,10 @@
 // 2000 decoder, plain JPEG pictures, the event-log file.
 #include <algorithm>
 #include <cstring>
-#include <fstream>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "platform/core/bytes.h"
 #include "platform/core/thread.h"
@@ -41,21 +44,49 @@ void CDvrLink::OnPayloadComplete() {
 
 void CDvrLink::OnEventLog() {
   m_nState = m_nSavedState;
-  bool written = false;
-  {
-    std::ofstream f(m_eventLogPath, std::ios::binary | std::ios::trunc);
-    if (f) {
-      f.write(reinterpret_cast<const char*>(m_payload.data()), std::streamsize(m_payload.size()));
-      f.close();
-      written = !f.fail();
-    }
-  }
-  if (written) {
-    plat::Sleep(500);
-    if (m_pPlaybackDlg) m_pPlaybackDlg->OnEventLogReceived();
+  if (WriteEventLogFile(m_eventLogPath, m_payload)) {
+    // The event list reads the file a little later, without holding up the
+    // window meanwhile.
+    m_bEventLogWaiting = true;
+    SetTimer(IDT_LINK_EVENTLOG, kEventLogHandOverMs);
   } else if (m_pPlaybackDlg) {
     m_pPlaybackDlg->OnEventLogFailed();
   }
+}
+
+void CDvrLink::HandOverEventLog() {
+  KillTimer(IDT_LINK_EVENTLOG);
+  if (!m_bEventLogWaiting) return;
+  m_bEventLogWaiting = false;
+  if (m_pPlaybackDlg) m_pPlaybackDlg->OnEventLogReceived();
+}
+
+bool WriteEventLogFile(const std::filesystem::path& file, std::span<const std::uint8_t> bytes) {
+  // A fresh file of our own beside the target, renamed over it: whatever
+  // was planted at the path (a link, say) is replaced, never written through.
+  static unsigned serial = 0;
+  const std::filesystem::path dir = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    const std::filesystem::path temp =
+        dir / ("." + file.filename().string() + "." + std::to_string(::getpid()) + "." + std::to_string(serial++));
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return false;
+    }
+    bool ok = true;
+    for (std::size_t done = 0; ok && done < bytes.size();) {
+      const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      ok = n > 0;
+      if (ok) done += std::size_t(n);
+    }
+    ok = ::close(fd) == 0 && ok;
+    if (ok) ok = ::rename(temp.c_str(), file.c_str()) == 0;
+    if (!ok) ::unlink(temp.c_str());
+    return ok;
+  }
+  return false;
 }
 
 bool CDvrLink::PrepareJ2k(FrameRecordHeader& header) {

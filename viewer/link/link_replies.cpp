@@ -28,6 +28,14 @@ void CDvrLink::ResetStream() {
   m_framer.Reset();
   m_pending.clear();
   m_collectPayload = false;
+  m_bLiveAsked = false;
+  m_nRefusedLive = 0;
+  EndLiveRetry();
+  EndStopWait();
+  if (m_bEventLogWaiting) {
+    m_bEventLogWaiting = false;
+    KillTimer(IDT_LINK_EVENTLOG);
+  }
 }
 
 // A request that waits for a reply drops a payload still being gathered.
@@ -57,10 +65,62 @@ void CDvrLink::Walk(std::span<const std::uint8_t> bytes) {
     const FrameResult r = m_framer.Feed(bytes);
     bytes = bytes.subspan(r.frameSize);
     if (r.status == FrameStatus::Packet) OnPacket(r.packet);
+    else if (r.status == FrameStatus::Junk) OnUnusableReply();
     else if (r.status == FrameStatus::TooLong) CloseConnection();
     // The connection ended inside a handler: the rest belongs to no stream.
     if (serial != m_streamSerial) return;
   }
+}
+
+void CDvrLink::OnUnusableReply() {
+  if (m_bStopPending) {
+    ResumeLiveAfterStop();
+    return;
+  }
+  // Stray bytes may also be the tail of an answer already taken: the request
+  // is asked again only when no good answer follows shortly.
+  if (m_nState == kLinkStateLive && m_bLiveAsked && !m_bLiveRetryArmed) {
+    m_bLiveRetryArmed = true;
+    SetTimer(IDT_LINK_LIVE_RETRY, m_nLiveRetryMs);
+  }
+}
+
+void CDvrLink::EndLiveRetry() {
+  if (!m_bLiveRetryArmed) return;
+  m_bLiveRetryArmed = false;
+  KillTimer(IDT_LINK_LIVE_RETRY);
+}
+
+void CDvrLink::EndStopWait() {
+  if (!m_bStopPending) return;
+  m_bStopPending = false;
+  KillTimer(IDT_LINK_STOP_WAIT);
+}
+
+// The stop is over whatever came back: live goes on.
+void CDvrLink::ResumeLiveAfterStop() {
+  EndStopWait();
+  const std::uint32_t w0 = m_lastBody.words[0];
+  if (m_pPlaybackDlg && (w0 == 1 || w0 == 2)) m_pPlaybackDlg->ShowPlayStatus(int(w0));
+  SendRequest(LINK_OP_LIVE);
+}
+
+void CDvrLink::AskLiveAgain() {
+  EndLiveRetry();
+  if (!m_pSocket || !m_bLiveAsked || m_nState != kLinkStateLive) return;
+  // An answer is still coming in: it is waited for.
+  if (m_framer.InPacket()) {
+    m_bLiveRetryArmed = true;
+    SetTimer(IDT_LINK_LIVE_RETRY, m_nLiveRetryMs);
+    return;
+  }
+  if (m_pPlaybackDlg && m_pPlaybackDlg->m_bPlaybackActive) return;
+  // A DVR that answers nothing usable is given up, as a silent one is.
+  if (++m_nRefusedLive >= kMaxRefusedLiveReplies) {
+    CloseConnection();
+    return;
+  }
+  SendRequest(LINK_OP_LIVE);
 }
 
 void CDvrLink::OnPacket(std::span<const std::uint8_t> packet) {
@@ -71,7 +131,10 @@ void CDvrLink::OnPacket(std::span<const std::uint8_t> packet) {
     m_nState = kLinkStateLive;  // the setup reply is dropped unread, whatever it is
     return;
   }
-  if (check != ReplyCheck::Accepted) return;
+  if (check != ReplyCheck::Accepted) {
+    OnUnusableReply();
+    return;
+  }
   m_lastBody = body;
   m_collectPayload = false;
   const std::uint32_t serial = m_streamSerial;
@@ -106,6 +169,9 @@ void CDvrLink::OnReply(const LinkPacketHeader& h, const LinkPacketBody& body) {
     }
     case CMD_LIVE_FRAME: {
       m_nState = kLinkStateLive;
+      m_bLiveAsked = false;
+      m_nRefusedLive = 0;
+      EndLiveRetry();
       const LiveFrameReply r = ReadLiveFrameReply(body);
       m_byChannel = r.channel;
       m_nRecordPos = r.recordPosition;
@@ -188,6 +254,7 @@ void CDvrLink::OnReply(const LinkPacketHeader& h, const LinkPacketBody& body) {
       }
       break;
     case CMD_PLAY_STOP_REPLY: {
+      EndStopWait();
       m_nState = kLinkStatePlayStop;
       const std::uint32_t w0 = PlayStopResult(body);
       if (w0 == 1 && pb) pb->ShowPlayStatus(1);

@@ -91,7 +91,8 @@ void LoadViewerOptions(ViewerOptions& o, std::string_view ptzFilePath) {
   o.ipLabel = Field(store.GetString(S, kIpLabel, "INTRANET"), kIpLabelChars);
 }
 
-bool SaveViewerOptions(const ViewerOptions& o, const fs::path& optIni, std::string_view ptzFilePath) {
+bool SaveViewerOptions(const ViewerOptions& o, const fs::path& optIni, std::string_view ptzFilePath,
+                       std::vector<fs::path>* failed) {
   plat::SettingsStore store = ViewerSettingsStore();
   const auto S = kOptionsSection;
   bool ok = true;
@@ -109,7 +110,7 @@ bool SaveViewerOptions(const ViewerOptions& o, const fs::path& optIni, std::stri
   ok &= store.WriteInt(S, kRotateInterval, o.rotateInterval);
   ok &= store.WriteInt(S, kReconnectCount, o.reconnectCount);
   ok &= store.WriteInt(S, kRequestSpeed, o.requestSpeed);
-  ok &= plat::WriteProfileString(optIni, "SETTING", "FULLSCREEN", std::to_string(o.fullScreen));
+  const bool optOk = plat::WriteProfileString(optIni, "SETTING", "FULLSCREEN", std::to_string(o.fullScreen));
   ok &= store.WriteInt(S, kAlertMode, o.alertMode);
   ok &= store.WriteInt(S, kManualMode, o.manualMode);
   ok &= store.WriteInt(S, kPtzType, o.ptzType);
@@ -118,7 +119,11 @@ bool SaveViewerOptions(const ViewerOptions& o, const fs::path& optIni, std::stri
   ok &= store.WriteInt(S, kDateShow, o.dateShow);
   ok &= store.WriteString(S, kPtzFilePath, Field(ptzFilePath, kPtzFilePathChars));
   ok &= store.WriteString(S, kIpLabel, o.ipLabel);
-  return ok;
+  if (failed) {
+    if (!ok) failed->push_back(store.Path());
+    if (!optOk) failed->push_back(optIni);
+  }
+  return ok && optOk;
 }
 
 OptIniSettings ReadOptIni(const fs::path& optIni) {

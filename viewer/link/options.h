@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "platform/core/settings.h"
@@ -66,7 +67,9 @@ void LoadViewerOptions(ViewerOptions& o, std::string_view ptzFilePath);
 // Saves the block (the password protected for the user) and opt.ini
 // [SETTING] FULLSCREEN. False when a value could not be written; a password
 // that cannot be protected is not written, so the stored one stays.
-bool SaveViewerOptions(const ViewerOptions& o, const std::filesystem::path& optIni, std::string_view ptzFilePath);
+// The files that could not be written go to `failed` when it is given.
+bool SaveViewerOptions(const ViewerOptions& o, const std::filesystem::path& optIni, std::string_view ptzFilePath,
+                       std::vector<std::filesystem::path>* failed = nullptr);
 
 // The opt.ini keys the live view reads at its first update.
 struct OptIniSettings {

@@ -85,11 +85,11 @@ std::uint32_t PayloadLength(const LinkPacketHeader& h) {
   return h.length > kLinkPacketSize ? h.length - std::uint32_t(kLinkPacketSize) : 0;
 }
 
-std::uint8_t LinkVersionFromBanner(const LinkBanner& banner) {
+LinkVersion LinkVersionFromBanner(const LinkBanner& banner) {
   const std::string_view text = BannerText(banner);
-  if (EqualsBannerNoCase(text, kBanner141)) return 1;
-  if (EqualsBannerNoCase(text, kBanner142)) return 2;
-  if (EqualsBannerNoCase(text, kBanner144) || EqualsBannerNoCase(text, kBanner100)) return 3;
+  if (EqualsBannerNoCase(text, kBanner141)) return LINK_VERSION_141;
+  if (EqualsBannerNoCase(text, kBanner142)) return LINK_VERSION_142;
+  if (EqualsBannerNoCase(text, kBanner144) || EqualsBannerNoCase(text, kBanner100)) return LINK_VERSION_144;
   // Later versions: the last two characters as a number, leading digits only.
   if (text.size() >= 2) {
     int value = 0;
@@ -97,9 +97,9 @@ std::uint8_t LinkVersionFromBanner(const LinkBanner& banner) {
       if (!std::isdigit(static_cast<unsigned char>(c))) break;
       value = value * 10 + (c - '0');
     }
-    if (value >= 45) return 3;
+    if (value >= 45) return LINK_VERSION_144;
   }
-  return 0;
+  return LINK_VERSION_UNKNOWN;
 }
 
 std::optional<LinkOpInfo> LookupLinkOp(std::uint8_t op) {
@@ -121,10 +121,17 @@ std::optional<LinkOpInfo> LookupLinkOp(std::uint8_t op) {
   }
 }
 
-std::array<std::uint8_t, kLoginBodySize> BuildLoginBody(std::string_view userId, std::string_view password) {
-  std::array<std::uint8_t, kLoginBodySize> body{};
-  PutAnsiField(body.data(), kLoginUserIdSize, userId);
-  PutAnsiField(body.data() + kLoginUserIdSize, kLoginPasswordSize, password);
+std::array<std::uint8_t, kLoginBodySize> LoginBody::Bytes() const {
+  std::array<std::uint8_t, kLoginBodySize> out{};
+  std::copy(userId.begin(), userId.end(), out.begin());
+  std::copy(password.begin(), password.end(), out.begin() + kLoginUserIdSize);
+  return out;
+}
+
+LoginBody BuildLoginBody(std::string_view userId, std::string_view password) {
+  LoginBody body;
+  PutAnsiField(body.userId.data(), kLoginUserIdSize, userId);
+  PutAnsiField(body.password.data(), kLoginPasswordSize, password);
   return body;
 }
 
@@ -135,7 +142,7 @@ std::vector<std::uint8_t> BuildLinkRequest(std::uint8_t op, const LinkBanner& st
   if (op == LINK_OP_LOGIN) {
     std::vector<std::uint8_t> p =
         MakePacket(MakeBanner(kBanner100), entry->length, entry->packetClass, entry->command, {});
-    const auto body = BuildLoginBody(v.userId, v.password);
+    const auto body = BuildLoginBody(v.userId, v.password).Bytes();
     std::copy(body.begin(), body.end(), p.begin() + kLinkHeaderSize);
     return p;
   }

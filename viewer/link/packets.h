@@ -92,8 +92,16 @@ ReplyCheck CheckReply(std::span<const std::uint8_t> chunk, LinkPacketHeader* hea
 // Payload bytes announced by a header: length - 60, 0 when below.
 std::uint32_t PayloadLength(const LinkPacketHeader& h);
 
+// The DVR's protocol version, named by the banner of its login reply.
+enum LinkVersion : std::uint8_t {
+  LINK_VERSION_UNKNOWN = 0,
+  LINK_VERSION_141 = 1,
+  LINK_VERSION_142 = 2,
+  LINK_VERSION_144 = 3,  // 1.44, 1.00 and every later one
+};
+
 // The DVR's protocol version from the login reply's banner.
-std::uint8_t LinkVersionFromBanner(const LinkBanner& banner);
+LinkVersion LinkVersionFromBanner(const LinkBanner& banner);
 
 // The request selector of CDvrLink::SendRequest.
 enum LinkOp : std::uint8_t {
@@ -134,9 +142,18 @@ struct LinkRequestValues {
   std::uint32_t playMode = 0;  // PlayModeWord
 };
 
-// The 272-byte login body: user id and password in Windows-1252 ("#" for a
-// character without a form), each NUL-terminated and cut to fit its field.
-std::array<std::uint8_t, kLoginBodySize> BuildLoginBody(std::string_view userId, std::string_view password);
+// The 272-byte body of the login request: user id and password in
+// Windows-1252 ("#" for a character without a form), each NUL-terminated
+// and cut to fit its field.
+struct LoginBody {
+  std::array<std::uint8_t, kLoginUserIdSize> userId{};
+  std::array<std::uint8_t, kLoginPasswordSize> password{};
+  // The body as it goes on the wire.
+  std::array<std::uint8_t, kLoginBodySize> Bytes() const;
+};
+static_assert(kLoginUserIdSize + kLoginPasswordSize == kLoginBodySize);
+
+LoginBody BuildLoginBody(std::string_view userId, std::string_view password);
 
 // The bytes of a request. `stored` is the banner of the last login reply
 // (zero before one). Empty for a LinkOp that is not in the table.

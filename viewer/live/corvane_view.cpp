@@ -53,6 +53,10 @@ CCorvaneView::CCorvaneView() {
     ShowDvrDisconnectedBox();
     return 0;
   });
+  OnMessage(WM_VIEW_CONNECT_FAILED, [this](plat::WPARAM, plat::LPARAM) -> plat::LRESULT {
+    ShowConnectFailedBox();
+    return 0;
+  });
   // Esc, Enter and Space do nothing in the live window (the frame refuses Alt+F4).
   OnMessage(plat::WM_KEYDOWN, [](plat::WPARAM, plat::LPARAM) -> plat::LRESULT { return 0; });
 }
@@ -141,8 +145,16 @@ void CCorvaneView::OnInitialUpdate() {
 }
 
 
+void CCorvaneView::FollowFrameClose() {
+  if (!m_pFrame || !m_pFrame->IsFullScreen() || m_pFrame->IsWindowVisible()) return;
+  // Hidden for the playback window, or about to be.
+  if (m_bArchiveWaiting || (m_pPlaybackDlg && m_pPlaybackDlg->Playback()->m_bPlaybackActive)) return;
+  m_pFrame->PostMessage(plat::WM_CLOSE);
+}
+
 void CCorvaneView::OnTimer(std::uintptr_t id) {
   if (id == IDT_VIEW_TICK) {
+    FollowFrameClose();
     RotationTick();
     DrawClock();
     if (m_pPlaybackDlg) m_pPlaybackDlg->SetFps(m_byFpsCount);

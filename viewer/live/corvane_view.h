@@ -5,9 +5,11 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kit/skin_button.h"
@@ -43,6 +45,13 @@ constexpr plat::COLORREF kOverlayTextColor = 0x00FFB306;
 // Posted to itself when the DVR said it disconnected: the box is shown once
 // the link's reply handling has returned.
 constexpr plat::UINT WM_VIEW_DVR_DISCONNECTED = plat::WM_USER + 0x120;
+// Posted to itself when a connection could not be made; the box follows.
+constexpr plat::UINT WM_VIEW_CONNECT_FAILED = plat::WM_USER + 0x121;
+
+// What the user is told when a connection to host:port failed.
+std::string ConnectFailedText(std::string_view host, unsigned port, int error);
+// What the user is told when the options could not be saved at Exit.
+std::string SaveFailedText(const std::vector<std::filesystem::path>& files);
 
 // The StatusLineCode texts of the live window.
 std::string StatusLineText(int code, const CDvrLink* link);
@@ -96,6 +105,7 @@ class CCorvaneView : public plat::Window, public LinkView {
   void ToggleActivityWheel() override;
   void ResetActivityWheel() override;
   void ReportDvrDisconnected() override;
+  void ReportConnectFailed(std::string_view host, unsigned port, int error) override;
 
   // Screen division and rotation.
   bool IsChannelBlocked(int channel) const { return IsBlocked(Division(), channel); }
@@ -197,6 +207,13 @@ class CCorvaneView : public plat::Window, public LinkView {
   void OverlayStyle(plat::DeviceContext& dc) const;
   void OnPaint();
   void ShowDvrDisconnectedBox();
+  void ShowConnectFailedBox();
+  // A link that dropped its connection by itself: the window stops showing
+  // a live connection.
+  void FollowLinkState();
+  // A close of the full-screen window by the desktop only hides it: taken
+  // as the close it is.
+  void FollowFrameClose();
   void OnTimer(std::uintptr_t id);
   void OnLButtonDown();
   void OnLButtonDblClk(plat::Point p);
@@ -210,6 +227,7 @@ class CCorvaneView : public plat::Window, public LinkView {
   std::unique_ptr<CDvrLink> m_pLink;
   std::unique_ptr<PlaybackWindow> m_pPlaybackDlg;
   bool m_bArchiveWaiting = false;
+  std::string m_strConnectFailure;  // the text of the box to come
   std::uint32_t m_nArchiveStart = 0;
   std::unique_ptr<kit::CSkinIniReader> m_pSkin;
   ViewerIniPaths m_paths;

@@ -140,7 +140,15 @@ void CCorvaneView::Connect() {
   m_btnWheel.SetCheck(1);
   m_btnConnect.SetCheck(1);
   m_btnDisconnect.SetCheck(0);
-  if (m_pLink && m_pLink->Connect(m_options.hostAddress, m_options.port)) m_nConnState = 2;
+  if (!m_pLink) return;
+  if (m_pLink->Connect(m_options.hostAddress, m_options.port)) {
+    m_nConnState = 2;
+  } else {
+    ResetActivityWheel();
+    m_btnConnect.SetCheck(0);
+    m_btnDisconnect.SetCheck(1);
+    ReportConnectFailed(m_options.hostAddress, m_options.port, m_pLink->m_nConnectError);
+  }
 }
 
 void CCorvaneView::ZeroBuffers() {
@@ -190,11 +198,20 @@ void CCorvaneView::SetFullScreen(int on, int forPlayback) {
   }
 }
 
+std::string SaveFailedText(const std::vector<std::filesystem::path>& files) {
+  std::string names;
+  for (const auto& f : files) names += (names.empty() ? "" : ", ") + f.string();
+  if (names.empty()) names = "the settings";
+  return "Could not save the settings to " + names + ".";
+}
+
 void CCorvaneView::OnExit() {
   KillTimer(IDT_VIEW_TICK);
   KillTimer(IDT_VIEW_DRAG);
   EndArchiveWait(false);
-  SaveViewerOptions(m_options, m_paths.opt, m_strPtzFile);
+  std::vector<std::filesystem::path> unsaved;
+  if (!SaveViewerOptions(m_options, m_paths.opt, m_strPtzFile, &unsaved))
+    plat::MessageBox(this, SaveFailedText(unsaved), kProgramTitle);
   if (m_pLink && m_pLink->m_bConnected) m_pLink->Disconnect();
   if (m_bModeChanged && m_pFrame) m_pFrame->SetFullScreen(false);
   if (m_pPlaybackDlg) m_pPlaybackDlg->DetachView();

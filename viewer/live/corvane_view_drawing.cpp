@@ -85,6 +85,10 @@ void CCorvaneView::OverlayStyle(plat::DeviceContext& dc) const {
   dc.SetTextColor(kOverlayTextColor);
 }
 
+namespace {
+constexpr int kSourceWidth = 720;
+}  // namespace
+
 void CCorvaneView::DrawChannelPicture(int a) {
   if (a < 0 || a >= 16) return;
   // The link has just put a picture of channel a into its buffer.
@@ -114,10 +118,12 @@ void CCorvaneView::DrawChannelPicture(int a) {
   const int L = m_wFieldLines;
   // Source height of a whole picture.
   const int whole = (F & kPictureFlagFull) ? rows : L;
+  // The first channel is the top-left quarter on screen; the buffer's rows
+  // run top-down.
   auto quadOrigin = [L](int k, int& x, int& y) {
     static const int xs[4] = {0, 360, 0, 360};
     x = xs[k & 3];
-    y = (k & 3) < 2 ? L / 2 : 0;
+    y = (k & 3) < 2 ? 0 : L / 2;
   };
   switch (m_wDisplayMode) {
     case kDisplay1: {
@@ -174,6 +180,12 @@ void CCorvaneView::StretchTile(int channel, const Rect& tile, int bufferChannel,
   Rect src;
   if (!ModelSourceRect(m_nModelCode, sx, sy, m_nImageWidth, m_nImageHeight, sw, sh, src)) return;
   const plat::BitmapInfoHeader& f = m_bmiFrame.bmiHeader;
+  // The cuts are of a picture 720 wide; a narrower one (352 x 240, say) is
+  // cut at the same places of its own width, not shown in part. The third
+  // generation's fixed source size is of the picture's own pixels already.
+  const int generation = DescribeDvrModel(m_nModelCode).generation;
+  if ((generation == 1 || generation == 2) && f.biWidth > 0 && f.biWidth != kSourceWidth)
+    src = Rect{src.left * f.biWidth / kSourceWidth, src.top, src.right * f.biWidth / kSourceWidth, src.bottom};
   plat::DibRows rows;
   if (!plat::DescribeDib(buf.get(), kPictureBufferSize, f, rows) || src.Width() < 0 || src.Height() < 0) return;
   // Straight into the tile's place in the back buffer: the window presents

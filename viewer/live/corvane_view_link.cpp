@@ -81,6 +81,32 @@ void CCorvaneView::ShowDvrDisconnectedBox() {
   plat::MessageBox(this, kit::ReadLangString("ERR_MSG", "disconnected.", "disconnected."), kProgramTitle);
 }
 
+std::string ConnectFailedText(std::string_view host, unsigned port, int error) {
+  if (host.empty()) return "Could not connect: no DVR address is set.";
+  return "Could not connect to " + std::string(host) + ":" + std::to_string(port) + ": " + ConnectErrorText(error) +
+         ".";
+}
+
+// Shown once the socket's handling has returned.
+void CCorvaneView::ReportConnectFailed(std::string_view host, unsigned port, int error) {
+  m_strConnectFailure = ConnectFailedText(host, port, error);
+  PostMessage(WM_VIEW_CONNECT_FAILED);
+}
+
+void CCorvaneView::ShowConnectFailedBox() {
+  if (m_strConnectFailure.empty()) return;
+  const std::string text = std::move(m_strConnectFailure);
+  m_strConnectFailure.clear();
+  plat::MessageBox(this, text, kProgramTitle);
+}
+
+void CCorvaneView::FollowLinkState() {
+  if (m_nConnState == 1 && m_pLink && !m_pLink->m_bConnected) {
+    Disconnect();
+    ShowStatus(m_nConnState);
+  }
+}
+
 void CCorvaneView::ResetActivityWheel() { m_btnWheel.SetState(kit::SKIN_STATE_ON_REENABLED); }
 
 }  // namespace viewer

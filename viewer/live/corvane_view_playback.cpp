@@ -86,6 +86,8 @@ void CCorvaneView::ShowPlayback(int flag) {
   }
   m_pPlaybackDlg->ShowPlaybackWindow(flag != 0);
   SetFullScreen(m_options.fullScreen, flag);
+  // Back in the live window after the connection was dropped meanwhile.
+  if (!flag) FollowLinkState();
 }
 
 }  // namespace viewer

@@ -597,6 +597,32 @@ TEST_F(LinkFramingTest, PlayErrorIsReportedToTheWindowWithoutABox) {
   EXPECT_TRUE(boxes.Calls().empty());
 }
 
+// The event-log file replaces whatever was planted at its path, and the
+// playback window gets it by a timer, not inside the reply's handling.
+TEST_F(LinkFramingTest, EventLogReplacesALinkAtItsPathAndIsHandedOverLater) {
+  plat::testing::TempFolder tmp{"corvane_eventlog"};
+  const auto victim = tmp / "victim";
+  std::ofstream(victim) << "keep";
+  const auto file = tmp / "AlarmEvent.am";
+  std::filesystem::create_symlink(victim, file);
+  const auto stream = FakeDvr::Emit(R"([{"kind": "eventlog", "records": 3}])");
+  ASSERT_FALSE(stream.empty());
+  Run r;
+  r.link.m_eventLogPath = file;
+  r.link.m_nState = LINK_OP_EVENTLOG;
+  r.link.OnBytes(stream);
+  EXPECT_EQ(r.pb.eventLogs, 0) << "handed over inside the reply's handling";
+  EXPECT_TRUE(plat::PumpMessagesUntil([&] { return r.pb.eventLogs == 1; }, 5000));
+  EXPECT_FALSE(std::filesystem::is_symlink(file));
+  EXPECT_EQ(std::filesystem::file_size(file), 48u);
+  std::ifstream in(victim);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep");
+  // Nothing but the file is left beside it.
+  int entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(tmp.Path())) entries += e.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(entries, 2);
+}
+
 // A 16-channel DVR may write its channel count as 0x16: still sixteen, so
 // the 27-group code is read with the 16-channel table.
 TEST_F(LinkFramingTest, SixteenChannelsWrittenAsHexDigitsAreSixteen) {

@@ -76,9 +76,13 @@ TEST(LinkRequest, LoginBodyConvertsToAnsiAndCutsBeforeTheZero) {
       {std::string(127, 'u'), std::string(143, 'p'), Bytes(127, 'u'), Bytes(143, 'p')},
   };
   for (const Case& c : cases) {
-    const auto body = BuildLoginBody(c.user, c.password);
-    const Bytes user(body.begin(), body.begin() + 128);
-    const Bytes pass(body.begin() + 128, body.end());
+    const LoginBody body = BuildLoginBody(c.user, c.password);
+    const Bytes user(body.userId.begin(), body.userId.end());
+    const Bytes pass(body.password.begin(), body.password.end());
+    // On the wire the password field follows the user id's directly.
+    const auto wire = body.Bytes();
+    EXPECT_EQ(Bytes(wire.begin(), wire.begin() + 128), user);
+    EXPECT_EQ(Bytes(wire.begin() + 128, wire.end()), pass);
     Bytes wantUser = c.userBytes;
     Bytes wantPass = c.passwordBytes;
     wantUser.resize(128, 0);

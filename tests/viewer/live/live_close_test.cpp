@@ -81,6 +81,23 @@ TEST_F(LiveView, ExitSavesTheOptionsAndClosesTheFrame) {
   EXPECT_EQ(plat::ProfileFile(prog_ / "ini" / "opt.ini").GetInt("SETTING", "FULLSCREEN", -1), 0);
 }
 
+TEST_F(LiveView, ExitTellsWhichFileCouldNotBeSaved) {
+  Open();
+  // A folder where the settings file belongs: it cannot be written.
+  fs::create_directories(SettingsFile());
+  bool closed = false;
+  frame_->OnMessage(plat::WM_CLOSE, [&](plat::WPARAM, plat::LPARAM) -> plat::LRESULT {
+    closed = true;
+    return 0;
+  });
+  Click(IDC_EXIT);
+  ASSERT_TRUE(WaitFor([&] { return closed; }, 5000));
+  ASSERT_EQ(boxes_.Calls().size(), 1u);
+  EXPECT_EQ(boxes_.Calls()[0].text, "Could not save the settings to " + SettingsFile().string() + ".");
+  // The file that could be written was.
+  EXPECT_EQ(plat::ProfileFile(prog_ / "ini" / "opt.ini").GetInt("SETTING", "FULLSCREEN", -1), 0);
+}
+
 TEST_F(LiveView, AnyOtherCloseSavesNothing) {
   Open();
   view_->m_options.hostAddress = "10.1.2.3";
@@ -90,6 +107,30 @@ TEST_F(LiveView, AnyOtherCloseSavesNothing) {
   frame_.reset();
   EXPECT_FALSE(fs::exists(SettingsFile()));
   EXPECT_EQ(plat::ProfileFile(prog_ / "ini" / "opt.ini").GetInt("SETTING", "FULLSCREEN", -1), -1);
+}
+
+// In full screen the window the desktop closes is the full-screen host: the
+// frame is only hidden by it, and is taken as closed, so the program ends.
+TEST_F(LiveView, FullScreenClosedByTheDesktopEndsTheProgram) {
+  std::ofstream(prog_ / "ini" / "opt.ini") << "[SETTING]\r\nFULLSCREEN=1\r\n";
+  Open();
+  ASSERT_TRUE(frame_->IsFullScreen());
+  bool closed = false;
+  frame_->OnMessage(plat::WM_CLOSE, [&](plat::WPARAM, plat::LPARAM) -> plat::LRESULT {
+    closed = true;
+    return 0;
+  });
+  // Shown: nothing ends.
+  Tick();
+  plat::testing::PumpUntilIdle();
+  EXPECT_FALSE(closed);
+  // Hidden as the desktop's close leaves it.
+  frame_->ShowWindow(plat::SW_HIDE);
+  ASSERT_FALSE(frame_->IsWindowVisible());
+  Tick();
+  plat::testing::PumpUntilIdle();
+  EXPECT_TRUE(closed);
+  EXPECT_FALSE(fs::exists(SettingsFile())) << "a close other than Exit saves nothing";
 }
 
 // The DVR's "disconnected." comes from inside the link's reply handling; the

@@ -102,6 +102,27 @@ TEST_F(LiveView, FullHeightPicturesShowTheirWholeHeight) {
   }
 }
 
+// A plain picture 352 wide fills its tile across its whole width, in one
+// tile and in four.
+TEST_F(LiveView, NarrowPicturesFillTheirTileAcross) {
+  const std::string step =
+      R"({"replies": [{"kind": "live_j2k", "width": 352, "height": 240, "flags": 16777216, "channel": 0, )"
+      R"("word3": 1, "code": 0, "color": [230, 70, 0]}], "delay_ms": 10})";
+  if (!StartDvr(Script(Join(std::vector<std::string>(60, step)))))
+    GTEST_SKIP() << "python3, opj_compress and cjpeg are needed for the fake DVR";
+  Open();
+  Click(IDC_CONNECT);
+  for (const int mode : {IDC_MODE_4, IDC_MODE_1}) {
+    SCOPED_TRACE(mode);
+    Click(mode);
+    const Rect t = view_->m_rcTile[0];
+    // Left and right quarters of the tile, halfway down.
+    auto at = [&](int eighth) { return Shot().GetPixel(t.left + t.Width() * eighth / 8, Centre(t).y); };
+    EXPECT_TRUE(WaitFor([&] { return Near(at(1), kColours[0]) && Near(at(7), kColours[0]); }))
+        << std::hex << "left " << at(1) << ", right " << at(7);
+  }
+}
+
 // A frame record that does not decode leaves no trace on the JPEG picture
 // that follows: it is drawn as the 24-bit picture it is.
 TEST_F(LiveView, JpegPictureAfterAFailedFrameRecordIsDrawnWhole) {
@@ -136,8 +157,10 @@ TEST_F(LiveDrawing, QuadPictureInOneTileShowsTheChannelsQuadrant) {
   Put(8, {{kColours[3], kColours[3], kColours[3], kColours[3]}});
   view_->DrawChannelPicture(8);  // channels 8 to 11: not drawn in channel 5's tile
   EXPECT_TRUE(Near(At(5), kBlack, 8));
-  view_->DrawChannelPicture(4);  // channels 4 to 7: channel 5's quadrant, from (360, L / 2)
-  EXPECT_TRUE(Near(At(5), kColours[3]));
+  // Channels 4 to 7: channel 5 is the second quarter, top right on screen,
+  // from (360, 0) of the top-down buffer.
+  view_->DrawChannelPicture(4);
+  EXPECT_TRUE(Near(At(5), kColours[1]));
 }
 
 TEST_F(LiveDrawing, SideBySidePicturesFillTwoTilesFromAnEvenChannel) {

@@ -106,7 +106,8 @@ TEST_P(TilePixels, EachTileEqualsThePictureStretchedAlone) {
     std::vector<Part> parts;
     if (quad) {
       static const int xs[4] = {0, 360, 0, 360};
-      for (int q = 0; q < 4; ++q) parts.push_back({channel + q, xs[q], q < 2 ? L / 2 : 0, 360, L / 2});
+      // The first channel is the top-left quarter on screen.
+      for (int q = 0; q < 4; ++q) parts.push_back({channel + q, xs[q], q < 2 ? 0 : L / 2, 360, L / 2});
     } else {
       parts.push_back({channel, 0, 0, 720, L});
     }
@@ -116,6 +117,10 @@ TEST_P(TilePixels, EachTileEqualsThePictureStretchedAlone) {
       ASSERT_FALSE(tile.IsEmpty());
       Rect src;
       ASSERT_TRUE(ModelSourceRect(tc.model, p.x, p.y, 720, 240, p.w, p.h, src));
+      // A picture 352 wide is cut at the same places of its own width (the
+      // third generation's source size is of its own pixels already).
+      if (tc.framePicture && DescribeDvrModel(tc.model).generation != 3)
+        src = Rect{src.left * 352 / 720, src.top, src.right * 352 / 720, src.bottom};
       plat::Bitmap alone(tile.Width(), tile.Height());
       {
         plat::DeviceContext md(alone);
