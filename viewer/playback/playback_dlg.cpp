@@ -246,6 +246,7 @@ void CPlaybackDlg::OnPaint() {
     if (!m_bmpBackground.IsNull())
       dc.BitBlt(m_windowRect.left, m_windowRect.top, m_windowRect.Width(), m_windowRect.Height(), m_bmpBackground,
                 0, 0);
+    RedrawStatusTexts(dc);
   }
   DrawPlayTime(m_nPlayTime, nullptr);
   DrawTimeInfo();
