@@ -53,9 +53,10 @@ bool PrivateFolder(const std::string& dir, bool make) {
   if (make && ::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
   struct stat st {};
   if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return false;
-  // Ours but open to others: close it before trusting it.
-  if ((st.st_mode & 077) != 0 && ::chmod(dir.c_str(), 0700) != 0) return false;
-  return true;
+  // The folder we make is closed to others, whatever it was left as; a
+  // runtime folder given to us is only taken when nobody else can write to it.
+  if (make) return (st.st_mode & 077) == 0 || ::chmod(dir.c_str(), 0700) == 0;
+  return (st.st_mode & 022) == 0;
 }
 
 // $XDG_RUNTIME_DIR when it is the user's own, else a folder of the user's

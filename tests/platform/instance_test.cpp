@@ -195,8 +195,13 @@ TEST_F(InstanceLockTest, WithoutARuntimeFolderTheLockIsInAFolderOfTheUsersOwn) {
            ASSERT_EQ(::chown(guessed.c_str(), 65534, 65534), 0);
          }
        }, root ? cached : guessed, std::nullopt},
+      {"a runtime folder others can write to", [&] {
+         fs::create_directory(notOurs);
+         fs::permissions(notOurs, fs::perms::all);
+       }, guessed, notOurs.string()},
       {"another user's runtime folder", [&] {
          fs::create_directory(notOurs);
+         fs::permissions(notOurs, fs::perms::owner_all);
          if (root) {
            ASSERT_EQ(::chown(notOurs.c_str(), 65534, 65534), 0);
          }
