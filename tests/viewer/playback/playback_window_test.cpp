@@ -512,7 +512,7 @@ class PlaybackOnBackground : public Playback {
                       3u << 24 | std::uint32_t(hour) << 16 | std::uint32_t(minute) << 8 | std::uint32_t(second));
     plat::testing::PumpUntilIdle();
   }
-  plat::Bitmap Part(const Rect& r) {
+  plat::Bitmap Region(const Rect& r) {
     const plat::Bitmap shot = Screen();
     plat::Bitmap out(r.Width(), r.Height(), plat::RGB(0, 0, 0));
     for (int y = 0; y < r.Height(); ++y)
@@ -533,11 +533,11 @@ TEST_F(PlaybackOnBackground, StatusAndPositionsStayWhileFramesArrive) {
   ASSERT_EQ(Screen().GetPixel(status.left + 1, status.bottom - 2), kBackground);
   view_->Link()->m_nRecordPos = 250000;
   dlg_->ShowPercents(456789);
-  const plat::Bitmap recShown = Part(rec), playShown = Part(play);
+  const plat::Bitmap recShown = Region(rec), playShown = Region(play);
   ASSERT_GT(TextPixels(rec), 0);
   FrameAt(12, 4, 37);
-  EXPECT_TRUE(Same(Part(rec), recShown));
-  EXPECT_TRUE(Same(Part(play), playShown));
+  EXPECT_TRUE(Same(Region(rec), recShown));
+  EXPECT_TRUE(Same(Region(play), playShown));
   struct Step {
     const char* name;
     std::function<void()> show;
@@ -558,11 +558,11 @@ TEST_F(PlaybackOnBackground, StatusAndPositionsStayWhileFramesArrive) {
   for (const Step& s : steps) {
     SCOPED_TRACE(s.name);
     s.show();
-    const plat::Bitmap shown = Part(status);
+    const plat::Bitmap shown = Region(status);
     EXPECT_EQ(TextPixels(status) > 0, s.text);
     FrameAt(12, 4, second++);
-    EXPECT_TRUE(Same(Part(status), shown));
-    EXPECT_TRUE(Same(Part(play), playShown));
+    EXPECT_TRUE(Same(Region(status), shown));
+    EXPECT_TRUE(Same(Region(play), playShown));
   }
   // A new showing starts from the skin's background.
   view_->ShowPlayback(0);
