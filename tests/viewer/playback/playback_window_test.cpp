@@ -527,6 +527,34 @@ class PlaybackOnBackground : public Playback {
   }
 };
 
+// A skin whose bitmaps are not there says which, and where it named them.
+TEST_F(Playback, MissingSkinBitmapsAreNamedWhenTheWindowOpens) {
+  const fs::path ini = prog_ / "ini" / "res.ini";
+  std::ifstream in(ini, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  const auto main = text.find("[MAIN]\r\n");
+  ASSERT_NE(main, std::string::npos);
+  text.insert(main + 8, "PLAYBACK_SKIN=ini\\bmp\\playback\\gone_skin.bmp\r\n");
+  const std::string exit = "[BTN_PB_EXIT]\r\nNORMAL=ini\\bmp\\playback\\pb_exit_n.bmp";
+  const auto at = text.find(exit);
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, exit.size(), "[BTN_PB_EXIT]\r\nNORMAL=ini\\bmp\\playback\\gone_exit.bmp");
+  std::ofstream(ini, std::ios::binary | std::ios::trunc) << text;
+  OpenWindows();
+  std::vector<std::string> texts;
+  for (const auto& c : boxes_.Calls()) texts.push_back(c.text);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0], "Can't load the skin bitmaps named in " + ini.string() + " (missing, or not a BMP file):\n" +
+                          (prog_ / "ini/bmp/playback/gone_skin.bmp").string() + "\n" +
+                          (prog_ / "ini/bmp/playback/gone_exit.bmp").string());
+  // The window goes on without them.
+  ShowFor(kDvrModelGen1Ch4);
+  EXPECT_TRUE(dlg_->IsWindowVisible());
+  EXPECT_TRUE(dlg_->Button(IDC_PB_EXIT).Image(0).IsNull());
+  EXPECT_EQ(boxes_.Calls().size(), 1u);
+}
+
 TEST_F(PlaybackOnBackground, StatusAndPositionsStayWhileFramesArrive) {
   const Rect status = dlg_->TextRect(kRectStatus), rec = dlg_->TextRect(kRectRecPercent),
              play = dlg_->TextRect(kRectPlayPercent);
