@@ -54,17 +54,19 @@ CSkinButton::CSkinButton() {
 // The window goes first: its WM_DESTROY handler still needs the images.
 CSkinButton::~CSkinButton() { Destroy(); }
 
-void CSkinButton::SetImages(std::string_view normal, std::string_view down, std::string_view on,
-                            std::string_view onReEnabled, std::string_view disabled, int code, int type) {
+unsigned CSkinButton::SetImages(std::string_view normal, std::string_view down, std::string_view on,
+                                std::string_view onReEnabled, std::string_view disabled, int code, int type) {
   m_nCode = code;
   m_nType = type;
   const std::string_view paths[5] = {normal, down, on, onReEnabled, disabled};
+  unsigned failed = 0;
   for (std::size_t i = 0; i < m_images.size(); ++i) {
     m_images[i] = Bitmap();
     if (paths[i].empty() || paths[i] == "EMPTY") continue;
-    CSkinIniReader::LoadBitmapFile(m_images[i], paths[i]);
+    if (!CSkinIniReader::LoadBitmapFile(m_images[i], paths[i])) failed |= 1u << i;
   }
   SetState(SKIN_STATE_NORMAL);
+  return failed;
 }
 
 void CSkinButton::SetState(int state) {

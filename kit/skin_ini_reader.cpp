@@ -1,9 +1,11 @@
 #include "kit/skin_ini_reader.h"
 
+#include <cerrno>
 #include <fstream>
 #include <system_error>
 #include <vector>
 
+#include "platform/core/paths.h"
 #include "platform/core/profile.h"
 #include "platform/core/text.h"
 #include "platform/ui/msgbox.h"
@@ -48,16 +50,16 @@ int LeadingInt(std::string_view s) {
 
 }  // namespace
 
-fs::path ResolveSkinPath(std::string_view name) {
-  std::string s(name);
-  for (char& c : s)
-    if (c == '\\') c = '/';
-  fs::path p(s);
+namespace {
+
+// `p` as it is, or the one file of its folder whose name matches without
+// regard to case; empty when neither is there.
+fs::path FindNoCase(const fs::path& p) {
   std::error_code ec;
-  if (p.empty() || fs::exists(p, ec)) return p;
+  if (fs::exists(p, ec)) return p;
   const fs::path folder = p.has_parent_path() ? p.parent_path() : fs::path(".");
   const std::string file = p.filename().string();
-  if (file.empty()) return p;
+  if (file.empty()) return {};
   fs::path found;
   int matches = 0;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -66,7 +68,30 @@ fs::path ResolveSkinPath(std::string_view name) {
       ++matches;
     }
   }
-  return matches == 1 ? found : p;
+  return matches == 1 ? found : fs::path();
+}
+
+}  // namespace
+
+fs::path ResolveSkinPath(std::string_view name) {
+  std::string s(name);
+  for (char& c : s)
+    if (c == '\\') c = '/';
+  fs::path p(s);
+  if (p.empty()) return p;
+  // The skins name their bitmaps relative to the program's folder, so the
+  // program runs from wherever it is started.
+  if (p.is_relative()) {
+    if (fs::path found = FindNoCase(plat::ProgramFolder() / p); !found.empty()) return found;
+  }
+  if (fs::path found = FindNoCase(p); !found.empty()) return found;
+  return p;
+}
+
+std::string ShownSkinPath(std::string_view name) {
+  fs::path shown = ResolveSkinPath(name);
+  if (shown.is_relative()) shown = plat::ProgramFolder() / shown;
+  return shown.string();
 }
 
 plat::Rect ParseSkinRect(std::string_view value) {
@@ -97,11 +122,16 @@ void CSkinIniReader::Open(const fs::path& path) {
   m_path = path;
   std::error_code ec;
   std::ifstream in(path, std::ios::binary);
+  const int err = errno;
   if (in.is_open() && !fs::is_directory(path, ec)) {
     m_bOpen = 1;
     return;
   }
-  plat::MessageBox(nullptr, "Can't open file for reading :\n", "", plat::MB_OK);
+  std::string why;
+  if (!fs::exists(path, ec)) why = "the file does not exist";
+  else if (fs::is_directory(path, ec)) why = "it is a folder";
+  else why = std::error_code(err ? err : EACCES, std::generic_category()).message();
+  plat::MessageBox(nullptr, "Can't open file for reading :\n" + path.string() + "\n(" + why + ")", "", plat::MB_OK);
 }
 
 int CSkinIniReader::ReadString(std::string_view section, std::string_view key, std::string& buffer) const {
@@ -112,6 +142,35 @@ int CSkinIniReader::ReadString(std::string_view section, std::string_view key, s
 
 plat::Rect CSkinIniReader::ReadRect(std::string_view section, std::string_view key) const {
   return ParseSkinRect(plat::GetProfileString(m_path, section, key, kEmpty, kValueBuffer));
+}
+
+int CSkinIniReader::LoadSkinBitmap(plat::Bitmap& bitmap, std::string_view name) const {
+  if (name.empty() || name == kEmpty) return 0;
+  if (LoadBitmapFile(bitmap, name)) return 1;
+  NoteMissingBitmap(name);
+  return 0;
+}
+
+void CSkinIniReader::NoteMissingBitmap(std::string_view name) const {
+  if (name.empty() || name == kEmpty) return;
+  const std::string s(name);
+  for (const auto* list : {&m_missing, &m_reported})
+    for (const std::string& m : *list)
+      if (m == s) return;
+  m_missing.push_back(s);
+}
+
+void CSkinIniReader::ReportMissingBitmaps(plat::Window* owner) const {
+  if (m_missing.empty()) return;
+  // Enough lines to see what is wrong; a whole missing folder would not fit.
+  constexpr std::size_t kShown = 8;
+  std::string text = m_missing.size() == 1 ? "Can't load the skin bitmap " : "Can't load the skin bitmaps ";
+  text += "named in " + m_path.string() + " (missing, or not a BMP file):";
+  for (std::size_t i = 0; i < m_missing.size() && i < kShown; ++i) text += "\n" + ShownSkinPath(m_missing[i]);
+  if (m_missing.size() > kShown) text += "\n... and " + std::to_string(m_missing.size() - kShown) + " more";
+  m_reported.insert(m_reported.end(), m_missing.begin(), m_missing.end());
+  m_missing.clear();
+  plat::MessageBox(owner, text, "", plat::MB_OK);
 }
 
 int CSkinIniReader::LoadBitmapFile(plat::Bitmap& bitmap, std::string_view path) {

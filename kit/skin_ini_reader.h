@@ -4,17 +4,24 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/types.h"
 #include "platform/gfx/bitmap.h"
+
+namespace plat {
+class Window;
+}
 
 namespace kit {
 
 // A file name as a skin written on Windows gives it: "\" separates folders,
 // and when the exact file is missing, the one file of its folder whose name
-// matches without regard to case is taken. A relative name stays relative to
-// the current folder.
+// matches without regard to case is taken. A relative name is looked for in
+// the program folder first, then in the current folder.
 std::filesystem::path ResolveSkinPath(std::string_view name);
+// The file a message names for a skin name: where it was looked for first.
+std::string ShownSkinPath(std::string_view name);
 
 // "<x><y><w><h>" to left, top, right, bottom; the value is cut to 259
 // characters first, missing or non-numeric numbers read 0.
@@ -28,7 +35,8 @@ class CSkinIniReader {
   CSkinIniReader& operator=(const CSkinIniReader&) = delete;
 
   // Remembers the path and tests once that the file can be read; shows
-  // "Can't open file for reading :\n" when it cannot.
+  // "Can't open file for reading :\n" with the path and the reason when it
+  // cannot.
   void Open(const std::filesystem::path& path);
   bool IsOpen() const { return m_bOpen != 0; }
   const std::filesystem::path& Path() const { return m_path; }
@@ -43,10 +51,19 @@ class CSkinIniReader {
   // unchanged. The 3-D grey mapping to system colours has nothing to map to
   // here, so the file's colours are kept.
   static int LoadBitmapFile(plat::Bitmap& bitmap, std::string_view path);
+  // As LoadBitmapFile, for a bitmap this skin names: a name other than
+  // "EMPTY" that does not load is noted for ReportMissingBitmaps.
+  int LoadSkinBitmap(plat::Bitmap& bitmap, std::string_view name) const;
+  void NoteMissingBitmap(std::string_view name) const;
+  // One message naming every bitmap noted since the last report and the
+  // skin file that names them; each name is reported once per reader.
+  void ReportMissingBitmaps(plat::Window* owner) const;
+  const std::vector<std::string>& MissingBitmaps() const { return m_missing; }
 
  private:
   std::int32_t m_bOpen = 0;
   std::filesystem::path m_path;
+  mutable std::vector<std::string> m_missing, m_reported;
 };
 
 }  // namespace kit

@@ -12,10 +12,14 @@ void SetupSkinButtons(plat::Window& parent, const CSkinIniReader& skin, std::spa
     const std::string normal = image("NORMAL"), down = image("DOWN"), disabled = image("DISABLE");
     if (!b.IsCreated()) b.Create(&parent, plat::Rect{}, plat::WS_CHILD, r.id);
     const int code = r.code ? r.code : r.id;
-    if (r.images == SkinImageSet::kWithCheck)
-      b.SetImages(normal, down, "EMPTY", image("DNCHECK"), disabled, code, r.type);
-    else
-      b.SetImages(normal, down, down, disabled, disabled, code, r.type);
+    std::string paths[5] = {normal, down, down, disabled, disabled};
+    if (r.images == SkinImageSet::kWithCheck) {
+      paths[2] = "EMPTY";
+      paths[3] = image("DNCHECK");
+    }
+    const unsigned failed = b.SetImages(paths[0], paths[1], paths[2], paths[3], paths[4], code, r.type);
+    for (std::size_t i = 0; i < 5; ++i)
+      if (failed & (1u << i)) skin.NoteMissingBitmap(paths[i]);
     b.MoveWindow(skin.ReadRect(r.rectSection, r.rectKey), true);
     b.BringToTop();
     b.EnableWindow((r.start & kSkinStartWindowDisabled) == 0);
@@ -23,6 +27,9 @@ void SetupSkinButtons(plat::Window& parent, const CSkinIniReader& skin, std::spa
     if (r.start & kSkinStartSkinDisabled) b.EnableSkin(0);
     b.ShowWindow((r.start & kSkinStartShown) ? plat::SW_SHOW : plat::SW_HIDE);
   }
+  // The window's bitmaps loaded through the reader before its buttons are
+  // named in the same message.
+  skin.ReportMissingBitmaps(&parent);
 }
 
 CSkinButton* FindSkinButton(std::span<const SkinButtonRow> rows, int id) {

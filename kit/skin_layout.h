@@ -42,7 +42,9 @@ struct SkinButtonRow {
 
 // Creates (once) each row's button as a child of `parent`, gives it its
 // images, moves it to its rectangle on top of its siblings and applies its
-// start state, in the order of the rows.
+// start state, in the order of the rows. Then one message names the bitmaps
+// of the skin that did not load (those of the buttons and any the window
+// loaded through the reader before).
 void SetupSkinButtons(plat::Window& parent, const CSkinIniReader& skin, std::span<const SkinButtonRow> rows);
 
 // The row's button of control `id`; null when no row has it.

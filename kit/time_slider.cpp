@@ -63,12 +63,14 @@ int CTimeSlider::LoadImages(std::string_view trackPath, std::string_view thumbPa
   SendMessage(WM_SETCURSOR);
   m_pTrack = std::make_unique<CTransparentBitmap>();
   if (!CSkinIniReader::LoadBitmapFile(*m_pTrack, trackPath)) {
-    MessageBox(this, ReadLangString("ERR_MSG", "MSG_029", "Can't read bmp file1!"), "", MB_OK);
+    MessageBox(this, ReadLangString("ERR_MSG", "MSG_029", "Can't read bmp file1!") + "\n" + ShownSkinPath(trackPath), "",
+               MB_OK);
     return 0;
   }
   m_pThumb = std::make_unique<CTransparentBitmap>();
   if (!CSkinIniReader::LoadBitmapFile(*m_pThumb, thumbPath)) {
-    MessageBox(this, ReadLangString("ERR_MSG", "MSG_030", "Can't read bmp file2!"), "", MB_OK);
+    MessageBox(this, ReadLangString("ERR_MSG", "MSG_030", "Can't read bmp file2!") + "\n" + ShownSkinPath(thumbPath), "",
+               MB_OK);
     return 0;
   }
   return 1;

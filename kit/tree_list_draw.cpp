@@ -43,11 +43,15 @@ std::string CutTextToWidth(std::string_view text, int width, int margin,
                            const std::function<int(std::string_view)>& measure) {
   if (text.empty() || measure(text) + margin <= width) return std::string(text);
   const int dots = measure("...");
+  auto continuation = [&](std::size_t i) { return (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80; };
+  // Never less than the first whole character.
+  std::size_t first = 1;
+  while (first < text.size() && continuation(first)) ++first;
   std::size_t keep = text.size();
-  while (keep > 1) {
+  while (keep > first) {
     --keep;
     // Never cut inside a UTF-8 character.
-    while (keep > 1 && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80) --keep;
+    while (keep > first && continuation(keep)) --keep;
     if (measure(text.substr(0, keep)) + dots + margin < width) break;
   }
   return std::string(text.substr(0, keep)) + "...";

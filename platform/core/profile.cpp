@@ -179,6 +179,9 @@ struct Document {
   std::string Encode() const {
     std::string text;
     for (const Line& l : lines) text += l.text + l.eol;
+    // An 8-bit file that cannot hold a character (Korean in Windows-1252)
+    // becomes UTF-16LE with its byte-order mark, which every reader takes.
+    if (enc == TextEncoding::Ansi && AnsiToUtf8(Utf8ToAnsi(text)) != text) return EncodeText(text, TextEncoding::Utf16Le);
     std::string bytes = EncodeText(text, enc);
     if (enc == TextEncoding::Utf8 && utf8Bom) bytes.insert(0, "\xEF\xBB\xBF");
     return bytes;

@@ -26,7 +26,8 @@ class ProfileFile {
   // missing key gives `def`, a value without digits gives 0.
   int GetInt(std::string_view section, std::string_view key, int def) const;
   // WritePrivateProfileString: creates file, section and key as needed and
-  // keeps the existing file's encoding (a new file is written as UTF-8).
+  // keeps the existing file's encoding (a new file is written as UTF-8), except
+  // that an ANSI file which cannot hold the new text becomes UTF-16LE.
   bool WriteString(std::string_view section, std::string_view key, std::string_view value);
   bool DeleteKey(std::string_view section, std::string_view key);
   bool DeleteSection(std::string_view section);

@@ -1,4 +1,5 @@
 #include "kit/skin_button.h"
+#include "kit/skin_layout.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -315,7 +316,8 @@ TEST(SkinButton, ImagePaths) {
   std::string windowsName = p[2];
   for (char& c : windowsName)
     if (c == '/') c = '\\';
-  b.SetImages("EMPTY", p[1], windowsName, "", p[4] + ".missing", kCode, SKIN_TYPE_TOGGLE);
+  // Only the named file that did not load counts as failed.
+  EXPECT_EQ(b.SetImages("EMPTY", p[1], windowsName, "", p[4] + ".missing", kCode, SKIN_TYPE_TOGGLE), 1u << 4);
   EXPECT_EQ(b.GetState(), SKIN_STATE_NORMAL);
   EXPECT_TRUE(b.Image(0).IsNull());
   EXPECT_FALSE(b.Image(1).IsNull());
@@ -324,6 +326,36 @@ TEST(SkinButton, ImagePaths) {
   EXPECT_TRUE(b.Image(4).IsNull());
   b.Destroy();
   EXPECT_TRUE(b.Image(1).IsNull());
+}
+
+// A window's buttons set up from its skin: the images that do not load are
+// named in one message, with the skin file, once however often the window
+// lays itself out.
+TEST(SkinButtonRows, MissingImagesAreNamedInOneMessage) {
+  const auto& p = ImagePaths();
+  plat::testing::TempFolder tmp{"skin_rows"};
+  const fs::path ini = tmp / "res.ini";
+  plat::testing::WriteFileBytes(ini, "[A]\r\nNORMAL=" + p[0] + "\r\nDOWN=" + (tmp / "gone.bmp").string() +
+                                         "\r\n[B]\r\nNORMAL=" + p[0] + "\r\nDISABLE=" + (tmp / "gone.bmp").string() +
+                                         "\r\nDNCHECK=" + (tmp / "nocheck.bmp").string() + "\r\n[POS]\r\nA=<0><0><10><10>\r\n");
+  plat::testing::MessageBoxRecorder boxes;
+  CSkinIniReader skin;
+  skin.Open(ini);
+  Window parent;
+  parent.Create(nullptr, Rect::XYWH(50, 50, 200, 100), WS_POPUP | WS_VISIBLE);
+  CSkinButton a, b;
+  const SkinButtonRow rows[] = {
+      {&a, "A", "POS", "A", 1, SKIN_TYPE_TOGGLE},
+      {&b, "B", "POS", "B", 2, SKIN_TYPE_TOGGLE, 0, SkinImageSet::kWithCheck},
+  };
+  SetupSkinButtons(parent, skin, rows);
+  ASSERT_EQ(boxes.Calls().size(), 1u);
+  EXPECT_EQ(boxes.Calls()[0].text, "Can't load the skin bitmaps named in " + ini.string() +
+                                       " (missing, or not a BMP file):\n" + (tmp / "gone.bmp").string() + "\n" +
+                                       (tmp / "nocheck.bmp").string());
+  EXPECT_FALSE(a.Image(0).IsNull());
+  SetupSkinButtons(parent, skin, rows);
+  EXPECT_EQ(boxes.Calls().size(), 1u);
 }
 
 }  // namespace

@@ -77,7 +77,8 @@ TEST_F(SkinReader, ClosedReaderLeavesTheBufferAndSaysSo) {
   reader.Open(dir / "missing.ini");
   EXPECT_FALSE(reader.IsOpen());
   ASSERT_EQ(boxes.Calls().size(), 1u);
-  EXPECT_EQ(boxes.Calls()[0].text, "Can't open file for reading :\n");
+  EXPECT_EQ(boxes.Calls()[0].text,
+            "Can't open file for reading :\n" + (dir / "missing.ini").string() + "\n(the file does not exist)");
   EXPECT_EQ(boxes.Calls()[0].type & 0xF, plat::MB_OK);
   std::string v = "untouched";
   EXPECT_EQ(reader.ReadString("MAIN", "LIVE_SKIN", v), 0);
@@ -90,6 +91,36 @@ TEST_F(SkinReader, AFolderIsNotAReadableFile) {
   CSkinIniReader reader;
   reader.Open(dir);
   EXPECT_FALSE(reader.IsOpen());
+  ASSERT_EQ(boxes.Calls().size(), 1u);
+  EXPECT_EQ(boxes.Calls()[0].text, "Can't open file for reading :\n" + dir.string() + "\n(it is a folder)");
+}
+
+// Every skin bitmap that does not load is named, with the skin file that
+// names it, in one message; the reader reports a name once.
+TEST_F(SkinReader, BitmapsThatDoNotLoadAreNamedOnce) {
+  plat::testing::MessageBoxRecorder boxes;
+  plat::testing::ScopedProgramFolder prog(dir);
+  CSkinIniReader reader;
+  reader.Open(ini);
+  WriteFile(dir / "bad.bmp", "BM not really");
+  ASSERT_TRUE(plat::Bitmap(2, 2, plat::RGB(1, 2, 3)).SaveBmp(dir / "good.bmp"));
+  plat::Bitmap b;
+  EXPECT_EQ(reader.LoadSkinBitmap(b, "good.bmp"), 1);
+  EXPECT_EQ(reader.LoadSkinBitmap(b, "EMPTY"), 0);
+  reader.ReportMissingBitmaps(nullptr);
+  EXPECT_TRUE(boxes.Calls().empty());  // nothing missing, nothing said
+  EXPECT_EQ(reader.LoadSkinBitmap(b, "skin\\none.bmp"), 0);
+  EXPECT_EQ(reader.LoadSkinBitmap(b, "bad.bmp"), 0);
+  EXPECT_EQ(reader.LoadSkinBitmap(b, "bad.bmp"), 0);
+  EXPECT_EQ(b.GetSize(), (plat::Size{2, 2}));
+  reader.ReportMissingBitmaps(nullptr);
+  ASSERT_EQ(boxes.Calls().size(), 1u);
+  EXPECT_EQ(boxes.Calls()[0].text, "Can't load the skin bitmaps named in " + ini.string() +
+                                       " (missing, or not a BMP file):\n" + (dir / "skin/none.bmp").string() + "\n" +
+                                       (dir / "bad.bmp").string());
+  // Already reported: not again.
+  EXPECT_EQ(reader.LoadSkinBitmap(b, "bad.bmp"), 0);
+  reader.ReportMissingBitmaps(nullptr);
   EXPECT_EQ(boxes.Calls().size(), 1u);
 }
 
@@ -125,6 +156,28 @@ TEST(SkinBitmaps, WindowsNamesFindTheFile) {
   plat::Bitmap ambiguous;
   EXPECT_EQ(CSkinIniReader::LoadBitmapFile(ambiguous, base + "/Skin/LIVE.bmp"), 0);
   EXPECT_EQ(CSkinIniReader::LoadBitmapFile(ambiguous, base + "/Skin/live.BMP"), 1);
+}
+
+// The skins name their bitmaps relative to the program folder: they are
+// found there wherever the program was started from, and from the current
+// folder when the program folder has none.
+TEST(SkinBitmaps, RelativeNamesAreTakenFromTheProgramFolderFirst) {
+  TempFolder prog{"skin_reader_prog"}, cwd{"skin_reader_cwd"};
+  fs::create_directories(prog / "ini" / "bmp");
+  fs::create_directories(cwd / "ini" / "bmp");
+  ASSERT_TRUE(plat::Bitmap(3, 2, plat::RGB(10, 20, 30)).SaveBmp(prog / "ini" / "bmp" / "Live.bmp"));
+  ASSERT_TRUE(plat::Bitmap(5, 5, plat::RGB(90, 90, 90)).SaveBmp(cwd / "ini" / "bmp" / "Live.bmp"));
+  ASSERT_TRUE(plat::Bitmap(4, 4, plat::RGB(50, 60, 70)).SaveBmp(cwd / "ini" / "bmp" / "only_here.bmp"));
+  plat::testing::ScopedProgramFolder folder(prog.Path());
+  const fs::path old = fs::current_path();
+  fs::current_path(cwd.Path());
+  plat::Bitmap b;
+  EXPECT_EQ(CSkinIniReader::LoadBitmapFile(b, "ini\\bmp\\LIVE.BMP"), 1);
+  EXPECT_EQ(b.GetSize(), (plat::Size{3, 2}));
+  EXPECT_EQ(CSkinIniReader::LoadBitmapFile(b, "ini/bmp/only_here.bmp"), 1);
+  EXPECT_EQ(b.GetSize(), (plat::Size{4, 4}));
+  EXPECT_EQ(ShownSkinPath("ini\\bmp\\none.bmp"), (prog / "ini/bmp/none.bmp").string());
+  fs::current_path(old);
 }
 
 TEST(SkinBitmaps, AFileThatDoesNotLoadLeavesTheBitmap) {

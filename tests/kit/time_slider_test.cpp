@@ -173,7 +173,7 @@ TEST_F(TimeSlider, ImagesThatDoNotLoadAreReported) {
     plat::testing::MessageBoxRecorder boxes;
     EXPECT_EQ(slider.LoadImages((dir / "none.bmp").string(), (dir / "none.bmp").string(), IDC_ARROW), 0);
     ASSERT_EQ(boxes.Calls().size(), 1u);  // the thumb is not tried after the track
-    EXPECT_EQ(boxes.Calls()[0].text, "Can't read bmp file1!");
+    EXPECT_EQ(boxes.Calls()[0].text, "Can't read bmp file1!\n" + (dir / "none.bmp").string());
     EXPECT_EQ(boxes.Calls()[0].type & 0xF, MB_OK);
   }
   std::ofstream(dir / "ini" / "lang.ini", std::ios::binary) << "[ERR_MSG]\r\nMSG_030=Thumb missing\r\n";
@@ -181,7 +181,7 @@ TEST_F(TimeSlider, ImagesThatDoNotLoadAreReported) {
     plat::testing::MessageBoxRecorder boxes;
     EXPECT_EQ(slider.LoadImages((dir / "track.bmp").string(), (dir / "none.bmp").string(), IDC_ARROW), 0);
     ASSERT_EQ(boxes.Calls().size(), 1u);
-    EXPECT_EQ(boxes.Calls()[0].text, "Thumb missing");
+    EXPECT_EQ(boxes.Calls()[0].text, "Thumb missing\n" + (dir / "none.bmp").string());
   }
   // Painting goes on with what loaded.
   slider.Invalidate(false);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kit/tree_list.h"
+#include "platform/core/text.h"
 
 using namespace kit;
 
@@ -226,6 +227,31 @@ TEST(TreeEllipsis, FitsExactlyOrEndsInDots) {
       {"abcdefgh", 10, 6, "a..."},   // never less than one character
   };
   for (const Case& c : cases) EXPECT_EQ(CutTextToWidth(c.text, c.width, c.margin, measure), c.shown) << c.text;
+}
+
+TEST(TreeEllipsis, CutsBetweenCharactersOfUtf8Text) {
+  // Every character 5 pixels wide, whatever its number of bytes.
+  auto measure = [](std::string_view t) {
+    int n = 0;
+    for (unsigned char c : t) n += (c & 0xC0) != 0x80;
+    return n * 5;
+  };
+  struct Case {
+    const char* text;
+    int width;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"\xEC\xA0\x95\xEB\xAF\xBC\xEC\x88\x98", 10, "\xEC\xA0\x95..."},  // never less than its first character
+      {"\xC3\xA9t\xC3\xA9", 10, "\xC3\xA9..."},
+      {"ab\xF0\x9F\x98\x80\xF0\x9F\x98\x80" "cdef", 33, "ab\xF0\x9F\x98\x80..."},  // 15 + 15 + 2 < 33
+      {"ab\xF0\x9F\x98\x80\xF0\x9F\x98\x80" "cdef", 32, "ab..."},
+  };
+  for (const Case& c : cases) {
+    const std::string shown = CutTextToWidth(c.text, c.width, 2, measure);
+    EXPECT_EQ(shown, c.shown) << c.text;
+    EXPECT_TRUE(plat::IsValidUtf8(shown)) << shown;
+  }
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -162,21 +164,76 @@ TEST_F(InstanceLockTest, WithoutADisplayThePlatformNamesTheSession) {
   EXPECT_NE(f.find("offscreen"), std::string::npos) << f;
 }
 
-TEST_F(InstanceLockTest, WithoutARuntimeFolderTheLockIsInTheTemporaryFolder) {
-  plat::testing::ScopedEnv run("XDG_RUNTIME_DIR", std::nullopt);
-  const std::string name = UniqueName("tmp");
-  InstanceLock lock(name);
-  ASSERT_TRUE(lock.IsFirst());
-  bool found = false;
-  for (const auto& e : fs::directory_iterator(fs::temp_directory_path())) {
-    const std::string f = e.path().filename().string();
-    if (f.find(name) != std::string::npos) {
-      found = true;
-      fs::remove(e.path());  // still locked by us: removing it is ours to do
+// Without a runtime folder of the user's own, the lock goes to a folder only
+// the user can use: whatever another user planted at a name they can guess
+// neither keeps the program from starting nor receives the lock.
+TEST_F(InstanceLockTest, WithoutARuntimeFolderTheLockIsInAFolderOfTheUsersOwn) {
+  const fs::path tmp = dir_ / "tmp", cache = dir_ / "cache", elsewhere = dir_ / "elsewhere";
+  const std::string uid = std::to_string(::getuid());
+  const fs::path guessed = tmp / ("corvane-" + uid), cached = cache / ("corvane-" + uid);
+  const fs::path notOurs = dir_ / "not_ours";
+  const bool root = ::getuid() == 0;
+  struct Case {
+    const char* name;
+    std::function<void()> plant;
+    fs::path want;  // the folder that holds the lock
+    std::optional<std::string> runtime;
+  };
+  const Case cases[] = {
+      {"nothing there", [] {}, guessed, std::nullopt},
+      {"a runtime folder that is not a folder", [] {}, guessed, (dir_ / "missing").string()},
+      {"a link to another folder", [&] { fs::create_directory_symlink(elsewhere, guessed); }, cached, std::nullopt},
+      {"a plain file", [&] { std::ofstream(guessed) << "x"; }, cached, std::nullopt},
+      {"our folder open to all", [&] {
+         fs::create_directory(guessed);
+         fs::permissions(guessed, fs::perms::all);
+       }, guessed, std::nullopt},
+      {"another user's folder", [&] {
+         fs::create_directory(guessed);
+         fs::permissions(guessed, fs::perms::all);
+         if (root) {
+           ASSERT_EQ(::chown(guessed.c_str(), 65534, 65534), 0);
+         }
+       }, root ? cached : guessed, std::nullopt},
+      {"a runtime folder others can write to", [&] {
+         fs::create_directory(notOurs);
+         fs::permissions(notOurs, fs::perms::all);
+       }, guessed, notOurs.string()},
+      {"another user's runtime folder", [&] {
+         fs::create_directory(notOurs);
+         fs::permissions(notOurs, fs::perms::owner_all);
+         if (root) {
+           ASSERT_EQ(::chown(notOurs.c_str(), 65534, 65534), 0);
+         }
+       }, root ? guessed : notOurs, notOurs.string()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const fs::path& p : {tmp, cache, elsewhere, notOurs}) fs::remove_all(p);
+    for (const fs::path& p : {tmp, cache, elsewhere}) fs::create_directories(p);
+    c.plant();
+    plat::testing::ScopedEnv run("XDG_RUNTIME_DIR", c.runtime), t("TMPDIR", tmp.string()),
+        ch("XDG_CACHE_HOME", cache.string());
+    const std::string name = UniqueName("private");
+    {
+      InstanceLock lock(name);
+      ASSERT_TRUE(lock.IsFirst());
+      // Another process finds the same lock.
+      Holder child(name);
+      ASSERT_GT(child.pid, 0);
+      EXPECT_EQ(child.reported, '0');
     }
+    int locks = 0;
+    for (const auto& e : fs::directory_iterator(c.want)) locks += e.path().filename().string().find(name) != std::string::npos;
+    EXPECT_EQ(locks, 1) << c.want;
+    struct stat st {};
+    ASSERT_EQ(::lstat(c.want.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, ::getuid());
+    if (c.want != notOurs) {
+      EXPECT_EQ(st.st_mode & 0777, 0700u);
+    }
+    EXPECT_TRUE(fs::is_empty(elsewhere));
   }
-  EXPECT_TRUE(found);
-  EXPECT_TRUE(fs::is_empty(dir_));
 }
 
 // The test main gives each test process a private runtime folder, so a viewer

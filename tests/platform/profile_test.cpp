@@ -90,8 +90,11 @@ const IniCase kIniCases[] = {
     {"WriteAddsSection", "[s]\r\nk=1", Op::Write, "t", "j", "2", "[s]\r\nk=1\r\n\r\n[t]\r\nj=2\r\n"},
     {"WriteKeepsUtf16Le", Utf16LeBytes(u"[s]\r\nn=\u65E5\r\nk=a\r\n"), Op::Write, "s", "k", "\u00FC\U0001F600",
      Utf16LeBytes(u"[s]\r\nn=\u65E5\r\nk=\u00FC\U0001F600\r\n")},
-    {"WriteKeepsAnsi", "[s]\r\nn=caf\xE9\r\nk=a\r\n", Op::Write, "s", "k", "\u20AC\u00FC\u65E5",
-     "[s]\r\nn=caf\xE9\r\nk=\x80\xFC#\r\n"},
+    {"WriteKeepsAnsi", "[s]\r\nn=caf\xE9\r\nk=a\r\n", Op::Write, "s", "k", "\u20AC\u00FC",
+     "[s]\r\nn=caf\xE9\r\nk=\x80\xFC\r\n"},
+    // A character Windows-1252 has no form for would be lost as "#".
+    {"WriteMakesAnsiUtf16WhenItCannotHoldTheText", "[s]\r\nn=caf\xE9\r\nk=a\r\n", Op::Write, "s", "k",
+     "\u20AC\u00FC\u65E5", Utf16LeBytes(u"[s]\r\nn=caf\u00E9\r\nk=\u20AC\u00FC\u65E5\r\n")},
     {"WriteKeepsUtf8Bom", "\xEF\xBB\xBF[s]\r\nk=a\r\n", Op::Write, "s", "k", "\u65E5",
      "\xEF\xBB\xBF[s]\r\nk=\xE6\x97\xA5\r\n"},
     {"WriteFindsNamesInAnyCase", "[Sec]\r\nKey=1\r\n", Op::Write, "SEC", "kEY", "2", "[Sec]\r\nKey=2\r\n"},

@@ -1,6 +1,8 @@
 #include "viewer/playback/capture_rules.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <system_error>
 
@@ -31,6 +33,24 @@ fs::path SnapshotPath(const fs::path& recordFolder, std::uint8_t selChannel, con
 }
 
 std::string AviFileName(const FrameDateTime& frameTime) { return FormatDateTime(frameTime) + ".avi"; }
+
+std::optional<fs::path> CreateCaptureFile(const fs::path& folder, const std::string& name) {
+  // Enough for any real folder; the loop must end on one that refuses.
+  constexpr int kMaxCounter = 9999;
+  const fs::path wanted = folder / name;
+  for (int n = 0; n <= kMaxCounter; ++n) {
+    const fs::path file = n == 0 ? wanted
+                                 : folder / (wanted.stem().string() + "(" + std::to_string(n) + ")" +
+                                             wanted.extension().string());
+    // "x": created here or not at all; a file or link of that name is kept.
+    if (std::FILE* f = std::fopen(file.c_str(), "wbx")) {
+      std::fclose(f);
+      return file;
+    }
+    if (errno != EEXIST) return std::nullopt;
+  }
+  return std::nullopt;
+}
 
 bool MakeRecordFolder(const fs::path& recordFolder) {
   if (recordFolder.empty()) return false;

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,11 @@ std::filesystem::path SnapshotPath(const std::filesystem::path& recordFolder, st
                                    const FrameDateTime& frameTime, std::uint32_t tickCount);
 // The frame time followed by ".avi".
 std::string AviFileName(const FrameDateTime& frameTime);
+// Creates `name` in `folder`, or the first free name with "(1)", "(2)", ...
+// before its extension, so a capture never replaces a file that is there
+// (two captures from one paused picture share a frame time). The created
+// file is empty; nothing when the folder refuses or no name is free.
+std::optional<std::filesystem::path> CreateCaptureFile(const std::filesystem::path& folder, const std::string& name);
 
 // Makes the record folder, its missing parents too; true when it is a folder
 // afterwards.

@@ -89,9 +89,15 @@ void CPlaybackDlg::OnSaveAvi() {
 
 void CPlaybackDlg::StartAviCapture() {
   PlaceWindow(0);
-  m_strAviName = AviFileName(m_FrameTime);
-  const fs::path file = AviCaptureFolder(RecordPath(), plat::CurrentFolder()) / m_strAviName;
-  if (!OpenAvi(m_avi, file, kAviFramesPerSecond, 0)) {
+  const fs::path folder = AviCaptureFolder(RecordPath(), plat::CurrentFolder());
+  const std::optional<fs::path> made = CreateCaptureFile(folder, AviFileName(m_FrameTime));
+  const fs::path file = made ? *made : folder / AviFileName(m_FrameTime);
+  m_strAviName = file.filename().string();
+  if (!made || !OpenAvi(m_avi, file, kAviFramesPerSecond, 0)) {
+    if (made) {
+      std::error_code ec;
+      fs::remove(file, ec);  // the empty file made for the name
+    }
     m_bAviRecording = 0;
     m_btnSaveAvi.SetCheck(0);
     return ReportAviFailure(file);

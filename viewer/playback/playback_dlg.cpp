@@ -213,7 +213,7 @@ void CPlaybackDlg::ReadTextRects() {
 void CPlaybackDlg::LayoutSkin() {
   MoveWindow(Rect::XYWH(kPlacedAt, kPlacedAt, m_windowRect.Width(), m_windowRect.Height()), true);
   std::string name;
-  if (m_pSkin->ReadString("MAIN", "PLAYBACK_SKIN", name)) kit::CSkinIniReader::LoadBitmapFile(m_bmpBackground, name);
+  if (m_pSkin->ReadString("MAIN", "PLAYBACK_SKIN", name)) m_pSkin->LoadSkinBitmap(m_bmpBackground, name);
   if (!m_slider.IsCreated()) m_slider.Create(this, Rect{}, plat::WS_CHILD | plat::WS_VISIBLE, IDC_PB_SLIDER);
   std::string track = "EMPTY", thumb = "EMPTY";
   m_pSkin->ReadString("MAIN", "SLIDERUP", track);
@@ -246,6 +246,7 @@ void CPlaybackDlg::OnPaint() {
     if (!m_bmpBackground.IsNull())
       dc.BitBlt(m_windowRect.left, m_windowRect.top, m_windowRect.Width(), m_windowRect.Height(), m_bmpBackground,
                 0, 0);
+    RedrawStatusTexts(dc);
   }
   DrawPlayTime(m_nPlayTime, nullptr);
   DrawTimeInfo();

@@ -171,7 +171,8 @@ class CPlaybackDlg : public plat::Window, public LinkPlayback, public PlaybackWi
   const plat::Rect& ImageArea() const { return m_imageArea; }
   const plat::Rect& Cell(int channel) const { return m_cellRect[std::size_t(channel)]; }
 
-  // Fields the Parts name (see also LinkPlayback).
+  // Page, time model, transport and picture state; the link reads and
+  // writes some of them too (see also LinkPlayback).
   std::uint8_t m_byFirstChannel = 0;
   std::uint8_t m_bySelChannel = kFourTilesShown;
   int m_bAviRecording = 0;
@@ -264,6 +265,7 @@ class CPlaybackDlg : public plat::Window, public LinkPlayback, public PlaybackWi
   void DrawTimeInfo();
   void DrawQualityText(plat::DeviceContext& dc);
   void DrawStatusLine(std::string_view text, bool blank);
+  void RedrawStatusTexts(plat::DeviceContext& dc);
   void UpdateQualityText(std::uint32_t flags);
   void DrawPieces(int ch);
   void DrawPicture(const CellPiece& piece);
@@ -290,6 +292,14 @@ class CPlaybackDlg : public plat::Window, public LinkPlayback, public PlaybackWi
   std::array<kit::CSkinButton, kLinkChannels> m_btnChannel;
   kit::CSkinButton m_none;
   std::vector<kit::SkinButtonRow> m_skinRows;
+
+  // What the status line and the two positions show, so that a paint (each
+  // played frame asks for one) puts them back over the background. A play
+  // status is drawn over the line without blanking it: the texts drawn since
+  // the last blank are kept in drawing order.
+  bool m_bStatusBlanked = false;
+  std::vector<std::string> m_statusTexts;
+  std::optional<std::string> m_recPercentText, m_playPercentText;
 };
 
 // The local time now as a date and time.

@@ -20,6 +20,7 @@ constexpr int kCropWidth = 720;
 constexpr unsigned kLine = plat::DT_SINGLELINE | plat::DT_VCENTER;
 // The status line breaks at line feeds.
 constexpr unsigned kStatusFormat = plat::DT_TOP | plat::DT_LEFT | plat::DT_NOPREFIX;
+constexpr std::size_t kMaxStatusLayers = 4;
 
 }  // namespace
 
@@ -132,6 +133,9 @@ void CPlaybackDlg::DrawPlayTime(std::uint32_t t, plat::DeviceContext* given) {
   dc->SetBkMode(plat::OPAQUE);
   dc->SetBkColor(plat::RGB(0, 0, 0));
   dc->SetTextColor(kOverlayTextColor);
+  // The time comes in more than one font: a wider older text would leave
+  // its last digits beside a narrower new one.
+  dc->FillSolidRect(m_textRects[kRectPlayTime], plat::RGB(0, 0, 0));
   dc->DrawText(PlayTimeText(t), m_textRects[kRectPlayTime], kLine);
   if (m_pView && m_pView->m_bShowFps) {
     TextStyle(*dc);
@@ -156,18 +160,38 @@ void CPlaybackDlg::DrawTimeInfo() {
 
 void CPlaybackDlg::ShowPercents(std::uint32_t playPos) {
   const std::uint32_t model = ModelCode();
+  m_recPercentText = PercentText(m_pLink ? m_pLink->m_nRecordPos : 0, model);
+  m_playPercentText = PercentText(playPos, model);
   plat::ClientDC dc(this);
   TextStyle(dc);
-  dc.DrawText(PercentText(m_pLink ? m_pLink->m_nRecordPos : 0, model), m_textRects[kRectRecPercent], kLine);
-  dc.DrawText(PercentText(playPos, model), m_textRects[kRectPlayPercent], kLine);
+  dc.DrawText(*m_recPercentText, m_textRects[kRectRecPercent], kLine);
+  dc.DrawText(*m_playPercentText, m_textRects[kRectPlayPercent], kLine);
 }
 
 void CPlaybackDlg::DrawStatusLine(std::string_view text, bool blank) {
+  if (blank) {
+    m_bStatusBlanked = true;
+    m_statusTexts.clear();
+  }
+  // A text drawn again over itself changes nothing; the oldest of many
+  // overdrawn texts is what the later ones hide most of.
+  if (!text.empty() && (m_statusTexts.empty() || m_statusTexts.back() != text)) {
+    if (m_statusTexts.size() >= kMaxStatusLayers) m_statusTexts.erase(m_statusTexts.begin());
+    m_statusTexts.emplace_back(text);
+  }
   plat::ClientDC dc(this);
   TextStyle(dc);
   // Spaces alone leave the ends of a longer text: the line is cleared whole.
   if (blank) dc.FillSolidRect(m_textRects[kRectStatus], plat::RGB(0, 0, 0));
   dc.DrawText(text, m_textRects[kRectStatus], kStatusFormat);
+}
+
+void CPlaybackDlg::RedrawStatusTexts(plat::DeviceContext& dc) {
+  TextStyle(dc);
+  if (m_bStatusBlanked) dc.FillSolidRect(m_textRects[kRectStatus], plat::RGB(0, 0, 0));
+  for (const std::string& t : m_statusTexts) dc.DrawText(t, m_textRects[kRectStatus], kStatusFormat);
+  if (m_recPercentText) dc.DrawText(*m_recPercentText, m_textRects[kRectRecPercent], kLine);
+  if (m_playPercentText) dc.DrawText(*m_playPercentText, m_textRects[kRectPlayPercent], kLine);
 }
 
 void CPlaybackDlg::ShowLinkStatus(int code) {

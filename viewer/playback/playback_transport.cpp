@@ -107,6 +107,11 @@ void CPlaybackDlg::StartPlayback(DisplayMode mode) {
   m_bModalBusy = 0;
   m_bIdle = 0;
   m_bPlayAfterRange = false;
+  // A new showing starts without the texts of the last one.
+  m_bStatusBlanked = false;
+  m_statusTexts.clear();
+  m_recPercentText.reset();
+  m_playPercentText.reset();
   m_wPrevDisplayMode = kDisplay4;
   SetDisplayMode(mode);
   EnableSeek(true);

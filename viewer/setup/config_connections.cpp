@@ -5,6 +5,7 @@
 #include "kit/lang.h"
 #include "platform/core/profile.h"
 #include "platform/core/text.h"
+#include "platform/ui/msgbox.h"
 #include "viewer/link/options.h"
 #include "viewer/setup/numbered_list.h"
 #include "viewer/setup/page_texts.h"
@@ -209,14 +210,14 @@ void CConfigConnections::OnSave() {
   plat::ListView* list = List();
   if (!list) return;
   m_strName = EditOf(IDC_CNN_NAME)->GetWindowText();
-  m_strAddress = EditOf(IDC_CNN_ADDRESS)->GetWindowText();
+  m_strAddress = TrimBlanks(EditOf(IDC_CNN_ADDRESS)->GetWindowText());
   m_strPort = EditOf(IDC_CNN_PORT)->GetWindowText();
   int found = -1;
   for (int i = 0; i < list->GetItemCount() && found < 0; ++i)
     if (plat::EqualsNoCase(list->GetItemText(i, 0), m_strName)) found = i;
   if (found < 0) {
     if (list->GetItemCount() >= kMaxAddressEntries) {
-      plat::MessageBeep();
+      plat::MessageBox(this, AddressBookFullText(m_strName, m_strFile, kMaxAddressEntries), "", plat::MB_OK | plat::MB_ICONEXCLAMATION);
       return;
     }
     found = list->InsertItem(list->GetItemCount(), m_strName);

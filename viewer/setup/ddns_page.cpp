@@ -1,5 +1,7 @@
 #include "viewer/setup/ddns_page.h"
 
+#include "viewer/setup/setup_bridge.h"
+
 #include "kit/lang.h"
 #include "platform/core/profile.h"
 #include "platform/ui/msgbox.h"
@@ -135,9 +137,9 @@ void Cddnsdlg::OnConnect() {
 }
 
 void Cddnsdlg::OnSave() {
-  if (SaveDdnsEntry(BuildIniPaths().ddns, ItemText(IDC_DDNS_MEMBER), ItemText(IDC_DDNS_NAME)) ==
-      DdnsSaveResult::kFull)
-    plat::MessageBeep();
+  const std::filesystem::path file = BuildIniPaths().ddns;
+  if (SaveDdnsEntry(file, ItemText(IDC_DDNS_MEMBER), ItemText(IDC_DDNS_NAME)) == DdnsSaveResult::kFull)
+    plat::MessageBox(this, AddressBookFullText(ItemText(IDC_DDNS_NAME), file, kMaxDdnsEntries), "", plat::MB_OK | plat::MB_ICONEXCLAMATION);
 }
 
 void Cddnsdlg::OnLoad() {

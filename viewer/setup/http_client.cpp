@@ -75,6 +75,26 @@ bool ReadWholeFile(const std::filesystem::path& file, std::string& bytes) {
 
 }  // namespace
 
+std::string PercentDecode(std::string_view text) {
+  auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
+      out += char(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+      i += 2;
+    } else {
+      out += text[i];  // a "%" without two hex digits is itself
+    }
+  }
+  return out;
+}
+
 ParsedUrl ParseUrl(std::string_view url) {
   ParsedUrl out;
   std::string_view rest = url;
@@ -95,8 +115,9 @@ ParsedUrl ParseUrl(std::string_view url) {
     const std::string_view info = authority.substr(0, at);
     const std::size_t split = info.find(':');
     if (split != std::string_view::npos) {
-      out.user = std::string(info.substr(0, split));
-      out.password = std::string(info.substr(split + 1));
+      // Split first: an escaped ":" belongs to the user or the password.
+      out.user = PercentDecode(info.substr(0, split));
+      out.password = PercentDecode(info.substr(split + 1));
     }
     authority = authority.substr(at + 1);
   }

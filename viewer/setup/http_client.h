@@ -41,6 +41,8 @@ ParsedUrl ParseUrl(std::string_view url);
 
 // Every byte but the unreserved ones (letters, digits, "-._~") as %XX.
 std::string PercentEncode(std::string_view text);
+// "%XX" escapes to their bytes, as user information in a URL is written.
+std::string PercentDecode(std::string_view text);
 
 // The form POST's body: name=value pairs joined by "&", each percent-encoded.
 std::string FormBody(const std::vector<HttpArgument>& arguments);

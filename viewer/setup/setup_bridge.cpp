@@ -49,6 +49,18 @@ bool IsUsableAddress(std::string_view address) {
   return !address.empty() && !plat::EqualsNoCase(address, "0.0.0.0") && FitsField(address, kHostAddressChars);
 }
 
+std::string TrimBlanks(std::string_view text) {
+  constexpr std::string_view kBlanks = " \t\r\n";
+  const std::size_t first = text.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return {};
+  return std::string(text.substr(first, text.find_last_not_of(kBlanks) - first + 1));
+}
+
+std::string AddressBookFullText(std::string_view name, const std::filesystem::path& file, int entries) {
+  return "Can't save \"" + std::string(name) + "\": " + file.string() + " is full (" +
+         std::to_string(entries) + " entries). Delete an entry first.";
+}
+
 std::optional<std::uint16_t> ParsePort(std::string_view text) {
   if (text.empty() || text.size() > 5) return std::nullopt;
   std::uint32_t v = 0;

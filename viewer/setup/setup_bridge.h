@@ -3,6 +3,7 @@
 // be checked on its own; CSetupDlg's accessors are these.
 #pragma once
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,5 +43,11 @@ void StoreSaveOptions(ViewerOptions& o, std::uint8_t ptzType, std::uint8_t rotat
 // would reach another host). A port is the decimal text of 1 to 65535.
 bool IsUsableAddress(std::string_view address);
 std::optional<std::uint16_t> ParsePort(std::string_view text);
+
+// A typed address without the blanks (spaces, tabs, line ends) around it.
+std::string TrimBlanks(std::string_view text);
+
+// The message of a Save that finds its list full: which entry, which file.
+std::string AddressBookFullText(std::string_view name, const std::filesystem::path& file, int entries);
 
 }  // namespace viewer

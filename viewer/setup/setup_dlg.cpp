@@ -131,7 +131,7 @@ void CSetupDlg::OnOK() {
       const plat::Edit* e = m_pageConnections.EditOf(id);
       return e ? plat::CutToUtf16Units(e->GetWindowText(), 127) : std::string();
     };
-    address = text(IDC_CNN_ADDRESS);
+    address = TrimBlanks(text(IDC_CNN_ADDRESS));
     userId = text(IDC_CNN_USER);
     password = text(IDC_CNN_PASSWORD);
     portText = text(IDC_CNN_PORT);
@@ -142,7 +142,7 @@ void CSetupDlg::OnOK() {
       return;
     }
     auto text = [this](int id) { return plat::CutToUtf16Units(m_pageDdns.ItemText(id), 127); };
-    address = m_pageDdns.GetLookupAddress();
+    address = TrimBlanks(m_pageDdns.GetLookupAddress());
     userId = text(IDC_DDNS_USER);
     // The password field starts empty; left so, the stored password stays.
     password = text(IDC_DDNS_PASSWORD);

@@ -74,7 +74,8 @@ TEST_F(AppFolder, FrameWithoutSkinIsEmpty) {
   EXPECT_EQ(frame.m_nSkinWidth, 0);
   EXPECT_EQ(frame.m_nSkinHeight, 0);
   ASSERT_EQ(boxes.Calls().size(), 1u);
-  EXPECT_EQ(boxes.Calls()[0].text, "Can't open file for reading :\n");
+  EXPECT_EQ(boxes.Calls()[0].text,
+            "Can't open file for reading :\n" + (dir_ / "ini" / "res.ini").string() + "\n(the file does not exist)");
 }
 
 TEST(MainFrame, CentredByTheMaximumTrackingSize) {

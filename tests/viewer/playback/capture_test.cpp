@@ -284,20 +284,54 @@ TEST_F(Capture, AWholeCaptureIsAMotionJpegFileOfTenKeyFramesASecond) {
 
 TEST_F(Capture, ACaptureThatCannotOpenItsFileDoesNotRun) {
   pt::MessageBoxRecorder boxes;
-  // A folder holds the file's name.
-  ASSERT_TRUE(fs::create_directories(record_ / "2024-01-02 03-04-05.avi"));
+  // A folder in which nothing can be made, not even by root.
+  view_->m_options.recordPath = "/proc/self";
   Press(IDC_PB_SAVE_AVI);
   EXPECT_EQ(dlg_->m_bAviRecording, 0);
   EXPECT_EQ(dlg_->Button(IDC_PB_SAVE_AVI).GetCheck(), 0);
   EXPECT_FALSE(dlg_->m_avi.IsOpen());
   ASSERT_EQ(boxes.Calls().size(), 1u);
-  EXPECT_NE(boxes.Calls()[0].text.find("2024-01-02 03-04-05.avi"), std::string::npos);
+  EXPECT_NE(boxes.Calls()[0].text.find("/proc/self/2024-01-02 03-04-05.avi"), std::string::npos);
   Tick(2);
   // The next press starts again rather than stopping what never ran.
-  fs::remove(record_ / "2024-01-02 03-04-05.avi");
+  view_->m_options.recordPath = record_.string();
   Press(IDC_PB_SAVE_AVI);
   EXPECT_EQ(dlg_->m_bAviRecording, 1);
   EXPECT_TRUE(opened_.empty());
+}
+
+TEST_F(Capture, CapturesOfOnePictureTimeNeverReplaceAFile) {
+  auto capture = [&](int frames) {
+    Press(IDC_PB_SAVE_AVI);
+    EXPECT_EQ(dlg_->m_bAviRecording, 1);
+    for (int i = 0; i < frames; ++i) {
+      Paint(plat::RGB(40 * i, 90, 200 - 40 * i));
+      Tick(1);
+    }
+    Press(IDC_PB_SAVE_AVI);
+    EXPECT_EQ(dlg_->m_bAviRecording, 0);
+  };
+  const fs::path first = record_ / "2024-01-02 03-04-05.avi";
+  capture(2);
+  ASSERT_TRUE(fs::exists(first));
+  const auto firstSize = fs::file_size(first);
+  // The window stays paused at the same picture: the second capture takes
+  // the next name and leaves the first file as it was.
+  capture(4);
+  EXPECT_EQ(dlg_->m_strAviName, "2024-01-02 03-04-05(1).avi");
+  EXPECT_EQ(fs::file_size(first), firstSize);
+  const fs::path second = record_ / "2024-01-02 03-04-05(1).avi";
+  ASSERT_TRUE(fs::exists(second));
+  EXPECT_GT(fs::file_size(second), firstSize);
+  // Whatever holds a name, a folder or a link, is passed over and kept.
+  ASSERT_TRUE(fs::create_directory(record_ / "2024-01-02 03-04-05(2).avi"));
+  fs::create_symlink(tmp_ / "elsewhere.avi", record_ / "2024-01-02 03-04-05(3).avi");
+  capture(1);
+  EXPECT_EQ(dlg_->m_strAviName, "2024-01-02 03-04-05(4).avi");
+  EXPECT_TRUE(fs::is_directory(record_ / "2024-01-02 03-04-05(2).avi"));
+  EXPECT_FALSE(fs::exists(tmp_ / "elsewhere.avi"));
+  EXPECT_TRUE(fs::is_regular_file(record_ / "2024-01-02 03-04-05(4).avi"));
+  EXPECT_EQ(Files(record_, ".avi").size(), 5u);
 }
 
 TEST_F(Capture, ACaptureWhoseFileStopsGrowingEndsAndSaysSo) {

@@ -246,6 +246,7 @@ TEST_F(Playback, SliderDragAndCalendarPickMakeTheRequest) {
   // A picture is shown in channel 0's cell.
   dlg_->m_bmiChannel[0] = plat::BitmapInfoHeader{40, 720, -240, 1, 24, 0, 720 * 240 * 3};
   std::memset(dlg_->m_pFrameBuf[0].get(), 0x80, 720 * 240 * 3);
+  dlg_->m_strQuality = PlaybackQualityText(0x03000000u, kVideoStandardNtsc);
   dlg_->DrawChannel(0);
   ASSERT_NE(Screen().GetPixel(Centre(dlg_->Cell(0)).x, Centre(dlg_->Cell(0)).y), plat::RGB(0, 0, 0));
   // Drag the thumb to the middle of the day.
@@ -481,6 +482,137 @@ TEST_F(Playback, TheLinksStatusReachesThePlaybackWindowWhileItPlays) {
   dlg_->m_bPlaybackActive = 0;
   view_->ShowStatus(5);
   EXPECT_EQ(TextPixels(status), 0);
+}
+
+// The window on a background of its own colour, as the shipped skin has one:
+// a paint covers every text the window does not draw again.
+class PlaybackOnBackground : public Playback {
+ public:
+  static constexpr plat::COLORREF kBackground = plat::RGB(30, 60, 90);
+  void SetUp() override {
+    Playback::SetUp();
+    if (IsSkipped()) return;
+    plat::Bitmap(1000, 700, kBackground).SaveBmp(prog_ / "back.bmp");
+    const fs::path ini = prog_ / "ini" / "res.ini";
+    std::ifstream in(ini, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    const auto main = text.find("[MAIN]\r\n");
+    ASSERT_NE(main, std::string::npos);
+    text.insert(main + 8, "PLAYBACK_SKIN=" + (prog_ / "back.bmp").string() + "\r\n");
+    std::ofstream(ini, std::ios::binary | std::ios::trunc) << text;
+    OpenWindows();
+    if (HasFatalFailure()) return;
+    ShowFor(kDvrModelGen1Ch4);
+  }
+  // A played frame as the link reports it: its time moves the play time,
+  // and the window is painted again.
+  void FrameAt(int hour, int minute, int second) {
+    dlg_->OnFrameTime(std::uint32_t(2024 - 1996) << 8 | 1,
+                      3u << 24 | std::uint32_t(hour) << 16 | std::uint32_t(minute) << 8 | std::uint32_t(second));
+    plat::testing::PumpUntilIdle();
+  }
+  plat::Bitmap Region(const Rect& r) {
+    const plat::Bitmap shot = Screen();
+    plat::Bitmap out(r.Width(), r.Height(), plat::RGB(0, 0, 0));
+    for (int y = 0; y < r.Height(); ++y)
+      for (int x = 0; x < r.Width(); ++x) out.SetPixel(x, y, shot.GetPixel(r.left + x, r.top + y));
+    return out;
+  }
+  static bool Same(const plat::Bitmap& a, const plat::Bitmap& b) {
+    for (int y = 0; y < a.Height(); ++y)
+      for (int x = 0; x < a.Width(); ++x)
+        if (a.GetPixel(x, y) != b.GetPixel(x, y)) return false;
+    return true;
+  }
+};
+
+// A skin whose bitmaps are not there says which, and where it named them.
+TEST_F(Playback, MissingSkinBitmapsAreNamedWhenTheWindowOpens) {
+  const fs::path ini = prog_ / "ini" / "res.ini";
+  std::ifstream in(ini, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  const auto main = text.find("[MAIN]\r\n");
+  ASSERT_NE(main, std::string::npos);
+  text.insert(main + 8, "PLAYBACK_SKIN=ini\\bmp\\playback\\gone_skin.bmp\r\n");
+  const std::string exit = "[BTN_PB_EXIT]\r\nNORMAL=ini\\bmp\\playback\\pb_exit_n.bmp";
+  const auto at = text.find(exit);
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, exit.size(), "[BTN_PB_EXIT]\r\nNORMAL=ini\\bmp\\playback\\gone_exit.bmp");
+  std::ofstream(ini, std::ios::binary | std::ios::trunc) << text;
+  OpenWindows();
+  std::vector<std::string> texts;
+  for (const auto& c : boxes_.Calls()) texts.push_back(c.text);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0], "Can't load the skin bitmaps named in " + ini.string() + " (missing, or not a BMP file):\n" +
+                          (prog_ / "ini/bmp/playback/gone_skin.bmp").string() + "\n" +
+                          (prog_ / "ini/bmp/playback/gone_exit.bmp").string());
+  // The window goes on without them.
+  ShowFor(kDvrModelGen1Ch4);
+  EXPECT_TRUE(dlg_->IsWindowVisible());
+  EXPECT_TRUE(dlg_->Button(IDC_PB_EXIT).Image(0).IsNull());
+  EXPECT_EQ(boxes_.Calls().size(), 1u);
+}
+
+TEST_F(PlaybackOnBackground, StatusAndPositionsStayWhileFramesArrive) {
+  const Rect status = dlg_->TextRect(kRectStatus), rec = dlg_->TextRect(kRectRecPercent),
+             play = dlg_->TextRect(kRectPlayPercent);
+  ASSERT_EQ(Screen().GetPixel(status.left + 1, status.bottom - 2), kBackground);
+  view_->Link()->m_nRecordPos = 250000;
+  dlg_->ShowPercents(456789);
+  const plat::Bitmap recShown = Region(rec), playShown = Region(play);
+  ASSERT_GT(TextPixels(rec), 0);
+  FrameAt(12, 4, 37);
+  EXPECT_TRUE(Same(Region(rec), recShown));
+  EXPECT_TRUE(Same(Region(play), playShown));
+  struct Step {
+    const char* name;
+    std::function<void()> show;
+    bool text;
+  };
+  const Step steps[] = {
+      // The end of a play, then its last frame; drawn over the background.
+      {"play status", [&] { dlg_->ShowPlayStatus(3); }, true},
+      // A play status over a longer text, without blanking.
+      {"over a longer text", [&] {
+         dlg_->ShowStatusText("[CH2][Alarm:4 Loss:3 Motion:1]");
+         dlg_->ShowPlayStatus(3);
+       }, true},
+      {"a blank", [&] { dlg_->ShowLinkStatus(3); }, false},
+      {"a link status", [&] { dlg_->ShowLinkStatus(5); }, true},
+  };
+  int second = 38;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    s.show();
+    const plat::Bitmap shown = Region(status);
+    EXPECT_EQ(TextPixels(status) > 0, s.text);
+    FrameAt(12, 4, second++);
+    EXPECT_TRUE(Same(Region(status), shown));
+    EXPECT_TRUE(Same(Region(play), playShown));
+  }
+  // A new showing starts from the skin's background.
+  view_->ShowPlayback(0);
+  view_->ShowPlayback(1);
+  plat::testing::PumpUntilIdle();
+  EXPECT_EQ(Screen().GetPixel(status.left + 1, status.bottom - 2), kBackground);
+  EXPECT_EQ(TextPixels(status), 0);
+  EXPECT_EQ(TextPixels(play), 0);
+}
+
+TEST_F(PlaybackOnBackground, ThePlayTimeLeavesNothingOfAnOlderText) {
+  constexpr unsigned kLine = plat::DT_SINGLELINE | plat::DT_VCENTER;
+  // The paint draws the time in its context's own font, a drawn picture in
+  // the window's: the second must cover the first whole.
+  FrameAt(12, 4, 37);
+  EXPECT_TRUE(ShowsText(dlg_->TextRect(kRectPlayTime), "12:04:37", kLine, nullptr));
+  dlg_->m_bmiChannel[0] = plat::BitmapInfoHeader{40, 720, -240, 1, 24, 0, 720 * 240 * 3};
+  std::memset(dlg_->m_pFrameBuf[0].get(), 0x80, 720 * 240 * 3);
+  dlg_->m_strQuality = PlaybackQualityText(0x03000000u, kVideoStandardNtsc);
+  dlg_->DrawChannel(0);
+  ASSERT_NE(Screen().GetPixel(Centre(dlg_->Cell(0)).x, Centre(dlg_->Cell(0)).y), plat::RGB(0, 0, 0));
+  EXPECT_TRUE(ShowsText(dlg_->TextRect(kRectPlayTime), "12:04:37", kLine, &kWindowFont));
 }
 
 TEST_F(Playback, TimePanelAndPositions) {

@@ -101,4 +101,19 @@ TEST_F(ShippedViewerSkin, PlaybackWindowGivesEveryControlItsOwnPlaceClearOfThePi
   ExpectOwnPlaces(dlg_->GetClientRect(), parts);
 }
 
+// Started from another folder, the windows find every bitmap of their skin
+// beside the program: nothing is reported missing.
+TEST_F(ShippedViewerSkin, StartedFromAnotherFolderTheWindowsFindTheirBitmaps) {
+  folder_ = std::make_unique<plat::testing::ScopedProgramFolder>(fs::path(CORVANE_BIN_DIR));
+  plat::testing::TempFolder elsewhere{"corvane_elsewhere"};
+  fs::current_path(elsewhere.Path());
+  OpenWithPlayback();
+  EXPECT_TRUE(boxes_.Calls().empty()) << boxes_.Calls()[0].text;
+  ExpectImagesAtSize(*view_);
+  ExpectImagesAtSize(*dlg_);
+  view_.reset();
+  frame_.reset();
+  EXPECT_TRUE(fs::is_empty(elsewhere.Path()));
+}
+
 }  // namespace

@@ -160,15 +160,24 @@ TEST_F(AddressPage, DoubleClickPutsTheRowIntoTheEdits) {
   }
 }
 
-TEST_F(AddressPage, SaveAddsNoRowPastTheCap) {
-  const std::string full = pt::Utf16LeBytes(u"[CNN]\r\nnumber=2000\r\n");
+TEST_F(AddressPage, SaveAddsNoRowPastTheCapAndSaysTheBookIsFull) {
+  const std::string full = pt::Utf16LeBytes(u"[CNN]\r\nnumber=2000\r\nid0=FIRST\r\n");
   OpenWith(full);
   ASSERT_EQ(list->GetItemCount(), kMaxAddressEntries);
   Retype(ConnEdit(IDC_CNN_NAME), "EXTRA");
+  const std::size_t shown = boxes.Calls().size();
   Click(ConnButton(IDC_CNN_SAVE));
   EXPECT_EQ(list->GetItemCount(), kMaxAddressEntries);
-  EXPECT_EQ(boxes.Beeps(), 1);
+  ASSERT_EQ(boxes.Calls().size(), shown + 1);
+  EXPECT_EQ(boxes.Calls().back().text,
+            "Can't save \"EXTRA\": " + CnnFile().string() + " is full (1000 entries). Delete an entry first.");
   EXPECT_EQ(pt::ReadFileBytes(CnnFile()), full);
+  // An entry already in the book is still saved.
+  ConnEdit(IDC_CNN_NAME).SetWindowText("first");
+  ConnEdit(IDC_CNN_ADDRESS).SetWindowText(" 10.0.0.9 ");
+  Click(ConnButton(IDC_CNN_SAVE));
+  EXPECT_EQ(boxes.Calls().size(), shown + 1);
+  EXPECT_EQ(list->GetItemText(0, 1), "10.0.0.9");
 }
 
 }  // namespace

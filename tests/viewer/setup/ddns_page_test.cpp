@@ -267,6 +267,47 @@ TEST_F(DdnsPage, SaveKeepsPairsAndLoadPutsTheChosenOneBack) {
   EXPECT_TRUE(dlg.IsWindowEnabled());
 }
 
+// A member id in a script the file's 8-bit code page has no form for is
+// kept whole: the file becomes UTF-16LE with its byte-order mark.
+TEST_F(DdnsPage, SaveKeepsWhatAnEightBitFileCannotHold) {
+  ASSERT_TRUE(pt::WriteFileBytes(DdnsFile(), "[DDNS]\r\nnumber=1\r\nid0=caf\xE9\r\ngroup0=G\r\nname0=caf\xE9\r\n"));
+  OpenDdns();
+  Edit(IDC_DDNS_MEMBER).SetWindowText("\xEC\xA0\x95\xEB\xAF\xBC");
+  Edit(IDC_DDNS_NAME).SetWindowText("HOME");
+  Click(*Page().Item(IDC_DDNS_SAVE));
+  const std::string bytes = pt::ReadFileBytes(DdnsFile());
+  ASSERT_GE(bytes.size(), 2u);
+  EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
+  EXPECT_EQ(bytes.find('#'), std::string::npos);
+  EXPECT_EQ(ReadDdnsBook(DdnsFile()), (std::vector<DdnsEntry>{{"caf\xC3\xA9", "G", "caf\xC3\xA9"},
+                                                              {"HOME", "\xEC\xA0\x95\xEB\xAF\xBC", "HOME"}}));
+  // What the code page holds stays 8-bit.
+  ASSERT_TRUE(pt::WriteFileBytes(DdnsFile(), "[DDNS]\r\nnumber=1\r\nid0=caf\xE9\r\ngroup0=G\r\nname0=caf\xE9\r\n"));
+  Edit(IDC_DDNS_MEMBER).SetWindowText("M\xC3\xBC");
+  Click(*Page().Item(IDC_DDNS_SAVE));
+  EXPECT_EQ(pt::ReadFileBytes(DdnsFile()),
+            "[DDNS]\r\nnumber=2\r\nid0=caf\xE9\r\ngroup0=G\r\nname0=caf\xE9\r\nid1=HOME\r\ngroup1=M\xFC\r\nname1=HOME\r\n");
+}
+
+TEST_F(DdnsPage, SaveToAFullListSaysSo) {
+  std::string text = "[DDNS]\r\nnumber=1000\r\nid0=SHOP\r\n";
+  ASSERT_TRUE(pt::WriteFileBytes(DdnsFile(), text));
+  OpenDdns();
+  Edit(IDC_DDNS_MEMBER).SetWindowText("M9");
+  Edit(IDC_DDNS_NAME).SetWindowText("EXTRA");
+  const std::size_t shown = boxes.Calls().size();
+  Click(*Page().Item(IDC_DDNS_SAVE));
+  ASSERT_EQ(boxes.Calls().size(), shown + 1);
+  EXPECT_EQ(boxes.Calls().back().text,
+            "Can't save \"EXTRA\": " + DdnsFile().string() + " is full (1000 entries). Delete an entry first.");
+  EXPECT_EQ(pt::ReadFileBytes(DdnsFile()), text);
+  // A name already there is still saved.
+  Edit(IDC_DDNS_NAME).SetWindowText("SHOP");
+  Click(*Page().Item(IDC_DDNS_SAVE));
+  EXPECT_EQ(boxes.Calls().size(), shown + 1);
+  EXPECT_EQ(ReadDdnsBook(DdnsFile()).at(0).group, "M9");
+}
+
 class DdnsLoader : public SetupFixture {
  protected:
   void OpenWith(const std::string& bytes) {

@@ -32,6 +32,9 @@ TEST(ParseUrl, SchemesUserInformationPortsAndBounds) {
       {"http://op:pw@h:81/p", {"http", "op", "pw", "h", 81, "/p"}},
       {"http://op@h/p", {"http", "", "", "h", 80, "/p"}},  // no colon: neither is taken
       {"http://op:p@w@h/p", {"http", "op", "p@w", "h", 80, "/p"}},
+      // User information is written escaped; an escaped ":" does not split it.
+      {"http://us%20r:p%40ss@h/p", {"http", "us r", "p@ss", "h", 80, "/p"}},
+      {"http://a%3Ab:%C3%BC%2@h/p", {"http", "a:b", "\xC3\xBC%2", "h", 80, "/p"}},
       // An "@" past the authority is part of the path, not user information.
       {"http://h/q?id=a@evil.example", {"http", "", "", "h", 80, "/q?id=a@evil.example"}},
       {"http://h?id=a@evil.example:99", {"http", "", "", "h", 80, "/?id=a@evil.example:99"}},
@@ -134,6 +137,10 @@ TEST_F(HttpClient, CredentialsComeFromTheUrlUnlessTheCallerGivesThem) {
   http.Close();
   ASSERT_TRUE(OpenAndGet("http://op@127.0.0.1:" + std::to_string(peer.Port()) + "/auth"));
   EXPECT_EQ(Body(), "none");
+  http.Close();
+  // Sent as the user and password they stand for.
+  ASSERT_TRUE(OpenAndGet("http://us%20r:p%40ss@127.0.0.1:" + std::to_string(peer.Port()) + "/auth"));
+  EXPECT_EQ(Body(), "Basic dXMgcjpwQHNz");  // us r:p@ss
 }
 
 TEST_F(HttpClient, OpenTakesTheSchemesDefaultsAndFailsOnOthers) {

@@ -91,6 +91,35 @@ TEST_F(SetupDialog, OkStoresAGoodEntryAndRefusesABadOneWhole) {
   }
 }
 
+TEST_F(SetupDialog, BlanksAroundATypedAddressAreNotStored) {
+  struct Case {
+    const char* typed;
+    const char* stored;  // nullptr: refused
+  };
+  for (const Case& c : {Case{"  NEWDVR  ", "NEWDVR"}, Case{" DVR7", "DVR7"}, Case{"   ", nullptr}}) {
+    SCOPED_TRACE(c.typed);
+    FakeView v;
+    v.options = view.options;
+    CSetupDlg d;
+    OpenOn(d, v);
+    Retype(*d.m_pageConnections.EditOf(IDC_CNN_ADDRESS), c.typed);
+    Retype(*d.m_pageConnections.EditOf(IDC_CNN_PORT), "8016");
+    const std::size_t shown = boxes.Calls().size();
+    Click(*d.Item(plat::IDOK));
+    if (c.stored) {
+      EXPECT_EQ(boxes.Calls().size(), shown);
+      EXPECT_TRUE(d.IsEnded());
+      EXPECT_EQ(v.options.hostAddress, c.stored);
+    } else {
+      ASSERT_EQ(boxes.Calls().size(), shown + 1);
+      EXPECT_EQ(boxes.Calls().back().text, kMsg015);
+      EXPECT_EQ(v.options.hostAddress, view.options.hostAddress);
+    }
+    d.Destroy();
+    pt::PumpUntilIdle();
+  }
+}
+
 TEST_F(SetupDialog, DdnsModeNeedsALookupAndTheModeChangesAtOnce) {
   Open();
   Click(ConnButton(IDC_CNN_DDNS));
