@@ -592,10 +592,11 @@ TEST_F(PlaybackOnBackground, StatusAndPositionsStayWhileFramesArrive) {
     EXPECT_TRUE(Same(Region(status), shown));
     EXPECT_TRUE(Same(Region(play), playShown));
   }
-  // A new showing starts from the skin's background.
+  // A new showing starts from the skin's background. Leaving finds no link
+  // behind the test's connection and shows the view disconnected, so the
+  // next showing is for a connection made again.
   view_->ShowPlayback(0);
-  view_->ShowPlayback(1);
-  plat::testing::PumpUntilIdle();
+  ShowFor(view_->m_nModelCode);
   EXPECT_EQ(Screen().GetPixel(status.left + 1, status.bottom - 2), kBackground);
   EXPECT_EQ(TextPixels(status), 0);
   EXPECT_EQ(TextPixels(play), 0);
