@@ -1,5 +1,6 @@
 // The full-screen host: a black screen-sized window the top-level window
 // moves into, centred, and back out of.
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QScreen>
@@ -7,6 +8,23 @@
 #include "platform/core/window_impl.h"
 
 namespace plat {
+namespace {
+
+// In full screen the desktop's close request reaches the host, the top-level
+// window: it is the window's own WM_CLOSE, never a silent hide of the host.
+// The window is found through the host's property, which its destruction clears.
+class FullScreenHost : public QWidget {
+ public:
+  FullScreenHost() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {}
+
+ protected:
+  void closeEvent(QCloseEvent* e) override {
+    e->ignore();
+    if (auto* owner = static_cast<Window*>(property("plat_window").value<void*>())) owner->SendMessage(WM_CLOSE);
+  }
+};
+
+}  // namespace
 
 void Window::SetFullScreen(bool on, Size content) {
   Impl& I = *impl_;
@@ -16,7 +34,7 @@ void Window::SetFullScreen(bool on, Size content) {
   if (on) {
     I.savedGeometry = q->geometry();
     I.savedFlags = q->windowFlags();
-    auto* host = new QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    auto* host = new FullScreenHost;
     host->setProperty("plat_window", QVariant::fromValue(static_cast<void*>(this)));
     QPalette pal = host->palette();
     pal.setColor(QPalette::Window, Qt::black);
@@ -39,6 +57,7 @@ void Window::SetFullScreen(bool on, Size content) {
     q->setParent(nullptr, I.savedFlags);
     q->setGeometry(I.savedGeometry);
     if (visible) q->show();
+    host->setProperty("plat_window", QVariant());
     host->deleteLater();
   }
   Invalidate();

@@ -248,6 +248,7 @@ void Window::Destroy() {
   // The widget may be inside one of its own event handlers right now.
   w->deleteLater();
   if (I.fullScreenHost) {
+    I.fullScreenHost->setProperty("plat_window", QVariant());
     I.fullScreenHost->deleteLater();
     I.fullScreenHost = nullptr;
   }

@@ -102,7 +102,8 @@ void Key(Window& w, UINT msg, unsigned vk) {
 }
 
 void RequestClose(Window& w) {
-  if (QWidget* q = WidgetOf(&w)) q->close();
+  // The desktop closes the top-level window, which in full screen is the host.
+  if (QWidget* q = WidgetOf(&w)) q->window()->close();
 }
 
 void PumpUntilIdle() { PumpMessages(); }

@@ -145,16 +145,8 @@ void CCorvaneView::OnInitialUpdate() {
 }
 
 
-void CCorvaneView::FollowFrameClose() {
-  if (!m_pFrame || !m_pFrame->IsFullScreen() || m_pFrame->IsWindowVisible()) return;
-  // Hidden for the playback window, or about to be.
-  if (m_bArchiveWaiting || (m_pPlaybackDlg && m_pPlaybackDlg->Playback()->m_bPlaybackActive)) return;
-  m_pFrame->PostMessage(plat::WM_CLOSE);
-}
-
 void CCorvaneView::OnTimer(std::uintptr_t id) {
   if (id == IDT_VIEW_TICK) {
-    FollowFrameClose();
     RotationTick();
     DrawClock();
     if (m_pPlaybackDlg) m_pPlaybackDlg->SetFps(m_byFpsCount);

@@ -211,9 +211,6 @@ class CCorvaneView : public plat::Window, public LinkView {
   // A link that dropped its connection by itself: the window stops showing
   // a live connection.
   void FollowLinkState();
-  // A close of the full-screen window by the desktop only hides it: taken
-  // as the close it is.
-  void FollowFrameClose();
   void OnTimer(std::uintptr_t id);
   void OnLButtonDown();
   void OnLButtonDblClk(plat::Point p);

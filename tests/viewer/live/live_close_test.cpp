@@ -109,8 +109,8 @@ TEST_F(LiveView, AnyOtherCloseSavesNothing) {
   EXPECT_EQ(plat::ProfileFile(prog_ / "ini" / "opt.ini").GetInt("SETTING", "FULLSCREEN", -1), -1);
 }
 
-// In full screen the window the desktop closes is the full-screen host: the
-// frame is only hidden by it, and is taken as closed, so the program ends.
+// In full screen the window the desktop closes is the full-screen host: its
+// close is the frame's, so the program ends.
 TEST_F(LiveView, FullScreenClosedByTheDesktopEndsTheProgram) {
   std::ofstream(prog_ / "ini" / "opt.ini") << "[SETTING]\r\nFULLSCREEN=1\r\n";
   Open();
@@ -120,14 +120,8 @@ TEST_F(LiveView, FullScreenClosedByTheDesktopEndsTheProgram) {
     closed = true;
     return 0;
   });
-  // Shown: nothing ends.
-  Tick();
-  plat::testing::PumpUntilIdle();
-  EXPECT_FALSE(closed);
-  // Hidden as the desktop's close leaves it.
-  frame_->ShowWindow(plat::SW_HIDE);
-  ASSERT_FALSE(frame_->IsWindowVisible());
-  Tick();
+  // The desktop closes the screen-sized window that holds the frame.
+  plat::testing::RequestClose(*frame_);
   plat::testing::PumpUntilIdle();
   EXPECT_TRUE(closed);
   EXPECT_FALSE(fs::exists(SettingsFile())) << "a close other than Exit saves nothing";
