@@ -83,7 +83,8 @@ void CCorvaneView::LoadOverlayRects() {
 
 void CCorvaneView::LayoutSkin() {
   std::string bg;
-  if (m_pSkin->ReadString("MAIN", "LIVE_SKIN", bg)) kit::CSkinIniReader::LoadBitmapFile(m_bmpSkin, bg);
+  // Loaded through the reader, so a missing background is named with the buttons.
+  if (m_pSkin->ReadString("MAIN", "LIVE_SKIN", bg)) m_pSkin->LoadSkinBitmap(m_bmpSkin, bg);
   kit::SetupSkinButtons(*this, *m_pSkin, m_skinRows);
   if (!m_staticScale.IsCreated())
     m_staticScale.Create(this, m_pSkin->ReadRect("MAIN POS", "POS_SCAL_VALUE"), plat::WS_CHILD, IDC_SCALE_VALUE);

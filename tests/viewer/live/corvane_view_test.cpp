@@ -1,6 +1,10 @@
 // The live window's layout, division, rotation, keys and window moves.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include "tests/viewer/live/live_view_fixture.h"
 
 using namespace kit;
@@ -33,6 +37,26 @@ TEST_F(LiveView, LaysTheSkinOutAndStartsInFourTiles) {
   for (const Rect& r : {view_->m_rcCurStatus, view_->m_rcSysDate, view_->m_rcSysTime, view_->m_rcPtzCamera})
     EXPECT_GT(CountColour(shot, r, kText), 0) << r.left << "," << r.top;
   EXPECT_TRUE(boxes_.Calls().empty());
+}
+
+// A background that does not load is named, with the skin file, in the one
+// message that names the buttons' missing images; the window opens all the same.
+TEST_F(LiveView, AMissingBackgroundIsNamedWhenTheWindowOpens) {
+  const fs::path ini = prog_ / "ini" / "res.ini";
+  std::ifstream in(ini, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  const std::string bg = "LIVE_SKIN=ini\\bmp\\live\\live_skin.bmp";
+  const auto at = text.find(bg);
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, bg.size(), "LIVE_SKIN=ini\\bmp\\live\\gone_skin.bmp");
+  std::ofstream(ini, std::ios::binary | std::ios::trunc) << text;
+  Open();
+  ASSERT_EQ(boxes_.Calls().size(), 1u);
+  const std::string& said = boxes_.Calls()[0].text;
+  EXPECT_NE(said.find(ini.string()), std::string::npos) << said;
+  EXPECT_NE(said.find("gone_skin.bmp"), std::string::npos) << said;
+  EXPECT_TRUE(frame_->IsWindowVisible());
 }
 
 // Each kind of button takes its images from its section as its kind does:
