@@ -122,7 +122,8 @@ TEST_F(LiveRecovery, ALiveAnswerTheLinkRefusesIsAskedAgain) {
     Click(IDC_CONNECT);
     // The watchdog is far off: only asking again lets the stream go on.
     EXPECT_TRUE(WaitFor([&] { return TileShows(0, kAfter); }, 10000)) << "the pictures stood still";
-    EXPECT_GE(dvr_->Count(kLiveRequest), 8u);
+    // The request after that picture is in the peer's log once it has read it.
+    EXPECT_TRUE(WaitFor([&] { return dvr_->Count(kLiveRequest) >= 8u; }, 5000)) << dvr_->Count(kLiveRequest);
     EXPECT_EQ(view_->m_nConnState, 1);
     Close();
   }
