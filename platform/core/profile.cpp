@@ -1,6 +1,7 @@
 #include "platform/core/profile.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -105,6 +106,22 @@ bool ReplaceFile(const fs::path& requested, std::string_view bytes) {
     ::close(dfd);
   }
   return true;
+}
+
+// The side file of ReplaceFile: ".<name>.tmp<pid>_<n>"; 0 when `name` is none.
+pid_t SideFileWriter(const std::string& name) {
+  if (name.size() < 2 || name[0] != '.') return 0;
+  const auto tmp = name.rfind(".tmp");
+  const auto us = name.rfind('_');
+  if (tmp == std::string::npos || tmp == 0 || us == std::string::npos || us < tmp + 5 || us + 1 == name.size())
+    return 0;
+  const auto digits = [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i)
+      if (name[i] < '0' || name[i] > '9') return false;
+    return to > from;
+  };
+  if (!digits(tmp + 4, us) || !digits(us + 1, name.size()) || us - (tmp + 4) > 9) return 0;
+  return pid_t(std::stol(name.substr(tmp + 4, us - (tmp + 4))));
 }
 
 struct Line {
@@ -377,6 +394,20 @@ bool ReadTextFile(const fs::path& file, std::string& utf8) {
   if (!ReadBytes(file, bytes, missing)) return false;
   utf8 = DecodeText(bytes);
   return true;
+}
+
+int RemoveLeftoverWrites(const fs::path& folder) {
+  std::error_code ec;
+  int removed = 0;
+  for (fs::directory_iterator it(folder, ec), last; !ec && it != last; it.increment(ec)) {
+    const pid_t writer = SideFileWriter(it->path().filename().string());
+    if (writer <= 0 || !it->is_regular_file(ec) || it->is_symlink(ec)) continue;
+    // A writer that still runs (or runs as someone else) is left to finish.
+    if (::kill(writer, 0) == 0 || errno != ESRCH) continue;
+    std::error_code rm;
+    if (fs::remove(it->path(), rm)) ++removed;
+  }
+  return removed;
 }
 
 }  // namespace plat

@@ -50,6 +50,12 @@ bool WriteProfileString(const std::filesystem::path& file, std::string_view sect
 // Writes a whole text file as UTF-16LE with FF FE; every "\n" of the text
 // that is not already preceded by "\r" is written as CR LF.
 bool WriteUtf16TextFile(const std::filesystem::path& file, std::string_view utf8);
+
+// Files are written whole through a hidden side file beside them, renamed
+// over the file at the end. Removes from `folder` the side files of writes
+// whose process was killed part-way (their process no longer runs); returns
+// how many went.
+int RemoveLeftoverWrites(const std::filesystem::path& folder);
 // Reads a whole text file with DecodeText's rules; false when unreadable.
 bool ReadTextFile(const std::filesystem::path& file, std::string& utf8);
 

@@ -3,7 +3,9 @@
 #include "platform/testing/testing.h"
 
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -184,6 +186,41 @@ TEST_F(ProfileFiles, WriteReplacesTheFileWhole) {
   std::vector<fs::path> left;
   for (const auto& e : fs::directory_iterator(tmp_.Path())) left.push_back(e.path().filename());
   EXPECT_EQ(left, std::vector<fs::path>{"p.ini"});  // no temp file stays behind
+}
+
+// The id of a process that has ended.
+pid_t EndedProcess() {
+  char t[] = "true";
+  char* argv[] = {t, nullptr};
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, "true", nullptr, nullptr, argv, nullptr) != 0) return 0;
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return pid;
+}
+
+TEST_F(ProfileFiles, LeftoversOfKilledWritesGoAndNothingElse) {
+  const pid_t ended = EndedProcess();
+  ASSERT_GT(ended, 0);
+  const std::string gone = std::to_string(ended), running = std::to_string(::getpid());
+  struct Case {
+    std::string name;
+    bool removed;
+  } cases[] = {
+      {".opt.ini.tmp" + gone + "_0", true},      {".cnn.ini.tmp" + gone + "_17", true},
+      {".opt.ini.tmp" + running + "_1", false},  // its writer still runs
+      {"opt.ini", false},                        {".opt.ini", false},
+      {".opt.ini.tmp" + gone, false},            {".opt.ini.tmp_3", false},
+      {".opt.ini.tmp" + gone + "_", false},      {"opt.ini.tmp" + gone + "_0", false},
+      {".opt.ini.tmp" + gone + "_0x", false},
+  };
+  for (const Case& c : cases) WriteFileBytes(tmp_.Path() / c.name, "x");
+  // A folder of such a name is no side file.
+  fs::create_directory(tmp_.Path() / (".res.ini.tmp" + gone + "_2"));
+  EXPECT_EQ(RemoveLeftoverWrites(tmp_.Path()), 2);
+  for (const Case& c : cases) EXPECT_EQ(fs::exists(tmp_.Path() / c.name), !c.removed) << c.name;
+  EXPECT_TRUE(fs::is_directory(tmp_.Path() / (".res.ini.tmp" + gone + "_2")));
+  EXPECT_EQ(RemoveLeftoverWrites(tmp_.Path() / "none"), 0);
 }
 
 TEST_F(ProfileFiles, Utf16TextFileWritesCrLfAndReadsBack) {

@@ -2,8 +2,10 @@
 
 #include "kit/lang.h"
 #include "platform/core/app.h"
+#include "platform/core/profile.h"
 #include "platform/ui/msgbox.h"
 #include "viewer/common/about_dialog.h"
+#include "viewer/link/options.h"
 
 namespace viewer {
 
@@ -29,6 +31,9 @@ bool CCorvaneApp::InitInstance() {
     return false;
   }
   m_hMutex = std::move(lock);
+  // Writes killed part-way by an earlier run leave their side files behind.
+  plat::RemoveLeftoverWrites(BuildIniPaths().res.parent_path());
+  plat::RemoveLeftoverWrites(ViewerSettingsStore().Path().parent_path());
   // Sockets need no start-up here; the profile lives under the key "Corvane"
   // (see the viewer options).
   if (!m_doc.OnNewDocument()) return false;

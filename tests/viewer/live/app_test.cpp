@@ -52,6 +52,7 @@ TEST_F(AppFolder, SecondInstanceIsRefusedWithTheLanguageTexts) {
 
 TEST_F(AppFolder, FirstInstanceOpensTheFrameAtTheSkinSize) {
   Write("res.ini", "[MAIN POS]\r\nPOS_LIVE_SKIN=<0><0><640><400>\r\n");
+  Write(".opt.ini.tmp999999999_0", "[SETTING]\r\n");
   plat::testing::MessageBoxRecorder boxes;
   CCorvaneApp app;
   ASSERT_TRUE(app.InitInstance());
@@ -62,6 +63,9 @@ TEST_F(AppFolder, FirstInstanceOpensTheFrameAtTheSkinSize) {
   EXPECT_EQ(app.MainFrame()->GetWindowRect().Height(), 400);
   EXPECT_EQ(app.MainFrame()->GetStyle() & kMainFrameStyle, kMainFrameStyle);
   EXPECT_EQ(app.MainFrame()->GetWindowText(), "Corvane");
+  // The side file of a write killed part-way in an earlier run went at the start.
+  EXPECT_FALSE(fs::exists(dir_ / "ini" / ".opt.ini.tmp999999999_0"));
+  EXPECT_TRUE(fs::exists(dir_ / "ini" / "res.ini"));
   // The instance is held until the exit.
   EXPECT_FALSE(plat::InstanceLock(kProgramTitle).IsFirst());
   app.ExitInstance();
