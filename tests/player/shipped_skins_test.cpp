@@ -18,6 +18,7 @@
 #include "player/panel_skin.h"
 #include "player/player_ids.h"
 #include "tests/player/player_view_fixture.h"
+#include "tests/support/skin_files.h"
 #include "tests/support/window_places.h"
 
 namespace {
@@ -52,26 +53,17 @@ void CopyShippedSkin(const fs::path& folder, int pal) {
   plat::WriteProfileString(folder / "res.ini", "INFO", "PAL", std::to_string(pal));
 }
 
-bool EndsWithBmp(std::string v) {
-  if (v.size() < 4) return false;
-  for (char& c : v) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return v.compare(v.size() - 4, 4, ".bmp") == 0;
-}
-
 TEST(ShippedPlayerSkin, EveryBitmapItNamesIsDrawnBesideTheProgram) {
   const fs::path ini = kBin / "res.ini";
   ASSERT_TRUE(fs::exists(ini));
-  const plat::ProfileFile file(ini);
-  int named = 0;
-  for (const std::string& section : file.SectionNames())
-    for (const auto& [key, value] : file.Section(section)) {
-      if (!EndsWithBmp(value)) continue;
-      ++named;
-      plat::Bitmap b;
-      EXPECT_TRUE(b.LoadBmp(kBin / value)) << "[" << section << "] " << key << " = " << value;
-    }
+  const auto named = BitmapsNamedIn(ini);
+  for (const auto& [section, key, value] : named) {
+    plat::Bitmap b;
+    EXPECT_TRUE(b.LoadBmp(kBin / value)) << "[" << section << "] " << key << " = " << value;
+  }
   // The main window's, the export panel's and the editor's.
-  EXPECT_GT(named, 200);
+  EXPECT_GT(named.size(), 200u);
+  const plat::ProfileFile file(ini);
   for (const char* section : {"BACKUP", "RQZ_EDIT", "BTN_AVISTART", "BTN_CLOSE_EDIT"})
     EXPECT_FALSE(file.Section(section).empty()) << section;
 }

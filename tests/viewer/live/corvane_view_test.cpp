@@ -1,8 +1,6 @@
 // The live window's layout, division, rotation, keys and window moves.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "tests/viewer/live/live_view_fixture.h"
@@ -43,14 +41,12 @@ TEST_F(LiveView, LaysTheSkinOutAndStartsInFourTiles) {
 // message that names the buttons' missing images; the window opens all the same.
 TEST_F(LiveView, AMissingBackgroundIsNamedWhenTheWindowOpens) {
   const fs::path ini = prog_ / "ini" / "res.ini";
-  std::ifstream in(ini, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  in.close();
+  std::string text = plat::testing::ReadFileBytes(ini);
   const std::string bg = "LIVE_SKIN=ini\\bmp\\live\\live_skin.bmp";
   const auto at = text.find(bg);
   ASSERT_NE(at, std::string::npos);
   text.replace(at, bg.size(), "LIVE_SKIN=ini\\bmp\\live\\gone_skin.bmp");
-  std::ofstream(ini, std::ios::binary | std::ios::trunc) << text;
+  ASSERT_TRUE(plat::testing::WriteFileBytes(ini, text));
   Open();
   ASSERT_EQ(boxes_.Calls().size(), 1u);
   const std::string& said = boxes_.Calls()[0].text;

@@ -7,6 +7,7 @@
 #include "kit/skin_ini_reader.h"
 #include "platform/core/profile.h"
 #include "platform/gfx/bitmap.h"
+#include "tests/support/skin_files.h"
 
 using namespace kit;
 
@@ -15,13 +16,6 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path BinDir() { return CORVANE_BIN_DIR; }
-
-bool EndsWithBmp(const std::string& v) {
-  if (v.size() < 4) return false;
-  std::string ext = v.substr(v.size() - 4);
-  for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return ext == ".bmp";
-}
 
 int PixelDifference(const plat::Bitmap& a, const plat::Bitmap& b) {
   int n = 0;
@@ -35,16 +29,12 @@ TEST(DefaultSkin, EveryNamedBitmapIsDrawn) {
   if (!fs::exists(ini)) GTEST_SKIP() << "the skin is not laid out yet (build the viewer_skin_bitmaps target)";
   const fs::path cwd = fs::current_path();
   fs::current_path(BinDir());
-  plat::ProfileFile file(ini);
-  int named = 0;
-  for (const std::string& section : file.SectionNames())
-    for (const auto& [key, value] : file.Section(section)) {
-      if (!EndsWithBmp(value)) continue;
-      ++named;
-      plat::Bitmap bmp;
-      EXPECT_EQ(CSkinIniReader::LoadBitmapFile(bmp, value), 1) << section << " " << key << " " << value;
-    }
-  EXPECT_GT(named, 150);
+  const auto named = testsupport::BitmapsNamedIn(ini);
+  for (const auto& [section, key, value] : named) {
+    plat::Bitmap bmp;
+    EXPECT_EQ(CSkinIniReader::LoadBitmapFile(bmp, value), 1) << section << " " << key << " " << value;
+  }
+  EXPECT_GT(named.size(), 150u);
   plat::Bitmap logo;
   EXPECT_TRUE(logo.LoadBmp("logo/slogo.bmp"));
 

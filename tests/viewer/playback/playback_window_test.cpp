@@ -494,13 +494,11 @@ class PlaybackOnBackground : public Playback {
     if (IsSkipped()) return;
     plat::Bitmap(1000, 700, kBackground).SaveBmp(prog_ / "back.bmp");
     const fs::path ini = prog_ / "ini" / "res.ini";
-    std::ifstream in(ini, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    in.close();
+    std::string text = plat::testing::ReadFileBytes(ini);
     const auto main = text.find("[MAIN]\r\n");
     ASSERT_NE(main, std::string::npos);
     text.insert(main + 8, "PLAYBACK_SKIN=" + (prog_ / "back.bmp").string() + "\r\n");
-    std::ofstream(ini, std::ios::binary | std::ios::trunc) << text;
+    ASSERT_TRUE(plat::testing::WriteFileBytes(ini, text));
     OpenWindows();
     if (HasFatalFailure()) return;
     ShowFor(kDvrModelGen1Ch4);
@@ -530,9 +528,7 @@ class PlaybackOnBackground : public Playback {
 // A skin whose bitmaps are not there says which, and where it named them.
 TEST_F(Playback, MissingSkinBitmapsAreNamedWhenTheWindowOpens) {
   const fs::path ini = prog_ / "ini" / "res.ini";
-  std::ifstream in(ini, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  in.close();
+  std::string text = plat::testing::ReadFileBytes(ini);
   const auto main = text.find("[MAIN]\r\n");
   ASSERT_NE(main, std::string::npos);
   text.insert(main + 8, "PLAYBACK_SKIN=ini\\bmp\\playback\\gone_skin.bmp\r\n");
@@ -540,7 +536,7 @@ TEST_F(Playback, MissingSkinBitmapsAreNamedWhenTheWindowOpens) {
   const auto at = text.find(exit);
   ASSERT_NE(at, std::string::npos);
   text.replace(at, exit.size(), "[BTN_PB_EXIT]\r\nNORMAL=ini\\bmp\\playback\\gone_exit.bmp");
-  std::ofstream(ini, std::ios::binary | std::ios::trunc) << text;
+  ASSERT_TRUE(plat::testing::WriteFileBytes(ini, text));
   OpenWindows();
   std::vector<std::string> texts;
   for (const auto& c : boxes_.Calls()) texts.push_back(c.text);

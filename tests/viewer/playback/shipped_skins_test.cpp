@@ -14,6 +14,7 @@
 #include "platform/gfx/bitmap.h"
 #include "tests/viewer/live/live_view_fixture.h"
 #include "tests/viewer/playback/playback_fixture.h"
+#include "tests/support/skin_files.h"
 #include "tests/support/window_places.h"
 #include "viewer/link/dvr_link.h"
 #include "viewer/playback/playback_dlg.h"
@@ -49,12 +50,6 @@ void ExpectImagesAtSize(const plat::Window& parent) {
   }
 }
 
-bool EndsWithBmp(std::string v) {
-  if (v.size() < 4) return false;
-  for (char& c : v) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return v.compare(v.size() - 4, 4, ".bmp") == 0;
-}
-
 class ShippedViewerSkin : public livetest::LiveView {
  protected:
   void OpenWithPlayback() { pbtest::OpenLiveAndPlayback(frame_, view_, dlg_); }
@@ -63,16 +58,12 @@ class ShippedViewerSkin : public livetest::LiveView {
 
 TEST_F(ShippedViewerSkin, EveryBitmapItNamesIsDrawnBesideTheProgram) {
   const fs::path ini = fs::path(CORVANE_BIN_DIR) / "ini" / "res.ini";
-  const plat::ProfileFile file(ini);
-  int named = 0;
-  for (const std::string& section : file.SectionNames())
-    for (const auto& [key, value] : file.Section(section)) {
-      if (!EndsWithBmp(value)) continue;
-      ++named;
-      plat::Bitmap b;
-      EXPECT_EQ(kit::CSkinIniReader::LoadBitmapFile(b, value), 1) << "[" << section << "] " << key << " = " << value;
-    }
-  EXPECT_GT(named, 150);
+  const auto named = BitmapsNamedIn(ini);
+  for (const auto& [section, key, value] : named) {
+    plat::Bitmap b;
+    EXPECT_EQ(kit::CSkinIniReader::LoadBitmapFile(b, value), 1) << "[" << section << "] " << key << " = " << value;
+  }
+  EXPECT_GT(named.size(), 150u);
 }
 
 TEST_F(ShippedViewerSkin, LiveWindowGivesEveryControlItsOwnPlaceClearOfThePicturesAndTexts) {
