@@ -30,17 +30,30 @@ QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValu
 
 PrintDocument::PrintDocument(const PrintSetup& setup) : impl_(std::make_unique<Impl>()), page_(*this) {
   QPrinter& p = impl_->printer;
-  if (!setup.outputFile.empty()) {
+  const bool toFile = !setup.outputFile.empty();
+  if (toFile) {
     p.setOutputFormat(QPrinter::PdfFormat);
     p.setOutputFileName(QString::fromStdString(setup.outputFile.string()));
-    // A file has no unprintable edge.
-    p.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
   } else {
     p.setOutputFormat(QPrinter::NativeFormat);
     if (!setup.printer.empty()) p.setPrinterName(QString::fromStdString(setup.printer));
   }
   if (setup.resolution > 0) p.setResolution(setup.resolution);
-  p.setPageOrientation(setup.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+  const QPageLayout::Orientation orientation = setup.landscape ? QPageLayout::Landscape : QPageLayout::Portrait;
+  if (setup.page && setup.page->width > 0 && setup.page->height > 0) {
+    // The sheet and margins the user chose, not the printer's default page.
+    const PageSetup& s = *setup.page;
+    const QPageSize size(QSizeF(s.width, s.height), QPageSize::Point, QString(), QPageSize::FuzzyMatch);
+    p.setPageSize(size);
+    p.setPageOrientation(orientation);
+    p.setPageMargins(QMarginsF(s.left, s.top, s.right, s.bottom), QPageLayout::Point);
+  } else {
+    p.setPageOrientation(orientation);
+    // Pages are laid out from the printable area: a file has no unprintable
+    // edge, a printer reports its own.
+    const QPageLayout layout = p.pageLayout();
+    p.setPageMargins(toFile ? QMarginsF(0, 0, 0, 0) : layout.minimumMargins(), layout.units());
+  }
   p.setCopyCount(std::max(1, setup.copies));
   p.setCollateCopies(setup.collate);
   p.setColorMode(setup.grayscale ? QPrinter::GrayScale : QPrinter::Color);

@@ -1,8 +1,15 @@
 #include "platform/ui/print_dialog.h"
 
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPageLayout>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QString>
+#include <QTimer>
 
 #include "platform/core/window_qt.h"
 
@@ -13,32 +20,114 @@ PrintDialogHandler& Handler() {
   static PrintDialogHandler h;
   return h;
 }
+PrintDialogDriver& Driver() {
+  static PrintDialogDriver d;
+  return d;
+}
+
+// The toolkit's dialog keeps its printer list, file entry and page-range
+// group under these names.
+constexpr char kPrinterList[] = "printers", kFileEntry[] = "filename", kPageRange[] = "gbPrintRange";
+
+void HidePageRange(QPrintDialog& dlg) {
+  if (auto* range = dlg.findChild<QGroupBox*>(kPageRange)) range->hide();
+}
+
+// The entry of the printer list that prints to a file: the one that turns
+// the file entry on.
+int FileEntryIndex(QPrintDialog& dlg) {
+  auto* list = dlg.findChild<QComboBox*>(kPrinterList);
+  if (!list) return -1;
+  const QStringList printers = QPrinterInfo::availablePrinterNames();
+  for (int i = 0; i < list->count(); ++i)
+    if (!printers.contains(list->itemText(i))) return i;
+  return -1;
+}
+
+void Drive(QPrintDialog& dlg) {
+  ShownPrintDialog shown;
+  if (auto* list = dlg.findChild<QComboBox*>(kPrinterList))
+    for (int i = 0; i < list->count(); ++i) shown.destinations.push_back(list->itemText(i).toStdString());
+  const int fileIndex = FileEntryIndex(dlg);
+  shown.offersFile = fileIndex >= 0;
+  if (auto* range = dlg.findChild<QGroupBox*>(kPageRange)) shown.pageRangeShown = !range->isHidden();
+  auto* entry = dlg.findChild<QLineEdit*>(kFileEntry);
+  if (entry) shown.file = entry->text().toStdString();
+  const std::optional<std::filesystem::path> file = Driver()(shown);
+  if (!file || fileIndex < 0 || !entry) {
+    dlg.reject();
+    return;
+  }
+  dlg.findChild<QComboBox*>(kPrinterList)->setCurrentIndex(fileIndex);
+  entry->setText(QString::fromStdString(file->string()));
+  dlg.accept();
+}
 }  // namespace
 
 void SetPrintDialogHandler(PrintDialogHandler handler) { Handler() = std::move(handler); }
+void SetPrintDialogDriver(PrintDialogDriver driver) { Driver() = std::move(driver); }
+
+std::vector<std::string> InstalledPrinters() {
+  std::vector<std::string> names;
+  for (const QString& n : QPrinterInfo::availablePrinterNames()) names.push_back(n.toStdString());
+  return names;
+}
+
+bool OffersPrintToFile(unsigned flags) {
+  return !(flags & PD_HIDEPRINTTOFILE) || QPrinterInfo::availablePrinterNames().isEmpty();
+}
 
 std::optional<PrintSetup> RunPrintDialog(Window* owner, unsigned flags) {
   if (Handler()) return Handler()(owner, flags);
   QPrinter printer(QPrinter::HighResolution);
+  const bool toFile = OffersPrintToFile(flags);
+  if (QPrinterInfo::availablePrinterNames().isEmpty()) {
+    printer.setOutputFileName(QDir::home().filePath(QStringLiteral("print.pdf")));
+    // A file has no unprintable edge.
+    printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+  } else {
+    // The margins the dialog starts from are the printer's printable area,
+    // not the toolkit's default.
+    printer.setPageMargins(printer.pageLayout().minimumMargins(), printer.pageLayout().units());
+  }
   QPrintDialog dlg(&printer, WidgetOf(owner));
   QAbstractPrintDialog::PrintDialogOptions options = dlg.options();
   options.setFlag(QAbstractPrintDialog::PrintSelection, !(flags & PD_NOSELECTION));
   options.setFlag(QAbstractPrintDialog::PrintPageRange, !(flags & PD_NOPAGENUMS));
   options.setFlag(QAbstractPrintDialog::PrintCurrentPage, false);
-  options.setFlag(QAbstractPrintDialog::PrintToFile, !(flags & PD_HIDEPRINTTOFILE));
+  options.setFlag(QAbstractPrintDialog::PrintToFile, toFile);
   options.setFlag(QAbstractPrintDialog::PrintCollateCopies, true);
   dlg.setOptions(options);
+  // A job is always the whole document: fields that would pick pages only
+  // look active.
+  const bool noRange = (flags & PD_NOSELECTION) && (flags & PD_NOPAGENUMS);
+  if (noRange) HidePageRange(dlg);
+  QTimer showing;
+  showing.setInterval(0);
+  QObject::connect(&showing, &QTimer::timeout, &dlg, [&] {
+    if (!dlg.isVisible()) return;
+    showing.stop();
+    if (noRange) HidePageRange(dlg);
+    if (Driver()) Drive(dlg);
+  });
+  showing.start();
   if (dlg.exec() != QDialog::Accepted) return std::nullopt;
   PrintSetup setup;
-  if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+  if (printer.outputFormat() == QPrinter::PdfFormat) {
+    if (printer.outputFileName().isEmpty()) return std::nullopt;
     setup.outputFile = std::filesystem::path(printer.outputFileName().toStdString());
-  else
+  } else {
     setup.printer = printer.printerName().toStdString();
+  }
   setup.copies = std::max(1, printer.copyCount());
   setup.collate = printer.collateCopies();
-  setup.landscape = printer.pageLayout().orientation() == QPageLayout::Landscape;
+  const QPageLayout layout = printer.pageLayout();
+  setup.landscape = layout.orientation() == QPageLayout::Landscape;
   setup.grayscale = printer.colorMode() == QPrinter::GrayScale;
   setup.resolution = printer.resolution();
+  const QSizeF sheet = layout.pageSize().size(QPageSize::Point);
+  const QMarginsF m = layout.margins(QPageLayout::Point);
+  setup.page = PageSetup{sheet.width(), sheet.height(), m.left(), m.top(), m.right(), m.bottom()};
   return setup;
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace plat {
 
@@ -14,6 +15,13 @@ class Window;
 // Dialog flags, as the callers pass them.
 constexpr unsigned PD_NOSELECTION = 0x4, PD_NOPAGENUMS = 0x8;
 constexpr unsigned PD_USEDEVMODECOPIESANDCOLLATE = 0x40000, PD_HIDEPRINTTOFILE = 0x100000;
+
+// A sheet and its margins, in points (1/72 inch) of the upright sheet; the
+// margins are those of the sheet as it is printed (turned when landscape).
+struct PageSetup {
+  double width = 0, height = 0;
+  double left = 0, top = 0, right = 0, bottom = 0;
+};
 
 // The printer a job goes to: a named printer (empty: the system's default)
 // or, with `outputFile`, a PDF file.
@@ -25,7 +33,16 @@ struct PrintSetup {
   bool landscape = false;
   bool grayscale = false;
   int resolution = 0;  // dots per inch; 0: the printer's own
+  // The page the user chose; nothing: the printer's default sheet, with its
+  // printable area as the margins (a file: the whole sheet).
+  std::optional<PageSetup> page = std::nullopt;
 };
+
+// The printers installed on this machine.
+std::vector<std::string> InstalledPrinters();
+// Whether the dialog offers a PDF file: with no printer installed it always
+// does, whatever the flags say, so that a user without one can print at all.
+bool OffersPrintToFile(unsigned flags);
 
 // The setup chosen, or nothing when the user cancelled.
 std::optional<PrintSetup> RunPrintDialog(Window* owner, unsigned flags);
@@ -33,5 +50,18 @@ std::optional<PrintSetup> RunPrintDialog(Window* owner, unsigned flags);
 // Replaces the dialog; an empty handler restores the real one.
 using PrintDialogHandler = std::function<std::optional<PrintSetup>(Window* owner, unsigned flags)>;
 void SetPrintDialogHandler(PrintDialogHandler handler);
+
+// What the real dialog shows once it is up, for tests that drive it.
+struct ShownPrintDialog {
+  std::vector<std::string> destinations;  // the entries of its printer list
+  bool offersFile = false;
+  bool pageRangeShown = false;  // the page-range and page-set fields
+  std::filesystem::path file;   // the file it proposes
+};
+// Called once the real dialog is up: a file prints there (the dialog is
+// accepted with its file entry picked), nothing cancels it. An empty driver
+// leaves the dialog to the user.
+using PrintDialogDriver = std::function<std::optional<std::filesystem::path>(const ShownPrintDialog&)>;
+void SetPrintDialogDriver(PrintDialogDriver driver);
 
 }  // namespace plat

@@ -197,6 +197,32 @@ TEST_F(EditorTest, PrintsOnePageWithItsTimesAndThePicture) {
   EXPECT_FALSE(fs::exists(pdf));
 }
 
+// Through the real dialog: with no printer installed it offers a PDF file.
+TEST_F(EditorTest, WithoutAPrinterTheDialogPrintsToAFile) {
+  if (!HaveTool("pdftotext") || !HaveTool("pdftoppm")) GTEST_SKIP() << "poppler-utils are not installed";
+  if (!plat::InstalledPrinters().empty()) GTEST_SKIP() << "a printer is installed";
+  const fs::path pdf = dir_ / "real.pdf";
+  int shown = 0;
+  plat::SetPrintDialogDriver([&](const plat::ShownPrintDialog& s) -> std::optional<fs::path> {
+    ++shown;
+    EXPECT_TRUE(s.offersFile);
+    EXPECT_FALSE(s.pageRangeShown);
+    return pdf;
+  });
+  Press(kEditPrint);
+  plat::SetPrintDialogDriver({});
+  EXPECT_EQ(shown, 1);
+  const std::string text = RunTool("pdftotext -layout " + Quote(pdf) + " -");
+  for (const char* want : {"BACKUP DATE/TIME", "2006-08-29 17:00:00", "2006-08-29 18:30:00", "2006-08-29 17:05:12"})
+    EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
+  // The picture, grey 100, a little above the middle of the sheet.
+  ASSERT_EQ(RunTool("pdftoppm -r 15 -gray " + Quote(pdf) + " " + Quote(dir_ / "real") + " && echo ok"), "ok\n");
+  const std::vector<std::uint8_t> pgm = mediatest::ReadFile(dir_ / "real-1.pgm");
+  int w = 0, h = 0, used = 0;
+  ASSERT_EQ(std::sscanf(reinterpret_cast<const char*>(pgm.data()), "P5 %d %d 255%n", &w, &h, &used), 2);
+  EXPECT_NEAR(int(pgm[std::size_t(used + 1) + std::size_t(37 + 50) * std::size_t(w) + std::size_t(15 + 60)]), 100, 20);
+}
+
 TEST_F(EditorTest, APrinterThatRefusesTheDocumentIsReported) {
   pt::MessageBoxRecorder boxes;
   plat::SetPrintDialogHandler([&](plat::Window*, unsigned) -> std::optional<plat::PrintSetup> {

@@ -42,6 +42,42 @@ TEST(PrintDialog, TheHandlerSeesTheFlagsAndItsAnswerIsTheSetup) {
   SetPrintDialogHandler({});
 }
 
+// The real dialog, driven once it is up. This machine has no printer queue:
+// the dialog still offers a PDF file, even to callers that hide the file,
+// and shows no page-range fields that would take no input.
+TEST(PrintDialog, WithoutAPrinterTheRealDialogOffersAFile) {
+  if (!InstalledPrinters().empty()) GTEST_SKIP() << "a printer is installed";
+  constexpr unsigned kHidden = PD_NOSELECTION | PD_NOPAGENUMS | PD_HIDEPRINTTOFILE | PD_USEDEVMODECOPIESANDCOLLATE;
+  EXPECT_TRUE(OffersPrintToFile(kHidden));
+  EXPECT_TRUE(OffersPrintToFile(0));
+  TempFolder dir("print_dialog");
+  std::vector<ShownPrintDialog> shown;
+  std::optional<fs::path> answer = dir / "chosen.pdf";
+  SetPrintDialogDriver([&](const ShownPrintDialog& s) {
+    shown.push_back(s);
+    return answer;
+  });
+  const auto chosen = RunPrintDialog(nullptr, kHidden);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_TRUE(shown[0].offersFile);
+  EXPECT_EQ(shown[0].destinations.size(), 1u);
+  EXPECT_FALSE(shown[0].pageRangeShown);
+  EXPECT_FALSE(shown[0].file.empty());
+  ASSERT_TRUE(chosen);
+  EXPECT_EQ(chosen->outputFile, dir / "chosen.pdf");
+  EXPECT_EQ(chosen->copies, 1);
+  // The sheet comes back whole: a file has no unprintable edge.
+  ASSERT_TRUE(chosen->page);
+  EXPECT_GT(chosen->page->width, 500);
+  EXPECT_GT(chosen->page->height, chosen->page->width);
+  EXPECT_EQ(chosen->page->left, 0);
+  EXPECT_EQ(chosen->page->top, 0);
+  answer.reset();
+  EXPECT_FALSE(RunPrintDialog(nullptr, kHidden));  // cancelled
+  EXPECT_EQ(shown.size(), 2u);
+  SetPrintDialogDriver({});
+}
+
 // A picture's pixel as the PPM that pdftoppm wrote holds it.
 struct Ppm {
   int width = 0, height = 0;
@@ -107,6 +143,48 @@ TEST_F(PdfPrint, DeviceUnitsAreThePrintersDotsOverTheWholeSheet) {
   ASSERT_EQ(std::sscanf(info.c_str() + at, "Page size: %lf x %lf", &w, &h), 2);
   EXPECT_NEAR(w, width * 72.0 / 300, 1.0);
   EXPECT_NEAR(h, height * 72.0 / 300, 1.0);
+}
+
+// The sheet and margins chosen in the dialog are the page printed: device
+// units start at the margin and the printable size is the rest.
+TEST_F(PdfPrint, TheChosenSheetAndMarginsAreThePage) {
+  // Ledger, turned; margins of 1, 0.5, 0.25 and 0.75 inch.
+  setup_.page = PageSetup{.width = 792, .height = 1224, .left = 72, .top = 36, .right = 18, .bottom = 54};
+  setup_.landscape = true;
+  PrintDocument doc(setup_);
+  EXPECT_EQ(doc.GetDeviceCaps(PHYSICALWIDTH), 5100);
+  EXPECT_EQ(doc.GetDeviceCaps(PHYSICALHEIGHT), 3300);
+  EXPECT_EQ(doc.GetDeviceCaps(PHYSICALOFFSETX), 300);
+  EXPECT_EQ(doc.GetDeviceCaps(PHYSICALOFFSETY), 150);
+  EXPECT_EQ(doc.GetDeviceCaps(HORZRES), 5100 - 300 - 75);
+  EXPECT_EQ(doc.GetDeviceCaps(VERTRES), 3300 - 150 - 225);
+  ASSERT_TRUE(doc.StartDoc("LEDGER") && doc.StartPage());
+  // A black block at the origin, 300 dots square.
+  std::vector<std::uint8_t> black(std::size_t(16) * 16 * 3, 0);
+  BitmapInfoHeader h;
+  h.biWidth = 16;
+  h.biHeight = 16;
+  h.biBitCount = 24;
+  ASSERT_TRUE(doc.Page().StretchDIBits(0, 0, 300, 300, 0, 0, 16, 16, black.data(), black.size(), h));
+  ASSERT_TRUE(doc.EndPage() && doc.EndDoc());
+  const std::string info = RunTool("pdfinfo " + Quote(pdf_));
+  double w = 0, hgt = 0;
+  const std::size_t at = info.find("Page size:");
+  ASSERT_NE(at, std::string::npos) << info;
+  ASSERT_EQ(std::sscanf(info.c_str() + at, "Page size: %lf x %lf", &w, &hgt), 2);
+  EXPECT_NEAR(w, 1224, 1.0);
+  EXPECT_NEAR(hgt, 792, 1.0);
+  // At 30 dpi the block covers (30, 15)-(60, 45).
+  ASSERT_EQ(RunTool("pdftoppm -r 30 " + Quote(pdf_) + " " + Quote(dir_ / "page") + " && echo ok"), "ok\n");
+  const Ppm ppm = ReadPpm(dir_ / "page-1.ppm");
+  ASSERT_GT(ppm.width, 100);
+  struct Probe {
+    int x, y;
+    COLORREF want;
+  } probes[] = {{45, 30, RGB(0, 0, 0)}, {32, 17, RGB(0, 0, 0)}, {27, 30, RGB(255, 255, 255)},
+                {45, 12, RGB(255, 255, 255)}, {63, 30, RGB(255, 255, 255)}, {5, 5, RGB(255, 255, 255)}};
+  for (const Probe& p : probes)
+    EXPECT_TRUE(Near(ppm.At(p.x, p.y), p.want)) << p.x << "," << p.y << " " << std::hex << ppm.At(p.x, p.y);
 }
 
 TEST_F(PdfPrint, TextAndAPictureLandWhereTheyWereDrawn) {

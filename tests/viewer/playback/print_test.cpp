@@ -130,6 +130,40 @@ TEST_F(Print, OnePageWithThePictureAndTheTimes) {
   EXPECT_NEAR(lower + 1, (top + ph) * k, 2);
 }
 
+// Through the real dialog: with no printer installed it offers a PDF file,
+// and the page lands there with the record's times and the picture.
+TEST_F(Print, WithoutAPrinterTheDialogPrintsToAFile) {
+  if (!plat::InstalledPrinters().empty()) GTEST_SKIP() << "a printer is installed";
+  plat::SetPrintDialogHandler({});
+  std::vector<plat::ShownPrintDialog> shown;
+  plat::SetPrintDialogDriver([&](const plat::ShownPrintDialog& s) -> std::optional<fs::path> {
+    shown.push_back(s);
+    return pdf_;
+  });
+  PaintPicture();
+  pt::MessageBoxRecorder boxes;
+  Press(IDC_PB_PRINT);
+  plat::SetPrintDialogDriver({});
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_TRUE(shown[0].offersFile);
+  EXPECT_FALSE(shown[0].pageRangeShown);
+  EXPECT_TRUE(boxes.Calls().empty());
+  ASSERT_TRUE(fs::exists(pdf_));
+  const std::string text = RunTool("pdftotext -layout " + Quote(pdf_) + " -");
+  for (const char* want : {"PLAY DATE/TIME", "2024-01-02 03-04-05", "2024-01-03 04-05-06", "2024-01-02 12-00-00",
+                           "2024-06-07 08-09-10", "640 * 480 PIXEL"})
+    EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
+  // The picture's green somewhere in the middle of the sheet.
+  ASSERT_TRUE(linktest::RunToEnd({"pdftoppm", "-r", "20", "-singlefile", pdf_.string(), (tmp_ / "real").string()}));
+  const std::string ppm = pt::ReadFileBytes(tmp_ / "real.ppm");
+  int w = 0, h = 0, maxv = 0, used = 0;
+  ASSERT_EQ(std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &w, &h, &maxv, &used), 3);
+  const std::size_t at = std::size_t(used) + 1 + (std::size_t(h / 3) * std::size_t(w) + std::size_t(w / 2)) * 3;
+  ASSERT_GE(ppm.size(), at + 3);
+  const auto* p = reinterpret_cast<const std::uint8_t*>(&ppm[at]);
+  EXPECT_TRUE(p[1] > 150 && p[0] < 60 && p[2] < 60) << int(p[0]) << "," << int(p[1]) << "," << int(p[2]);
+}
+
 TEST_F(Print, ACancelledDialogPrintsNothingAndARefusedDocumentSaysSo) {
   pt::MessageBoxRecorder boxes;
   cancel_ = true;
