@@ -1,13 +1,16 @@
 #include "platform/ui/print_dialog.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPageLayout>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QPushButton>
 #include <QString>
 #include <QTimer>
 
@@ -28,6 +31,37 @@ PrintDialogDriver& Driver() {
 // The toolkit's dialog keeps its printer list, file entry and page-range
 // group under these names.
 constexpr char kPrinterList[] = "printers", kFileEntry[] = "filename", kPageRange[] = "gbPrintRange";
+constexpr char kProperties[] = "properties", kPaperList[] = "pageSizeCombo", kUnitList[] = "unitCombo";
+
+// Picks the sheet and margins in the Properties dialog once it is up over
+// `owner`, and accepts it.
+void PickProperties(QDialog& owner, const PrintDialogAnswer& answer) {
+  auto* poll = new QTimer(&owner);
+  QObject::connect(poll, &QTimer::timeout, &owner, [poll, &owner, answer] {
+    auto* props = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!props || props == &owner || !props->isVisible()) return;
+    poll->stop();
+    poll->deleteLater();
+    // The margin fields count in the unit their list shows.
+    QPageLayout inUnit(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                       QMarginsF(answer.left, answer.top, answer.right, answer.bottom), QPageLayout::Point);
+    if (auto* units = props->findChild<QComboBox*>(kUnitList))
+      inUnit.setUnits(QPageLayout::Unit(units->currentData().toInt()));
+    const QMarginsF m = inUnit.margins();
+    if (auto* papers = props->findChild<QComboBox*>(kPaperList))
+      for (int i = 0; i < papers->count(); ++i)
+        if (papers->itemText(i).startsWith(QString::fromStdString(answer.paper))) {
+          papers->setCurrentIndex(i);
+          break;
+        }
+    const std::pair<const char*, double> margins[] = {
+        {"leftMargin", m.left()}, {"topMargin", m.top()}, {"rightMargin", m.right()}, {"bottomMargin", m.bottom()}};
+    for (const auto& [name, value] : margins)
+      if (auto* box = props->findChild<QDoubleSpinBox*>(name)) box->setValue(value);
+    props->accept();
+  });
+  poll->start(10);
+}
 
 void HidePageRange(QPrintDialog& dlg) {
   if (auto* range = dlg.findChild<QGroupBox*>(kPageRange)) range->hide();
@@ -53,13 +87,19 @@ void Drive(QPrintDialog& dlg) {
   if (auto* range = dlg.findChild<QGroupBox*>(kPageRange)) shown.pageRangeShown = !range->isHidden();
   auto* entry = dlg.findChild<QLineEdit*>(kFileEntry);
   if (entry) shown.file = entry->text().toStdString();
-  const std::optional<std::filesystem::path> file = Driver()(shown);
-  if (!file || fileIndex < 0 || !entry) {
+  const std::optional<PrintDialogAnswer> answer = Driver()(shown);
+  if (!answer || fileIndex < 0 || !entry) {
     dlg.reject();
     return;
   }
   dlg.findChild<QComboBox*>(kPrinterList)->setCurrentIndex(fileIndex);
-  entry->setText(QString::fromStdString(file->string()));
+  entry->setText(QString::fromStdString(answer->file.string()));
+  if (!answer->paper.empty()) {
+    if (auto* properties = dlg.findChild<QPushButton*>(kProperties)) {
+      PickProperties(dlg, *answer);
+      properties->click();  // runs the Properties dialog to its end
+    }
+  }
   dlg.accept();
 }
 }  // namespace

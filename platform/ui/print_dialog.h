@@ -58,10 +58,17 @@ struct ShownPrintDialog {
   bool pageRangeShown = false;  // the page-range and page-set fields
   std::filesystem::path file;   // the file it proposes
 };
-// Called once the real dialog is up: a file prints there (the dialog is
-// accepted with its file entry picked), nothing cancels it. An empty driver
-// leaves the dialog to the user.
-using PrintDialogDriver = std::function<std::optional<std::filesystem::path>(const ShownPrintDialog&)>;
+// What a test picks in the real dialog: the file to print to and, when
+// `paper` is set, under Properties the sheet (an entry of its paper list
+// that starts with `paper`) and the margins, in points.
+struct PrintDialogAnswer {
+  std::filesystem::path file = {};
+  std::string paper = {};
+  double left = 0, top = 0, right = 0, bottom = 0;
+};
+// Called once the real dialog is up: an answer is picked and the dialog
+// accepted, nothing cancels it. An empty driver leaves the dialog to the user.
+using PrintDialogDriver = std::function<std::optional<PrintDialogAnswer>(const ShownPrintDialog&)>;
 void SetPrintDialogDriver(PrintDialogDriver driver);
 
 }  // namespace plat

@@ -203,11 +203,11 @@ TEST_F(EditorTest, WithoutAPrinterTheDialogPrintsToAFile) {
   if (!plat::InstalledPrinters().empty()) GTEST_SKIP() << "a printer is installed";
   const fs::path pdf = dir_ / "real.pdf";
   int shown = 0;
-  plat::SetPrintDialogDriver([&](const plat::ShownPrintDialog& s) -> std::optional<fs::path> {
+  plat::SetPrintDialogDriver([&](const plat::ShownPrintDialog& s) -> std::optional<plat::PrintDialogAnswer> {
     ++shown;
     EXPECT_TRUE(s.offersFile);
     EXPECT_FALSE(s.pageRangeShown);
-    return pdf;
+    return plat::PrintDialogAnswer{.file = pdf};
   });
   Press(kEditPrint);
   plat::SetPrintDialogDriver({});

@@ -52,7 +52,7 @@ TEST(PrintDialog, WithoutAPrinterTheRealDialogOffersAFile) {
   EXPECT_TRUE(OffersPrintToFile(0));
   TempFolder dir("print_dialog");
   std::vector<ShownPrintDialog> shown;
-  std::optional<fs::path> answer = dir / "chosen.pdf";
+  std::optional<PrintDialogAnswer> answer = PrintDialogAnswer{.file = dir / "chosen.pdf"};
   SetPrintDialogDriver([&](const ShownPrintDialog& s) {
     shown.push_back(s);
     return answer;
@@ -76,6 +76,29 @@ TEST(PrintDialog, WithoutAPrinterTheRealDialogOffersAFile) {
   EXPECT_FALSE(RunPrintDialog(nullptr, kHidden));  // cancelled
   EXPECT_EQ(shown.size(), 2u);
   SetPrintDialogDriver({});
+}
+
+// The sheet and margins picked under Properties come back as the page.
+TEST(PrintDialog, TheSheetAndMarginsPickedUnderPropertiesAreTheSetup) {
+  if (!InstalledPrinters().empty()) GTEST_SKIP() << "a printer is installed";
+  TempFolder dir("print_dialog");
+  SetPrintDialogDriver([&](const ShownPrintDialog&) {
+    return std::optional<PrintDialogAnswer>(
+        {.file = dir / "ledger.pdf", .paper = "Ledger", .left = 72, .top = 36, .right = 18, .bottom = 54});
+  });
+  const auto chosen = RunPrintDialog(nullptr, PD_NOSELECTION | PD_NOPAGENUMS | PD_HIDEPRINTTOFILE);
+  SetPrintDialogDriver({});
+  ASSERT_TRUE(chosen);
+  EXPECT_EQ(chosen->outputFile, dir / "ledger.pdf");
+  ASSERT_TRUE(chosen->page);
+  const PageSetup& p = *chosen->page;
+  // Ledger: 17 x 11 inches.
+  EXPECT_NEAR(p.width, 1224, 1);
+  EXPECT_NEAR(p.height, 792, 1);
+  EXPECT_NEAR(p.left, 72, 0.5);
+  EXPECT_NEAR(p.top, 36, 0.5);
+  EXPECT_NEAR(p.right, 18, 0.5);
+  EXPECT_NEAR(p.bottom, 54, 0.5);
 }
 
 // A picture's pixel as the PPM that pdftoppm wrote holds it.

@@ -136,9 +136,9 @@ TEST_F(Print, WithoutAPrinterTheDialogPrintsToAFile) {
   if (!plat::InstalledPrinters().empty()) GTEST_SKIP() << "a printer is installed";
   plat::SetPrintDialogHandler({});
   std::vector<plat::ShownPrintDialog> shown;
-  plat::SetPrintDialogDriver([&](const plat::ShownPrintDialog& s) -> std::optional<fs::path> {
+  plat::SetPrintDialogDriver([&](const plat::ShownPrintDialog& s) -> std::optional<plat::PrintDialogAnswer> {
     shown.push_back(s);
-    return pdf_;
+    return plat::PrintDialogAnswer{.file = pdf_};
   });
   PaintPicture();
   pt::MessageBoxRecorder boxes;
@@ -162,6 +162,49 @@ TEST_F(Print, WithoutAPrinterTheDialogPrintsToAFile) {
   ASSERT_GE(ppm.size(), at + 3);
   const auto* p = reinterpret_cast<const std::uint8_t*>(&ppm[at]);
   EXPECT_TRUE(p[1] > 150 && p[0] < 60 && p[2] < 60) << int(p[0]) << "," << int(p[1]) << "," << int(p[2]);
+}
+
+// The sheet and margins picked in the dialog are the page: Ledger, with the
+// picture's place counted from the chosen margins, not the default ones.
+TEST_F(Print, TheSheetAndMarginsPickedInTheDialogAreThePage) {
+  if (!plat::InstalledPrinters().empty()) GTEST_SKIP() << "a printer is installed";
+  if (!pt::HaveTool("pdfinfo")) GTEST_SKIP() << "pdfinfo is not installed";
+  plat::SetPrintDialogHandler({});
+  // Margins of 1 inch at the left and half an inch at the top.
+  plat::SetPrintDialogDriver([&](const plat::ShownPrintDialog&) {
+    return std::optional<plat::PrintDialogAnswer>(
+        {.file = pdf_, .paper = "Ledger", .left = 72, .top = 36, .right = 36, .bottom = 36});
+  });
+  PaintPicture();
+  Press(IDC_PB_PRINT);
+  plat::SetPrintDialogDriver({});
+  ASSERT_TRUE(fs::exists(pdf_));
+  const std::string info = RunTool("pdfinfo " + Quote(pdf_));
+  double sheetW = 0, sheetH = 0;
+  const std::size_t size = info.find("Page size:");
+  ASSERT_NE(size, std::string::npos) << info;
+  ASSERT_EQ(std::sscanf(info.c_str() + size, "Page size: %lf x %lf", &sheetW, &sheetH), 2);
+  EXPECT_NEAR(sheetW, 17 * 72, 1);
+  EXPECT_NEAR(sheetH, 11 * 72, 1);
+  // The picture's left edge: the margin and an inch; its top: the margin,
+  // an inch and u(120) at the dialog's resolution.
+  constexpr int kRender = 20;
+  ASSERT_TRUE(linktest::RunToEnd({"pdftoppm", "-r", std::to_string(kRender), "-singlefile", pdf_.string(),
+                                  (tmp_ / "ledger").string()}));
+  const std::string ppm = pt::ReadFileBytes(tmp_ / "ledger.ppm");
+  int w = 0, h = 0, maxv = 0, used = 0;
+  ASSERT_EQ(std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &w, &h, &maxv, &used), 3);
+  const std::size_t at = std::size_t(used) + 1;
+  ASSERT_GE(ppm.size(), at + std::size_t(w) * std::size_t(h) * 3);
+  int left = w, upper = h;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const auto* p = reinterpret_cast<const std::uint8_t*>(&ppm[at + (std::size_t(y) * std::size_t(w) + std::size_t(x)) * 3]);
+      if (!(p[1] > 150 && p[0] < 60 && p[2] < 60)) continue;
+      left = std::min(left, x), upper = std::min(upper, y);
+    }
+  EXPECT_NEAR(left, 2 * kRender, 1.5);
+  EXPECT_NEAR(upper, (0.5 + 1 + 120.0 / 84) * kRender, 1.5);
 }
 
 TEST_F(Print, ACancelledDialogPrintsNothingAndARefusedDocumentSaysSo) {
