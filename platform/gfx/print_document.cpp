@@ -1,5 +1,7 @@
 #include "platform/gfx/print_document.h"
 
+#include <algorithm>
+
 #include <QFontMetrics>
 #include <QImage>
 #include <QPageLayout>
@@ -46,7 +48,13 @@ PrintDocument::PrintDocument(const PrintSetup& setup) : impl_(std::make_unique<I
     const QPageSize size(QSizeF(s.width, s.height), QPageSize::Point, QString(), QPageSize::FuzzyMatch);
     p.setPageSize(size);
     p.setPageOrientation(orientation);
-    p.setPageMargins(QMarginsF(s.left, s.top, s.right, s.bottom), QPageLayout::Point);
+    // Never inside the edge the printer cannot print.
+    QPageLayout asked = p.pageLayout();
+    asked.setUnits(QPageLayout::Point);
+    const QMarginsF floor = asked.minimumMargins();
+    p.setPageMargins(QMarginsF(std::max(s.left, floor.left()), std::max(s.top, floor.top()),
+                               std::max(s.right, floor.right()), std::max(s.bottom, floor.bottom())),
+                     QPageLayout::Point);
   } else {
     p.setPageOrientation(orientation);
     // Pages are laid out from the printable area: a file has no unprintable

@@ -16,8 +16,9 @@ class Window;
 constexpr unsigned PD_NOSELECTION = 0x4, PD_NOPAGENUMS = 0x8;
 constexpr unsigned PD_USEDEVMODECOPIESANDCOLLATE = 0x40000, PD_HIDEPRINTTOFILE = 0x100000;
 
-// A sheet and its margins, in points (1/72 inch) of the upright sheet; the
-// margins are those of the sheet as it is printed (turned when landscape).
+// A sheet and its margins, in points (1/72 inch): the sheet as its paper
+// size gives it, the margins those of the sheet as it is printed (turned
+// when landscape).
 struct PageSetup {
   double width = 0, height = 0;
   double left = 0, top = 0, right = 0, bottom = 0;
