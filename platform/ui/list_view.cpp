@@ -33,13 +33,16 @@ class DoubleClickWatch : public QObject {
 // unless the whole row is selected.
 class CellDelegate : public QStyledItemDelegate {
  public:
-  CellDelegate(QObject* parent, const std::uint32_t& exStyle) : QStyledItemDelegate(parent), ex_(exStyle) {}
+  explicit CellDelegate(QTreeWidget* tree) : QStyledItemDelegate(tree), tree_(tree) {}
 
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    // Asked at each paint: the list may be gone before its widget.
+    const ListView* v = Owner<ListView>(tree_);
+    const std::uint32_t ex = v ? v->GetExtendedStyle() : 0;
     QStyleOptionViewItem opt(option);
-    if (!(ex_ & LVS_EX_FULLROWSELECT) && index.column() > 0) opt.state &= ~QStyle::State_Selected;
+    if (!(ex & LVS_EX_FULLROWSELECT) && index.column() > 0) opt.state &= ~QStyle::State_Selected;
     QStyledItemDelegate::paint(p, opt, index);
-    if (ex_ & LVS_EX_GRIDLINES) {
+    if (ex & LVS_EX_GRIDLINES) {
       const QRect& r = option.rect;
       p->save();
       p->setPen(QColor(192, 192, 192));
@@ -50,7 +53,7 @@ class CellDelegate : public QStyledItemDelegate {
   }
 
  private:
-  const std::uint32_t& ex_;
+  QTreeWidget* tree_;
 };
 
 Qt::Alignment AlignOf(int format) {
@@ -95,7 +98,7 @@ void* ListView::CreateNativeWidget(void* parentWidget) {
   t->setSelectionMode((GetStyle() & LVS_SINGLESEL) ? QAbstractItemView::SingleSelection
                                                      : QAbstractItemView::ExtendedSelection);
   t->header()->setStretchLastSection(false);
-  t->setItemDelegate(new CellDelegate(t, exStyle_));
+  t->setItemDelegate(new CellDelegate(t));
   t->viewport()->installEventFilter(new DoubleClickWatch(t));
   QObject::connect(t, &QTreeWidget::itemSelectionChanged, t, [t] {
     ListView* v = Owner<ListView>(t);
