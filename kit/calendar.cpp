@@ -7,6 +7,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/text.h"
 #include "platform/ui/cursor.h"
+#include "platform/ui/tool_tip.h"
 
 namespace kit {
 
@@ -234,6 +235,11 @@ CCalendarCtrl::CCalendarCtrl() : m_nEdge(kEdge) {
   });
   // The spins tell their change before they move, also at their limits.
   OnMessage(WM_NOTIFY, [this](WPARAM, LPARAM l) -> LRESULT {
+    const auto* hdr = reinterpret_cast<const NotifyHeader*>(l);
+    if (hdr && hdr->code == TTN_NEEDTEXT && hdr->from == this) {
+      reinterpret_cast<NMTTDISPINFO*>(l)->text = ToolTipTextAt(ToolTipAreaPoint(hdr->id));
+      return 0;
+    }
     const auto* nm = reinterpret_cast<const NMUPDOWN*>(l);
     if (!nm || nm->hdr.code != UDN_DELTAPOS) return 0;
     if (nm->hdr.from == &m_yearSpin) OnYearStep(nm->iDelta);
@@ -298,7 +304,16 @@ int CCalendarCtrl::OnCreate() {
         Rect::XYWH(m_nCellWidth * col, 50 + m_nCellHeight * row, m_nCellWidth, m_nCellHeight), this));
   }
   SetDate(CalendarDate::Today());
+  EnableAreaToolTips(*this, true);
   return 0;
+}
+
+void CCalendarCtrl::SetNote(const CalendarDate& date, const std::string& note) {
+  if (note.empty()) m_notes.erase(date);
+  else m_notes[date] = note;
+  for (const auto& cell : m_days)
+    if (cell->GetDate() == date) cell->SetNote(note);
+  Invalidate();
 }
 
 int CCalendarCtrl::SetDate(const CalendarDate& date) {

@@ -98,6 +98,8 @@ class CCalendarCtrl : public plat::Window {
   const CCalendarDay& Day(int index) const { return *m_days[std::size_t(index)]; }
   const CCalendarDay* SelectedDay() const { return m_pSelectedDay; }
   CalendarDate FirstOfMonth() const { return m_firstOfMonth; }
+  // A day's note, shown as its tool tip; an empty one removes it.
+  void SetNote(const CalendarDate& date, const std::string& note);
   // The note of the day under a point (at most 79 characters); empty when none.
   std::string ToolTipTextAt(plat::Point p) const;
 

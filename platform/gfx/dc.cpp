@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <QPolygon>
 #include <array>
 #include <cstring>
 #include <optional>
@@ -624,14 +625,40 @@ void DeviceContext::LineTo(int x, int y) {
     pen.setCapStyle(Qt::FlatCap);
     p.setPen(pen);
     p.setRenderHint(QPainter::Antialiasing, false);
-    // Windows leaves out the last point of a line.
-    int dx = x - cur_.x, dy = y - cur_.y;
+    // Windows draws every point of a line but its last one. A one-pixel solid
+    // pen is stepped here point by point: the toolkit's flat-capped line of
+    // one point draws nothing, and its rounding of the last step differs.
+    const int dx = x - cur_.x, dy = y - cur_.y;
+    if (penWidth_ == 1 && penStyle_ == PS_SOLID) {
+      const int steps = std::max(std::abs(dx), std::abs(dy));
+      if (steps) {
+        QPolygon points(steps);
+        for (int i = 0; i < steps; ++i) {
+          // Nearest point on the line, halves rounded towards the start.
+          const auto along = [&](int d) {
+            const int num = 2 * d * i + (d >= 0 ? steps - 1 : 1 - steps);
+            return num >= 0 ? num / (2 * steps) : -((-num) / (2 * steps));
+          };
+          points[i] = QPoint(cur_.x + along(dx), cur_.y + along(dy));
+        }
+        p.drawPoints(points);
+        Touch({std::min(cur_.x, x) - 1, std::min(cur_.y, y) - 1, std::max(cur_.x, x) + 2, std::max(cur_.y, y) + 2});
+      }
+      cur_ = {x, y};
+      return;
+    }
     int ex = x, ey = y;
     if (penWidth_ == 1 && (dx || dy)) {
       if (std::abs(dx) >= std::abs(dy)) ex -= dx > 0 ? 1 : -1;
       else ey -= dy > 0 ? 1 : -1;
       if (std::abs(dx) < std::abs(dy) && dx) ex = cur_.x + int(double(dx) * (std::abs(dy) - 1) / std::abs(dy));
       if (std::abs(dx) >= std::abs(dy) && dy) ey = cur_.y + int(double(dy) * (std::abs(dx) - 1) / std::abs(dx));
+    }
+    if (ex == cur_.x && ey == cur_.y && (dx || dy)) {
+      p.drawPoint(ex, ey);
+      Touch({ex - 1, ey - 1, ex + 2, ey + 2});
+      cur_ = {x, y};
+      return;
     }
     p.drawLine(cur_.x, cur_.y, ex, ey);
     Touch({std::min(cur_.x, ex) - penWidth_, std::min(cur_.y, ey) - penWidth_, std::max(cur_.x, ex) + penWidth_ + 1,

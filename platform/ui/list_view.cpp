@@ -3,7 +3,9 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QSignalBlocker>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 
 #include "platform/ui/controls_qt.h"
@@ -25,6 +27,42 @@ class DoubleClickWatch : public QObject {
  private:
   QTreeWidget* tree_;
 };
+
+// Draws the cells as the list's extended styles ask: grid lines on the
+// cells' right and bottom edges, the highlight on the first column only
+// unless the whole row is selected.
+class CellDelegate : public QStyledItemDelegate {
+ public:
+  explicit CellDelegate(QTreeWidget* tree) : QStyledItemDelegate(tree), tree_(tree) {}
+
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    // Asked at each paint: the list may be gone before its widget.
+    const ListView* v = Owner<ListView>(tree_);
+    const std::uint32_t ex = v ? v->GetExtendedStyle() : 0;
+    QStyleOptionViewItem opt(option);
+    if (!(ex & LVS_EX_FULLROWSELECT) && index.column() > 0) opt.state &= ~QStyle::State_Selected;
+    QStyledItemDelegate::paint(p, opt, index);
+    if (ex & LVS_EX_GRIDLINES) {
+      const QRect& r = option.rect;
+      p->save();
+      p->setPen(QColor(192, 192, 192));
+      p->drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+      p->drawLine(r.right(), r.top(), r.right(), r.bottom());
+      p->restore();
+    }
+  }
+
+ private:
+  QTreeWidget* tree_;
+};
+
+Qt::Alignment AlignOf(int format) {
+  switch (format & LVCFMT_JUSTIFYMASK) {
+    case LVCFMT_RIGHT: return Qt::AlignRight | Qt::AlignVCenter;
+    case LVCFMT_CENTER: return Qt::AlignHCenter | Qt::AlignVCenter;
+    default: return Qt::AlignLeft | Qt::AlignVCenter;
+  }
+}
 
 }  // namespace
 
@@ -60,6 +98,7 @@ void* ListView::CreateNativeWidget(void* parentWidget) {
   t->setSelectionMode((GetStyle() & LVS_SINGLESEL) ? QAbstractItemView::SingleSelection
                                                      : QAbstractItemView::ExtendedSelection);
   t->header()->setStretchLastSection(false);
+  t->setItemDelegate(new CellDelegate(t));
   t->viewport()->installEventFilter(new DoubleClickWatch(t));
   QObject::connect(t, &QTreeWidget::itemSelectionChanged, t, [t] {
     ListView* v = Owner<ListView>(t);
@@ -101,7 +140,28 @@ void ListView::Rebuild() {
     auto* item = new QTreeWidgetItem(t);
     for (std::size_t c = 0; c < row.size() && c < columns_.size(); ++c) item->setText(int(c), Q(row[c]));
   }
+  ApplyFormats();
   ShowMark();
+}
+
+// The toolkit keeps an alignment per cell: each cell gets its column's.
+void ListView::ApplyFormats() {
+  auto* t = qobject_cast<QTreeWidget*>(WidgetOf(this));
+  if (!t) return;
+  const QSignalBlocker quiet(t);
+  for (std::size_t c = 0; c < columns_.size(); ++c) {
+    const Qt::Alignment a = AlignOf(columns_[c].format);
+    t->headerItem()->setTextAlignment(int(c), a);
+    for (int r = 0; r < t->topLevelItemCount(); ++r) t->topLevelItem(r)->setTextAlignment(int(c), a);
+  }
+}
+
+void ListView::SetExtendedStyle(std::uint32_t ex) {
+  exStyle_ = ex;
+  if (QWidget* w = WidgetOf(this)) {
+    if (auto* t = qobject_cast<QTreeWidget*>(w)) t->viewport()->update();
+    else w->update();
+  }
 }
 
 int ListView::InsertColumn(int index, std::string_view caption, int width, int format) {
@@ -148,6 +208,7 @@ int ListView::InsertItem(int index, std::string_view text) {
     const QSignalBlocker quiet(t);
     auto* item = new QTreeWidgetItem;
     item->setText(0, Q(text));
+    for (std::size_t c = 0; c < columns_.size(); ++c) item->setTextAlignment(int(c), AlignOf(columns_[c].format));
     t->insertTopLevelItem(index, item);
   }
   return index;

@@ -22,7 +22,7 @@ namespace plat {
 
 constexpr std::uint32_t LVS_REPORT = 0x1, LVS_SINGLESEL = 0x4, LVS_SHOWSELALWAYS = 0x8;
 constexpr std::uint32_t LVS_SHAREIMAGELISTS = 0x40, LVS_OWNERDRAWFIXED = 0x400;
-constexpr std::uint32_t LVS_EX_CHECKBOXES = 0x4;
+constexpr std::uint32_t LVS_EX_GRIDLINES = 0x1, LVS_EX_CHECKBOXES = 0x4, LVS_EX_FULLROWSELECT = 0x20;
 constexpr int LVCFMT_LEFT = 0, LVCFMT_RIGHT = 1, LVCFMT_CENTER = 2, LVCFMT_JUSTIFYMASK = 3;
 constexpr unsigned NM_CLICK = 0xFFFFFFFEu, NM_DBLCLK = 0xFFFFFFFDu;
 constexpr unsigned LVN_ITEMCHANGED = 0xFFFFFF9Bu;    // -101
@@ -139,7 +139,10 @@ class ListView : public Control {
   unsigned GetItemState(int row, unsigned mask) const;
   bool GetCheck(int row) const;
   bool SetCheck(int row, bool on);
-  void SetExtendedStyle(std::uint32_t ex) { exStyle_ = ex; }
+  // Grid lines and full-row select apply to every list; check boxes to
+  // owner-drawn ones. Without full-row select only the first column of the
+  // selected row is highlighted.
+  void SetExtendedStyle(std::uint32_t ex);
   std::uint32_t GetExtendedStyle() const { return exStyle_; }
   // Image lists the list holds (not owns); the state list of a list with check
   // boxes is its own two boxes unless set.
@@ -181,6 +184,7 @@ class ListView : public Control {
  private:
   friend struct ListViewAccess;
   void Rebuild();
+  void ApplyFormats();
   void ShowMark();
   void SendNotify(unsigned code, int row, Point at = {});
   // Owner-drawn lists: list_view_owner.cpp.

@@ -57,6 +57,20 @@ class ToolTipWatch : public QObject {
     }
   }
 
+  void EnableArea(QWidget* w, bool on) {
+    Prune();
+    auto it = std::find(areas_.begin(), areas_.end(), w);
+    if (on && it == areas_.end()) areas_.emplace_back(w);
+    if (!on && it != areas_.end()) {
+      areas_.erase(it);
+      if (area_ && control_ == w) Reset();
+    }
+  }
+
+  bool AreaEnabled(const QWidget* w) const {
+    return std::any_of(areas_.begin(), areas_.end(), [w](const QPointer<QWidget>& o) { return o == w; });
+  }
+
   bool Enabled(const QWidget* owner) const {
     return std::any_of(owners_.begin(), owners_.end(), [owner](const QPointer<QWidget>& o) { return o == owner; });
   }
@@ -92,14 +106,30 @@ class ToolTipWatch : public QObject {
 
  private:
   void Prune() {
-    owners_.erase(std::remove_if(owners_.begin(), owners_.end(), [](const QPointer<QWidget>& o) { return o.isNull(); }),
-                  owners_.end());
+    const auto gone = [](const QPointer<QWidget>& o) { return o.isNull(); };
+    owners_.erase(std::remove_if(owners_.begin(), owners_.end(), gone), owners_.end());
+    areas_.erase(std::remove_if(areas_.begin(), areas_.end(), gone), areas_.end());
+  }
+
+  // The window with area tips on whose own area (not a child's) is under
+  // the pointer, and the point in it.
+  QWidget* AreaAt(QPoint global, QPoint& local) {
+    for (const QPointer<QWidget>& w : areas_) {
+      if (!w->isVisible()) continue;
+      const QPoint at = w->mapFromGlobal(global);
+      if (!w->rect().contains(at) || w->childAt(at)) continue;
+      local = at;
+      return w;
+    }
+    return nullptr;
   }
 
   Window* Control() const { return control_ ? WindowOfWidget(control_) : nullptr; }
 
-  // The window with tips on that `control` is a direct child of.
+  // The window with tips on that `control` is a direct child of; for an
+  // area tip the window itself.
   Window* OwnerOf(Window* control) const {
+    if (area_) return control && AreaEnabled(WidgetOf(control)) ? control : nullptr;
     Window* parent = control ? control->GetParent() : nullptr;
     return parent && Enabled(WidgetOf(parent)) ? parent : nullptr;
   }
@@ -121,9 +151,21 @@ class ToolTipWatch : public QObject {
   }
 
   void Track(QPoint global) {
+    Prune();
+    QPoint local;
+    if (QWidget* area = AreaAt(global, local)) {
+      if (area_ && control_ == area && local == areaPoint_) return;
+      Reset();
+      at_ = global;
+      area_ = true;
+      areaPoint_ = local;
+      control_ = area;
+      delay_.start();
+      return;
+    }
     Window* now = ControlAt(global);
     at_ = global;
-    if (now == Control() && now) return;
+    if (!area_ && now == Control() && now) return;
     Reset();
     if (!now) return;
     control_ = WidgetOf(now);
@@ -134,8 +176,10 @@ class ToolTipWatch : public QObject {
     Window* c = Control();
     Window* owner = OwnerOf(c);
     if (!owner || spent_) return;
-    NMTTDISPINFO info{{c, c->GetDlgCtrlID(), TTN_NEEDTEXT}, {}};
-    owner->SendMessage(WM_NOTIFY, WPARAM(c->GetDlgCtrlID()), reinterpret_cast<LPARAM>(&info));
+    const int id = area_ ? int(MAKELPARAM(unsigned(areaPoint_.x()) & 0xFFFF, unsigned(areaPoint_.y()) & 0xFFFF))
+                         : c->GetDlgCtrlID();
+    NMTTDISPINFO info{{c, id, TTN_NEEDTEXT}, {}};
+    owner->SendMessage(WM_NOTIFY, WPARAM(id), reinterpret_cast<LPARAM>(&info));
     // The window may have gone or switched its tips off while answering.
     if (Control() != c || !OwnerOf(c)) return;
     text_ = CutChars(info.text, kToolTipMaxChars);
@@ -157,11 +201,15 @@ class ToolTipWatch : public QObject {
     Hide();
     delay_.stop();
     control_ = nullptr;
+    area_ = false;
     spent_ = false;
     text_.clear();
   }
 
   std::vector<QPointer<QWidget>> owners_;
+  std::vector<QPointer<QWidget>> areas_;
+  bool area_ = false;  // the tool is a point of control_'s own area
+  QPoint areaPoint_;
   QPointer<QWidget> control_;  // the control under the pointer
   QPoint at_;
   QTimer delay_, pop_;
@@ -182,6 +230,18 @@ bool EnableToolTips(Window& owner, bool enable) {
 bool AreToolTipsEnabled(const Window& owner) {
   QWidget* w = WidgetOf(&owner);
   return w && ToolTipWatch::Get().Enabled(w);
+}
+
+bool EnableAreaToolTips(Window& window, bool enable) {
+  QWidget* w = WidgetOf(&window);
+  if (!w) return false;
+  ToolTipWatch::Get().EnableArea(w, enable);
+  return true;
+}
+
+bool AreAreaToolTipsEnabled(const Window& window) {
+  QWidget* w = WidgetOf(&window);
+  return w && ToolTipWatch::Get().AreaEnabled(w);
 }
 
 std::optional<ShownToolTip> CurrentToolTip() { return ToolTipWatch::Get().Current(); }

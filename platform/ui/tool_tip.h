@@ -7,6 +7,7 @@
 // hides it until the pointer goes to another control.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -29,6 +30,16 @@ struct NMTTDISPINFO {
 // window does not exist yet.
 bool EnableToolTips(Window& owner, bool enable);
 bool AreToolTipsEnabled(const Window& owner);
+
+// Tips for a window's own client area, apart from its child controls: the
+// tool is the point under the pointer, so every new point is a new tool and
+// asks again. The window itself is sent the WM_NOTIFY, from: the window,
+// id: the point, x in the low 16 bits and y in the high 16 bits.
+bool EnableAreaToolTips(Window& window, bool enable);
+bool AreAreaToolTipsEnabled(const Window& window);
+constexpr Point ToolTipAreaPoint(int id) {
+  return {int(std::int16_t(unsigned(id) & 0xFFFF)), int(std::int16_t(unsigned(id) >> 16))};
+}
 
 // The tip on show now, as it is shown, and the control it is for.
 struct ShownToolTip {

@@ -7,6 +7,7 @@
 
 #include "platform/core/clock.h"
 #include "platform/testing/testing.h"
+#include "platform/ui/tool_tip.h"
 
 using namespace kit;
 
@@ -312,3 +313,27 @@ TEST_F(Calendar, PressedDayAndWeekdayRowAreDrawn) {
 }
 
 }  // namespace
+
+TEST_F(Calendar, ADayWithANoteShowsItAsATipWhereThePointerRests) {
+  const std::string longNote(100, 'n');
+  cal.SetDate({2024, 5, 6});
+  cal.SetNote({2024, 5, 10}, "Backup tape");
+  cal.SetNote({2024, 5, 11}, longNote);
+  const auto restOn = [&](Point p) {
+    Mouse(cal, WM_MOUSEMOVE, p);
+    plat::testing::RunFor(kToolTipDelayMs + 250);
+    const auto tip = CurrentToolTip();
+    EXPECT_TRUE(!tip || tip->control == &cal);
+    return tip ? tip->text : std::string("(none)");
+  };
+  const Point noted = Cell(IndexOf({2024, 5, 10}));
+  EXPECT_EQ(restOn(noted), "Backup tape");
+  // Each point is a tool of its own: another point of the same day asks again.
+  EXPECT_EQ(restOn({noted.x + 3, noted.y + 2}), "Backup tape");
+  EXPECT_EQ(restOn(Cell(IndexOf({2024, 5, 11}))), longNote.substr(0, 79));
+  EXPECT_EQ(restOn(Cell(IndexOf({2024, 5, 12}))), "(none)");
+  EXPECT_EQ(restOn({100, 30}), "(none)");  // the weekday row, no day there
+  // A note taken away shows no more.
+  cal.SetNote({2024, 5, 10}, "");
+  EXPECT_EQ(restOn(noted), "(none)");
+}

@@ -325,3 +325,59 @@ TEST(DrawPixels, HalftoneGivesTheSameTilesFrom24And32BitPictures) {
       for (int x = 0; x < a.Width(); ++x) ASSERT_EQ(a.GetPixel(x, y), b.GetPixel(x, y)) << x << "," << y;
   }
 }
+
+TEST(DrawLines, AOnePixelPenDrawsEveryPointButTheLast) {
+  struct Case {
+    const char* name;
+    Point from, to;
+    std::vector<Point> drawn;
+  };
+  const std::vector<Case> cases = {
+      {"rightwards", {2, 5}, {6, 5}, {{2, 5}, {3, 5}, {4, 5}, {5, 5}}},
+      {"leftwards", {6, 5}, {2, 5}, {{6, 5}, {5, 5}, {4, 5}, {3, 5}}},
+      {"downwards", {4, 1}, {4, 5}, {{4, 1}, {4, 2}, {4, 3}, {4, 4}}},
+      {"upwards", {4, 5}, {4, 1}, {{4, 5}, {4, 4}, {4, 3}, {4, 2}}},
+      {"diagonal", {1, 1}, {5, 5}, {{1, 1}, {2, 2}, {3, 3}, {4, 4}}},
+      {"rising diagonal", {1, 6}, {4, 3}, {{1, 6}, {2, 5}, {3, 4}}},
+      {"shallow", {0, 0}, {4, 2}, {{0, 0}, {1, 0}, {2, 1}, {3, 1}}},
+      {"one pixel across", {3, 3}, {4, 3}, {{3, 3}}},
+      {"one pixel down", {3, 3}, {3, 4}, {{3, 3}}},
+      {"one pixel back", {3, 3}, {2, 3}, {{3, 3}}},
+      {"no length", {3, 3}, {3, 3}, {}},
+  };
+  const COLORREF ink = RGB(10, 20, 30), paper = RGB(250, 250, 250);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bitmap b(8, 8, paper);
+    {
+      DeviceContext dc(b);
+      dc.SetPen(ink);
+      dc.MoveTo(c.from.x, c.from.y);
+      dc.LineTo(c.to.x, c.to.y);
+      dc.Flush();
+    }
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x) {
+        bool want = false;
+        for (const Point& p : c.drawn) want = want || (p.x == x && p.y == y);
+        EXPECT_EQ(b.GetPixel(x, y), want ? ink : paper) << x << "," << y;
+      }
+  }
+}
+
+TEST(DrawLines, ALineGoesOnFromWhereTheLastEnded) {
+  // Joined lines: each leaves out its last point, the next draws it.
+  const COLORREF ink = RGB(0, 0, 0), paper = RGB(255, 255, 255);
+  Bitmap b(8, 8, paper);
+  {
+    DeviceContext dc(b);
+    dc.SetPen(ink);
+    dc.MoveTo(1, 1);
+    dc.LineTo(2, 1);
+    dc.LineTo(2, 2);
+    dc.LineTo(1, 2);
+    dc.Flush();
+  }
+  for (const Point p : {Point{1, 1}, Point{2, 1}, Point{2, 2}}) EXPECT_EQ(b.GetPixel(p.x, p.y), ink);
+  EXPECT_EQ(b.GetPixel(1, 2), paper);
+}

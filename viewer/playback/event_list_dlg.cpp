@@ -12,7 +12,7 @@ namespace {
 constexpr int kColumnUnits[3] = {4, 7, 9};
 constexpr int kListWidthParts = 20;
 constexpr int kListBorder = 6;
-constexpr int kCentred = 2;  // column text centred
+constexpr int kCentred = plat::LVCFMT_CENTER;
 
 }  // namespace
 
@@ -72,6 +72,7 @@ bool CEventListDlg::OnInitDialog() {
 void CEventListDlg::SetupColumns() {
   plat::ListView* list = List();
   if (!list) return;
+  list->SetExtendedStyle(list->GetExtendedStyle() | plat::LVS_EX_GRIDLINES | plat::LVS_EX_FULLROWSELECT);
   const int unit = (list->GetWindowRect().Width() - kListBorder) / kListWidthParts;
   static const char* const keys[3] = {"CHANNEL", "ALARM TYPE", "Date/Time"};
   for (int c = 0; c < 3; ++c)

@@ -147,3 +147,47 @@ TEST(ToolTip, SwitchingOffOrDestroyingTheWindowPutsTheTipAway) {
 }
 
 }  // namespace
+
+TEST(AreaToolTip, TheWindowIsAskedForEachPointOfItsOwnArea) {
+  Window area, child;
+  ASSERT_FALSE(EnableAreaToolTips(area, true));
+  area.Create(nullptr, Rect::XYWH(30, 30, 200, 100), WS_POPUP | WS_VISIBLE);
+  child.Create(&area, Rect::XYWH(150, 10, 40, 20), WS_CHILD | WS_VISIBLE, 7);
+  std::vector<Point> asked;
+  area.OnMessage(WM_NOTIFY, [&](WPARAM w, LPARAM l) -> LRESULT {
+    auto* info = reinterpret_cast<NMTTDISPINFO*>(l);
+    if (info->hdr.code != TTN_NEEDTEXT) return 0;
+    EXPECT_EQ(info->hdr.from, &area);
+    EXPECT_EQ(int(w), info->hdr.id);
+    const Point p = ToolTipAreaPoint(info->hdr.id);
+    asked.push_back(p);
+    info->text = p.x < 100 ? "left " + std::to_string(p.x) + "," + std::to_string(p.y) : "";
+    return 0;
+  });
+  PumpUntilIdle();
+  const auto rest = [&](Point p) {
+    Mouse(area, WM_MOUSEMOVE, p);
+    RunFor(kWait);
+    auto tip = CurrentToolTip();
+    EXPECT_TRUE(!tip || tip->control == &area);
+    return tip ? tip->text : std::string("(none)");
+  };
+  EXPECT_EQ(rest({20, 30}), "(none)");  // off until enabled
+  EXPECT_TRUE(asked.empty());
+  ASSERT_TRUE(EnableAreaToolTips(area, true));
+  EXPECT_TRUE(AreAreaToolTipsEnabled(area));
+  EXPECT_EQ(rest({20, 30}), "left 20,30");
+  EXPECT_EQ(rest({21, 30}), "left 21,30");
+  EXPECT_EQ(rest({120, 50}), "(none)");      // an empty answer shows nothing
+  EXPECT_EQ(rest({160, 20}), "(none)");      // a child is not the window's area
+  EXPECT_EQ(asked, (std::vector<Point>{{20, 30}, {21, 30}, {120, 50}}));
+  // A press puts the tip away until the pointer moves on.
+  EXPECT_EQ(rest({40, 40}), "left 40,40");
+  Mouse(area, WM_LBUTTONDOWN, {40, 40});
+  Mouse(area, WM_LBUTTONUP, {40, 40});
+  RunFor(kWait);
+  EXPECT_EQ(CurrentToolTip(), std::nullopt);
+  ASSERT_TRUE(EnableAreaToolTips(area, false));
+  EXPECT_EQ(rest({50, 50}), "(none)");
+  EXPECT_EQ(asked.size(), 4u);
+}

@@ -89,6 +89,8 @@ TEST_F(EventList, ColumnsTextsAndTheFileLeftByAnEarlierRequest) {
     EXPECT_EQ(list->GetColumnWidth(0), 4 * unit);
     EXPECT_EQ(list->GetColumnWidth(1), 7 * unit);
     EXPECT_EQ(list->GetColumnWidth(2), 9 * unit);
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(list->GetColumnFormat(c), plat::LVCFMT_CENTER) << c;
+    EXPECT_EQ(list->GetExtendedStyle(), plat::LVS_EX_GRIDLINES | plat::LVS_EX_FULLROWSELECT);
     EXPECT_EQ(Column(d, 0), (std::vector<std::string>{"CH1", "CH16"}));
     EXPECT_EQ(Column(d, 1), (std::vector<std::string>{" ALARM EVENT ON", " NO EVENT"}));
     EXPECT_EQ(Column(d, 2), (std::vector<std::string>{"[ 2008/05/28 ] 12:34:56", "[ 2024/01/02 ] 03:04:05"}));
