@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/testing/testing.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/keyed_controls.h"
 #include "platform/ui/tab_sheet.h"
 
 using namespace plat;
@@ -224,6 +226,45 @@ TEST(DialogKeysSheet, TabGoesIntoTheShownPageAndOutAgain) {
     press(VK_TAB);
     EXPECT_EQ(focus(), want);
   }
+  d.Destroy();
+  pt::PumpUntilIdle();
+}
+
+class EditorHost : public Dialog {
+ public:
+  EditorHost()
+      : Dialog(DialogTemplate{"Host", "MS Sans Serif", 8, 200, 80,
+                              {DialogItem{K::kButton, IDOK, "OK", 100, 60, 40, 14, kStop | BS_DEFPUSHBUTTON},
+                               DialogItem{K::kButton, IDCANCEL, "Cancel", 150, 60, 40, 14, kStop}}}) {}
+  bool OnInitDialog() override { return editor.Create(this, Rect::XYWH(5, 5, 120, 24), kStop, 50, "ab"); }
+  void OnOK() override { ++oks; }
+  void OnCancel() override { ++cancels; }
+  KeyedEdit editor;
+  int oks = 0, cancels = 0;
+};
+
+// An editor that takes its own keys gets Enter, Escape and Tab as characters,
+// and the modifiers arrive with the keys.
+TEST(DialogKeysEditor, AControlThatTakesItsOwnKeysKeepsThem) {
+  EditorHost d;
+  ASSERT_TRUE(d.CreateFromTemplate(nullptr, false));
+  d.ShowWindow(SW_SHOW);
+  pt::PumpUntilIdle();
+  d.editor.SetFocus();
+  pt::MessageRecorder rec({&d.editor});
+  pt::Key(d, WM_KEYDOWN, VK_RETURN);
+  pt::Key(d, WM_KEYDOWN, VK_ESCAPE);
+  pt::Key(d, WM_KEYDOWN, VK_TAB);
+  pt::Key(d, WM_KEYDOWN, VK_TAB, pt::kShift);
+  pt::Key(d, WM_KEYDOWN, 'C', pt::kCtrl);
+  pt::Key(d, WM_KEYDOWN, 'A', pt::kShift);
+  pt::PumpUntilIdle();
+  std::vector<WPARAM> chars;
+  for (const auto& m : rec.Only({WM_CHAR})) chars.push_back(m.wParam);
+  EXPECT_EQ(chars, (std::vector<WPARAM>{'\r', 0x1B, '\t', '\t', 0x03, 'A'}));
+  EXPECT_EQ(d.oks + d.cancels, 0);
+  EXPECT_EQ(Window::GetFocus(), &d.editor);
+  EXPECT_EQ(d.editor.GetWindowText(), "abA");
   d.Destroy();
   pt::PumpUntilIdle();
 }
