@@ -63,7 +63,8 @@ unsigned QtKeyToVk(int key) {
   if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return VK_F1 + unsigned(key - Qt::Key_F1);
   switch (key) {
     case Qt::Key_Backspace: return VK_BACK;
-    case Qt::Key_Tab: return VK_TAB;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return VK_TAB;  // Shift+Tab comes as Backtab, Shift held
     case Qt::Key_Return:
     case Qt::Key_Enter: return VK_RETURN;
     case Qt::Key_Shift: return VK_SHIFT;
@@ -117,20 +118,49 @@ void PWidget::Route(QMouseEvent* e) {
   RouteMouse(e->type(), e->globalPosition().toPoint(), e->button(), e->buttons(), e->modifiers());
 }
 
+namespace {
+Qt::KeyboardModifiers g_keyMods;
+
+LPARAM KeyLParam(const QKeyEvent* e, bool down) {
+  // As on Windows, a key with Alt held is a system key (bit 29: Alt down).
+  const bool alt = e->modifiers() & Qt::AltModifier;
+  return 1 | (e->isAutoRepeat() ? (LPARAM(1) << 30) : 0) | (down ? 0 : (LPARAM(3) << 30)) |
+         (alt ? (LPARAM(1) << 29) : 0);
+}
+
+UINT KeyMessage(const QKeyEvent* e, bool down) {
+  const bool alt = e->modifiers() & Qt::AltModifier;
+  return alt ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
+}
+
+bool PreTranslateFromTarget(Window* target, UINT msg, WPARAM vk, LPARAM lp) {
+  for (Window* up = target; up; up = up->GetParent())
+    if (up->PreTranslateMessage(target, msg, vk, lp)) return true;
+  return false;
+}
+}  // namespace
+
+Qt::KeyboardModifiers RoutedKeyModifiers() { return g_keyMods; }
+
+bool PreTranslateControlKey(Window* target, QKeyEvent* e, bool down) {
+  const unsigned vk = QtKeyToVk(e->key());
+  if (!target || !vk) return false;
+  g_keyMods = e->modifiers();
+  return PreTranslateFromTarget(target, KeyMessage(e, down), vk, KeyLParam(e, down));
+}
+
 void PWidget::Key(QKeyEvent* e, bool down) {
   Window* target = owner_;
   if (g_focus && g_focus->IsCreated() && owner_ && g_focus->GetTopLevel() == owner_->GetTopLevel())
     target = g_focus;
   if (!target) return;
   unsigned vk = QtKeyToVk(e->key());
-  // As on Windows, a key with Alt held is a system key (bit 29: Alt down).
   const bool alt = e->modifiers() & Qt::AltModifier;
-  LPARAM lp = 1 | (e->isAutoRepeat() ? (LPARAM(1) << 30) : 0) | (down ? 0 : (LPARAM(3) << 30)) |
-              (alt ? (LPARAM(1) << 29) : 0);
+  const LPARAM lp = KeyLParam(e, down);
+  g_keyMods = e->modifiers();
   if (vk) {
-    const UINT msg = alt ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
-    for (Window* up = target; up; up = up->GetParent())
-      if (up->PreTranslateMessage(target, msg, vk, lp)) return;
+    const UINT msg = KeyMessage(e, down);
+    if (PreTranslateFromTarget(target, msg, vk, lp)) return;
     target->SendMessage(msg, vk, lp);
   }
   if (down && !alt && !e->text().isEmpty() && e->text().at(0).unicode() >= 0x20)

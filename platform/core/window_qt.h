@@ -1,6 +1,7 @@
 // Inside the platform layer only: how a Window meets its Qt widget.
 #pragma once
 #include <QEvent>
+#include <QKeyEvent>
 #include <QWidget>
 
 #include "platform/core/window.h"
@@ -18,6 +19,11 @@ void RouteMouse(QEvent::Type type, QPoint global, Qt::MouseButton button, Qt::Mo
                 Qt::KeyboardModifiers mods);
 // The key code of a Qt key, 0 for a key the program does not know.
 unsigned QtKeyToVk(int key);
+// A key for a ready-made control, offered to the windows from `target` up
+// as any key is; true when one of them kept it from the control.
+bool PreTranslateControlKey(Window* target, QKeyEvent* e, bool down);
+// The modifiers held with the key being routed now.
+Qt::KeyboardModifiers RoutedKeyModifiers();
 // Counts messages and paints dispatched, so a pump can tell when all is quiet.
 std::uint64_t DispatchCount();
 

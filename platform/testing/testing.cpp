@@ -82,22 +82,35 @@ void MouseAtScreen(UINT msg, Point screen) {
   if (g_buttons == Qt::NoButton) g_pressed = nullptr;
   if (!receiver) return;
   QPointF local = receiver->mapFromGlobal(QPointF(global));
+  // A real press focuses a control that takes the focus by click; a sent one
+  // does not by itself.
+  if (type == QEvent::MouseButtonPress && (receiver->focusPolicy() & Qt::ClickFocus) && receiver->isEnabled())
+    receiver->setFocus(Qt::MouseFocusReason);
   QMouseEvent ev(type, local, local, QPointF(global), button, g_buttons, Qt::NoModifier);
   QApplication::sendEvent(receiver, &ev);
 }
 
 void Mouse(Window& w, UINT msg, Point client) { MouseAtScreen(msg, w.ClientToScreen(client)); }
 
-void Key(Window& w, UINT msg, unsigned vk) {
+void Key(Window& w, UINT msg, unsigned vk) { Key(w, msg, vk, 0); }
+
+void Key(Window& w, UINT msg, unsigned vk, unsigned mods) {
   Window* target = Window::GetFocus() ? Window::GetFocus() : &w;
   QWidget* q = WidgetOf(target);
   if (!q) return;
+  // The keyboard reaches the widget that stands in for the window's focus.
+  while (q->focusProxy()) q = q->focusProxy();
   const bool up = msg == WM_KEYUP || msg == WM_SYSKEYUP;
   const bool alt = msg == WM_SYSKEYDOWN || msg == WM_SYSKEYUP;
+  Qt::KeyboardModifiers m = alt ? Qt::AltModifier : Qt::NoModifier;
+  if (mods & kShift) m |= Qt::ShiftModifier;
+  if (mods & kCtrl) m |= Qt::ControlModifier;
+  int key = VkToQtKey(vk);
+  if (vk == VK_TAB && (mods & kShift)) key = Qt::Key_Backtab;
   QString text;
   if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9') || vk == VK_SPACE) text = QChar(char16_t(vk));
-  QKeyEvent ev(up ? QEvent::KeyRelease : QEvent::KeyPress, VkToQtKey(vk), alt ? Qt::AltModifier : Qt::NoModifier,
-               text);
+  if ((mods & kCtrl) && vk >= 'A' && vk <= 'Z') text = QChar(char16_t(vk - 'A' + 1));
+  QKeyEvent ev(up ? QEvent::KeyRelease : QEvent::KeyPress, key, m, text);
   QApplication::sendEvent(q, &ev);
 }
 

@@ -25,6 +25,11 @@ void MouseAtScreen(UINT msg, Point screen);
 // WM_KEYUP, or WM_SYSKEYDOWN / WM_SYSKEYUP for the key with Alt held
 // (Key(w, WM_SYSKEYDOWN, VK_F4) types Alt+F4).
 void Key(Window& w, UINT msg, unsigned vk);
+// The same with modifier keys held (kShift, kCtrl, or both), as the toolkit
+// reports them: Shift+Tab as its back-tab key, Ctrl+letter typing its control
+// character.
+constexpr unsigned kShift = 1, kCtrl = 2;
+void Key(Window& w, UINT msg, unsigned vk, unsigned mods);
 
 // The desktop's close request (its close button, the task bar's Close) for a
 // top-level window: arrives as WM_CLOSE.

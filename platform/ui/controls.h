@@ -89,6 +89,8 @@ class Button : public Control {
   void SetCheck(int state);  // BST_CHECKED / BST_UNCHECKED; sends nothing
   // As if the user clicked it (when enabled).
   void Click();
+  // An option button's group (see above): the arrow keys move within it.
+  std::vector<Button*> Group();
 
  protected:
   void* CreateNativeWidget(void* parentWidget) override;
@@ -96,7 +98,6 @@ class Button : public Control {
 
  private:
   void OnUserClick();
-  std::vector<Button*> Group();
   int check_ = BST_UNCHECKED;
 };
 

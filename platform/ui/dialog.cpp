@@ -1,15 +1,20 @@
 #include "platform/ui/dialog.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
 #include "platform/core/app.h"
+#include "platform/core/window_qt.h"
 #include "platform/gfx/font_qt.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/keyed_controls.h"
 #include "platform/ui/list_view.h"
 
 namespace plat {
@@ -28,6 +33,73 @@ int ComboFieldHeight(const Font& font) {
   probe.setFont(ToQFont(font));
   probe.addItem(QStringLiteral("X"));
   return probe.sizeHint().height();
+}
+
+bool InDialog(Window* w) { return dynamic_cast<Dialog*>(w->GetTopLevel()) != nullptr; }
+
+// The keys of a dialog's ready-made controls go through the layer's
+// pre-translation before the control sees them, and a control the user
+// focuses (a click, the window manager) has the layer's focus too.
+class DialogKeys : public QObject {
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() != QEvent::KeyPress && e->type() != QEvent::FocusIn) return false;
+    auto* q = qobject_cast<QWidget*>(o);
+    Window* w = q ? WindowOfWidget(q) : nullptr;
+    auto* c = dynamic_cast<Control*>(w);
+    // Only the control's own widget: a drop-down's open list keeps its keys.
+    if (!c || !InDialog(c) || (WidgetOf(c) != q && WidgetOf(c)->focusProxy() != q)) return false;
+    if (e->type() == QEvent::FocusIn) {
+      if (Window::GetFocus() != c) c->SetFocus();
+      return false;
+    }
+    return PreTranslateControlKey(c, static_cast<QKeyEvent*>(e), true);
+  }
+};
+
+void RouteDialogKeys() {
+  static DialogKeys* keys = [] {
+    auto* k = new DialogKeys;
+    k->setParent(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(k);
+    return k;
+  }();
+  (void)keys;
+}
+
+bool Usable(Window* w) { return w->IsCreated() && w->IsWindowVisible() && w->IsWindowEnabled(); }
+
+// The tab stops under `w` in their order: its children depth first, each
+// before the controls it holds.
+void CollectTabStops(Window* w, std::vector<Window*>& out) {
+  for (Window* c : w->Children()) {
+    if (!Usable(c)) continue;
+    auto* b = dynamic_cast<Button*>(c);
+    const bool frame = dynamic_cast<GroupBox*>(c) || (b && (b->GetStyle() & BS_TYPEMASK) == BS_GROUPBOX);
+    if ((c->GetStyle() & WS_TABSTOP) && !frame && !dynamic_cast<Static*>(c)) out.push_back(c);
+    CollectTabStops(c, out);
+  }
+}
+
+bool IsRadio(const Window* w) {
+  auto* b = dynamic_cast<const Button*>(w);
+  const std::uint32_t kind = b ? (b->GetStyle() & BS_TYPEMASK) : 0;
+  return kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON;
+}
+
+bool IsPushButton(const Window* w) {
+  auto* b = dynamic_cast<const Button*>(w);
+  const std::uint32_t kind = b ? (b->GetStyle() & BS_TYPEMASK) : BS_TYPEMASK;
+  return kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON;
+}
+
+Button* FindDefaultButton(Window* w) {
+  for (Window* c : w->Children()) {
+    if (auto* b = dynamic_cast<Button*>(c); b && (b->GetStyle() & BS_TYPEMASK) == BS_DEFPUSHBUTTON && b->IsCreated())
+      return b;
+    if (Button* b = FindDefaultButton(c)) return b;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -82,6 +154,7 @@ Window* Dialog::Item(int id) const {
 
 bool Dialog::CreateFromTemplate(Window* parent, bool asChild) {
   if (IsCreated()) return false;
+  RouteDialogKeys();
   base_ = DialogBaseUnits(font_);
   const Rect size = DialogUnitsToPixels(Rect::XYWH(0, 0, tmpl_.cx, tmpl_.cy), base_);
   Rect at = size;
@@ -122,6 +195,95 @@ bool Dialog::CreateFromTemplate(Window* parent, bool asChild) {
   SendMessage(WM_INITDIALOG);
   OnInitDialog();
   return true;
+}
+
+Window* Dialog::NextTabItem(Window* from, bool forward) {
+  std::vector<Window*> stops;
+  CollectTabStops(this, stops);
+  if (stops.empty()) return nullptr;
+  // From a control that is no stop itself (an option button of a group, a
+  // window holding controls): the next stop after it in the same walk.
+  std::vector<Window*> all;
+  std::function<void(Window*)> walk = [&](Window* w) {
+    for (Window* c : w->Children()) {
+      all.push_back(c);
+      walk(c);
+    }
+  };
+  walk(this);
+  auto at = std::find(all.begin(), all.end(), from);
+  if (at == all.end()) return forward ? stops.front() : stops.back();
+  const auto pos = [&](Window* w) { return std::find(all.begin(), all.end(), w) - all.begin(); };
+  const auto here = at - all.begin();
+  if (forward) {
+    for (Window* s : stops)
+      if (pos(s) > here) return s;
+    return stops.front();
+  }
+  for (auto it = stops.rbegin(); it != stops.rend(); ++it)
+    if (pos(*it) < here) return *it;
+  return stops.back();
+}
+
+bool Dialog::KeyDown(Window* target, unsigned vk) {
+  const bool shift = RoutedKeyModifiers() & Qt::ShiftModifier;
+  const bool ctrl = RoutedKeyModifiers() & Qt::ControlModifier;
+  switch (vk) {
+    case VK_TAB: {
+      if (ctrl) return false;
+      Window* next = NextTabItem(target, !shift);
+      if (next && next != target) {
+        next->SetFocus();
+        // As on the desktop, a text box the Tab key reaches has its text selected.
+        if (auto* e = dynamic_cast<Edit*>(next); e && !(e->GetStyle() & ES_MULTILINE)) e->SetSel(0, -1);
+      }
+      return true;
+    }
+    case VK_RETURN: {
+      if (dynamic_cast<Edit*>(target) && (target->GetStyle() & ES_MULTILINE)) return false;
+      Window* b = IsPushButton(target) && Usable(target) ? target : FindDefaultButton(this);
+      if (auto* button = dynamic_cast<Button*>(b)) {
+        button->Click();
+      } else if (!b) {
+        SendMessage(WM_COMMAND, MAKEWPARAM(unsigned(IDOK), BN_CLICKED), 0);
+      }
+      return true;
+    }
+    case VK_ESCAPE: {
+      // A Cancel button that is greyed closes nothing.
+      Window* cancel = GetDlgItem(IDCANCEL);
+      if (auto* b = dynamic_cast<Button*>(cancel)) b->Click();
+      else SendMessage(WM_COMMAND, MAKEWPARAM(unsigned(IDCANCEL), BN_CLICKED), 0);
+      return true;
+    }
+    case VK_LEFT:
+    case VK_UP:
+    case VK_RIGHT:
+    case VK_DOWN: {
+      if (!IsRadio(target)) return false;
+      std::vector<Button*> group = static_cast<Button*>(target)->Group();
+      const int n = int(group.size());
+      const int step = (vk == VK_RIGHT || vk == VK_DOWN) ? 1 : -1;
+      int i = int(std::find(group.begin(), group.end(), target) - group.begin());
+      for (int k = 1; k < n; ++k) {
+        Button* b = group[std::size_t(((i + step * k) % n + n) % n)];
+        if (!Usable(b)) continue;
+        b->SetFocus();
+        if ((b->GetStyle() & BS_TYPEMASK) == BS_AUTORADIOBUTTON) b->Click();
+        break;
+      }
+      return true;
+    }
+    default: return false;
+  }
+}
+
+bool Dialog::PreTranslateMessage(Window* target, UINT msg, WPARAM w, LPARAM) {
+  // A page's keys are its dialog's; the controls that take their own keys
+  // keep them.
+  if (msg != WM_KEYDOWN || GetParent() || !target) return false;
+  if (dynamic_cast<KeyedEdit*>(target) || dynamic_cast<KeyedComboBox*>(target)) return false;
+  return KeyDown(target, unsigned(w));
 }
 
 void Dialog::EndDialog(int result) {

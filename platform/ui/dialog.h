@@ -3,6 +3,15 @@
 // size. A dialog runs modally (DoModal) or as a page inside a tab sheet.
 // OK (id 1) and Cancel (id 2) reach OnOK and OnCancel; closing the window is
 // Cancel.
+//
+// Keys in a dialog, as users expect them: Enter presses the default button
+// (the focused push button, else the one with BS_DEFPUSHBUTTON, else OK),
+// Escape presses Cancel, Tab and Shift+Tab move the focus through the visible,
+// enabled controls with WS_TABSTOP in their order, into and out of child
+// windows that hold controls (a tab sheet and its page), and the arrow keys
+// move within a group of option buttons. A page leaves all of this to the
+// dialog it is in. A control that takes its own keys (KeyedEdit,
+// KeyedComboBox) and a multi-line edit's Enter are left alone.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -81,6 +90,11 @@ class Dialog : public Window {
   const DialogTemplate& Template() const { return tmpl_; }
   Size BaseUnits() const { return base_; }
 
+  bool PreTranslateMessage(Window* target, UINT msg, WPARAM w, LPARAM l) override;
+  // The control the focus goes to from `from` with Tab (`forward`) or
+  // Shift+Tab; null when the dialog has none.
+  Window* NextTabItem(Window* from, bool forward);
+
   // Tests reach a dialog while it runs modally.
   static std::function<void(Dialog&)> s_onShown;
 
@@ -89,6 +103,7 @@ class Dialog : public Window {
   Font font_;
   Size base_{};
   std::vector<std::unique_ptr<Window>> items_;
+  bool KeyDown(Window* target, unsigned vk);
   bool ended_ = false;
   int result_ = 0;
 };

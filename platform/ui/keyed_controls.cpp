@@ -26,7 +26,8 @@ unsigned CharOf(const QKeyEvent* e) {
     case Qt::Key_Enter: return '\r';
     case Qt::Key_Escape: return 0x1B;
     case Qt::Key_Backspace: return 0x08;
-    case Qt::Key_Tab: return '\t';
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return '\t';  // Shift+Tab
     default: break;
   }
   if ((e->modifiers() & Qt::ControlModifier) && e->key() >= Qt::Key_A && e->key() <= Qt::Key_Z)

@@ -29,6 +29,9 @@ void* TabSheet::CreateNativeWidget(void* parentWidget) {
   bar->setDrawBase(true);
   bar->setExpanding(false);
   bar->setFocusPolicy(Qt::StrongFocus);
+  // The sheet's focus is its tabs': the arrow keys then choose a page.
+  box->setFocusPolicy(Qt::StrongFocus);
+  box->setFocusProxy(bar);
   for (const std::string& t : texts_) bar->addTab(Q(t));
   bar->move(0, 0);
   bar->resize(bar->sizeHint());

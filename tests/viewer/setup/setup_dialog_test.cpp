@@ -318,6 +318,49 @@ TEST_F(SetupDialog, RunsModallyThroughClicksAndTyping) {
   EXPECT_FALSE(dlg.IsCreated());
 }
 
+// The keys a user works the dialog with, into the pages and out again.
+TEST_F(SetupDialog, TabMovesThroughTheDialogAndItsPageAndEnterPressesOk) {
+  Open();
+  const std::string name = ConnEdit(IDC_CNN_NAME).GetWindowText();
+  Click(ConnEdit(IDC_CNN_NAME));
+  ASSERT_EQ(plat::Window::GetFocus(), &ConnEdit(IDC_CNN_NAME));
+  pt::Key(dlg, plat::WM_KEYDOWN, plat::VK_END);
+  pt::Key(dlg, plat::WM_KEYDOWN, 'Q');
+  pt::Key(dlg, plat::WM_KEYDOWN, plat::VK_TAB);
+  pt::Key(dlg, plat::WM_KEYDOWN, 'Z');
+  EXPECT_EQ(ConnEdit(IDC_CNN_NAME).GetWindowText(), name + "Q");
+  EXPECT_EQ(ConnEdit(IDC_CNN_ADDRESS).GetWindowText(), "Z");  // reached by Tab, its text selected
+  // Back out of the page: its tabs, then the dialog's own buttons; and in again.
+  std::vector<plat::Window*> back;
+  for (int i = 0; i < 4; ++i) {
+    pt::Key(dlg, plat::WM_KEYDOWN, plat::VK_TAB, pt::kShift);
+    back.push_back(plat::Window::GetFocus());
+  }
+  EXPECT_EQ(back, (std::vector<plat::Window*>{&ConnEdit(IDC_CNN_NAME), &dlg.m_sheet, dlg.Item(plat::IDCANCEL),
+                                              dlg.Item(plat::IDOK)}));
+  pt::Key(dlg, plat::WM_KEYDOWN, plat::VK_TAB);
+  pt::Key(dlg, plat::WM_KEYDOWN, plat::VK_TAB);
+  EXPECT_EQ(plat::Window::GetFocus(), &dlg.m_sheet);
+  pt::Key(dlg, plat::WM_KEYDOWN, plat::VK_TAB);
+  EXPECT_EQ(plat::Window::GetFocus(), &ConnEdit(IDC_CNN_NAME));
+  // Enter in a field presses OK, which checks and stores the entry.
+  pt::Key(dlg, plat::WM_KEYDOWN, plat::VK_RETURN);
+  pt::PumpUntilIdle();
+  EXPECT_TRUE(dlg.IsEnded());
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(view.options.hostAddress, "Z");
+  EXPECT_EQ(view.options.ipLabel, name + "Q");
+}
+
+TEST_F(SetupDialog, EscapeCancelsAndStoresNothing) {
+  Open();
+  Retype(ConnEdit(IDC_CNN_ADDRESS), "ELSEWHERE");
+  pt::Key(dlg, plat::WM_KEYDOWN, plat::VK_ESCAPE);
+  pt::PumpUntilIdle();
+  EXPECT_TRUE(dlg.IsEnded());
+  EXPECT_EQ(view.options.hostAddress, "10.0.0.9");
+}
+
 TEST_F(SetupDialog, TheUnsentSetupCommandReachesTheView) {
   Open();
   dlg.SendMessage(plat::WM_COMMAND, IDC_SETUP_REQUEST);

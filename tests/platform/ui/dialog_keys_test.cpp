@@ -1,0 +1,272 @@
+// Keys in dialogs, delivered as the toolkit delivers them: Tab and Shift+Tab,
+// Enter, Escape and the arrow keys in a group of option buttons.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/testing/testing.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/keyed_controls.h"
+#include "platform/ui/tab_sheet.h"
+
+using namespace plat;
+
+namespace {
+
+namespace pt = plat::testing;
+using K = DialogItemKind;
+
+constexpr std::uint32_t kChild = WS_CHILD | WS_VISIBLE;
+constexpr std::uint32_t kStop = kChild | WS_TABSTOP;
+
+constexpr int kFirst = 10, kOne = 11, kTwo = 12, kThree = 13, kGreyed = 14, kHidden = 15, kLast = 16, kNotes = 17;
+
+// Two text boxes around a group of three option buttons, a greyed button and
+// a hidden box that Tab passes over, a multi-line box, OK (the default) and
+// Cancel.
+class Form : public Dialog {
+ public:
+  Form()
+      : Dialog(DialogTemplate{"Form", "MS Sans Serif", 8, 200, 140,
+                              {
+                                  DialogItem{K::kEdit, kFirst, "", 5, 5, 60, 12, kStop},
+                                  DialogItem{K::kButton, kOne, "One", 5, 20, 50, 10,
+                                             kStop | WS_GROUP | BS_AUTORADIOBUTTON},
+                                  DialogItem{K::kButton, kTwo, "Two", 5, 32, 50, 10, kChild | BS_AUTORADIOBUTTON},
+                                  DialogItem{K::kButton, kThree, "Three", 5, 44, 50, 10, kChild | BS_AUTORADIOBUTTON},
+                                  DialogItem{K::kButton, kGreyed, "Off", 70, 20, 50, 14, kStop | WS_DISABLED},
+                                  DialogItem{K::kEdit, kHidden, "", 70, 40, 50, 12, WS_CHILD | WS_TABSTOP},
+                                  DialogItem{K::kEdit, kLast, "", 5, 60, 60, 12, kStop | WS_GROUP},
+                                  DialogItem{K::kEdit, kNotes, "", 5, 76, 90, 30, kStop | ES_MULTILINE},
+                                  DialogItem{K::kButton, IDOK, "OK", 100, 120, 40, 14, kStop | BS_DEFPUSHBUTTON},
+                                  DialogItem{K::kButton, IDCANCEL, "Cancel", 150, 120, 40, 14, kStop},
+                              }}) {}
+  void OnOK() override { ++oks; }
+  void OnCancel() override { ++cancels; }
+  int oks = 0, cancels = 0;
+};
+
+class DialogKeys : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(form.CreateFromTemplate(nullptr, false));
+    form.ShowWindow(SW_SHOW);
+    pt::PumpUntilIdle();
+  }
+  void TearDown() override {
+    form.Destroy();
+    pt::PumpUntilIdle();
+  }
+  void Press(unsigned vk, unsigned mods = 0) {
+    pt::Key(form, WM_KEYDOWN, vk, mods);
+    pt::Key(form, WM_KEYUP, vk, mods);
+    pt::PumpUntilIdle();
+  }
+  // A click gives the focus, as the toolkit gives it.
+  void ClickOn(int id) {
+    Window& w = *form.Item(id);
+    const Point p{std::min(6, w.GetClientRect().Width() / 2), w.GetClientRect().Height() / 2};
+    pt::Mouse(w, WM_LBUTTONDOWN, p);
+    pt::Mouse(w, WM_LBUTTONUP, p);
+    pt::PumpUntilIdle();
+  }
+  int FocusId() const { return Window::GetFocus() ? Window::GetFocus()->GetDlgCtrlID() : -1; }
+  int Checked() const {
+    for (int id : {kOne, kTwo, kThree})
+      if (form.ItemAs<Button>(id)->GetCheck() == BST_CHECKED) return id;
+    return 0;
+  }
+  Form form;
+};
+
+TEST_F(DialogKeys, TabAndShiftTabWalkTheStopsInOrderAndWrap) {
+  ClickOn(kFirst);
+  ASSERT_EQ(FocusId(), kFirst);
+  for (int want : {kOne, kLast, kNotes, IDOK, IDCANCEL, kFirst}) {
+    Press(VK_TAB);
+    EXPECT_EQ(FocusId(), want);
+  }
+  for (int want : {IDCANCEL, IDOK, kNotes, kLast, kOne, kFirst}) {
+    Press(VK_TAB, pt::kShift);
+    EXPECT_EQ(FocusId(), want);
+  }
+  // Tab types nothing; the box it reaches has its text selected, so typing
+  // replaces it.
+  pt::Key(form, WM_KEYDOWN, 'Q');
+  form.Item(kLast)->SetWindowText("OLD");
+  Press(VK_TAB);
+  Press(VK_TAB);
+  EXPECT_EQ(FocusId(), kLast);
+  pt::Key(form, WM_KEYDOWN, 'Z');
+  EXPECT_EQ(form.Item(kFirst)->GetWindowText(), "Q");
+  EXPECT_EQ(form.Item(kLast)->GetWindowText(), "Z");
+  // From an option button that is no stop, Tab goes on after the group.
+  form.Item(kThree)->SetFocus();
+  Press(VK_TAB);
+  EXPECT_EQ(FocusId(), kLast);
+  EXPECT_EQ(form.oks + form.cancels, 0);
+}
+
+TEST_F(DialogKeys, ArrowKeysMoveWithinTheOptionGroupAndCheck) {
+  ClickOn(kOne);
+  ASSERT_EQ(Checked(), kOne);
+  struct Step {
+    unsigned vk;
+    int focus;
+  };
+  for (const Step& s : {Step{VK_DOWN, kTwo}, Step{VK_RIGHT, kThree}, Step{VK_DOWN, kOne}, Step{VK_UP, kThree},
+                        Step{VK_LEFT, kTwo}}) {
+    Press(s.vk);
+    EXPECT_EQ(FocusId(), s.focus) << s.vk;
+    EXPECT_EQ(Checked(), s.focus) << s.vk;
+  }
+  // A greyed option button is passed over.
+  form.Item(kThree)->EnableWindow(false);
+  Press(VK_DOWN);
+  EXPECT_EQ(FocusId(), kOne);
+  // Outside a group the arrows are the control's own.
+  form.Item(kFirst)->SetWindowText("ab");
+  form.Item(kFirst)->SetFocus();
+  Press(VK_LEFT);
+  pt::Key(form, WM_KEYDOWN, 'X');
+  EXPECT_EQ(form.Item(kFirst)->GetWindowText(), "aXb");
+  EXPECT_EQ(FocusId(), kFirst);
+}
+
+TEST_F(DialogKeys, EnterPressesTheDefaultButtonAndEscapeCancels) {
+  struct Case {
+    const char* name;
+    int focus;
+    unsigned vk;
+    int greyed;  // a button greyed first, or 0
+    int oks, cancels;
+  };
+  const Case cases[] = {
+      {"Enter in a text box", kFirst, VK_RETURN, 0, 1, 0},
+      {"Enter on an option button", kTwo, VK_RETURN, 0, 1, 0},
+      {"Enter on the focused Cancel", IDCANCEL, VK_RETURN, 0, 0, 1},
+      {"Escape in a text box", kFirst, VK_ESCAPE, 0, 0, 1},
+      {"Escape on OK", IDOK, VK_ESCAPE, 0, 0, 1},
+      {"Enter with OK greyed", kFirst, VK_RETURN, IDOK, 0, 0},
+      {"Escape with Cancel greyed", kFirst, VK_ESCAPE, IDCANCEL, 0, 0},
+      {"Enter in a multi-line box", kNotes, VK_RETURN, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    form.oks = form.cancels = 0;
+    for (int id : {IDOK, IDCANCEL}) form.Item(id)->EnableWindow(id != c.greyed);
+    form.Item(c.focus)->SetFocus();
+    Press(c.vk);
+    EXPECT_EQ(form.oks, c.oks);
+    EXPECT_EQ(form.cancels, c.cancels);
+  }
+  // The multi-line box took its Enter as a new line.
+  EXPECT_EQ(form.Item(kNotes)->GetWindowText(), "\r\n");
+}
+
+class FieldsPage : public Dialog {
+ public:
+  FieldsPage(std::string caption, int base)
+      : Dialog(DialogTemplate{std::move(caption), "MS Sans Serif", 8, 150, 60,
+                              {DialogItem{K::kStatic, -1, "Label", 5, 5, 40, 8, kChild},
+                               DialogItem{K::kEdit, base, "", 50, 5, 60, 12, kStop},
+                               DialogItem{K::kEdit, base + 1, "", 50, 20, 60, 12, kStop}}}) {}
+};
+
+class SheetHost : public Dialog {
+ public:
+  SheetHost()
+      : Dialog(DialogTemplate{"Host", "MS Sans Serif", 8, 220, 140,
+                              {DialogItem{K::kButton, IDOK, "OK", 100, 120, 40, 14, kStop | BS_DEFPUSHBUTTON},
+                               DialogItem{K::kButton, IDCANCEL, "Cancel", 150, 120, 40, 14, kStop}}}) {}
+  bool OnInitDialog() override {
+    sheet.AddPage(&first);
+    sheet.AddPage(&second);
+    return sheet.CreateSheet(this, {5, 5}, kStop, 99);
+  }
+  void OnOK() override { ++oks; }
+  void OnCancel() override { ++cancels; }
+  TabSheet sheet;
+  FieldsPage first{"First", 30}, second{"Second", 40};
+  int oks = 0, cancels = 0;
+};
+
+TEST(DialogKeysSheet, TabGoesIntoTheShownPageAndOutAgain) {
+  SheetHost d;
+  ASSERT_TRUE(d.CreateFromTemplate(nullptr, false));
+  d.ShowWindow(SW_SHOW);
+  pt::PumpUntilIdle();
+  auto press = [&d](unsigned vk, unsigned mods = 0) {
+    pt::Key(d, WM_KEYDOWN, vk, mods);
+    pt::PumpUntilIdle();
+  };
+  auto focus = [] { return Window::GetFocus() ? Window::GetFocus()->GetDlgCtrlID() : -1; };
+  d.Item(IDOK)->SetFocus();
+  for (int want : {IDCANCEL, 99, 30, 31, IDOK}) {
+    press(VK_TAB);
+    EXPECT_EQ(focus(), want);
+  }
+  press(VK_TAB, pt::kShift);
+  EXPECT_EQ(focus(), 31);
+  // A page's Enter and Escape are its dialog's.
+  press(VK_RETURN);
+  EXPECT_EQ(d.oks, 1);
+  press(VK_ESCAPE);
+  EXPECT_EQ(d.cancels, 1);
+  // On the tabs, the arrow keys choose the page; Tab then goes into that page
+  // only.
+  for (int i = 0; i < 2; ++i) press(VK_TAB, pt::kShift);
+  ASSERT_EQ(focus(), 99);
+  press(VK_RIGHT);
+  EXPECT_EQ(d.sheet.GetActiveIndex(), 1);
+  ASSERT_TRUE(d.second.IsCreated());
+  for (int want : {40, 41, IDOK}) {
+    press(VK_TAB);
+    EXPECT_EQ(focus(), want);
+  }
+  d.Destroy();
+  pt::PumpUntilIdle();
+}
+
+class EditorHost : public Dialog {
+ public:
+  EditorHost()
+      : Dialog(DialogTemplate{"Host", "MS Sans Serif", 8, 200, 80,
+                              {DialogItem{K::kButton, IDOK, "OK", 100, 60, 40, 14, kStop | BS_DEFPUSHBUTTON},
+                               DialogItem{K::kButton, IDCANCEL, "Cancel", 150, 60, 40, 14, kStop}}}) {}
+  bool OnInitDialog() override { return editor.Create(this, Rect::XYWH(5, 5, 120, 24), kStop, 50, "ab"); }
+  void OnOK() override { ++oks; }
+  void OnCancel() override { ++cancels; }
+  KeyedEdit editor;
+  int oks = 0, cancels = 0;
+};
+
+// An editor that takes its own keys gets Enter, Escape and Tab as characters,
+// and the modifiers arrive with the keys.
+TEST(DialogKeysEditor, AControlThatTakesItsOwnKeysKeepsThem) {
+  EditorHost d;
+  ASSERT_TRUE(d.CreateFromTemplate(nullptr, false));
+  d.ShowWindow(SW_SHOW);
+  pt::PumpUntilIdle();
+  d.editor.SetFocus();
+  pt::MessageRecorder rec({&d.editor});
+  pt::Key(d, WM_KEYDOWN, VK_RETURN);
+  pt::Key(d, WM_KEYDOWN, VK_ESCAPE);
+  pt::Key(d, WM_KEYDOWN, VK_TAB);
+  pt::Key(d, WM_KEYDOWN, VK_TAB, pt::kShift);
+  pt::Key(d, WM_KEYDOWN, 'C', pt::kCtrl);
+  pt::Key(d, WM_KEYDOWN, 'A', pt::kShift);
+  pt::PumpUntilIdle();
+  std::vector<WPARAM> chars;
+  for (const auto& m : rec.Only({WM_CHAR})) chars.push_back(m.wParam);
+  EXPECT_EQ(chars, (std::vector<WPARAM>{'\r', 0x1B, '\t', '\t', 0x03, 'A'}));
+  EXPECT_EQ(d.oks + d.cancels, 0);
+  EXPECT_EQ(Window::GetFocus(), &d.editor);
+  EXPECT_EQ(d.editor.GetWindowText(), "abA");
+  d.Destroy();
+  pt::PumpUntilIdle();
+}
+
+}  // namespace
