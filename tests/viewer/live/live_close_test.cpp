@@ -2,6 +2,8 @@
 // login, Exit and the other closes of the frame.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "viewer/live/corvane_app.h"
 #include "tests/viewer/live/live_view_fixture.h"
 
@@ -10,6 +12,16 @@ using namespace viewer;
 using namespace livetest;
 
 namespace {
+
+// The frame's WM_CLOSE is only noted, so the test sees the close the view asks for.
+std::shared_ptr<bool> WatchFrameClose(plat::Window& frame) {
+  auto closed = std::make_shared<bool>(false);
+  frame.OnMessage(plat::WM_CLOSE, [closed](plat::WPARAM, plat::LPARAM) -> plat::LRESULT {
+    *closed = true;
+    return 0;
+  });
+  return closed;
+}
 
 // However the link is closed, the view goes through its disconnect and the
 // next connect press starts a new connection.
@@ -67,13 +79,9 @@ TEST_F(LiveView, ExitSavesTheOptionsAndClosesTheFrame) {
   Open();
   view_->m_options.hostAddress = "10.1.2.3";
   view_->m_options.rotateInterval = 7;
-  bool closed = false;
-  frame_->OnMessage(plat::WM_CLOSE, [&](plat::WPARAM, plat::LPARAM) -> plat::LRESULT {
-    closed = true;
-    return 0;
-  });
+  const auto closed = WatchFrameClose(*frame_);
   Click(IDC_EXIT);
-  ASSERT_TRUE(WaitFor([&] { return closed; }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return *closed; }, 5000));
   EXPECT_EQ(view_->Link(), nullptr);
   plat::ProfileFile settings(SettingsFile());
   EXPECT_EQ(settings.GetString("Setting", "Host IPAddress", "", 260), "10.1.2.3");
@@ -85,13 +93,9 @@ TEST_F(LiveView, ExitTellsWhichFileCouldNotBeSaved) {
   Open();
   // A folder where the settings file belongs: it cannot be written.
   fs::create_directories(SettingsFile());
-  bool closed = false;
-  frame_->OnMessage(plat::WM_CLOSE, [&](plat::WPARAM, plat::LPARAM) -> plat::LRESULT {
-    closed = true;
-    return 0;
-  });
+  const auto closed = WatchFrameClose(*frame_);
   Click(IDC_EXIT);
-  ASSERT_TRUE(WaitFor([&] { return closed; }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return *closed; }, 5000));
   ASSERT_EQ(boxes_.Calls().size(), 1u);
   EXPECT_EQ(boxes_.Calls()[0].text, "Could not save the settings to " + SettingsFile().string() + ".");
   // The file that could be written was.
@@ -115,15 +119,11 @@ TEST_F(LiveView, FullScreenClosedByTheDesktopEndsTheProgram) {
   std::ofstream(prog_ / "ini" / "opt.ini") << "[SETTING]\r\nFULLSCREEN=1\r\n";
   Open();
   ASSERT_TRUE(frame_->IsFullScreen());
-  bool closed = false;
-  frame_->OnMessage(plat::WM_CLOSE, [&](plat::WPARAM, plat::LPARAM) -> plat::LRESULT {
-    closed = true;
-    return 0;
-  });
+  const auto closed = WatchFrameClose(*frame_);
   // The desktop closes the screen-sized window that holds the frame.
   plat::testing::RequestClose(*frame_);
   plat::testing::PumpUntilIdle();
-  EXPECT_TRUE(closed);
+  EXPECT_TRUE(*closed);
   EXPECT_FALSE(fs::exists(SettingsFile())) << "a close other than Exit saves nothing";
 }
 
