@@ -10,12 +10,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/core/app.h"
@@ -93,7 +97,44 @@ inline long MinorFaults() {
 // The whole of a benchmark program: memory kept as the programs keep it and
 // no display needed, then the benchmarks the command line asks for, with the
 // toolkit running when `toolkit` is set (windows, timers and text need it).
+// With --hog, a thread spins on every core for the whole run, as other work
+// on a user's machine would; run with --benchmark_repetitions=N and
+// --benchmark_enable_random_interleaving=true so both sides of a ratio take
+// turns under the same load.
+class CpuHog {
+ public:
+  void Start() {
+    for (unsigned i = 0, n = std::max(1u, std::thread::hardware_concurrency()); i < n; ++i)
+      threads_.emplace_back([this] {
+        volatile std::uint64_t x = 0;
+        while (!stop_.load(std::memory_order_relaxed)) x = x + 1;
+      });
+  }
+  ~CpuHog() {
+    stop_ = true;
+    for (auto& t : threads_) t.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> threads_;
+};
+
+// Takes --hog out of the arguments; true when it was there.
+inline bool TakeHogFlag(int& argc, char** argv) {
+  bool found = false;
+  int kept = 0;
+  for (int i = 0; i < argc; ++i) {
+    if (i > 0 && std::strcmp(argv[i], "--hog") == 0) found = true;
+    else argv[kept++] = argv[i];
+  }
+  argc = kept;
+  return found;
+}
+
 inline int RunBenchmarks(int argc, char** argv, bool toolkit) {
+  CpuHog hog;
+  if (TakeHogFlag(argc, argv)) hog.Start();
   plat::KeepFreedMemory();
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   std::optional<plat::Application> app;
