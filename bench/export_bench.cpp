@@ -1,8 +1,12 @@
 // One exported frame of 720 x 480 (crop, scale, stamp, encode, write to the
-// AVI file) against libjpeg-turbo encoding the same scaled frame alone: each
-// on its own, and the two taking turns within one run, so that a shared
-// machine's changing load falls on both alike (the counter "ratio").
+// AVI file) against libjpeg-turbo encoding the same scaled frame alone, with
+// the transform the export uses (the fast one below quality 96): each on its
+// own, and the two taking turns within one run, so that a shared machine's
+// changing load falls on both alike. The export scales on a helper thread
+// beside its coder, so its wall time hides work: the counters give both
+// wall time ("ratio") and the whole process's CPU time ("cpu_ratio").
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -20,7 +24,16 @@ using namespace player;
 
 namespace {
 
-constexpr int kW = 720, kH = 480, kRows = 488, kQuality = 70;
+constexpr int kW = 720, kH = 480, kRows = 488, kQuality = kExportJpegQuality;
+// The transform libjpeg-turbo takes for the export's quality.
+constexpr int kDctFlags = kQuality >= 96 ? 0 : TJFLAG_FASTDCT;
+
+// CPU time of every thread of the process.
+std::chrono::nanoseconds ProcessCpu() {
+  timespec t{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
 
 // A decoded store picture as the engines hand it over: top-down 24-bit rows,
 // smooth areas and edges like a camera picture.
@@ -80,15 +93,18 @@ void BM_ExportFrame(benchmark::State& state) {
       break;
     }
 }
-BENCHMARK(BM_ExportFrame)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", bench::Fastest);
+BENCHMARK(BM_ExportFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->ComputeStatistics("min", bench::Fastest);
 
 void BM_EncodeScaledFrameTurbo(benchmark::State& state) {
   const std::vector<std::uint8_t> px = Source();
   const plat::Bitmap frame = ScaledFrame(px);
   bench::BareEncodeLoop(state, reinterpret_cast<const unsigned char*>(frame.Bits()), kW, int(frame.Stride()), kH,
-                        TJPF_BGRX, kQuality, 0);
+                        TJPF_BGRX, kQuality, kDctFlags);
 }
-BENCHMARK(BM_EncodeScaledFrameTurbo)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", bench::Fastest);
+BENCHMARK(BM_EncodeScaledFrameTurbo)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->ComputeStatistics("min", bench::Fastest);
 
 void BM_ExportFrameAndEncodeInTurns(benchmark::State& state) {
   const std::vector<std::uint8_t> px = Source();
@@ -98,22 +114,28 @@ void BM_ExportFrameAndEncodeInTurns(benchmark::State& state) {
   bench::BareEncoder encoder(kW, kH);
   using Clock = std::chrono::steady_clock;
   Clock::duration exporting{}, encoding{};
+  std::chrono::nanoseconds exportCpu{}, encodeCpu{};
   for (auto _ : state) {
     const auto t0 = Clock::now();
+    const auto c0 = ProcessCpu();
     const bool written = e.ex.WriteAviFrame(e.source);
     const auto t1 = Clock::now();
+    const auto c1 = ProcessCpu();
     const bool coded = encoder.Encode(reinterpret_cast<const unsigned char*>(frame.Bits()), kW, int(frame.Stride()),
-                                      kH, TJPF_BGRX, kQuality, 0) != 0;
+                                      kH, TJPF_BGRX, kQuality, kDctFlags) != 0;
     exporting += t1 - t0;
     encoding += Clock::now() - t1;
+    exportCpu += c1 - c0;
+    encodeCpu += ProcessCpu() - c1;
     if (!written || !coded) {
       state.SkipWithError("frame not written or not coded");
       break;
     }
   }
   if (encoding.count() > 0) state.counters["ratio"] = double(exporting.count()) / double(encoding.count());
+  if (encodeCpu.count() > 0) state.counters["cpu_ratio"] = double(exportCpu.count()) / double(encodeCpu.count());
 }
-BENCHMARK(BM_ExportFrameAndEncodeInTurns)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportFrameAndEncodeInTurns)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 }  // namespace
 

@@ -5,7 +5,8 @@
 // handed to a view that keeps nothing by the display thread. The clock
 // stands still and the sleeps return at once, so the engine neither waits
 // nor skips. Against: libjpeg-turbo decoding the same pictures alone into
-// the same bottom-up 24-bit rows.
+// the same bottom-up 24-bit rows. Both sides count the pictures of the play
+// alone (the engine's step back to the first group is left out of its time).
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
 
@@ -97,9 +98,10 @@ struct CountingView : GroupView {
   void PictureStored(int, const player::RecordTime&) override { ++pictures; }
 };
 
+// Polls finely: a coarse poll would add its own period to every iteration.
 template <class Done>
 void WaitFor(Done done) {
-  while (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  while (!done()) std::this_thread::sleep_for(std::chrono::microseconds(50));
 }
 
 // The engine from the first group to the trailing header, once per
@@ -122,9 +124,12 @@ void BM_GroupEngineUnpaced(benchmark::State& st) {
   WaitFor([&] { return engine.Mode() == kModeStop && view.pictures == 4; });
   std::int64_t shown = 0;
   for (auto _ : st) {
+    // Going back to the first group decodes it too: not part of the play.
+    st.PauseTiming();
     view.pictures = 0;
     engine.SetPlayMode(kModeGoToStart);
     WaitFor([&] { return engine.Mode() == kModeStop && view.pictures == 4; });
+    st.ResumeTiming();
     engine.SetPlayMode(kModePlay);
     WaitFor([&] { return engine.Mode() == kModeStop && view.pictures == 4 * kGroups; });
     shown += 4 * kGroups;

@@ -4,6 +4,8 @@
 #pragma once
 #include <fcntl.h>
 #include <spawn.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,7 +13,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <cstdlib>
@@ -97,27 +98,31 @@ inline long MinorFaults() {
 // The whole of a benchmark program: memory kept as the programs keep it and
 // no display needed, then the benchmarks the command line asks for, with the
 // toolkit running when `toolkit` is set (windows, timers and text need it).
-// With --hog, a thread spins on every core for the whole run, as other work
-// on a user's machine would; run with --benchmark_repetitions=N and
+// With --hog, a process spins on every core for the whole run, as other work
+// on a user's machine would (processes, so the benchmarks' own process CPU
+// time stays theirs); run with --benchmark_repetitions=N and
 // --benchmark_enable_random_interleaving=true so both sides of a ratio take
 // turns under the same load.
 class CpuHog {
  public:
   void Start() {
-    for (unsigned i = 0, n = std::max(1u, std::thread::hardware_concurrency()); i < n; ++i)
-      threads_.emplace_back([this] {
+    for (unsigned i = 0, n = std::max(1u, std::thread::hardware_concurrency()); i < n; ++i) {
+      const pid_t pid = ::fork();
+      if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives the benchmark
         volatile std::uint64_t x = 0;
-        while (!stop_.load(std::memory_order_relaxed)) x = x + 1;
-      });
+        for (;;) x = x + 1;
+      }
+      if (pid > 0) children_.push_back(pid);
+    }
   }
   ~CpuHog() {
-    stop_ = true;
-    for (auto& t : threads_) t.join();
+    for (pid_t pid : children_) ::kill(pid, SIGKILL);
+    for (pid_t pid : children_) ::waitpid(pid, nullptr, 0);
   }
 
  private:
-  std::atomic<bool> stop_{false};
-  std::vector<std::thread> threads_;
+  std::vector<pid_t> children_;
 };
 
 // Takes --hog out of the arguments; true when it was there.

@@ -8,7 +8,6 @@
 #include "platform/media/jpeg.h"
 #include "platform/media/jpeg_rows.h"
 #include "platform/media/riff_avi.h"
-#include "player/band_scaler.h"
 #include "player/text_format.h"
 #include "viewer/common/avi_capture_steps.h"
 #include "viewer/common/text_stamp.h"
@@ -35,10 +34,6 @@ FrameStamps StampsOf(int width, int height, int channelNumber, const RecordTime&
   const viewer::TextStamp& t = viewer::StampOf(DateTimeText(time), textHeight);
   return {channel, t, height - textHeight, viewer::RightEdgeX(t, width)};
 }
-
-// Frames are scaled and coded a band of rows at a time, so the scale of the
-// next bands runs beside the coding of the last.
-constexpr int kBandRows = 32;
 
 }  // namespace
 
@@ -77,41 +72,26 @@ std::size_t EncodeExportFrame(const ExportSource& s, int width, int height, int 
   hd.biWidth = s.width;
   hd.biHeight = s.bottomUp ? int(rows) : -int(rows);
   hd.biBitCount = 24;
-  // Each engine thread keeps its frame, coder and band scaler.
+  // Each engine thread keeps its frame and coder. The frame is scaled and
+  // coded on the engine's own thread: a helper thread would save wall time
+  // but cost more CPU than the scale it takes over.
   thread_local plat::Bitmap frame;
   thread_local plat::JpegRowWriter writer;
-  thread_local BandScaler scaler;
   if (frame.Width() != width || frame.Height() != height) frame.Create(width, height);
   if (!writer.Start(width, height, kExportJpegQuality, plat::JpegSubsampling::S411, jpeg)) return 0;
-  const FrameStamps stamps = StampsOf(width, height, channelNumber, s.time);
-  const int bands = (height + kBandRows - 1) / kBandRows;
-  plat::Bitmap& picture = frame;  // a thread_local is not captured: in another thread its name is another object
-  const auto scale = [&](int band) {
-    plat::DeviceContext dc(picture);
+  {
+    plat::DeviceContext dc(frame);
     dc.SetStretchBltMode(plat::HALFTONE);
-    dc.SetClipRect({0, band * kBandRows, width, std::min(height, (band + 1) * kBandRows)});
     // The crop's rows count in stored order, as the picture's own y does.
-    return dc.StretchDIBits(0, 0, width, height, c.x, c.y, c.width, c.height, s.pixels.data(), rows * stride, hd);
-  };
-  // The first band is scaled here, the others by the scaler while the coder takes the ones before them.
-  scaler.Begin(scale, 1, bands);
-  bool ok = scale(0);
-  for (int band = 0; ok && band < bands; ++band) {
-    if (band > 0 && !scaler.Ready(band)) {
-      ok = false;
-      break;
-    }
-    const int top = band * kBandRows, n = std::min(kBandRows, height - top);
-    viewer::StampTarget target = viewer::TargetOf(frame);
-    target.top += std::ptrdiff_t(frame.Stride()) * top;
-    target.height = n;
-    target.firstRow = top;
-    viewer::BlendStamp(target, stamps.channel, 20, stamps.y);
-    viewer::BlendStamp(target, stamps.time, stamps.timeX, stamps.y);
-    ok = writer.WriteRows(reinterpret_cast<const std::uint8_t*>(frame.Row(top)), frame.Stride(), n);
+    if (!dc.StretchDIBits(0, 0, width, height, c.x, c.y, c.width, c.height, s.pixels.data(), rows * stride, hd))
+      return 0;
   }
-  scaler.Finish();  // before the scale's captures go
-  return ok ? writer.Finish() : 0;
+  const FrameStamps stamps = StampsOf(width, height, channelNumber, s.time);
+  const viewer::StampTarget target = viewer::TargetOf(frame);
+  viewer::BlendStamp(target, stamps.channel, 20, stamps.y);
+  viewer::BlendStamp(target, stamps.time, stamps.timeX, stamps.y);
+  if (!writer.WriteRows(reinterpret_cast<const std::uint8_t*>(frame.Row(0)), frame.Stride(), height)) return 0;
+  return writer.Finish();
 }
 
 std::vector<std::uint8_t> EncodeExportFrame(const ExportSource& s, int width, int height, int channelNumber) {
