@@ -12,7 +12,7 @@ namespace plat {
 using namespace controls_qt;
 
 namespace {
-// The menu that is open, if any; the testing helpers find it by its name.
+// The menu that is open, if any.
 QPointer<QMenu> g_open;
 }  // namespace
 
@@ -29,7 +29,6 @@ bool PopupMenu::Track(Window& owner, Point screen) const {
   if (!parent) return false;
   if (g_open) g_open->hide();
   auto* menu = new QMenu(parent);
-  menu->setObjectName(QStringLiteral("plat_popup_menu"));
   // Gone once closed, whether an item was chosen or not.
   QObject::connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
   const QPointer<QWidget> target(parent);
