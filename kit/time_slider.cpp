@@ -1,5 +1,6 @@
 #include "kit/time_slider.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "kit/lang.h"
@@ -45,7 +46,18 @@ CTimeSlider::CTimeSlider() {
     };
   };
   OnMessage(WM_TIMER, redraw(WM_TIMER));
-  OnMessage(WM_KEYUP, redraw(WM_KEYUP));
+  OnMessage(WM_KEYDOWN, [this](WPARAM w, LPARAM l) -> LRESULT {
+    if (!KeyStep(unsigned(w))) return DefWindowProc(WM_KEYDOWN, w, l);
+    return 0;
+  });
+  OnMessage(WM_KEYUP, [this](WPARAM w, LPARAM l) -> LRESULT {
+    Invalidate(false);
+    // A slider ends the keys' scrolling when the key comes up.
+    if (IsMoveKey(unsigned(w)))
+      if (Window* parent = GetParent())
+        parent->SendMessage(WM_HSCROLL, SB_ENDSCROLL, reinterpret_cast<LPARAM>(static_cast<Window*>(this)));
+    return DefWindowProc(WM_KEYUP, w, l);
+  });
   OnMessage(WM_SETCURSOR, [this](WPARAM, LPARAM) -> LRESULT {
     SetWindowCursor(this, m_hCursor);
     return 1;
@@ -112,6 +124,38 @@ int CTimeSlider::ThumbFromPosition(int position) const {
   // The nearest pixel, so that a position read from a thumb x gives that x back.
   const double x = std::round((double(position) - m_nMin) * kThumbTravel / span);
   return int(std::clamp(x, 0.0, double(kThumbTravel)));
+}
+
+bool CTimeSlider::IsMoveKey(unsigned vk) {
+  switch (vk) {
+    case VK_LEFT: case VK_UP: case VK_RIGHT: case VK_DOWN:
+    case VK_PRIOR: case VK_NEXT: case VK_HOME: case VK_END: return true;
+    default: return false;
+  }
+}
+
+int CTimeSlider::PageSize() const { return std::max(1, (m_nMax - m_nMin) / 5); }
+
+bool CTimeSlider::KeyStep(unsigned vk) {
+  if (!IsMoveKey(vk)) return false;
+  const bool down = vk == VK_LEFT || vk == VK_UP || vk == VK_PRIOR || vk == VK_HOME;
+  // At the end the key goes toward, it does nothing and tells nothing.
+  if (m_nPos == (down ? m_nMin : m_nMax)) return true;
+  int pos = m_nPos;
+  unsigned code = 0;
+  switch (vk) {
+    case VK_LEFT: case VK_UP: pos -= 1; code = SB_LINELEFT; break;
+    case VK_RIGHT: case VK_DOWN: pos += 1; code = SB_LINERIGHT; break;
+    case VK_PRIOR: pos -= PageSize(); code = SB_PAGELEFT; break;
+    case VK_NEXT: pos += PageSize(); code = SB_PAGERIGHT; break;
+    case VK_HOME: pos = m_nMin; code = SB_LEFT; break;
+    default: pos = m_nMax; code = SB_RIGHT; break;
+  }
+  // The thumb shows the new position, as the control's own would.
+  SetPosition(pos);
+  if (Window* parent = GetParent())
+    parent->SendMessage(WM_HSCROLL, code, reinterpret_cast<LPARAM>(static_cast<Window*>(this)));
+  return true;
 }
 
 void CTimeSlider::DragStep(int mouseX, bool release) {

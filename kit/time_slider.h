@@ -1,6 +1,10 @@
 // The 24-hour time line of the playback window: a track bitmap and a thumb
 // drawn with a colour key, dragged over a fixed travel of 578 pixels. Every
 // drag step is sent to the parent as WM_HSCROLL (SB_THUMBTRACK, thumb x).
+// With the keyboard focus it takes a slider's keys: the arrows move it by
+// one, Page Up and Page Down by a fifth of its range, Home and End to its
+// ends, each step told as WM_HSCROLL with its scroll code and the key's
+// release as SB_ENDSCROLL.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -45,6 +49,10 @@ class CTimeSlider : public plat::Window {
 
  private:
   void DragStep(int mouseX, bool release);
+  static bool IsMoveKey(unsigned vk);
+  int PageSize() const;
+  // True when the key is one of the slider's own.
+  bool KeyStep(unsigned vk);
 
   std::unique_ptr<CTransparentBitmap> m_pTrack;
   std::unique_ptr<CTransparentBitmap> m_pThumb;

@@ -65,6 +65,10 @@ PrintDocument::PrintDocument(const PrintSetup& setup) : impl_(std::make_unique<I
   p.setCopyCount(std::max(1, setup.copies));
   p.setCollateCopies(setup.collate);
   p.setColorMode(setup.grayscale ? QPrinter::GrayScale : QPrinter::Color);
+  p.setDuplex(setup.duplex == Duplex::kLongSide    ? QPrinter::DuplexLongSide
+              : setup.duplex == Duplex::kShortSide ? QPrinter::DuplexShortSide
+                                                   : QPrinter::DuplexNone);
+  p.setPageOrder(setup.lastPageFirst ? QPrinter::LastPageFirst : QPrinter::FirstPageFirst);
   p.setFullPage(false);
 }
 

@@ -1,10 +1,12 @@
 #include "platform/testing/testing.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QScreen>
 #include <QTimer>
 #include <QMouseEvent>
@@ -51,6 +53,12 @@ int VkToQtKey(unsigned vk) {
   }
 }
 
+// An open pop-up menu takes all input while it is up.
+QMenu* OpenMenu() {
+  auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  return m && m->isVisible() ? m : nullptr;
+}
+
 QWidget* WidgetAt(QPoint global) {
   for (QWidget* top : QApplication::topLevelWidgets()) {
     if (!top->isVisible()) continue;
@@ -77,7 +85,7 @@ void MouseAtScreen(UINT msg, Point screen) {
   }
   if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) g_buttons |= button;
   if (type == QEvent::MouseButtonRelease) g_buttons &= ~Qt::MouseButtons(button);
-  QWidget* receiver = g_pressed ? g_pressed.data() : WidgetAt(global);
+  QWidget* receiver = g_pressed ? g_pressed.data() : OpenMenu() ? OpenMenu() : WidgetAt(global);
   if (type == QEvent::MouseButtonPress && !g_pressed) g_pressed = receiver;
   if (g_buttons == Qt::NoButton) g_pressed = nullptr;
   if (!receiver) return;
@@ -96,7 +104,7 @@ void Key(Window& w, UINT msg, unsigned vk) { Key(w, msg, vk, 0); }
 
 void Key(Window& w, UINT msg, unsigned vk, unsigned mods) {
   Window* target = Window::GetFocus() ? Window::GetFocus() : &w;
-  QWidget* q = WidgetOf(target);
+  QWidget* q = OpenMenu() ? OpenMenu() : WidgetOf(target);
   if (!q) return;
   // The keyboard reaches the widget that stands in for the window's focus.
   while (q->focusProxy()) q = q->focusProxy();
@@ -112,6 +120,25 @@ void Key(Window& w, UINT msg, unsigned vk, unsigned mods) {
   if ((mods & kCtrl) && vk >= 'A' && vk <= 'Z') text = QChar(char16_t(vk - 'A' + 1));
   QKeyEvent ev(up ? QEvent::KeyRelease : QEvent::KeyPress, key, m, text);
   QApplication::sendEvent(q, &ev);
+}
+
+std::optional<ShownPopupMenu> OpenPopupMenu() {
+  QMenu* m = OpenMenu();
+  if (!m) return std::nullopt;
+  ShownPopupMenu shown;
+  shown.frame = Rect::XYWH(m->x(), m->y(), m->width(), m->height());
+  for (QAction* a : m->actions()) {
+    ShownMenuItem item;
+    item.id = a->isSeparator() ? -1 : a->data().toInt();
+    item.text = a->text().toStdString();
+    item.enabled = a->isEnabled();
+    item.checked = a->isChecked();
+    const QRect r = m->actionGeometry(a);
+    const QPoint g = m->mapToGlobal(r.topLeft());
+    item.place = Rect::XYWH(g.x(), g.y(), r.width(), r.height());
+    shown.items.push_back(item);
+  }
+  return shown;
 }
 
 void RequestClose(Window& w) {

@@ -21,6 +21,9 @@ namespace plat::testing {
 // the layer then routes them.
 void Mouse(Window& w, UINT msg, Point client);
 void MouseAtScreen(UINT msg, Point screen);
+// While a pop-up menu is open, mouse and key input go to it, as the toolkit's
+// pop-ups take them: a press outside it closes it.
+//
 // Key input to the window with the keyboard focus (or `w`): WM_KEYDOWN /
 // WM_KEYUP, or WM_SYSKEYDOWN / WM_SYSKEYUP for the key with Alt held
 // (Key(w, WM_SYSKEYDOWN, VK_F4) types Alt+F4).
@@ -63,6 +66,21 @@ class MessageRecorder {
   std::vector<Window*> windows_;
   std::vector<RecordedMessage> log_;
 };
+
+// The pop-up menu that is open, as drawn: its frame and its entries with
+// their places, in screen coordinates; nothing when none is open.
+struct ShownMenuItem {
+  int id = -1;  // -1: a separator
+  std::string text;
+  bool enabled = true;
+  bool checked = false;
+  Rect place;
+};
+struct ShownPopupMenu {
+  Rect frame;
+  std::vector<ShownMenuItem> items;
+};
+std::optional<ShownPopupMenu> OpenPopupMenu();
 
 // Replaces message boxes and beeps while it lives: records each box and
 // answers `answer`, and counts the beeps.

@@ -211,18 +211,33 @@ Window* Dialog::NextTabItem(Window* from, bool forward) {
     }
   };
   walk(this);
-  auto at = std::find(all.begin(), all.end(), from);
-  if (at == all.end()) return forward ? stops.front() : stops.back();
   const auto pos = [&](Window* w) { return std::find(all.begin(), all.end(), w) - all.begin(); };
-  const auto here = at - all.begin();
+  const auto here = pos(from);
+  const bool known = here < std::ptrdiff_t(all.size());
+  // The stops in the order Tab (or Shift+Tab) meets them from here, wrapping.
+  std::vector<Window*> order;
   if (forward) {
     for (Window* s : stops)
-      if (pos(s) > here) return s;
-    return stops.front();
+      if (known && pos(s) > here) order.push_back(s);
+    for (Window* s : stops)
+      if (!known || pos(s) <= here) order.push_back(s);
+  } else {
+    for (auto it = stops.rbegin(); it != stops.rend(); ++it)
+      if (known && pos(*it) < here) order.push_back(*it);
+    for (auto it = stops.rbegin(); it != stops.rend(); ++it)
+      if (!known || pos(*it) >= here) order.push_back(*it);
   }
-  for (auto it = stops.rbegin(); it != stops.rend(); ++it)
-    if (pos(*it) < here) return *it;
-  return stops.back();
+  // Tab leaves an option group: its own stop is passed over.
+  std::vector<Button*> own;
+  if (IsRadio(from)) own = static_cast<Button*>(from)->Group();
+  const auto mine = [&](Window* s) { return std::find(own.begin(), own.end(), s) != own.end(); };
+  auto next = std::find_if(order.begin(), order.end(), [&](Window* s) { return !mine(s); });
+  Window* to = next != order.end() ? *next : order.front();
+  // A group is entered at its checked button, as on the desktop.
+  if (IsRadio(to))
+    for (Button* b : static_cast<Button*>(to)->Group())
+      if (Usable(b) && b->GetCheck() == BST_CHECKED) return b;
+  return to;
 }
 
 bool Dialog::KeyDown(Window* target, unsigned vk) {

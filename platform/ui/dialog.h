@@ -8,8 +8,8 @@
 // (the focused push button, else the one with BS_DEFPUSHBUTTON, else OK),
 // Escape presses Cancel, Tab and Shift+Tab move the focus through the visible,
 // enabled controls with WS_TABSTOP in their order, into and out of child
-// windows that hold controls (a tab sheet and its page), and the arrow keys
-// move within a group of option buttons. A page leaves all of this to the
+// windows that hold controls (a tab sheet and its page), entering a group of
+// option buttons at its checked one, and the arrow keys move within the group. A page leaves all of this to the
 // dialog it is in. A control that takes its own keys (KeyedEdit,
 // KeyedComboBox) and a multi-line edit's Enter are left alone.
 #pragma once

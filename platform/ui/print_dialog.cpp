@@ -1,6 +1,7 @@
 #include "platform/ui/print_dialog.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QDoubleSpinBox>
@@ -11,6 +12,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QString>
 #include <QTimer>
 
@@ -32,6 +34,36 @@ PrintDialogDriver& Driver() {
 // group under these names.
 constexpr char kPrinterList[] = "printers", kFileEntry[] = "filename", kPageRange[] = "gbPrintRange";
 constexpr char kProperties[] = "properties", kPaperList[] = "pageSizeCombo", kUnitList[] = "unitCombo";
+constexpr char kPagesPerSheet[] = "pagesPerSheetButtonGroup", kReverse[] = "reverse";
+constexpr char kNoDuplex[] = "noDuplex", kDuplexLong[] = "duplexLong", kDuplexShort[] = "duplexShort";
+
+// Pages per sheet is a print server's option, which a job drawn here page by
+// page does not carry: the Properties dialog does not offer it.
+void HideUnusedProperties(QWidget& props) {
+  if (auto* perSheet = props.findChild<QWidget*>(kPagesPerSheet)) perSheet->hide();
+}
+
+// Watches for the Properties dialog of `dialog` while it lives.
+class PropertiesWatch : public QObject {
+ public:
+  explicit PropertiesWatch(QWidget* dialog) : dialog_(dialog) { QCoreApplication::instance()->installEventFilter(this); }
+  ~PropertiesWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() != QEvent::Show || o == dialog_) return false;
+    auto* d = qobject_cast<QDialog*>(o);
+    for (QObject* up = d ? d->parent() : nullptr; up; up = up->parent())
+      if (up == dialog_) {
+        HideUnusedProperties(*d);
+        break;
+      }
+    return false;
+  }
+
+ private:
+  QWidget* dialog_;
+};
 
 // Picks the sheet and margins in the Properties dialog once it is up over
 // `owner`, and accepts it.
@@ -42,6 +74,11 @@ void PickProperties(QDialog& owner, const PrintDialogAnswer& answer) {
     if (!props || props == &owner || !props->isVisible()) return;
     poll->stop();
     poll->deleteLater();
+    if (answer.sawProperties) {
+      ShownPrintProperties shown;
+      if (auto* perSheet = props->findChild<QWidget*>(kPagesPerSheet)) shown.pagesPerSheetShown = !perSheet->isHidden();
+      answer.sawProperties(shown);
+    }
     // The margin fields count in the unit their list shows.
     QPageLayout inUnit(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                        QMarginsF(answer.left, answer.top, answer.right, answer.bottom), QPageLayout::Point);
@@ -100,6 +137,12 @@ void Drive(QPrintDialog& dlg) {
       properties->click();  // runs the Properties dialog to its end
     }
   }
+  // After Properties, which sets the options out of the printer it leaves.
+  const char* side = answer->duplex == Duplex::kLongSide    ? kDuplexLong
+                     : answer->duplex == Duplex::kShortSide ? kDuplexShort
+                                                            : kNoDuplex;
+  if (auto* b = dlg.findChild<QRadioButton*>(side)) b->setChecked(true);
+  if (auto* b = dlg.findChild<QCheckBox*>(kReverse)) b->setChecked(answer->reverse);
   dlg.accept();
 }
 }  // namespace
@@ -151,6 +194,7 @@ std::optional<PrintSetup> RunPrintDialog(Window* owner, unsigned flags) {
     if (Driver()) Drive(dlg);
   });
   showing.start();
+  const PropertiesWatch watch(&dlg);
   if (dlg.exec() != QDialog::Accepted) return std::nullopt;
   PrintSetup setup;
   if (printer.outputFormat() == QPrinter::PdfFormat) {
@@ -165,6 +209,10 @@ std::optional<PrintSetup> RunPrintDialog(Window* owner, unsigned flags) {
   setup.landscape = layout.orientation() == QPageLayout::Landscape;
   setup.grayscale = printer.colorMode() == QPrinter::GrayScale;
   setup.resolution = printer.resolution();
+  setup.duplex = printer.duplex() == QPrinter::DuplexLongSide    ? Duplex::kLongSide
+                 : printer.duplex() == QPrinter::DuplexShortSide ? Duplex::kShortSide
+                                                                 : Duplex::kNone;
+  setup.lastPageFirst = printer.pageOrder() == QPrinter::LastPageFirst;
   const QSizeF sheet = layout.pageSize().size(QPageSize::Point);
   const QMarginsF m = layout.margins(QPageLayout::Point);
   setup.page = PageSetup{sheet.width(), sheet.height(), m.left(), m.top(), m.right(), m.bottom()};

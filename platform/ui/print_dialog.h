@@ -24,6 +24,9 @@ struct PageSetup {
   double left = 0, top = 0, right = 0, bottom = 0;
 };
 
+// How the sheets are printed on both sides.
+enum class Duplex { kNone, kLongSide, kShortSide };
+
 // The printer a job goes to: a named printer (empty: the system's default)
 // or, with `outputFile`, a PDF file.
 struct PrintSetup {
@@ -34,6 +37,8 @@ struct PrintSetup {
   bool landscape = false;
   bool grayscale = false;
   int resolution = 0;  // dots per inch; 0: the printer's own
+  Duplex duplex = Duplex::kNone;
+  bool lastPageFirst = false;  // the printer puts the pages out in reverse order
   // The page the user chose; nothing: the printer's default sheet, with its
   // printable area as the margins (a file: the whole sheet).
   std::optional<PageSetup> page = std::nullopt;
@@ -59,13 +64,21 @@ struct ShownPrintDialog {
   bool pageRangeShown = false;  // the page-range and page-set fields
   std::filesystem::path file;   // the file it proposes
 };
-// What a test picks in the real dialog: the file to print to and, when
-// `paper` is set, under Properties the sheet (an entry of its paper list
-// that starts with `paper`) and the margins, in points.
+// What the Properties dialog shows once it is up.
+struct ShownPrintProperties {
+  bool pagesPerSheetShown = false;  // the pages-per-sheet choice, which a job here cannot carry
+};
+// What a test picks in the real dialog: the file to print to, both-sided
+// printing and the reverse order, and, when `paper` is set, under Properties
+// the sheet (an entry of its paper list that starts with `paper`) and the
+// margins, in points; `sawProperties` then learns what Properties showed.
 struct PrintDialogAnswer {
   std::filesystem::path file = {};
   std::string paper = {};
   double left = 0, top = 0, right = 0, bottom = 0;
+  Duplex duplex = Duplex::kNone;
+  bool reverse = false;
+  std::function<void(const ShownPrintProperties&)> sawProperties = {};
 };
 // Called once the real dialog is up: an answer is picked and the dialog
 // accepted, nothing cancels it. An empty driver leaves the dialog to the user.

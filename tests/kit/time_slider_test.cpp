@@ -105,6 +105,51 @@ TEST_F(TimeSlider, DragMapsThumbToPositionAtBothEndsAndTheMiddle) {
   EXPECT_TRUE(scrolls.empty());
 }
 
+TEST_F(TimeSlider, KeysMoveItAsASliderAndTellEachStep) {
+  Load();
+  slider.SetFocus();
+  constexpr int kPage = 86399 / 5;
+  struct Case {
+    int from;
+    unsigned vk;
+    int to;
+    std::vector<unsigned> codes;  // WM_HSCROLL codes on press and release
+  };
+  const Case cases[] = {
+      {100, VK_RIGHT, 101, {SB_LINERIGHT, SB_ENDSCROLL}},
+      {100, VK_DOWN, 101, {SB_LINERIGHT, SB_ENDSCROLL}},
+      {100, VK_LEFT, 99, {SB_LINELEFT, SB_ENDSCROLL}},
+      {100, VK_UP, 99, {SB_LINELEFT, SB_ENDSCROLL}},
+      {40000, VK_NEXT, 40000 + kPage, {SB_PAGERIGHT, SB_ENDSCROLL}},
+      {40000, VK_PRIOR, 40000 - kPage, {SB_PAGELEFT, SB_ENDSCROLL}},
+      {100, VK_PRIOR, 0, {SB_PAGELEFT, SB_ENDSCROLL}},          // stops at the start
+      {86000, VK_NEXT, 86399, {SB_PAGERIGHT, SB_ENDSCROLL}},    // and at the end
+      {43200, VK_HOME, 0, {SB_LEFT, SB_ENDSCROLL}},
+      {43200, VK_END, 86399, {SB_RIGHT, SB_ENDSCROLL}},
+      {0, VK_LEFT, 0, {SB_ENDSCROLL}},                          // at an end: no step
+      {86399, VK_END, 86399, {SB_ENDSCROLL}},
+      {100, 'A', 100, {}},                                       // not the slider's key
+  };
+  for (const Case& c : cases) {
+    slider.SetPosition(c.from);
+    scrolls.clear();
+    plat::testing::Key(parent, WM_KEYDOWN, c.vk);
+    PumpUntilIdle();
+    EXPECT_EQ(slider.GetPos(), c.to) << c.from << " key " << c.vk;
+    EXPECT_EQ(slider.GetThumbX(), slider.ThumbFromPosition(c.to)) << c.from << " key " << c.vk;
+    plat::testing::Key(parent, WM_KEYUP, c.vk);
+    PumpUntilIdle();
+    std::vector<unsigned> codes;
+    for (const Scroll& s : scrolls) {
+      codes.push_back(s.code);
+      EXPECT_EQ(s.thumbX, 0u);
+      EXPECT_EQ(s.pos, c.to);
+      EXPECT_EQ(s.from, Self());
+    }
+    EXPECT_EQ(codes, c.codes) << c.from << " key " << c.vk;
+  }
+}
+
 TEST_F(TimeSlider, SetPositionUsesTheSameScale) {
   Load();
   struct Case {

@@ -9,6 +9,7 @@
 #include "platform/core/text.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/msgbox.h"
+#include "platform/ui/popup_menu.h"
 #include "viewer/live/ptz_file.h"
 #include "viewer/setup/user_ptz_file.h"
 
@@ -46,6 +47,23 @@ plat::DialogTemplate PageTemplate() {
 // in dialog units.
 constexpr plat::Rect kCellsLowDu = plat::Rect::XYWH(7, 7, 109, 216);
 constexpr plat::Rect kCellsHighDu = plat::Rect::XYWH(116, 7, 109, 216);
+
+// The command menu: the entries show their shortcuts, which nothing binds.
+struct CommandMenuEntry {
+  int id;  // 0: a separator
+  const char* text;
+};
+constexpr CommandMenuEntry kCommandMenu[] = {
+    {ID_UPTZ_NEW, "&New PT Commad\tCtrl+N"},
+    {ID_UPTZ_ADD, "&Add PT Commad\tCtrl+A"},
+    {ID_UPTZ_SAVE_COMMAND, "Sa&ve PT Commad\tCtrl+V"},
+    {ID_UPTZ_DELETE, "&Delete PT Commad\tCtrl+D"},
+    {0, ""},
+    {ID_UPTZ_LOAD_FILE, "&Load User PT File\tCtrl+L"},
+    {ID_UPTZ_SAVE_FILE, "&Save User PT File\tCtrl+S"},
+    {0, ""},
+    {ID_UPTZ_OPERATE, "&Operate Command\tCtrl+O"},
+};
 
 std::string Hex2(std::uint8_t b) {
   char text[4];
@@ -195,8 +213,15 @@ int CConfigUserPtCommand::ChosenRow() const {
 void CConfigUserPtCommand::ChooseRow(int row) { NameList().SetSelectionMark(row); }
 
 void CConfigUserPtCommand::OnMenuButton() {
-  // The layer has no pop-up menu yet: the menu's commands arrive as
-  // WM_COMMAND with their ids when chosen elsewhere.
+  plat::Window* button = Item(IDC_UPTZ_MENU);
+  if (!button) return;
+  plat::PopupMenu menu;
+  for (const CommandMenuEntry& e : kCommandMenu) {
+    if (e.id == 0) menu.AppendSeparator();
+    else menu.AppendItem(e.id, e.text);
+  }
+  const plat::Rect at = button->GetWindowRect();
+  menu.Track(*this, {at.left, at.bottom});
 }
 
 void CConfigUserPtCommand::OnNewCommand() {

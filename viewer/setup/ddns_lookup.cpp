@@ -10,6 +10,7 @@
 #include "platform/core/profile.h"
 #include "platform/core/text.h"
 #include "platform/core/thread.h"
+#include "platform/net/network_state.h"
 #include "viewer/setup/http_client.h"
 #include "viewer/setup/numbered_list.h"
 #include "viewer/setup/setup_bridge.h"
@@ -32,6 +33,23 @@ bool IsLookupAddress(std::string_view s) {
   return !s.empty() && IsAlnum(s.front()) && IsAlnum(s.back()) &&
          std::all_of(s.begin(), s.end(), [](char c) { return IsAlnum(c) || c == '.' || c == '-'; }) &&
          IsUsableAddress(s);
+}
+
+bool IsLoopbackHost(std::string_view host) {
+  if (host.size() > 1 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  return host == "localhost" || host == "::1" || host.starts_with("127.");
+}
+
+std::mutex g_checkMutex;
+NetworkCheck g_check;
+
+bool CheckNetwork(const std::string& host) {
+  NetworkCheck check;
+  {
+    const std::lock_guard lock(g_checkMutex);
+    check = g_check;
+  }
+  return check ? check(host) : NetworkReaches(host);
 }
 
 constexpr std::string_view kDdnsSection = "DDNS";
@@ -78,7 +96,17 @@ DdnsAnswer ReadDdnsAnswer(long status, std::string_view body) {
   return a;
 }
 
+bool NetworkReaches(const std::string& host) { return IsLoopbackHost(host) || plat::AnyNetworkUp(); }
+
+void SetNetworkCheck(NetworkCheck check) {
+  const std::lock_guard lock(g_checkMutex);
+  g_check = std::move(check);
+}
+
 LookupReply FetchLookupAnswer(const std::string& url, const LookupLimits& limits) {
+  // As the connection is made: with no network there is nothing to ask, and
+  // no name look-up or connection to wait for.
+  if (!CheckNetwork(ParseUrl(url).host)) return {};
   CHttpClient http;
   http.m_nConnectTimeoutMs = limits.connectTimeoutMs;
   http.m_nTotalTimeoutMs = limits.totalTimeoutMs;

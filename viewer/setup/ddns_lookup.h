@@ -3,6 +3,7 @@
 // the list of member id and name pairs in ini/ddns.ini.
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,8 +48,16 @@ struct LookupReply {
   std::string body;
 };
 
+// Whether the network that reaches `host` is up: this machine's own host
+// always, another only while an interface other than loopback is up. Tests
+// replace the check; an empty one restores it.
+using NetworkCheck = std::function<bool(const std::string& host)>;
+bool NetworkReaches(const std::string& host);
+void SetNetworkCheck(NetworkCheck check);
+
 // The exchange: open the URL (credentials written in it apply), GET its path
-// as HTTP/1.0 with the look-up's user agent, read the body. Blocks.
+// as HTTP/1.0 with the look-up's user agent, read the body. Blocks. With no
+// network that reaches the URL's host nothing is asked: no answer.
 LookupReply FetchLookupAnswer(const std::string& url, const LookupLimits& limits);
 // The same on a worker thread while this thread keeps dispatching messages,
 // so windows keep painting; bounded by the limits' total time-out.

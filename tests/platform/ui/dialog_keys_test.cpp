@@ -109,6 +109,36 @@ TEST_F(DialogKeys, TabAndShiftTabWalkTheStopsInOrderAndWrap) {
   EXPECT_EQ(form.oks + form.cancels, 0);
 }
 
+TEST_F(DialogKeys, TabIntoTheOptionGroupLandsOnItsCheckedButton) {
+  struct Case {
+    int checked;  // 0: none checked
+    int from;
+    unsigned mods;
+    int lands;
+  };
+  const Case cases[] = {
+      {0, kFirst, 0, kOne},           {kTwo, kFirst, 0, kTwo},
+      {kThree, kFirst, 0, kThree},    {0, kLast, pt::kShift, kOne},
+      {kTwo, kLast, pt::kShift, kTwo}, {kThree, kLast, pt::kShift, kThree},
+      // Out of the group from its checked button, either way.
+      {kTwo, kTwo, 0, kLast},         {kTwo, kTwo, pt::kShift, kFirst},
+      {kThree, kThree, pt::kShift, kFirst},
+  };
+  for (const Case& c : cases) {
+    for (int id : {kOne, kTwo, kThree}) form.ItemAs<Button>(id)->SetCheck(id == c.checked ? BST_CHECKED : BST_UNCHECKED);
+    form.Item(c.from)->SetFocus();
+    Press(VK_TAB, c.mods);
+    EXPECT_EQ(FocusId(), c.lands) << "checked " << c.checked << " from " << c.from << " mods " << c.mods;
+    EXPECT_EQ(Checked(), c.checked);  // Tab checks nothing
+  }
+  // A greyed checked button is not landed on: the group's own stop is.
+  for (int id : {kOne, kTwo, kThree}) form.ItemAs<Button>(id)->SetCheck(id == kTwo ? BST_CHECKED : BST_UNCHECKED);
+  form.Item(kTwo)->EnableWindow(false);
+  form.Item(kFirst)->SetFocus();
+  Press(VK_TAB);
+  EXPECT_EQ(FocusId(), kOne);
+}
+
 TEST_F(DialogKeys, ArrowKeysMoveWithinTheOptionGroupAndCheck) {
   ClickOn(kOne);
   ASSERT_EQ(Checked(), kOne);

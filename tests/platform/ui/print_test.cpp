@@ -101,6 +101,40 @@ TEST(PrintDialog, TheSheetAndMarginsPickedUnderPropertiesAreTheSetup) {
   EXPECT_NEAR(p.bottom, 54, 0.5);
 }
 
+// The reverse order picked in the dialog comes back with the setup; a PDF
+// file has no sides, so both-sided printing asked for one comes back off
+// (with a printer queue the printer's own answer comes back). The
+// pages-per-sheet choice, which the job could not carry, is not offered under
+// Properties.
+TEST(PrintDialog, ReverseOrderIsTheSetupAndPagesPerSheetIsNotOffered) {
+  if (!InstalledPrinters().empty()) GTEST_SKIP() << "a printer is installed";
+  TempFolder dir("print_dialog");
+  struct Case {
+    Duplex asked;
+    bool reverse;
+  };
+  for (const Case c : {Case{Duplex::kNone, false}, Case{Duplex::kLongSide, true}, Case{Duplex::kShortSide, false},
+                       Case{Duplex::kNone, true}}) {
+    std::vector<ShownPrintProperties> properties;
+    SetPrintDialogDriver([&](const ShownPrintDialog&) {
+      return std::optional<PrintDialogAnswer>({.file = dir / "both.pdf",
+                                               .paper = "A4",
+                                               .duplex = c.asked,
+                                               .reverse = c.reverse,
+                                               .sawProperties = [&](const ShownPrintProperties& p) {
+                                                 properties.push_back(p);
+                                               }});
+    });
+    const auto chosen = RunPrintDialog(nullptr, PD_NOSELECTION | PD_NOPAGENUMS | PD_HIDEPRINTTOFILE);
+    SetPrintDialogDriver({});
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->lastPageFirst, c.reverse) << int(c.asked);
+    EXPECT_EQ(chosen->duplex, Duplex::kNone) << int(c.asked);
+    ASSERT_EQ(properties.size(), 1u);
+    EXPECT_FALSE(properties[0].pagesPerSheetShown);
+  }
+}
+
 // A picture's pixel as the PPM that pdftoppm wrote holds it.
 struct Ppm {
   int width = 0, height = 0;

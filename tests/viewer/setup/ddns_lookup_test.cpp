@@ -121,6 +121,33 @@ TEST_F(DdnsFetch, AServiceThatNeverAnswersIsGivenUpAtTheTimeOut) {
   EXPECT_EQ(FetchLookupAnswer("gopher://127.0.0.1/", limits).status, 0);
 }
 
+TEST_F(DdnsFetch, WithNoNetworkToTheHostNothingIsAsked) {
+  std::vector<std::string> asked;
+  bool up = false;
+  SetNetworkCheck([&](const std::string& host) {
+    asked.push_back(host);
+    return up;
+  });
+  for (auto fetch : {&FetchLookupAnswer, &FetchLookupAnswerPumped}) {
+    const LookupReply r = fetch(peer.Url("/address"), limits);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.body.empty());
+    EXPECT_EQ(ReadDdnsAnswer(r.status, r.body), DdnsAnswer{});  // shown as an empty box
+  }
+  EXPECT_TRUE(peer.Requests().empty());
+  EXPECT_EQ(asked, (std::vector<std::string>{"127.0.0.1", "127.0.0.1"}));
+  up = true;
+  const LookupReply r = FetchLookupAnswer(peer.Url("/address"), limits);
+  EXPECT_TRUE(ReadDdnsAnswer(r.status, r.body).found);
+  EXPECT_EQ(peer.Requests().size(), 1u);
+  SetNetworkCheck({});
+}
+
+TEST(DdnsNetwork, ThisMachinesOwnHostNeedsNoNetwork) {
+  for (const char* host : {"127.0.0.1", "127.4.5.6", "localhost", "::1", "[::1]"})
+    EXPECT_TRUE(NetworkReaches(host)) << host;
+}
+
 TEST(DdnsBook, SaveAddsOrUpdatesByTitleKeyByKey) {
   pt::TempFolder tmp;
   const auto file = tmp / "ddns.ini";

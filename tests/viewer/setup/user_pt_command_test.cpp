@@ -7,6 +7,7 @@
 
 #include "platform/testing/testing.h"
 #include "platform/ui/file_dialog.h"
+#include "platform/ui/popup_menu.h"
 #include "viewer/setup/config_user_pt_command.h"
 #include "viewer/setup/user_ptz_file.h"
 
@@ -189,6 +190,122 @@ TEST_F(UserPtzPage, RefusedActionsTellTheirMessageAndChangeNothing) {
     EXPECT_EQ(boxes.Calls().back().text, c.text);
     EXPECT_EQ(Names().size(), 13u);
   }
+}
+
+// The Menu button, clicked as the user clicks it, opens the command menu
+// below itself; the entry chosen there runs on the page.
+class UserPtzMenu : public UserPtzPage {
+ protected:
+  void TearDown() override {
+    if (plat::IsPopupMenuOpen()) pt::Key(*page, plat::WM_KEYDOWN, plat::VK_ESCAPE);
+    pt::PumpUntilIdle();
+    UserPtzPage::TearDown();
+  }
+  pt::ShownPopupMenu ClickMenuButton() {
+    plat::Window& button = *page->Item(IDC_UPTZ_MENU);
+    const plat::Point p{button.GetClientRect().Width() / 2, button.GetClientRect().Height() / 2};
+    pt::Mouse(button, plat::WM_LBUTTONDOWN, p);
+    pt::Mouse(button, plat::WM_LBUTTONUP, p);
+    pt::PumpUntilIdle();
+    std::optional<pt::ShownPopupMenu> shown = pt::OpenPopupMenu();
+    EXPECT_TRUE(shown.has_value());
+    return shown.value_or(pt::ShownPopupMenu{});
+  }
+  void Press(unsigned vk) {
+    pt::Key(*page, plat::WM_KEYDOWN, vk);
+    pt::Key(*page, plat::WM_KEYUP, vk);
+    pt::PumpUntilIdle();
+  }
+  void ClickAt(plat::Point screen) {
+    pt::MouseAtScreen(plat::WM_MOUSEMOVE, {screen.x - 4, screen.y});
+    pt::MouseAtScreen(plat::WM_MOUSEMOVE, screen);
+    pt::MouseAtScreen(plat::WM_LBUTTONDOWN, screen);
+    pt::MouseAtScreen(plat::WM_LBUTTONUP, screen);
+    pt::PumpUntilIdle();
+  }
+};
+
+TEST_F(UserPtzMenu, OpensBelowTheButtonWithTheCommandEntries) {
+  Open(Commands(3));
+  const pt::ShownPopupMenu shown = ClickMenuButton();
+  const plat::Rect button = page->Item(IDC_UPTZ_MENU)->GetWindowRect();
+  EXPECT_EQ(shown.frame.left, button.left);
+  EXPECT_EQ(shown.frame.top, button.bottom);
+  struct Entry {
+    int id;
+    const char* text;
+  };
+  const Entry want[] = {
+      {ID_UPTZ_NEW, "&New PT Commad\tCtrl+N"},     {ID_UPTZ_ADD, "&Add PT Commad\tCtrl+A"},
+      {ID_UPTZ_SAVE_COMMAND, "Sa&ve PT Commad\tCtrl+V"}, {ID_UPTZ_DELETE, "&Delete PT Commad\tCtrl+D"},
+      {-1, ""},
+      {ID_UPTZ_LOAD_FILE, "&Load User PT File\tCtrl+L"}, {ID_UPTZ_SAVE_FILE, "&Save User PT File\tCtrl+S"},
+      {-1, ""},
+      {ID_UPTZ_OPERATE, "&Operate Command\tCtrl+O"},
+  };
+  ASSERT_EQ(shown.items.size(), std::size(want));
+  for (std::size_t i = 0; i < std::size(want); ++i) {
+    EXPECT_EQ(shown.items[i].id, want[i].id) << i;
+    EXPECT_EQ(shown.items[i].text, want[i].text) << i;
+    EXPECT_TRUE(shown.items[i].enabled) << i;
+  }
+}
+
+TEST_F(UserPtzMenu, TheChosenEntryRunsOnThePage) {
+  AnswerFileDialog(std::nullopt);
+  struct Case {
+    const char* how;
+    int selectRow;               // chosen first, -1 for none
+    std::vector<unsigned> keys;  // typed into the open menu
+    int clickEntry;              // or the entry clicked, -1 for none
+    bool newMode;
+    std::vector<std::string> told;
+    std::size_t names;
+    std::size_t fileDialogs;
+  };
+  const Case cases[] = {
+      {"Down Enter: New", -1, {plat::VK_DOWN, plat::VK_RETURN}, -1, true, {}, 15, 0},
+      {"click: Add", -1, {}, 1, false, {"Please Select New Pt Command."}, 15, 0},
+      {"O: Operate", -1, {'O'}, -1, false, {"Please Select Pt Cmd List"}, 15, 0},
+      {"D: Delete row 14", 14, {'D'}, -1, false, {}, 14, 0},
+      {"L: Load", -1, {'L'}, -1, false, {}, 15, 1},
+      {"click: Save file", -1, {}, 6, false, {}, 15, 1},
+      {"Escape", -1, {plat::VK_DOWN, plat::VK_ESCAPE}, -1, false, {}, 15, 0},
+  };
+  for (const Case& c : cases) {
+    Open(Commands(15));
+    requests.clear();
+    const std::size_t before = boxes.Calls().size();
+    if (c.selectRow >= 0) Select(c.selectRow);
+    const pt::ShownPopupMenu shown = ClickMenuButton();
+    for (unsigned vk : c.keys) Press(vk);
+    if (c.clickEntry >= 0) {
+      ASSERT_LT(std::size_t(c.clickEntry), shown.items.size()) << c.how;
+      const plat::Rect r = shown.items[std::size_t(c.clickEntry)].place;
+      ClickAt({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    }
+    pt::PumpUntilIdle();
+    EXPECT_FALSE(plat::IsPopupMenuOpen()) << c.how;
+    EXPECT_EQ(page->IsNewMode(), c.newMode) << c.how;
+    std::vector<std::string> told;
+    for (std::size_t i = before; i < boxes.Calls().size(); ++i) told.push_back(boxes.Calls()[i].text);
+    EXPECT_EQ(told, c.told) << c.how;
+    EXPECT_EQ(Names().size(), c.names) << c.how;
+    EXPECT_EQ(requests.size(), c.fileDialogs) << c.how;
+  }
+}
+
+TEST_F(UserPtzMenu, AClickOutsideClosesItAndRunsNothing) {
+  Open(Commands(3));
+  pt::MessageRecorder rec({page.get()});
+  const pt::ShownPopupMenu shown = ClickMenuButton();
+  const plat::Point outside = page->ClientToScreen(plat::Point{5, 5});
+  ASSERT_FALSE(shown.frame.Contains(outside));
+  ClickAt(outside);
+  EXPECT_FALSE(plat::IsPopupMenuOpen());
+  for (const auto& m : rec.Only({plat::WM_COMMAND})) EXPECT_LT(plat::LOWORD(m.wParam), 40000u);  // the button's own only
+  EXPECT_FALSE(page->IsNewMode());
+  EXPECT_TRUE(boxes.Calls().empty());
 }
 
 TEST_F(UserPtzPage, ADoubleClickOperatesTheCommandWithoutSendingIt) {
