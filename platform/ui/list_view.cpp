@@ -170,6 +170,7 @@ int ListView::InsertColumn(int index, std::string_view caption, int width, int f
   for (auto& row : rows_)
     if (int(row.size()) >= index) row.insert(row.begin() + index, std::string());
   Rebuild();
+  if (IsOwnerDrawn()) ClampTop();
   return index;
 }
 
@@ -189,7 +190,10 @@ bool ListView::SetColumnWidth(int column, int width) {
   if (column < 0 || column >= int(columns_.size())) return false;
   columns_[std::size_t(column)].width = std::max(0, width);
   if (auto* t = qobject_cast<QTreeWidget*>(WidgetOf(this))) t->setColumnWidth(column, width);
-  if (IsOwnerDrawn() && redraw_) Invalidate();
+  if (IsOwnerDrawn()) {
+    ClampTop();
+    if (redraw_) Invalidate();
+  }
   return true;
 }
 
@@ -260,7 +264,10 @@ void ListView::DeleteAllItems() {
   mark_ = -1;
   top_ = 0;
   Rebuild();
-  if (IsOwnerDrawn() && redraw_) Invalidate();
+  if (IsOwnerDrawn()) {
+    ClampTop();
+    if (redraw_) Invalidate();
+  }
 }
 
 void ListView::SetSelectionMark(int row) {
