@@ -84,7 +84,7 @@ void CTreeListCtrl::OnLButtonDown(WPARAM flags, Point p) {
 void CTreeListCtrl::EnsureColumnVisible(int column) {
   int left = 0;
   for (int c = 0; c < column; ++c) left += GetColumnWidth(c);
-  const int right = left + GetColumnWidth(column), width = GetClientRect().Width();
+  const int right = left + GetColumnWidth(column), width = GetViewRect().Width();
   if (left < GetScrollX())
     Scroll(left - GetScrollX(), 0);
   else if (right - GetScrollX() > width)
@@ -244,7 +244,7 @@ CCellTextEdit* CTreeListCtrl::EditSubItem(int row, int column) {
   if (column < 1 || column >= GetColumnCount() || !EnsureVisible(row)) return nullptr;
   Rect r;
   GetSubItemRect(row, column, r);
-  const Rect client = GetClientRect();
+  const Rect client = GetViewRect();
   if (r.left < client.left || r.left > client.right) {
     const int before = GetScrollX();
     Scroll(r.left, 0);
