@@ -21,6 +21,9 @@ namespace plat::testing {
 // the layer then routes them.
 void Mouse(Window& w, UINT msg, Point client);
 void MouseAtScreen(UINT msg, Point screen);
+// The wheel turned at a point of `w`'s client area by `delta` (120 a notch,
+// positive away from the user), as the toolkit reports it to the widget there.
+void Wheel(Window& w, Point client, int delta);
 // Key input to the window with the keyboard focus (or `w`): WM_KEYDOWN /
 // WM_KEYUP, or WM_SYSKEYDOWN / WM_SYSKEYUP for the key with Alt held
 // (Key(w, WM_SYSKEYDOWN, VK_F4) types Alt+F4).
