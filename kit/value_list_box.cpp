@@ -211,7 +211,8 @@ void CValueListBox::UpdateScrollBar() {
   m_scrollBar.SetPage(page);
   m_scrollBar.SetPos(m_nTopRow);
   m_scrollBar.MoveWindow({client.right - kScrollBarWidth, 0, client.right, client.bottom});
-  m_scrollBar.ShowWindow(most > 0 ? SW_SHOW : SW_HIDE);
+  m_bScrollBar = most > 0;
+  m_scrollBar.ShowWindow(m_bScrollBar ? SW_SHOW : SW_HIDE);
 }
 
 void CValueListBox::SetTopIndex(int row) {

@@ -91,7 +91,7 @@ class CValueListBox : public plat::Window {
   void SetTopIndex(int row);
   // Scrolls the row into sight; false for a row that does not exist.
   bool EnsureVisible(int row);
-  bool HasScrollBar() const { return m_scrollBar.IsCreated() && m_scrollBar.IsWindowVisible(); }
+  bool HasScrollBar() const { return m_bScrollBar; }
   // The width the rows take: the client area less the scroll bar.
   int GetRowWidth() const;
 
@@ -144,6 +144,7 @@ class CValueListBox : public plat::Window {
   std::vector<CValueItem*> m_items;
   plat::ScrollBar m_scrollBar;
   std::int32_t m_nTopRow = 0;
+  bool m_bScrollBar = false;  // shown while rows are out of sight, even in a hidden list
   int m_nWheelRest = 0;  // wheel turns short of a notch
 };
 

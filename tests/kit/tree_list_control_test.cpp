@@ -578,24 +578,31 @@ TEST_F(TreeDrag, RestingOnACollapsedRowOpensItOnce) {
 
 TEST_F(TreeDrag, NearTheBottomEdgeTheListScrollsALineEveryTick) {
   for (int i = 0; i < 30; ++i) list.InsertRootItem(Info("row " + std::to_string(i)));
-  PumpUntilIdle();
-  plat::testing::ManualClock clock;
-  Press(Cell(1, 0));
-  ASSERT_TRUE(list.IsDragging());
-  const int bottom = list.GetClientRect().Height() - 4;
-  Mouse(list, WM_MOUSEMOVE, {60, bottom});
-  EXPECT_EQ(list.GetTopIndex(), 0);
-  clock.Advance(300);
-  EXPECT_EQ(list.GetTopIndex(), 1);
-  clock.Advance(300);
-  EXPECT_EQ(list.GetTopIndex(), 2);
-  // Away from the edges, over a row without children: the scrolling stops.
-  Mouse(list, WM_MOUSEMOVE, Cell(6, 0));
-  clock.Advance(900);
-  EXPECT_EQ(list.GetTopIndex(), 2);
-  EXPECT_EQ(clock.RunningTimers(), 0u);
-  Mouse(list, WM_LBUTTONUP, Cell(6, 0));
-  PumpUntilIdle();
+  // Then with columns wider than the list: the edge is the top of the bar along the bottom.
+  for (const bool wide : {false, true}) {
+    SCOPED_TRACE(wide ? "with the horizontal bar" : "without");
+    if (wide) list.InsertColumn(3, "C", 300);
+    list.EnsureVisible(0);
+    PumpUntilIdle();
+    ASSERT_EQ(list.HasHScrollBar(), wide);
+    plat::testing::ManualClock clock;
+    Press(Cell(1, 0));
+    ASSERT_TRUE(list.IsDragging());
+    const int bottom = list.GetViewRect().bottom - 4;
+    Mouse(list, WM_MOUSEMOVE, {60, bottom});
+    EXPECT_EQ(list.GetTopIndex(), 0);
+    clock.Advance(300);
+    EXPECT_EQ(list.GetTopIndex(), 1);
+    clock.Advance(300);
+    EXPECT_EQ(list.GetTopIndex(), 2);
+    // Away from the edges, over a row without children: the scrolling stops.
+    Mouse(list, WM_MOUSEMOVE, Cell(6, 0));
+    clock.Advance(900);
+    EXPECT_EQ(list.GetTopIndex(), 2);
+    EXPECT_EQ(clock.RunningTimers(), 0u);
+    Mouse(list, WM_LBUTTONUP, Cell(6, 0));
+    PumpUntilIdle();
+  }
 }
 
 }  // namespace
