@@ -227,6 +227,7 @@ class ListView : public Control {
   int rowHeight_ = 17;
   int top_ = 0, scrollX_ = 0;
   bool vBar_ = false, hBar_ = false;
+  int wheelRest_ = 0;  // wheel turns short of a notch
   bool redraw_ = true;
   int drawCount_ = 0;
   int pressRow_ = -1;

@@ -494,9 +494,14 @@ LRESULT ListView::OwnerDefault(UINT msg, WPARAM w, LPARAM l, bool& handled) {
       Scroll(vertical ? 0 : d, vertical ? d : 0);
       return 0;
     }
-    case WM_MOUSEWHEEL:
-      Scroll(0, -(std::int16_t(HIWORD(w)) / 120) * 3 * rowHeight_);
+    case WM_MOUSEWHEEL: {
+      // A fine wheel turns in small steps; they add up to notches of three rows.
+      wheelRest_ += std::int16_t(HIWORD(w));
+      const int notches = wheelRest_ / 120;
+      wheelRest_ -= notches * 120;
+      if (notches) Scroll(0, -notches * 3 * rowHeight_);
       return 0;
+    }
     default:
       handled = false;
       return 0;

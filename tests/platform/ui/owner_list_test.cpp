@@ -226,6 +226,24 @@ TEST(OwnerListBars, TheThumbReachesTheEndOfAnyWidthAndAnyLength) {
   EXPECT_EQ(list.GetTopIndex(), 0);
 }
 
+TEST_F(OwnerList, TheWheelScrollsThreeRowsANotchHoweverFinelyItTurns) {
+  struct Turn {
+    std::vector<int> deltas;
+    int top;
+  };
+  const Turn turns[] = {
+      {{-120}, 3},
+      {{-40, -40}, 3},  // short of a notch
+      {{-40}, 6},       // the third makes one
+      {{120, 120, 120, 120}, 0},
+      {std::vector<int>(20, -120), 40 - list.GetCountPerPage()},
+  };
+  for (const Turn& t : turns) {
+    for (int d : t.deltas) testing::Wheel(list, {50, 60}, d);
+    EXPECT_EQ(list.GetTopIndex(), t.top) << t.deltas.size() << " turns of " << t.deltas.front();
+  }
+}
+
 TEST_F(OwnerList, ClicksOnTheHorizontalBarScrollTheColumnsAndTheHeader) {
   list.InsertColumn(2, "Three", 100);
   list.InsertColumn(3, "Four", 100);
