@@ -159,7 +159,8 @@ int CValueListBox::OnCreate() {
   m_hSizeCursor = LoadCursor(IDC_SIZEWE);
   SetBackgroundColor(RGB(255, 255, 255));
   m_nTopRow = 0;
-  m_scrollBar.Create(this, {}, WS_CHILD | SBS_VERT);
+  // Without the style the rows still scroll, by the wheel and the keys.
+  if (GetStyle() & WS_VSCROLL) m_scrollBar.Create(this, {}, WS_CHILD | SBS_VERT);
   UpdateScrollBar();
   return 0;
 }

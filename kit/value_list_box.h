@@ -3,8 +3,8 @@
 // kind asks for over the value column: a drop-down list of fixed choices, a
 // two-character hexadecimal edit, or a "..." button for the colour, font or
 // file dialog. The list does not own its items. Rows that do not fit scroll
-// by the bar down the right side, the wheel and the keys; an open editor
-// moves with its row and closes when the row scrolls out of sight.
+// by the wheel, the keys and, with WS_VSCROLL, a bar down the right side; an
+// open editor moves with its row and closes when the row scrolls out of sight.
 #pragma once
 #include <cstdint>
 #include <optional>

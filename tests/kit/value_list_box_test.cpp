@@ -347,7 +347,7 @@ class LongValueList : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dialog.CreateFromTemplate(nullptr, false));
     dialog.ShowWindow(SW_SHOW);
-    ASSERT_TRUE(list.Create(&dialog, Rect::XYWH(10, 10, 200, 200), WS_CHILD | WS_VISIBLE, 1067));
+    ASSERT_TRUE(list.Create(&dialog, Rect::XYWH(10, 10, 200, 200), WS_CHILD | WS_VISIBLE | WS_VSCROLL, 1067));
     for (int k = 1; k <= kRows; ++k)
       items.push_back(std::make_unique<CValueItem>("No " + std::to_string(k), k == kRows ? "FF" : "", VALUE_ITEM_EDIT, ""));
     for (auto& item : items) list.AddItem(item.get());
@@ -413,6 +413,18 @@ TEST_F(LongValueList, TheBarScrollsTheRowsAndClicksLandOnTheRowDrawnThere) {
   EXPECT_EQ(list.GetTopIndex(), 0);
   EXPECT_FALSE(list.ValueEditor()->IsWindowVisible());
   EXPECT_TRUE(RowsWithAValue().empty());
+}
+
+TEST_F(LongValueList, WithoutTheScrollStyleTheRowsScrollWithoutABar) {
+  CValueListBox plain;
+  ASSERT_TRUE(plain.Create(&dialog, Rect::XYWH(220, 10, 100, 100), WS_CHILD | WS_VISIBLE, 1068));
+  for (auto& item : items) plain.AddItem(item.get());
+  PumpUntilIdle();
+  EXPECT_FALSE(plain.HasScrollBar());
+  EXPECT_EQ(plain.ScrollBar(), nullptr);
+  EXPECT_EQ(plain.GetItemRect(0), (Rect{0, 0, 100, 20}));
+  pt::Wheel(plain, {50, 50}, -120);
+  EXPECT_EQ(plain.GetTopIndex(), 3);
 }
 
 TEST_F(LongValueList, TheWheelScrollsThreeRowsANotchAndAnEditorOutOfSightCloses) {
