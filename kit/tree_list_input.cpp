@@ -24,7 +24,9 @@ void CTreeListCtrl::BindInput() {
     if (GetFocus() == this && PreTranslateKey(unsigned(w))) return 0;
     return DefWindowProc(WM_KEYDOWN, w, l);
   });
-  for (UINT msg : {WM_HSCROLL, WM_VSCROLL})
+  // The wheel scrolls as the bars do, so it too ends the edit rather than
+  // leave the editor over a row that moved away.
+  for (UINT msg : {WM_HSCROLL, WM_VSCROLL, WM_MOUSEWHEEL})
     OnMessage(msg, [this, msg](WPARAM w, LPARAM l) -> LRESULT {
       SetFocus();  // ends an open cell editor
       return DefWindowProc(msg, w, l);

@@ -375,6 +375,13 @@ TEST_F(WideTree, ManyRowsScrollByTheBarAndClicksLandOnTheirRow) {
   Window* editor = list.GetDlgItem(kCellEditId);
   ASSERT_NE(editor, nullptr);
   EXPECT_EQ(list.ScreenToClient(editor->GetWindowRect()).top, RowY(count - 2) - list.GetRowHeight() / 2);
+  // The wheel scrolls too, and ends the edit first.
+  Key(*editor, WM_KEYDOWN, 'Q');
+  plat::testing::Wheel(list, {150, 100}, 120);
+  PumpUntilIdle();
+  EXPECT_EQ(list.GetTopIndex(), count - page - 3);
+  EXPECT_EQ(list.GetCellEditor(), nullptr);
+  EXPECT_EQ(more[more.size() - 2]->GetInfo()->GetSubItemText(0), "Qr");
   // Home brings the first row back.
   list.SetFocus();
   Key(list, WM_KEYDOWN, VK_HOME);
