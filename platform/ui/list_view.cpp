@@ -170,7 +170,7 @@ int ListView::InsertColumn(int index, std::string_view caption, int width, int f
   for (auto& row : rows_)
     if (int(row.size()) >= index) row.insert(row.begin() + index, std::string());
   Rebuild();
-  if (IsOwnerDrawn()) ClampTop();
+  if (IsOwnerDrawn()) UpdateScrolling();
   return index;
 }
 
@@ -191,7 +191,7 @@ bool ListView::SetColumnWidth(int column, int width) {
   columns_[std::size_t(column)].width = std::max(0, width);
   if (auto* t = qobject_cast<QTreeWidget*>(WidgetOf(this))) t->setColumnWidth(column, width);
   if (IsOwnerDrawn()) {
-    ClampTop();
+    UpdateScrolling();
     if (redraw_) Invalidate();
   }
   return true;
@@ -205,7 +205,7 @@ int ListView::InsertItem(int index, std::string_view text) {
   info_.insert(info_.begin() + index, RowInfo{});
   if (mark_ >= index) ++mark_;
   if (IsOwnerDrawn()) {
-    ClampTop();
+    UpdateScrolling();
     if (redraw_) Invalidate();
   }
   if (auto* t = qobject_cast<QTreeWidget*>(WidgetOf(this))) {
@@ -252,7 +252,7 @@ bool ListView::DeleteItem(int row) {
   }
   ShowMark();  // the toolkit moves its selection to a neighbour; the mark does not move
   if (IsOwnerDrawn()) {
-    ClampTop();
+    UpdateScrolling();
     if (redraw_) Invalidate();
   }
   return true;
@@ -265,7 +265,7 @@ void ListView::DeleteAllItems() {
   top_ = 0;
   Rebuild();
   if (IsOwnerDrawn()) {
-    ClampTop();
+    UpdateScrolling();
     if (redraw_) Invalidate();
   }
 }

@@ -202,7 +202,9 @@ class ListView : public Control {
   void PaintOwner();
   void UserSelect(int row);
   void NotifyChanged(int row, unsigned oldState, unsigned newState);
-  void ClampTop();
+  // Which bars show, the scroll positions kept within reach, the bars set
+  // to them.
+  void UpdateScrolling();
   void AddScrollBars();
   int ThumbPosition(bool vertical, WPARAM w) const;
   void InvalidateRow(int row);

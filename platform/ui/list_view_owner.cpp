@@ -71,11 +71,12 @@ QScrollBar* BarOf(const Window* list, Qt::Orientation o) {
 
 }  // namespace
 
-void ListView::ClampTop() {
+void ListView::UpdateScrolling() {
   // Each bar takes room from the other direction, so one that shows may
-  // bring the other; two rounds settle it.
+  // bring the other; from none, two rounds settle it.
   const Rect client = GetClientRect();
   const int rowsRoom = client.Height() - GetHeaderHeight(), content = GetContentWidth();
+  hBar_ = false;
   for (int round = 0; round < 2; ++round) {
     vBar_ = GetItemCount() > std::max(0, (rowsRoom - (hBar_ ? kScrollBarWidth : 0)) / std::max(1, rowHeight_));
     hBar_ = content > client.Width() - (vBar_ ? kScrollBarWidth : 0);
@@ -121,7 +122,7 @@ void ListView::AddScrollBars() {
     });
     bar->hide();
   }
-  ClampTop();
+  UpdateScrolling();
 }
 
 int ListView::ThumbPosition(bool vertical, WPARAM w) const {
@@ -274,16 +275,16 @@ bool ListView::EnsureVisible(int row) {
   const int old = top_;
   if (row < top_) top_ = row;
   if (row >= top_ + page) top_ = row - page + 1;
-  ClampTop();
+  UpdateScrolling();
   if (top_ != old && redraw_) Invalidate();
   return true;
 }
 
 bool ListView::Scroll(int dx, int dy) {
   const int oldX = scrollX_, oldTop = top_;
-  scrollX_ += dx;  // kept within reach by ClampTop
+  scrollX_ += dx;  // kept within reach by UpdateScrolling
   if (rowHeight_ > 0) top_ += dy / rowHeight_;
-  ClampTop();
+  UpdateScrolling();
   if ((oldX != scrollX_ || oldTop != top_) && redraw_) Invalidate();
   return true;
 }
@@ -401,7 +402,7 @@ LRESULT ListView::OwnerDefault(UINT msg, WPARAM w, LPARAM l, bool& handled) {
       return r;
     }
     case WM_SIZE:
-      ClampTop();
+      UpdateScrolling();
       handled = false;
       return 0;
     case WM_ERASEBKGND:

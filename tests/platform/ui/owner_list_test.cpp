@@ -136,6 +136,7 @@ TEST(OwnerListBars, EachBarShowsWhileSomethingIsOutOfSightAndTakesItsRoom) {
       {"as wide as the list", {150, 150}, 3, false, false},
       {"the vertical bar narrows the rows' room", {150, 140}, 40, true, true},
       {"the horizontal bar shortens it", {200, 200}, -1, true, true},
+      {"rows and columns that just fit", {150, 140}, -1, false, false},
   };
   for (const Case& c : cases) {
     Window top;
@@ -152,6 +153,14 @@ TEST(OwnerListBars, EachBarShowsWhileSomethingIsOutOfSightAndTakesItsRoom) {
     EXPECT_EQ(list.GetViewRect(), (Rect{0, 0, c.vertical ? 283 : 300, c.horizontal ? 183 : 200})) << c.what;
     EXPECT_EQ(list.GetCountPerPage(), (list.GetViewRect().bottom - list.GetHeaderHeight()) / list.GetRowHeight())
         << c.what;
+    // From both bars back to what just fits: neither bar holds the other up.
+    list.SetColumnWidth(0, 500);
+    for (int i = 0; i < 40; ++i) list.InsertItem(0, "more");
+    ASSERT_TRUE(list.HasVScrollBar() && list.HasHScrollBar()) << c.what;
+    for (int i = 0; i < 40; ++i) list.DeleteItem(0);
+    list.SetColumnWidth(0, c.widths[0]);
+    EXPECT_EQ(list.HasVScrollBar(), c.vertical) << c.what;
+    EXPECT_EQ(list.HasHScrollBar(), c.horizontal) << c.what;
     // Taking the rows and columns away again hides the bars.
     list.DeleteAllItems();
     list.SetColumnWidth(0, 10);
