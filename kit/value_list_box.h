@@ -98,8 +98,9 @@ class CValueListBox : public plat::Window {
   // The editors, created on first use (null before).
   plat::ComboBox* ChoicesEditor() { return m_comboChoices.IsCreated() ? &m_comboChoices : nullptr; }
   plat::Edit* ValueEditor() { return m_editValue.IsCreated() ? &m_editValue : nullptr; }
-  plat::ScrollBar* ScrollBar() { return m_scrollBar.IsCreated() ? &m_scrollBar : nullptr; }
   plat::Button* BrowseButton() { return m_buttonBrowse.IsCreated() ? &m_buttonBrowse : nullptr; }
+  // The bar of a list with WS_VSCROLL, made with the list (null without).
+  plat::ScrollBar* VerticalBar() { return m_scrollBar.IsCreated() ? &m_scrollBar : nullptr; }
 
   // Opens the editor of the row m_nCurRow.
   void OpenEditor();

@@ -421,7 +421,7 @@ TEST_F(LongValueList, WithoutTheScrollStyleTheRowsScrollWithoutABar) {
   for (auto& item : items) plain.AddItem(item.get());
   PumpUntilIdle();
   EXPECT_FALSE(plain.HasScrollBar());
-  EXPECT_EQ(plain.ScrollBar(), nullptr);
+  EXPECT_EQ(plain.VerticalBar(), nullptr);
   EXPECT_EQ(plain.GetItemRect(0), (Rect{0, 0, 100, 20}));
   pt::Wheel(plain, {50, 50}, -120);
   EXPECT_EQ(plain.GetTopIndex(), 3);
