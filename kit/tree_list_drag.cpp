@@ -76,7 +76,7 @@ void CTreeListCtrl::EndDrag() {
 }
 
 bool CTreeListCtrl::NearEdge(int y) const {
-  const int h = m_nImageHeight, height = GetClientRect().Height();
+  const int h = m_nImageHeight, height = GetViewRect().Height();
   return (y >= 0 && y <= h) || (y >= height - h && y <= height);
 }
 
@@ -113,7 +113,7 @@ void CTreeListCtrl::OnDragTimer() {
   }
   SetTimer(kDragTimer, kDragTimerMs);
   const Point p = m_lastMouse;
-  const int height = GetClientRect().Height(), h = m_nImageHeight;
+  const int height = GetViewRect().Height(), h = m_nImageHeight;
   const int top = GetTopIndex();
   if (p.y >= 0 && p.y <= h) {
     ImageList::DragShowNolock(false);

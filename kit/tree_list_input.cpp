@@ -24,7 +24,9 @@ void CTreeListCtrl::BindInput() {
     if (GetFocus() == this && PreTranslateKey(unsigned(w))) return 0;
     return DefWindowProc(WM_KEYDOWN, w, l);
   });
-  for (UINT msg : {WM_HSCROLL, WM_VSCROLL})
+  // The wheel scrolls as the bars do, so it too ends the edit rather than
+  // leave the editor over a row that moved away.
+  for (UINT msg : {WM_HSCROLL, WM_VSCROLL, WM_MOUSEWHEEL})
     OnMessage(msg, [this, msg](WPARAM w, LPARAM l) -> LRESULT {
       SetFocus();  // ends an open cell editor
       return DefWindowProc(msg, w, l);
@@ -84,7 +86,7 @@ void CTreeListCtrl::OnLButtonDown(WPARAM flags, Point p) {
 void CTreeListCtrl::EnsureColumnVisible(int column) {
   int left = 0;
   for (int c = 0; c < column; ++c) left += GetColumnWidth(c);
-  const int right = left + GetColumnWidth(column), width = GetClientRect().Width();
+  const int right = left + GetColumnWidth(column), width = GetViewRect().Width();
   if (left < GetScrollX())
     Scroll(left - GetScrollX(), 0);
   else if (right - GetScrollX() > width)
@@ -244,7 +246,7 @@ CCellTextEdit* CTreeListCtrl::EditSubItem(int row, int column) {
   if (column < 1 || column >= GetColumnCount() || !EnsureVisible(row)) return nullptr;
   Rect r;
   GetSubItemRect(row, column, r);
-  const Rect client = GetClientRect();
+  const Rect client = GetViewRect();
   if (r.left < client.left || r.left > client.right) {
     const int before = GetScrollX();
     Scroll(r.left, 0);

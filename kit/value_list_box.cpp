@@ -112,6 +112,23 @@ CValueListBox::CValueListBox() : m_font(DialogFont("MS Sans Serif", 8)) {
     OnLButtonUp(PointOf(l));
     return 0;
   });
+  OnMessage(WM_SIZE, [this](WPARAM, LPARAM) -> LRESULT {
+    UpdateScrollBar();
+    FollowRow();
+    return 0;
+  });
+  OnMessage(WM_VSCROLL, [this](WPARAM w, LPARAM l) -> LRESULT {
+    OnVScroll(w, l);
+    return 0;
+  });
+  OnMessage(WM_MOUSEWHEEL, [this](WPARAM w, LPARAM) -> LRESULT {
+    OnMouseWheel(std::int16_t(HIWORD(w)));
+    return 0;
+  });
+  OnMessage(WM_KEYDOWN, [this](WPARAM w, LPARAM l) -> LRESULT {
+    if (OnRowKey(unsigned(w))) return 0;
+    return DefWindowProc(WM_KEYDOWN, w, l);
+  });
   OnCommand(IDC_VALUE_CHOICES, [this](unsigned code) {
     if (code == CBN_SELCHANGE) OnComboSelChange();
   });
@@ -141,12 +158,26 @@ int CValueListBox::OnCreate() {
   m_bDragging = 0;
   m_hSizeCursor = LoadCursor(IDC_SIZEWE);
   SetBackgroundColor(RGB(255, 255, 255));
+  m_nTopRow = 0;
+  // Without the style the rows still scroll, by the wheel and the keys.
+  if (GetStyle() & WS_VSCROLL) m_scrollBar.Create(this, {}, WS_CHILD | SBS_VERT);
+  UpdateScrollBar();
   return 0;
 }
 
 int CValueListBox::AddItem(CValueItem* item) {
   m_items.push_back(item);
-  if (IsCreated()) InvalidateRect(GetItemRect(GetCount() - 1));
+  if (IsCreated()) {
+    const bool hadBar = HasScrollBar();
+    UpdateScrollBar();
+    // The bar that comes narrows every row.
+    if (HasScrollBar() != hadBar) {
+      Invalidate();
+      FollowRow();
+    } else {
+      InvalidateRect(GetItemRect(GetCount() - 1));
+    }
+  }
   return GetCount() - 1;
 }
 
@@ -154,14 +185,142 @@ CValueItem* CValueListBox::GetItem(int row) const {
   return row >= 0 && row < GetCount() ? m_items[std::size_t(row)] : nullptr;
 }
 
+int CValueListBox::GetRowWidth() const {
+  return std::max(0, GetClientRect().Width() - (HasScrollBar() ? kScrollBarWidth : 0));
+}
+
 Rect CValueListBox::GetItemRect(int row) const {
-  return {0, row * kRowHeight, GetClientRect().Width(), (row + 1) * kRowHeight};
+  const int top = (row - m_nTopRow) * kRowHeight;
+  return {0, top, GetRowWidth(), top + kRowHeight};
 }
 
 int CValueListBox::RowFromPoint(Point p) const {
   if (p.y < 0) return -1;
-  const int row = p.y / kRowHeight;
+  const int row = m_nTopRow + p.y / kRowHeight;
   return row < GetCount() ? row : -1;
+}
+
+int CValueListBox::GetCountPerPage() const { return std::max(0, GetClientRect().Height() / kRowHeight); }
+
+void CValueListBox::UpdateScrollBar() {
+  const int page = std::max(1, GetCountPerPage());
+  const int most = std::max(0, GetCount() - page);
+  m_nTopRow = std::clamp(m_nTopRow, 0, most);
+  if (!m_scrollBar.IsCreated()) return;
+  const Rect client = GetClientRect();
+  m_scrollBar.SetRange(0, most);
+  m_scrollBar.SetPage(page);
+  m_scrollBar.SetPos(m_nTopRow);
+  m_scrollBar.MoveWindow({client.right - kScrollBarWidth, 0, client.right, client.bottom});
+  m_bScrollBar = most > 0;
+  m_scrollBar.ShowWindow(m_bScrollBar ? SW_SHOW : SW_HIDE);
+}
+
+void CValueListBox::SetTopIndex(int row) {
+  const int old = m_nTopRow;
+  m_nTopRow = row;
+  UpdateScrollBar();
+  if (m_nTopRow == old) return;
+  Invalidate();
+  FollowRow();
+}
+
+bool CValueListBox::EnsureVisible(int row) {
+  if (!GetItem(row)) return false;
+  const int page = std::max(1, GetCountPerPage());
+  if (row < m_nTopRow) SetTopIndex(row);
+  else if (row >= m_nTopRow + page) SetTopIndex(row - page + 1);
+  return true;
+}
+
+void CValueListBox::OnVScroll(WPARAM w, LPARAM l) {
+  const int page = std::max(1, GetCountPerPage());
+  switch (LOWORD(w)) {
+    case SB_LINEUP: SetTopIndex(m_nTopRow - 1); break;
+    case SB_LINEDOWN: SetTopIndex(m_nTopRow + 1); break;
+    case SB_PAGEUP: SetTopIndex(m_nTopRow - page); break;
+    case SB_PAGEDOWN: SetTopIndex(m_nTopRow + page); break;
+    case SB_TOP: SetTopIndex(0); break;
+    case SB_BOTTOM: SetTopIndex(GetCount()); break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK:
+      // The bar holds the whole position; the message only its low 16 bits.
+      SetTopIndex(l == reinterpret_cast<LPARAM>(&m_scrollBar) ? m_scrollBar.GetPos() : int(HIWORD(w)));
+      break;
+    default: break;
+  }
+}
+
+void CValueListBox::OnMouseWheel(int delta) {
+  // A fine wheel turns in small steps; they add up to notches.
+  m_nWheelRest += delta;
+  const int notches = m_nWheelRest / 120;
+  m_nWheelRest -= notches * 120;
+  if (notches) SetTopIndex(m_nTopRow - notches * kWheelRows);
+}
+
+bool CValueListBox::OnRowKey(unsigned vk) {
+  const int page = std::max(1, GetCountPerPage()), last = GetCount() - 1;
+  const int cur = std::clamp(int(m_nCurRow), 0, std::max(0, last));
+  int next = cur;
+  switch (vk) {
+    case VK_UP: next = cur - 1; break;
+    case VK_DOWN: next = cur + 1; break;
+    case VK_PRIOR: next = cur - page; break;
+    case VK_NEXT: next = cur + page; break;
+    case VK_HOME: next = 0; break;
+    case VK_END: next = last; break;
+    default: return false;
+  }
+  if (last < 0) return true;
+  m_nCurRow = std::clamp(next, 0, last);
+  EnsureVisible(m_nCurRow);
+  OpenEditor();
+  return true;
+}
+
+bool CValueListBox::PreTranslateMessage(Window* target, UINT msg, WPARAM w, LPARAM) {
+  if (msg != WM_KEYDOWN || target != &m_editValue) return false;
+  switch (w) {
+    case VK_UP:
+    case VK_DOWN:
+    case VK_PRIOR:
+    case VK_NEXT: return OnRowKey(unsigned(w));
+    default: return false;
+  }
+}
+
+Rect CValueListBox::ValueRect(int row) const {
+  Rect r = GetItemRect(row);
+  r.left = m_nDivider;
+  return r;
+}
+
+namespace {
+
+Rect EditRect(const Rect& value) { return Rect::XYWH(value.left, value.top, value.Width(), value.Height() - 3); }
+
+Rect BrowseRect(const Rect& value) {
+  const int left = value.Width() > CValueListBox::kBrowseWidth ? value.right - CValueListBox::kBrowseWidth : value.left;
+  return {left, value.top, value.right, value.bottom - 3};
+}
+
+}  // namespace
+
+void CValueListBox::FollowRow() {
+  Window* editors[] = {&m_editValue, &m_comboChoices, &m_buttonBrowse};
+  const Rect value = ValueRect(m_nCurRow);
+  const bool inSight = GetItem(m_nCurRow) && value.top >= 0 && value.bottom <= GetClientRect().bottom;
+  for (Window* e : editors) {
+    if (!e->IsCreated() || !e->IsWindowVisible()) continue;
+    if (inSight) {
+      e->MoveWindow(e == &m_editValue ? EditRect(value) : e == &m_buttonBrowse ? BrowseRect(value) : value);
+      continue;
+    }
+    // Out of sight, the editor closes; the list keeps the keyboard.
+    if (GetFocus() == e) SetFocus();
+    CloseEditor(*e);
+  }
 }
 
 bool CValueListBox::SetItemValue(int row, std::string_view text) {
@@ -187,7 +346,7 @@ void CValueListBox::OnPaint() {
   const Rect client = GetClientRect();
   dc.FillSolidRect(client, RGB(255, 255, 255));
   dc.SelectFont(m_font);
-  for (int row = 0; row < GetCount(); ++row) {
+  for (int row = m_nTopRow; row < GetCount(); ++row) {
     const Rect r = GetItemRect(row);
     if (r.top >= client.bottom) break;
     DrawItem(dc, row, r);
@@ -215,12 +374,13 @@ void CValueListBox::DrawItem(DeviceContext& dc, int row, const Rect& r) {
 void CValueListBox::OpenEditor() {
   CValueItem* item = GetItem(m_nCurRow);
   if (!item || !IsCreated()) return;
-  Rect r = GetItemRect(m_nCurRow);
-  r.left = m_nDivider;
+  // The row of an open editor is always in sight.
+  EnsureVisible(m_nCurRow);
+  const Rect r = ValueRect(m_nCurRow);
   if (m_buttonBrowse.IsCreated()) m_buttonBrowse.ShowWindow(SW_HIDE);
   switch (item->m_nKind) {
     case VALUE_ITEM_EDIT: {
-      const Rect at = Rect::XYWH(r.left, r.top, r.Width(), r.Height() - 3);
+      const Rect at = EditRect(r);
       if (m_editValue.IsCreated()) {
         m_editValue.MoveWindow(at);
       } else {
@@ -257,8 +417,7 @@ void CValueListBox::OpenEditor() {
     case VALUE_ITEM_COLOR:
     case VALUE_ITEM_FONT:
     case VALUE_ITEM_FILE: {
-      const int left = r.Width() > kBrowseWidth ? r.right - kBrowseWidth : r.left;
-      const Rect at{left, r.top, r.right, r.bottom - 3};
+      const Rect at = BrowseRect(r);
       if (m_buttonBrowse.IsCreated()) {
         m_buttonBrowse.MoveWindow(at);
       } else {

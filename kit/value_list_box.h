@@ -2,7 +2,9 @@
 // with a divider the user can drag. A click on a row opens the editor its
 // kind asks for over the value column: a drop-down list of fixed choices, a
 // two-character hexadecimal edit, or a "..." button for the colour, font or
-// file dialog. The list does not own its items.
+// file dialog. The list does not own its items. Rows that do not fit scroll
+// by the wheel, the keys and, with WS_VSCROLL, a bar down the right side; an
+// open editor moves with its row and closes when the row scrolls out of sight.
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -58,6 +60,8 @@ class CValueListBox : public plat::Window {
   static constexpr int kDividerGrip = 5;     // a press this near the divider drags it
   static constexpr int kDragMargin = 10;     // the drag stays this far inside the list
   static constexpr int kBrowseWidth = 25;
+  static constexpr int kScrollBarWidth = 17;
+  static constexpr int kWheelRows = 3;       // rows one notch of the wheel scrolls
 
   CValueListBox();
   ~CValueListBox() override;
@@ -75,18 +79,36 @@ class CValueListBox : public plat::Window {
   int GetCurRow() const { return m_nCurRow; }
   int GetDivider() const { return m_nDivider; }
   bool IsDragging() const { return m_bDragging != 0; }
-  // Where a row is drawn, in client coordinates.
+  // Where a row is drawn, in client coordinates (above the top when
+  // scrolled past).
   plat::Rect GetItemRect(int row) const;
   int RowFromPoint(plat::Point p) const;  // -1 below the last row
+
+  // The first row in sight, and how many whole rows fit.
+  int GetTopIndex() const { return m_nTopRow; }
+  int GetCountPerPage() const;
+  // Scrolls so `row` is the first row in sight, as far as the rows reach.
+  void SetTopIndex(int row);
+  // Scrolls the row into sight; false for a row that does not exist.
+  bool EnsureVisible(int row);
+  bool HasScrollBar() const { return m_bScrollBar; }
+  // The width the rows take: the client area less the scroll bar.
+  int GetRowWidth() const;
 
   // The editors, created on first use (null before).
   plat::ComboBox* ChoicesEditor() { return m_comboChoices.IsCreated() ? &m_comboChoices : nullptr; }
   plat::Edit* ValueEditor() { return m_editValue.IsCreated() ? &m_editValue : nullptr; }
   plat::Button* BrowseButton() { return m_buttonBrowse.IsCreated() ? &m_buttonBrowse : nullptr; }
+  // The bar of a list with WS_VSCROLL, made with the list (null without).
+  plat::ScrollBar* VerticalBar() { return m_scrollBar.IsCreated() ? &m_scrollBar : nullptr; }
 
   // Opens the editor of the row m_nCurRow.
   void OpenEditor();
   void OnBrowseButton();
+
+  // Up and Down, Page Up and Page Down in the value's edit field go to the
+  // row above or below, as in the list itself.
+  bool PreTranslateMessage(plat::Window* target, plat::UINT msg, plat::WPARAM w, plat::LPARAM l) override;
 
  private:
   int OnCreate();
@@ -100,6 +122,15 @@ class CValueListBox : public plat::Window {
   void CloseEditor(plat::Window& editor);
   void InvertLine(int x);
   bool NearDivider(int x) const;
+  void UpdateScrollBar();
+  void OnVScroll(plat::WPARAM w, plat::LPARAM l);
+  void OnMouseWheel(int delta);
+  // Up, Down, Page Up, Page Down, Home and End choose another row and open
+  // its editor; true when the key was one of them.
+  bool OnRowKey(unsigned vk);
+  // After a scroll: the open editor goes with its row, or closes.
+  void FollowRow();
+  plat::Rect ValueRect(int row) const;
 
   plat::ComboBox m_comboChoices;
   plat::Edit m_editValue;
@@ -112,6 +143,10 @@ class CValueListBox : public plat::Window {
   std::int32_t m_bDragging = 0;
   plat::CursorHandle m_hSizeCursor = 0;
   std::vector<CValueItem*> m_items;
+  plat::ScrollBar m_scrollBar;
+  std::int32_t m_nTopRow = 0;
+  bool m_bScrollBar = false;  // shown while rows are out of sight, even in a hidden list
+  int m_nWheelRest = 0;  // wheel turns short of a notch
 };
 
 }  // namespace kit

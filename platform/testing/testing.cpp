@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QPixmap>
 #include <QPointer>
 
@@ -99,6 +100,17 @@ void MouseAtScreen(UINT msg, Point screen) {
 }
 
 void Mouse(Window& w, UINT msg, Point client) { MouseAtScreen(msg, w.ClientToScreen(client)); }
+
+void Wheel(Window& w, Point client, int delta) {
+  const Point screen = w.ClientToScreen(client);
+  const QPoint global(screen.x, screen.y);
+  QWidget* receiver = WidgetAt(global);
+  if (!receiver) return;
+  const QPointF local = receiver->mapFromGlobal(QPointF(global));
+  QWheelEvent ev(local, QPointF(global), QPoint(), QPoint(0, delta), g_buttons, Qt::NoModifier, Qt::NoScrollPhase,
+                 false);
+  QApplication::sendEvent(receiver, &ev);
+}
 
 void Key(Window& w, UINT msg, unsigned vk) { Key(w, msg, vk, 0); }
 

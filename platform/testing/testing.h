@@ -21,6 +21,9 @@ namespace plat::testing {
 // the layer then routes them.
 void Mouse(Window& w, UINT msg, Point client);
 void MouseAtScreen(UINT msg, Point screen);
+// The wheel turned at a point of `w`'s client area by `delta` (120 a notch,
+// positive away from the user), as the toolkit reports it to the widget there.
+void Wheel(Window& w, Point client, int delta);
 // While a pop-up menu is open, mouse and key input go to it, as the toolkit's
 // pop-ups take them: a press outside it closes it.
 //

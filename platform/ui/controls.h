@@ -1,12 +1,13 @@
 // Standard controls: push buttons, check boxes, option buttons, group boxes,
-// static text, edit boxes, drop-down lists, up-down arrows and a window's menu
-// bar. Each is a Window over a ready-made toolkit control and tells its parent
-// what the user did with WM_COMMAND, wParam MAKEWPARAM(id, code), lParam the
-// control (a Window*), as the program expects of them.
+// static text, edit boxes, drop-down lists, up-down arrows, scroll bars and a
+// window's menu bar. Each is a Window over a ready-made toolkit control and
+// tells its parent what the user did with WM_COMMAND, wParam MAKEWPARAM(id,
+// code), lParam the control (a Window*), as the program expects of them.
 //
 // One source per control beside this header (button.cpp for the button
-// family, static.cpp, edit.cpp, combo_box.cpp, up_down.cpp, menu_bar.cpp;
-// controls.cpp for the shared base); controls_qt.h holds what they share.
+// family, static.cpp, edit.cpp, combo_box.cpp, up_down.cpp, scroll_bar.cpp,
+// menu_bar.cpp; controls.cpp for the shared base); controls_qt.h holds what
+// they share.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -221,6 +222,36 @@ class UpDown : public Control {
   void ShowInBuddy();
   int lower_ = 0, upper_ = 100, pos_ = 0;
   Window* buddy_ = nullptr;
+};
+
+// Scroll bar styles, and the scroll codes under their vertical names.
+constexpr std::uint32_t SBS_HORZ = 0x0, SBS_VERT = 0x1;
+constexpr unsigned SB_LINEUP = SB_LINELEFT, SB_LINEDOWN = SB_LINERIGHT, SB_PAGEUP = SB_PAGELEFT;
+constexpr unsigned SB_PAGEDOWN = SB_PAGERIGHT, SB_TOP = SB_LEFT, SB_BOTTOM = SB_RIGHT;
+
+// A scroll bar of its own (SBS_VERT, or SBS_HORZ) over positions lowest to
+// highest, its thumb a page long. A click on an arrow moves it by one, in the
+// trough by a page; the thumb follows a drag. Each move by the user sends the
+// parent WM_VSCROLL (WM_HSCROLL for SBS_HORZ), wParam
+// MAKEWPARAM(SB_THUMBPOSITION, position), lParam the bar. The message holds
+// the position's low 16 bits; GetPos holds all of it. Moves by the program
+// send nothing.
+class ScrollBar : public Control {
+ public:
+  void SetRange(int lowest, int highest);
+  void SetPage(int page);
+  void SetPos(int pos);  // clamped into the range
+  int GetPos() const { return pos_; }
+  int GetHighest() const { return highest_; }
+  int GetPage() const { return page_; }
+
+ protected:
+  void* CreateNativeWidget(void* parentWidget) override;
+
+ private:
+  void Sync();
+  void OnUserMove(int pos);
+  int lowest_ = 0, highest_ = 0, page_ = 1, pos_ = 0;
 };
 
 // Menu item states.

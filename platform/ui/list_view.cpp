@@ -170,6 +170,7 @@ int ListView::InsertColumn(int index, std::string_view caption, int width, int f
   for (auto& row : rows_)
     if (int(row.size()) >= index) row.insert(row.begin() + index, std::string());
   Rebuild();
+  if (IsOwnerDrawn()) UpdateScrolling();
   return index;
 }
 
@@ -189,7 +190,10 @@ bool ListView::SetColumnWidth(int column, int width) {
   if (column < 0 || column >= int(columns_.size())) return false;
   columns_[std::size_t(column)].width = std::max(0, width);
   if (auto* t = qobject_cast<QTreeWidget*>(WidgetOf(this))) t->setColumnWidth(column, width);
-  if (IsOwnerDrawn() && redraw_) Invalidate();
+  if (IsOwnerDrawn()) {
+    UpdateScrolling();
+    if (redraw_) Invalidate();
+  }
   return true;
 }
 
@@ -201,7 +205,7 @@ int ListView::InsertItem(int index, std::string_view text) {
   info_.insert(info_.begin() + index, RowInfo{});
   if (mark_ >= index) ++mark_;
   if (IsOwnerDrawn()) {
-    ClampTop();
+    UpdateScrolling();
     if (redraw_) Invalidate();
   }
   if (auto* t = qobject_cast<QTreeWidget*>(WidgetOf(this))) {
@@ -248,7 +252,7 @@ bool ListView::DeleteItem(int row) {
   }
   ShowMark();  // the toolkit moves its selection to a neighbour; the mark does not move
   if (IsOwnerDrawn()) {
-    ClampTop();
+    UpdateScrolling();
     if (redraw_) Invalidate();
   }
   return true;
@@ -260,7 +264,10 @@ void ListView::DeleteAllItems() {
   mark_ = -1;
   top_ = 0;
   Rebuild();
-  if (IsOwnerDrawn() && redraw_) Invalidate();
+  if (IsOwnerDrawn()) {
+    UpdateScrolling();
+    if (redraw_) Invalidate();
+  }
 }
 
 void ListView::SetSelectionMark(int row) {

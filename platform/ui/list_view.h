@@ -156,13 +156,23 @@ class ListView : public Control {
   int HitTest(Point p, unsigned* flags = nullptr) const;
   int SubItemHitTest(LVHITTESTINFO& info) const;
   int GetTopIndex() const { return top_; }
+  // Whole rows that fit between the header and the bottom (or the
+  // horizontal scroll bar).
   int GetCountPerPage() const;
+  // The client area less the scroll bars that show: where rows are seen.
+  Rect GetViewRect() const;
+  // Which scroll bars show: the vertical one while rows are out of sight,
+  // the horizontal one while the columns are wider than the rows' room.
+  bool HasVScrollBar() const { return vBar_; }
+  bool HasHScrollBar() const { return hBar_; }
   int GetRowHeight() const { return rowHeight_; }
   int GetHeaderHeight() const;
   // Scrolls the rows into view; false for a row that does not exist.
   bool EnsureVisible(int row);
   // Scrolls by pixels: dx across, dy down (in whole rows).
   bool Scroll(int dx, int dy);
+  // The whole width of the columns.
+  int GetContentWidth() const;
   int GetScrollX() const { return scrollX_; }
   // While off, changes paint nothing; turning it on repaints the list.
   void SetRedraw(bool on);
@@ -192,8 +202,11 @@ class ListView : public Control {
   void PaintOwner();
   void UserSelect(int row);
   void NotifyChanged(int row, unsigned oldState, unsigned newState);
-  void ClampTop();
-  void AddScrollBar();
+  // Which bars show, the scroll positions kept within reach, the bars set
+  // to them.
+  void UpdateScrolling();
+  void AddScrollBars();
+  int ThumbPosition(bool vertical, WPARAM w) const;
   void InvalidateRow(int row);
   struct Column {
     std::string caption;
@@ -215,6 +228,8 @@ class ListView : public Control {
   const ImageList* state_ = nullptr;
   int rowHeight_ = 17;
   int top_ = 0, scrollX_ = 0;
+  bool vBar_ = false, hBar_ = false;
+  int wheelRest_ = 0;  // wheel turns short of a notch
   bool redraw_ = true;
   int drawCount_ = 0;
   int pressRow_ = -1;

@@ -16,6 +16,7 @@ constexpr COLORREF kHeaderLine = RGB(160, 160, 160), kText = RGB(0, 0, 0);
 constexpr int kDragDistance = 4;  // pixels the mouse moves with the button down before a drag starts
 constexpr int kStateImageSize = 16;
 constexpr int kScrollBarWidth = 17;
+constexpr int kLineWidth = 16;  // pixels a click on an arrow of the horizontal bar scrolls
 
 Font ListFont(const Control& c) { return c.GetFont() ? *c.GetFont() : Font{}; }
 
@@ -42,41 +43,95 @@ const ImageList& CheckBoxes() {
 int ListView::GetHeaderHeight() const { return rowHeight_ + 4; }
 
 int ListView::GetCountPerPage() const {
-  const int h = GetClientRect().Height() - GetHeaderHeight();
+  const int h = GetClientRect().Height() - GetHeaderHeight() - (hBar_ ? kScrollBarWidth : 0);
   return std::max(0, h / std::max(1, rowHeight_));
 }
 
-void ListView::ClampTop() {
-  const int page = std::max(1, GetCountPerPage());
-  const int most = std::max(0, GetItemCount() - page);
-  top_ = std::clamp(top_, 0, most);
-  // The scroll bar down the right side, shown while rows are out of sight.
-  QWidget* w = WidgetOf(this);
-  auto* bar = w ? w->findChild<QScrollBar*>() : nullptr;
-  if (!bar) return;
-  const QSignalBlocker quiet(bar);
-  bar->setRange(0, most);
-  bar->setPageStep(page);
-  bar->setValue(top_);
-  const Rect client = GetClientRect();
-  const int header = GetHeaderHeight();
-  bar->setGeometry(client.right - kScrollBarWidth, header, kScrollBarWidth, std::max(0, client.bottom - header));
-  bar->setVisible(most > 0);
+int ListView::GetContentWidth() const {
+  int width = 0;
+  for (const Column& c : columns_) width += c.width;
+  return width;
 }
 
-void ListView::AddScrollBar() {
+Rect ListView::GetViewRect() const {
+  const Rect client = GetClientRect();
+  return {client.left, client.top, std::max(client.left, client.right - (vBar_ ? kScrollBarWidth : 0)),
+          std::max(client.top, client.bottom - (hBar_ ? kScrollBarWidth : 0))};
+}
+
+namespace {
+
+QScrollBar* BarOf(const Window* list, Qt::Orientation o) {
+  QWidget* w = WidgetOf(list);
+  if (!w) return nullptr;
+  for (auto* bar : w->findChildren<QScrollBar*>(Qt::FindDirectChildrenOnly))
+    if (bar->orientation() == o) return bar;
+  return nullptr;
+}
+
+}  // namespace
+
+void ListView::UpdateScrolling() {
+  // Each bar takes room from the other direction, so one that shows may
+  // bring the other; from none, two rounds settle it.
+  const Rect client = GetClientRect();
+  const int rowsRoom = client.Height() - GetHeaderHeight(), content = GetContentWidth();
+  hBar_ = false;
+  for (int round = 0; round < 2; ++round) {
+    vBar_ = GetItemCount() > std::max(0, (rowsRoom - (hBar_ ? kScrollBarWidth : 0)) / std::max(1, rowHeight_));
+    hBar_ = content > client.Width() - (vBar_ ? kScrollBarWidth : 0);
+  }
+  const Rect view = GetViewRect();
+  const int page = std::max(1, GetCountPerPage());
+  const int most = std::max(0, GetItemCount() - page);
+  const int widest = std::max(0, content - view.Width());
+  top_ = std::clamp(top_, 0, most);
+  scrollX_ = std::clamp(scrollX_, 0, widest);
+  const int header = GetHeaderHeight();
+  if (QScrollBar* bar = BarOf(this, Qt::Vertical)) {
+    const QSignalBlocker quiet(bar);
+    bar->setRange(0, most);
+    bar->setPageStep(page);
+    bar->setValue(top_);
+    bar->setGeometry(view.right, header, kScrollBarWidth, std::max(0, view.bottom - header));
+    bar->setVisible(vBar_);
+  }
+  if (QScrollBar* bar = BarOf(this, Qt::Horizontal)) {
+    const QSignalBlocker quiet(bar);
+    bar->setRange(0, widest);
+    bar->setPageStep(std::max(1, view.Width()));
+    bar->setSingleStep(kLineWidth);
+    bar->setValue(scrollX_);
+    bar->setGeometry(0, view.bottom, view.Width(), kScrollBarWidth);
+    bar->setVisible(hBar_);
+  }
+}
+
+void ListView::AddScrollBars() {
   QWidget* w = WidgetOf(this);
   if (!w) return;
-  auto* bar = new QScrollBar(Qt::Vertical, w);
-  bar->setFocusPolicy(Qt::NoFocus);
-  QObject::connect(bar, &QScrollBar::valueChanged, bar, [w](int value) {
-    // The list may be gone while its widget waits to be deleted.
-    auto* me = dynamic_cast<ListView*>(WindowOfWidget(w));
-    if (!me) return;
-    me->SendMessage(WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, unsigned(value)));
-  });
-  bar->hide();
-  ClampTop();
+  for (Qt::Orientation o : {Qt::Vertical, Qt::Horizontal}) {
+    auto* bar = new QScrollBar(o, w);
+    bar->setFocusPolicy(Qt::NoFocus);
+    const UINT msg = o == Qt::Vertical ? WM_VSCROLL : WM_HSCROLL;
+    QObject::connect(bar, &QScrollBar::valueChanged, bar, [w, msg](int value) {
+      // The list may be gone while its widget waits to be deleted.
+      auto* me = dynamic_cast<ListView*>(WindowOfWidget(w));
+      if (!me) return;
+      me->SendMessage(msg, MAKEWPARAM(SB_THUMBPOSITION, unsigned(value)));
+    });
+    bar->hide();
+  }
+  UpdateScrolling();
+}
+
+int ListView::ThumbPosition(bool vertical, WPARAM w) const {
+  // The message holds the low 16 bits of the position; the bar holds all
+  // of it, so a list of any length or width scrolls to where it was dragged.
+  const int carried = int(HIWORD(w));
+  const QScrollBar* bar = BarOf(this, vertical ? Qt::Vertical : Qt::Horizontal);
+  if (bar && (bar->value() & 0xFFFF) == carried) return bar->value();
+  return carried;
 }
 
 bool ListView::SetItemData(int row, std::intptr_t data) {
@@ -220,18 +275,16 @@ bool ListView::EnsureVisible(int row) {
   const int old = top_;
   if (row < top_) top_ = row;
   if (row >= top_ + page) top_ = row - page + 1;
-  ClampTop();
+  UpdateScrolling();
   if (top_ != old && redraw_) Invalidate();
   return true;
 }
 
 bool ListView::Scroll(int dx, int dy) {
-  int width = 0;
-  for (const Column& c : columns_) width += c.width;
   const int oldX = scrollX_, oldTop = top_;
-  scrollX_ = std::clamp(scrollX_ + dx, 0, std::max(0, width - GetClientRect().Width()));
+  scrollX_ += dx;  // kept within reach by UpdateScrolling
   if (rowHeight_ > 0) top_ += dy / rowHeight_;
-  ClampTop();
+  UpdateScrolling();
   if ((oldX != scrollX_ || oldTop != top_) && redraw_) Invalidate();
   return true;
 }
@@ -308,6 +361,9 @@ void ListView::PaintOwner() {
     dc.FillSolidRect({left + c.width - 1, 2, left + c.width, header - 3}, kHeaderLine);
     left += c.width;
   }
+  // The square where the two bars meet.
+  if (const Rect view = GetViewRect(); vBar_ && hBar_)
+    dc.FillSolidRect({view.right, view.bottom, client.right, client.bottom}, kHeaderFace);
 }
 
 void ListView::NotifyChanged(int row, unsigned oldState, unsigned newState) {
@@ -342,11 +398,11 @@ LRESULT ListView::OwnerDefault(UINT msg, WPARAM w, LPARAM l, bool& handled) {
       const LRESULT r = Control::DefWindowProc(msg, w, l);
       rowHeight_ = std::max(1, MeasureItem());
       SetDoubleClicks(true);
-      AddScrollBar();
+      AddScrollBars();
       return r;
     }
     case WM_SIZE:
-      ClampTop();
+      UpdateScrolling();
       handled = false;
       return 0;
     case WM_ERASEBKGND:
@@ -420,8 +476,8 @@ LRESULT ListView::OwnerDefault(UINT msg, WPARAM w, LPARAM l, bool& handled) {
     case WM_VSCROLL:
     case WM_HSCROLL: {
       const bool vertical = msg == WM_VSCROLL;
-      const int line = vertical ? rowHeight_ : 16;
-      const int page = vertical ? std::max(1, GetCountPerPage()) * rowHeight_ : GetClientRect().Width();
+      const int line = vertical ? rowHeight_ : kLineWidth;
+      const int page = vertical ? std::max(1, GetCountPerPage()) * rowHeight_ : std::max(1, GetViewRect().Width());
       int d = 0;
       switch (LOWORD(w)) {
         case SB_LINELEFT: d = -line; break;
@@ -430,16 +486,23 @@ LRESULT ListView::OwnerDefault(UINT msg, WPARAM w, LPARAM l, bool& handled) {
         case SB_PAGERIGHT: d = page; break;
         case SB_THUMBPOSITION:
         case SB_THUMBTRACK:
-          if (vertical) d = (int(HIWORD(w)) - top_) * rowHeight_;
+          d = vertical ? (ThumbPosition(true, w) - top_) * rowHeight_ : ThumbPosition(false, w) - scrollX_;
           break;
+        case SB_LEFT: d = vertical ? -top_ * rowHeight_ : -scrollX_; break;
+        case SB_RIGHT: d = vertical ? GetItemCount() * rowHeight_ : GetContentWidth(); break;
         default: break;
       }
       Scroll(vertical ? 0 : d, vertical ? d : 0);
       return 0;
     }
-    case WM_MOUSEWHEEL:
-      Scroll(0, -(std::int16_t(HIWORD(w)) / 120) * 3 * rowHeight_);
+    case WM_MOUSEWHEEL: {
+      // A fine wheel turns in small steps; they add up to notches of three rows.
+      wheelRest_ += std::int16_t(HIWORD(w));
+      const int notches = wheelRest_ / 120;
+      wheelRest_ -= notches * 120;
+      if (notches) Scroll(0, -notches * 3 * rowHeight_);
       return 0;
+    }
     default:
       handled = false;
       return 0;

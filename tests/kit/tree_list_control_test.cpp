@@ -288,6 +288,107 @@ TEST_F(TreeControl, TypingWidensTheEditorUpToTheListsRightEdge) {
   EXPECT_EQ(widest.left, wide.left);
 }
 
+// Two more columns of 120 make the grid 520 pixels wide in a list of 360.
+class WideTree : public TreeControl {
+ protected:
+  void SetUp() override {
+    TreeControl::SetUp();
+    list.InsertColumn(3, "C", 120);
+    list.InsertColumn(4, "D", 120);
+    a->GetInfo()->m_cellColors[3] = kLastColumn;
+    a1->GetInfo()->SetSubItemText(3, "d1");
+    list.RefreshRow(a1);
+    PumpUntilIdle();
+  }
+  static constexpr COLORREF kLastColumn = RGB(200, 100, 0);
+  // A point of the bar along the bottom, `fromRight` pixels from its right end.
+  Point OnBar(int fromRight) const { return {list.GetViewRect().right - fromRight, list.GetViewRect().bottom + 8}; }
+};
+
+TEST_F(WideTree, TheHorizontalBarScrollsTheColumnsAndTheRowsFollow) {
+  ASSERT_TRUE(list.HasHScrollBar());
+  EXPECT_FALSE(list.HasVScrollBar());
+  EXPECT_EQ(list.GetViewRect(), (Rect{0, 0, 360, 240 - 17}));
+  EXPECT_NE(Grab(list).GetPixel(300, RowY(0) - 3), kLastColumn);  // column D starts at 400
+  // A click in the trough pages right, as far as the columns reach.
+  Click(OnBar(30));
+  EXPECT_EQ(list.GetScrollX(), 520 - 360);
+  const Bitmap shot = Grab(list);
+  EXPECT_EQ(shot.GetPixel(245, RowY(0) - 3), kLastColumn);  // D now from 240 to 360
+  EXPECT_EQ(shot.GetPixel(355, RowY(0) - 3), kLastColumn);
+  EXPECT_NE(shot.GetPixel(235, RowY(0) - 3), kLastColumn);
+  // A click lands on the cell drawn under it.
+  Click({300, RowY(1)});
+  Window* editor = list.GetDlgItem(kCellEditId);
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->GetWindowText(), "d1");
+  EXPECT_EQ(list.ScreenToClient(editor->GetWindowRect()).left, 240);
+  EXPECT_EQ(list.GetSelectedRow(), 1);
+  EXPECT_EQ(list.GetFocusColumn(), 4);
+  // The bar takes the focus first, which ends the edit.
+  Key(*editor, WM_KEYDOWN, VK_END);
+  Key(*editor, WM_KEYDOWN, 'X');
+  Click(OnBar(list.GetViewRect().Width() - 4));  // the arrow at the left end
+  EXPECT_EQ(list.GetCellEditor(), nullptr);
+  EXPECT_EQ(a1->GetInfo()->GetSubItemText(3), "d1X");
+  EXPECT_EQ(list.GetScrollX(), 520 - 360 - 16);
+}
+
+TEST_F(WideTree, ArrowKeysScrollTheFocusColumnIntoView) {
+  Click(Cell(0, 0));
+  list.SetFocus();
+  PumpUntilIdle();
+  ASSERT_EQ(list.GetScrollX(), 0);
+  for (int i = 0; i < 3; ++i) Key(list, WM_KEYDOWN, VK_RIGHT);
+  EXPECT_EQ(list.GetScrollX(), 400 - 360);  // column C's right edge at the view's
+  Key(list, WM_KEYDOWN, VK_RIGHT);
+  EXPECT_EQ(list.GetScrollX(), 520 - 360);
+  // The focus cell is drawn where its column now shows.
+  PumpUntilIdle();
+  EXPECT_EQ(Grab(list).GetPixel(300, RowY(0) - 3), RGB(192, 0, 0));
+  for (int i = 0; i < 3; ++i) Key(list, WM_KEYDOWN, VK_LEFT);
+  EXPECT_EQ(list.GetScrollX(), 120);  // column A's left edge at the view's
+  Key(list, WM_KEYDOWN, VK_LEFT);
+  EXPECT_EQ(list.GetScrollX(), 0);
+}
+
+TEST_F(WideTree, ManyRowsScrollByTheBarAndClicksLandOnTheirRow) {
+  std::vector<CTreeListNode*> more;
+  for (int i = 0; i < 300; ++i) more.push_back(list.InsertRootItem(Info("root " + std::to_string(i), {"r"})));
+  more.back()->GetInfo()->m_cellColors[0] = RGB(0, 0, 250);
+  PumpUntilIdle();
+  ASSERT_TRUE(list.HasVScrollBar());
+  ASSERT_TRUE(list.HasHScrollBar());
+  const Rect view = list.GetViewRect();
+  EXPECT_EQ(view, (Rect{0, 0, 360 - 17, 240 - 17}));
+  const int count = list.GetItemCount(), page = list.GetCountPerPage();
+  // Dragging the thumb past the bottom shows the last page, and the last row in its colour.
+  Mouse(list, WM_LBUTTONDOWN, {view.right + 8, list.GetHeaderHeight() + 20});
+  Mouse(list, WM_MOUSEMOVE, {view.right + 8, view.bottom / 2});
+  Mouse(list, WM_MOUSEMOVE, {view.right + 8, view.bottom + 40});
+  Mouse(list, WM_LBUTTONUP, {view.right + 8, view.bottom + 40});
+  PumpUntilIdle();
+  EXPECT_EQ(list.GetTopIndex(), count - page);
+  EXPECT_EQ(Grab(list).GetPixel(150, RowY(count - 1) - 3), RGB(0, 0, 250));
+  Click(Cell(count - 2, 1));
+  EXPECT_EQ(list.GetSelectedRow(), count - 2);
+  Window* editor = list.GetDlgItem(kCellEditId);
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(list.ScreenToClient(editor->GetWindowRect()).top, RowY(count - 2) - list.GetRowHeight() / 2);
+  // The wheel scrolls too, and ends the edit first.
+  Key(*editor, WM_KEYDOWN, 'Q');
+  plat::testing::Wheel(list, {150, 100}, 120);
+  PumpUntilIdle();
+  EXPECT_EQ(list.GetTopIndex(), count - page - 3);
+  EXPECT_EQ(list.GetCellEditor(), nullptr);
+  EXPECT_EQ(more[more.size() - 2]->GetInfo()->GetSubItemText(0), "Qr");
+  // Home brings the first row back.
+  list.SetFocus();
+  Key(list, WM_KEYDOWN, VK_HOME);
+  EXPECT_EQ(list.GetTopIndex(), 0);
+  EXPECT_EQ(list.GetSelectedRow(), 0);
+}
+
 TEST_F(TreeControl, DoubleClickOpensAndClosesTheRow) {
   const Point icon{24, RowY(b->GetRow())};
   auto doubleClick = [&](Point p) {
@@ -484,24 +585,31 @@ TEST_F(TreeDrag, RestingOnACollapsedRowOpensItOnce) {
 
 TEST_F(TreeDrag, NearTheBottomEdgeTheListScrollsALineEveryTick) {
   for (int i = 0; i < 30; ++i) list.InsertRootItem(Info("row " + std::to_string(i)));
-  PumpUntilIdle();
-  plat::testing::ManualClock clock;
-  Press(Cell(1, 0));
-  ASSERT_TRUE(list.IsDragging());
-  const int bottom = list.GetClientRect().Height() - 4;
-  Mouse(list, WM_MOUSEMOVE, {60, bottom});
-  EXPECT_EQ(list.GetTopIndex(), 0);
-  clock.Advance(300);
-  EXPECT_EQ(list.GetTopIndex(), 1);
-  clock.Advance(300);
-  EXPECT_EQ(list.GetTopIndex(), 2);
-  // Away from the edges, over a row without children: the scrolling stops.
-  Mouse(list, WM_MOUSEMOVE, Cell(6, 0));
-  clock.Advance(900);
-  EXPECT_EQ(list.GetTopIndex(), 2);
-  EXPECT_EQ(clock.RunningTimers(), 0u);
-  Mouse(list, WM_LBUTTONUP, Cell(6, 0));
-  PumpUntilIdle();
+  // Then with columns wider than the list: the edge is the top of the bar along the bottom.
+  for (const bool wide : {false, true}) {
+    SCOPED_TRACE(wide ? "with the horizontal bar" : "without");
+    if (wide) list.InsertColumn(3, "C", 300);
+    list.EnsureVisible(0);
+    PumpUntilIdle();
+    ASSERT_EQ(list.HasHScrollBar(), wide);
+    plat::testing::ManualClock clock;
+    Press(Cell(1, 0));
+    ASSERT_TRUE(list.IsDragging());
+    const int bottom = list.GetViewRect().bottom - 4;
+    Mouse(list, WM_MOUSEMOVE, {60, bottom});
+    EXPECT_EQ(list.GetTopIndex(), 0);
+    clock.Advance(300);
+    EXPECT_EQ(list.GetTopIndex(), 1);
+    clock.Advance(300);
+    EXPECT_EQ(list.GetTopIndex(), 2);
+    // Away from the edges, over a row without children: the scrolling stops.
+    Mouse(list, WM_MOUSEMOVE, Cell(6, 0));
+    clock.Advance(900);
+    EXPECT_EQ(list.GetTopIndex(), 2);
+    EXPECT_EQ(clock.RunningTimers(), 0u);
+    Mouse(list, WM_LBUTTONUP, Cell(6, 0));
+    PumpUntilIdle();
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "platform/testing/testing.h"
 #include "platform/ui/colour_dialog.h"
+#include "platform/ui/dialog.h"
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/font_dialog.h"
 
@@ -336,6 +337,153 @@ TEST_F(ValueList, DragLineIsInvertedAndErasedAgain) {
   Mouse(list, WM_LBUTTONUP, InRow(0, 140));
   PumpUntilIdle();
   EXPECT_EQ(pt::Grab(list).GetPixel(140, 150), RGB(255, 255, 255));  // the release erases it
+}
+
+// Forty byte cells in a list that shows ten, on a dialog as on the user PTZ
+// page (its keys go through the dialog); only the last cell holds a value.
+class LongValueList : public ::testing::Test {
+ protected:
+  static constexpr int kRows = 40;
+  void SetUp() override {
+    ASSERT_TRUE(dialog.CreateFromTemplate(nullptr, false));
+    dialog.ShowWindow(SW_SHOW);
+    ASSERT_TRUE(list.Create(&dialog, Rect::XYWH(10, 10, 200, 200), WS_CHILD | WS_VISIBLE | WS_VSCROLL, 1067));
+    for (int k = 1; k <= kRows; ++k)
+      items.push_back(std::make_unique<CValueItem>("No " + std::to_string(k), k == kRows ? "FF" : "", VALUE_ITEM_EDIT, ""));
+    for (auto& item : items) list.AddItem(item.get());
+    list.UpdateWindow();
+    PumpUntilIdle();
+  }
+  void TearDown() override {
+    dialog.Destroy();
+    PumpUntilIdle();
+  }
+  void Click(Point p) {
+    Mouse(list, WM_MOUSEMOVE, p);
+    Mouse(list, WM_LBUTTONDOWN, p);
+    Mouse(list, WM_LBUTTONUP, p);
+    PumpUntilIdle();
+  }
+  // The rows of the shot whose value column holds dark (text) pixels.
+  std::vector<int> RowsWithAValue() {
+    const Bitmap shot = pt::Grab(list);
+    std::vector<int> out;
+    for (int y = 0; y < 200; ++y)
+      for (int x = list.GetDivider() + 2; x < list.GetRowWidth(); ++x)
+        if (GetRValue(shot.GetPixel(x, y)) < 64) {
+          if (out.empty() || out.back() != y / CValueListBox::kRowHeight) out.push_back(y / CValueListBox::kRowHeight);
+          break;
+        }
+    return out;
+  }
+  Rect EditorRect() { return list.ScreenToClient(list.ValueEditor()->GetWindowRect()); }
+  void Type(unsigned vk) { pt::Key(list, WM_KEYDOWN, vk); }
+  Dialog dialog{DialogTemplate{"Cells", "MS Sans Serif", 8, 200, 180, {}}};
+  CValueListBox list;
+  std::vector<std::unique_ptr<CValueItem>> items;
+};
+
+TEST_F(LongValueList, TheBarScrollsTheRowsAndClicksLandOnTheRowDrawnThere) {
+  ASSERT_TRUE(list.HasScrollBar());
+  EXPECT_EQ(list.GetCountPerPage(), 10);
+  EXPECT_EQ(list.GetItemRect(0), (Rect{0, 0, 183, 20}));  // the bar narrows the rows
+  EXPECT_EQ(list.GetDivider(), 91);
+  EXPECT_TRUE(RowsWithAValue().empty());
+  // The thumb dragged past the bottom end shows the last ten rows.
+  Mouse(list, WM_LBUTTONDOWN, {191, 22});
+  Mouse(list, WM_MOUSEMOVE, {191, 100});
+  Mouse(list, WM_MOUSEMOVE, {191, 260});
+  Mouse(list, WM_LBUTTONUP, {191, 260});
+  PumpUntilIdle();
+  EXPECT_EQ(list.GetTopIndex(), kRows - 10);
+  EXPECT_EQ(RowsWithAValue(), (std::vector<int>{9}));  // "FF" of the last row at the bottom
+  Click({150, 50});
+  EXPECT_EQ(list.GetCurRow(), 32);
+  ASSERT_TRUE(list.ValueEditor() && list.ValueEditor()->IsWindowVisible());
+  EXPECT_EQ(EditorRect(), (Rect{91, 40, 183, 57}));
+  // The arrow at the top scrolls one row; the open editor goes with its row
+  // and keeps the keyboard.
+  Click({191, 4});
+  EXPECT_EQ(list.GetTopIndex(), kRows - 11);
+  EXPECT_EQ(EditorRect(), (Rect{91, 60, 183, 77}));
+  Type('A');
+  EXPECT_EQ(items[32]->m_strValue, "A");
+  // Back at the top the editor's row is out of sight: the editor closes.
+  list.SendMessage(WM_VSCROLL, MAKEWPARAM(SB_TOP, 0));
+  EXPECT_EQ(list.GetTopIndex(), 0);
+  EXPECT_FALSE(list.ValueEditor()->IsWindowVisible());
+  EXPECT_TRUE(RowsWithAValue().empty());
+}
+
+TEST_F(LongValueList, WithoutTheScrollStyleTheRowsScrollWithoutABar) {
+  CValueListBox plain;
+  ASSERT_TRUE(plain.Create(&dialog, Rect::XYWH(220, 10, 100, 100), WS_CHILD | WS_VISIBLE, 1068));
+  for (auto& item : items) plain.AddItem(item.get());
+  PumpUntilIdle();
+  EXPECT_FALSE(plain.HasScrollBar());
+  EXPECT_EQ(plain.VerticalBar(), nullptr);
+  EXPECT_EQ(plain.GetItemRect(0), (Rect{0, 0, 100, 20}));
+  pt::Wheel(plain, {50, 50}, -120);
+  EXPECT_EQ(plain.GetTopIndex(), 3);
+}
+
+TEST_F(LongValueList, TheWheelScrollsThreeRowsANotchAndAnEditorOutOfSightCloses) {
+  Click({150, 50});
+  ASSERT_EQ(list.GetCurRow(), 2);
+  ASSERT_EQ(Window::GetFocus(), list.ValueEditor());
+  pt::Wheel(list, {50, 50}, -120);
+  PumpUntilIdle();
+  EXPECT_EQ(list.GetTopIndex(), 3);
+  EXPECT_FALSE(list.ValueEditor()->IsWindowVisible());
+  EXPECT_EQ(Window::GetFocus(), &list);
+  struct Turn {
+    std::vector<int> deltas;
+    int top;
+  };
+  const Turn turns[] = {
+      {{-30, -30, -30}, 3},       // short of a notch
+      {{-30}, 6},                 // the fourth makes one
+      {{120, 120, 120, 120}, 0},  // no further than the first row
+      {std::vector<int>(20, -120), kRows - 10},
+  };
+  for (const Turn& t : turns) {
+    for (int d : t.deltas) pt::Wheel(list, {50, 50}, d);
+    EXPECT_EQ(list.GetTopIndex(), t.top) << t.deltas.size() << " turns of " << t.deltas.front();
+  }
+  EXPECT_EQ(RowsWithAValue(), (std::vector<int>{9}));
+}
+
+TEST_F(LongValueList, KeysWalkTheRowsAndTheListKeepsTheEditorInSight) {
+  Click({150, 10});
+  ASSERT_EQ(Window::GetFocus(), list.ValueEditor());
+  struct Step {
+    unsigned vk;
+    int row, top;
+  };
+  // In the cell's edit field: Up and Down, Page Up and Page Down.
+  const Step inEdit[] = {
+      {VK_UP, 0, 0}, {VK_DOWN, 1, 0}, {VK_NEXT, 11, 2}, {VK_NEXT, 21, 12}, {VK_PRIOR, 11, 11}, {VK_DOWN, 12, 11},
+  };
+  for (const Step& s : inEdit) {
+    Type(s.vk);
+    EXPECT_EQ(list.GetCurRow(), s.row) << s.vk;
+    EXPECT_EQ(list.GetTopIndex(), s.top) << s.vk;
+    EXPECT_EQ(Window::GetFocus(), list.ValueEditor()) << s.vk;
+    EXPECT_EQ(EditorRect().top, (s.row - s.top) * CValueListBox::kRowHeight) << s.vk;
+  }
+  Type('7');
+  EXPECT_EQ(items[12]->m_strValue, "7");
+  EXPECT_EQ(items[11]->m_strValue, "");
+  // In the list itself, Home and End too.
+  list.SetFocus();
+  Type(VK_END);
+  EXPECT_EQ(list.GetCurRow(), kRows - 1);
+  EXPECT_EQ(list.GetTopIndex(), kRows - 10);
+  EXPECT_EQ(list.ValueEditor()->GetWindowText(), "FF");
+  list.SetFocus();
+  Type(VK_HOME);
+  EXPECT_EQ(list.GetCurRow(), 0);
+  EXPECT_EQ(list.GetTopIndex(), 0);
 }
 
 }  // namespace

@@ -328,6 +328,63 @@ TEST_F(ControlsTest, UpDownStepsWithinItsRangeAndShowsInBuddy) {
   EXPECT_TRUE(rec.Only({WM_VSCROLL}).empty());
 }
 
+TEST_F(ControlsTest, ScrollBarTellsTheUsersMovesWithTheWholePosition) {
+  ScrollBar bar;
+  ASSERT_TRUE(bar.Create(&top, Rect::XYWH(300, 10, 17, 200), kChild | SBS_VERT, 50));
+  bar.SetRange(0, 100000);
+  bar.SetPage(10);
+  bar.SetPos(70000);
+  EXPECT_EQ(bar.GetPos(), 70000);
+  bar.SetPos(200000);  // the program's moves stay in the range
+  EXPECT_EQ(bar.GetPos(), 100000);
+  bar.SetRange(0, 50);
+  EXPECT_EQ(bar.GetPos(), 50);
+  bar.SetPos(-3);
+  EXPECT_EQ(bar.GetPos(), 0);
+  PumpUntilIdle();
+  MessageRecorder rec({&top});
+  bar.SetPos(20);
+  EXPECT_TRUE(rec.Only({WM_VSCROLL}).empty());  // and tell nothing
+  // The arrows step by one, the trough by a page; the thumb dragged past
+  // the end stops at the last position, which the message carries in 16 bits.
+  bar.SetRange(0, 70000);
+  const Point downArrow{8, 196}, trough{8, 150}, thumb{8, 17 + 4};
+  auto click = [&](Point p) {
+    testing::Mouse(bar, WM_LBUTTONDOWN, p);
+    testing::Mouse(bar, WM_LBUTTONUP, p);
+    PumpUntilIdle();
+  };
+  bar.SetPos(0);
+  click(downArrow);
+  EXPECT_EQ(bar.GetPos(), 1);
+  click(trough);
+  EXPECT_EQ(bar.GetPos(), 11);
+  bar.SetPos(0);
+  testing::Mouse(bar, WM_LBUTTONDOWN, thumb);
+  testing::Mouse(bar, WM_MOUSEMOVE, {8, 400});
+  testing::Mouse(bar, WM_LBUTTONUP, {8, 400});
+  PumpUntilIdle();
+  EXPECT_EQ(bar.GetPos(), 70000);
+  const auto scrolls = rec.Only({WM_VSCROLL});
+  ASSERT_EQ(scrolls.size(), 3u);
+  for (const auto& m : scrolls) {
+    EXPECT_EQ(m.lParam, reinterpret_cast<LPARAM>(&bar));
+    EXPECT_EQ(LOWORD(m.wParam), SB_THUMBPOSITION);
+  }
+  EXPECT_EQ(HIWORD(scrolls.back().wParam), 70000u & 0xFFFF);
+  // A horizontal bar tells with WM_HSCROLL.
+  ScrollBar across;
+  ASSERT_TRUE(across.Create(&top, Rect::XYWH(10, 250, 200, 17), kChild | SBS_HORZ, 51));
+  across.SetRange(0, 5);
+  PumpUntilIdle();
+  rec.Clear();
+  testing::Mouse(across, WM_LBUTTONDOWN, {196, 8});
+  testing::Mouse(across, WM_LBUTTONUP, {196, 8});
+  PumpUntilIdle();
+  EXPECT_EQ(across.GetPos(), 1);
+  EXPECT_EQ(rec.Only({WM_HSCROLL}).size(), 1u);
+}
+
 TEST_F(ControlsTest, UpDownWrapsAndAlignsToItsBuddy) {
   Edit buddy;
   UpDown ud;

@@ -120,6 +120,167 @@ TEST_F(OwnerList, TheScrollBarMovesTheRows) {
   EXPECT_EQ(list.GetTopIndex(), 40 - list.GetCountPerPage());
 }
 
+TEST(OwnerListBars, EachBarShowsWhileSomethingIsOutOfSightAndTakesItsRoom) {
+  // A list of 300 x 200: a header of one row height, rows below; each bar is
+  // 17 pixels and takes room from the other direction.
+  struct Case {
+    const char* what;
+    std::vector<int> widths;
+    int rows;
+    bool vertical, horizontal;
+  };
+  const Case cases[] = {
+      {"everything fits", {100, 100}, 3, false, false},
+      {"more rows than fit", {100, 100}, 40, true, false},
+      {"wider than the list", {200, 200}, 3, false, true},
+      {"as wide as the list", {150, 150}, 3, false, false},
+      {"the vertical bar narrows the rows' room", {150, 140}, 40, true, true},
+      {"the horizontal bar shortens it", {200, 200}, -1, true, true},
+      {"rows and columns that just fit", {150, 140}, -1, false, false},
+  };
+  for (const Case& c : cases) {
+    Window top;
+    ASSERT_TRUE(top.Create(nullptr, Rect::XYWH(40, 40, 400, 300), WS_POPUP | WS_VISIBLE));
+    DrawnList list;
+    ASSERT_TRUE(list.Create(&top, Rect::XYWH(10, 10, 300, 200), WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_OWNERDRAWFIXED));
+    for (int w : c.widths) list.InsertColumn(list.GetColumnCount(), "C", w);
+    // -1: exactly the rows that fit without a horizontal bar.
+    const int rows = c.rows >= 0 ? c.rows : (200 - list.GetHeaderHeight()) / list.GetRowHeight();
+    for (int i = 0; i < rows; ++i) list.InsertItem(i, "row");
+    PumpUntilIdle();
+    EXPECT_EQ(list.HasVScrollBar(), c.vertical) << c.what;
+    EXPECT_EQ(list.HasHScrollBar(), c.horizontal) << c.what;
+    EXPECT_EQ(list.GetViewRect(), (Rect{0, 0, c.vertical ? 283 : 300, c.horizontal ? 183 : 200})) << c.what;
+    EXPECT_EQ(list.GetCountPerPage(), (list.GetViewRect().bottom - list.GetHeaderHeight()) / list.GetRowHeight())
+        << c.what;
+    // From both bars back to what just fits: neither bar holds the other up.
+    list.SetColumnWidth(0, 500);
+    for (int i = 0; i < 40; ++i) list.InsertItem(0, "more");
+    ASSERT_TRUE(list.HasVScrollBar() && list.HasHScrollBar()) << c.what;
+    for (int i = 0; i < 40; ++i) list.DeleteItem(0);
+    list.SetColumnWidth(0, c.widths[0]);
+    EXPECT_EQ(list.HasVScrollBar(), c.vertical) << c.what;
+    EXPECT_EQ(list.HasHScrollBar(), c.horizontal) << c.what;
+    // Taking the rows and columns away again hides the bars.
+    list.DeleteAllItems();
+    list.SetColumnWidth(0, 10);
+    list.SetColumnWidth(1, 10);
+    EXPECT_FALSE(list.HasVScrollBar()) << c.what;
+    EXPECT_FALSE(list.HasHScrollBar()) << c.what;
+  }
+}
+
+// Columns and rows past what a 16-bit scroll position reaches.
+TEST(OwnerListBars, TheThumbReachesTheEndOfAnyWidthAndAnyLength) {
+  Window top;
+  ASSERT_TRUE(top.Create(nullptr, Rect::XYWH(40, 40, 400, 300), WS_POPUP | WS_VISIBLE));
+  int clicked = -2, clickedColumn = -2;
+  top.OnMessage(WM_NOTIFY, [&](WPARAM, LPARAM l) -> LRESULT {
+    if (reinterpret_cast<const NotifyHeader*>(l)->code == NM_DBLCLK) {
+      clicked = reinterpret_cast<const NMITEMACTIVATE*>(l)->iItem;
+      clickedColumn = reinterpret_cast<const NMITEMACTIVATE*>(l)->iSubItem;
+    }
+    return 0;
+  });
+  DrawnList list;
+  ASSERT_TRUE(list.Create(&top, Rect::XYWH(10, 10, 300, 200), WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_OWNERDRAWFIXED));
+  constexpr int kColumns = 700, kRows = 70000;
+  for (int c = 0; c < kColumns; ++c) list.InsertColumn(c, "C", 100);
+  list.SetRedraw(false);
+  for (int r = 0; r < kRows; ++r) list.InsertItem(r, "row");
+  list.SetRedraw(true);
+  PumpUntilIdle();
+  ASSERT_TRUE(list.HasVScrollBar());
+  ASSERT_TRUE(list.HasHScrollBar());
+  const Rect view = list.GetViewRect();
+  testing::MessageRecorder rec({&list});
+  // The thumb starts just past the arrow at the bar's start; dragged beyond
+  // the far end it stops there.
+  const int hy = view.bottom + 8;
+  Mouse(list, WM_LBUTTONDOWN, {20, hy});
+  Mouse(list, WM_MOUSEMOVE, {view.right / 2, hy});
+  Mouse(list, WM_MOUSEMOVE, {view.right + 60, hy});
+  Mouse(list, WM_LBUTTONUP, {view.right + 60, hy});
+  PumpUntilIdle();
+  EXPECT_EQ(list.GetScrollX(), kColumns * 100 - view.Width());
+  EXPECT_FALSE(rec.Only({WM_HSCROLL}).empty());
+  const int vx = view.right + 8, firstRowY = list.GetHeaderHeight();
+  Mouse(list, WM_LBUTTONDOWN, {vx, firstRowY + 20});
+  Mouse(list, WM_MOUSEMOVE, {vx, view.bottom / 2});
+  Mouse(list, WM_MOUSEMOVE, {vx, view.bottom + 60});
+  Mouse(list, WM_LBUTTONUP, {vx, view.bottom + 60});
+  PumpUntilIdle();
+  const int page = list.GetCountPerPage();
+  EXPECT_EQ(list.GetTopIndex(), kRows - page);
+  // The rows are drawn from there, and a click lands on the row and column under it.
+  Rect last;
+  ASSERT_TRUE(list.GetItemRect(kRows - 1, last, LVIR_BOUNDS));
+  EXPECT_EQ(last.bottom, list.GetHeaderHeight() + page * list.GetRowHeight());
+  EXPECT_EQ(last.right, view.right);
+  list.drawn.clear();
+  list.Invalidate();
+  list.UpdateWindow();
+  ASSERT_FALSE(list.drawn.empty());
+  EXPECT_EQ(list.drawn.front(), kRows - page);
+  EXPECT_EQ(list.drawn.back(), kRows - 1);
+  const Point onLast{view.right - 5, last.top + 2};
+  Mouse(list, WM_LBUTTONDBLCLK, onLast);
+  Mouse(list, WM_LBUTTONUP, onLast);
+  PumpUntilIdle();
+  EXPECT_EQ(clicked, kRows - 1);
+  EXPECT_EQ(clickedColumn, kColumns - 1);
+  // Home on the keys brings the first row back; the bar follows.
+  list.SetFocus();
+  testing::Key(list, WM_KEYDOWN, VK_HOME);
+  EXPECT_EQ(list.GetTopIndex(), 0);
+}
+
+TEST_F(OwnerList, TheWheelScrollsThreeRowsANotchHoweverFinelyItTurns) {
+  struct Turn {
+    std::vector<int> deltas;
+    int top;
+  };
+  const Turn turns[] = {
+      {{-120}, 3},
+      {{-40, -40}, 3},  // short of a notch
+      {{-40}, 6},       // the third makes one
+      {{120, 120, 120, 120}, 0},
+      {std::vector<int>(20, -120), 40 - list.GetCountPerPage()},
+  };
+  for (const Turn& t : turns) {
+    for (int d : t.deltas) testing::Wheel(list, {50, 60}, d);
+    EXPECT_EQ(list.GetTopIndex(), t.top) << t.deltas.size() << " turns of " << t.deltas.front();
+  }
+}
+
+TEST_F(OwnerList, ClicksOnTheHorizontalBarScrollTheColumnsAndTheHeader) {
+  list.InsertColumn(2, "Three", 100);
+  list.InsertColumn(3, "Four", 100);
+  PumpUntilIdle();
+  ASSERT_TRUE(list.HasHScrollBar());
+  const Rect view = list.GetViewRect();
+  EXPECT_EQ(view, (Rect{0, 0, 283, 183}));
+  testing::MessageRecorder rec({&list});
+  // The arrow at the right end moves one step, the trough left of it a page.
+  Mouse(list, WM_LBUTTONDOWN, {view.right - 4, view.bottom + 8});
+  Mouse(list, WM_LBUTTONUP, {view.right - 4, view.bottom + 8});
+  PumpUntilIdle();
+  EXPECT_EQ(list.GetScrollX(), 16);
+  Mouse(list, WM_LBUTTONDOWN, {view.right - 30, view.bottom + 8});
+  Mouse(list, WM_LBUTTONUP, {view.right - 30, view.bottom + 8});
+  PumpUntilIdle();
+  EXPECT_EQ(list.GetScrollX(), 400 - 283);  // a page, as far as the columns reach
+  EXPECT_EQ(rec.Only({WM_HSCROLL}).size(), 2u);
+  LVHITTESTINFO hit;
+  hit.pt = {view.right - 5, list.GetHeaderHeight() + 2};
+  EXPECT_EQ(list.SubItemHitTest(hit), 0);
+  EXPECT_EQ(hit.iSubItem, 3);
+  // Narrower columns leave nothing to scroll: back to the start, no bar.
+  for (int c = 0; c < 4; ++c) list.SetColumnWidth(c, 60);
+  EXPECT_FALSE(list.HasHScrollBar());
+  EXPECT_EQ(list.GetScrollX(), 0);
+}
+
 TEST_F(OwnerList, ClicksSelectDragsAndDoubleClicksNotifyTheParent) {
   Mouse(list, WM_LBUTTONDOWN, RowPoint(3));
   Mouse(list, WM_LBUTTONUP, RowPoint(3));

@@ -145,4 +145,32 @@ TEST(UserPtzPageTable, TheCodeTableTakesThePlaceOfItsFrame) {
   EXPECT_EQ(page.ItemRect(page.Template().items[0]), page.ScreenToClient(table.GetWindowRect()));
 }
 
+TEST(UserPtzPageTable, InItsPlaceTheTableScrollsToItsLastCodes) {
+  pt::TempFolder dir{"user_ptz_table"};
+  pt::ScopedProgramFolder program{dir.Path()};
+  Owner owner;
+  CConfigUserPtCommand page(owner);
+  ASSERT_TRUE(page.CreateFromTemplate(nullptr, false));
+  page.ShowWindow(SW_SHOW);
+  pt::PumpUntilIdle();
+  CCharCodeList& table = page.CodeTable();
+  // Its four columns fit beside the bar; its thirty rows do not.
+  ASSERT_TRUE(table.HasVScrollBar());
+  EXPECT_FALSE(table.HasHScrollBar());
+  const Rect view = table.GetViewRect();
+  const int shown = table.GetCountPerPage();
+  ASSERT_LT(shown, CCharCodeList::kRows);
+  pt::Mouse(table, WM_LBUTTONDOWN, {view.right + 8, table.GetHeaderHeight() + 20});
+  pt::Mouse(table, WM_MOUSEMOVE, {view.right + 8, view.bottom + 40});
+  pt::Mouse(table, WM_LBUTTONUP, {view.right + 8, view.bottom + 40});
+  pt::PumpUntilIdle();
+  EXPECT_EQ(table.GetTopIndex(), CCharCodeList::kRows - shown);
+  const Point lastRow{120, table.GetHeaderHeight() + (shown - 1) * table.GetRowHeight() + 3};
+  pt::Mouse(table, WM_LBUTTONDOWN, lastRow);
+  pt::Mouse(table, WM_LBUTTONUP, lastRow);
+  pt::PumpUntilIdle();
+  ASSERT_EQ(table.GetSelectedRow(), CCharCodeList::kRows - 1);
+  EXPECT_EQ(table.GetItemText(CCharCodeList::kRows - 1, 2), "5c");
+}
+
 }  // namespace
