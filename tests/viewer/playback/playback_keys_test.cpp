@@ -102,6 +102,15 @@ TEST_F(PlaybackKeys, EveryKeyKeepsTheWindowInUse) {
   ASSERT_NE(months, nullptr);
   EXPECT_EQ(months->GetCurSel(), 5) << "the list went on to June";
   EXPECT_EQ(FocusId(), kit::CCalendarCtrl::kMonthListId);
+  // The slider Tab reaches keeps its arrow keys too.
+  Press(plat::VK_TAB, pt::kShift);
+  ASSERT_EQ(FocusId(), IDC_PB_SLIDER);
+  dlg_->SetPlayTime(PackPlayTime(5, 0, 0), 1);
+  dlg_->m_bIdle = 1;
+  Press(plat::VK_RIGHT);
+  EXPECT_EQ(dlg_->Slider().GetPos(), 5 * 3600 + 1);
+  EXPECT_EQ(dlg_->m_nPlayTime, PackPlayTime(5, 0, 1));
+  EXPECT_EQ(dlg_->m_bIdle, 0);
   dlg_->m_bIdle = 1;
   dlg_->SetFocus();
   Press('A');
