@@ -149,11 +149,13 @@ void CRQZPlayerView::CreateSkinControls() {
                                                 "POS_AUDIO_CTL_CH4"};
   for (std::size_t i = 0; i < m_radioAudio.size(); ++i) {
     if (!m_radioAudio[i].IsCreated())
-      m_radioAudio[i].Create(this, {}, plat::WS_CHILD | plat::BS_RADIOBUTTON | (i == 0 ? plat::WS_GROUP | plat::WS_TABSTOP : 0u),
+      m_radioAudio[i].Create(this, {},
+                             plat::WS_CHILD | plat::BS_RADIOBUTTON | (i == 0 ? plat::WS_GROUP | plat::WS_TABSTOP : 0u),
                              kAudioRadioIds[i]);
     place(m_radioAudio[i], kRadioKeys[i]);
   }
-  if (!m_comboSkip.IsCreated()) m_comboSkip.Create(this, {}, plat::WS_CHILD | plat::WS_TABSTOP | plat::CBS_DROPDOWNLIST, IDC_AUDIO_SKIP);
+  if (!m_comboSkip.IsCreated())
+    m_comboSkip.Create(this, {}, plat::WS_CHILD | plat::WS_TABSTOP | plat::CBS_DROPDOWNLIST, IDC_AUDIO_SKIP);
   place(m_comboSkip, "POS_AUDIO_CTL_SKIP");
   m_comboSkip.ResetContent();
   for (int i = 0; i <= 10; ++i) {

@@ -10,9 +10,9 @@
 // enabled controls with WS_TABSTOP in their order, into and out of child
 // windows that hold controls (a tab sheet and its page), entering a group of
 // option buttons at its checked one, and the arrow keys move within the
-// group, choosing the button they reach. A page leaves all of this to the dialog it is in. A control that
-// takes its own keys (KeyedEdit, KeyedComboBox) and a multi-line edit's Enter
-// are left alone. A window that holds controls without being a dialog (a
+// group, choosing the button they reach. A page leaves all of this to the
+// dialog it is in. A control that takes its own keys (KeyedEdit,
+// KeyedComboBox) and a multi-line edit's Enter are left alone. A window that holds controls without being a dialog (a
 // skinned window) takes the same keys through TranslateDialogKey.
 #pragma once
 #include <cstdint>

@@ -182,16 +182,20 @@ void CPlaybackDlg::BuildSkinTable() {
       {&m_btnMode1, "BTN_PB_MODE1", mode, "POS_PB_MODE1", IDC_PB_MODE1, kSilent},
       {&m_btnMode4, "BTN_PB_MODE4", mode, "POS_PB_MODE4", IDC_PB_MODE4, kSilent},
       // Nine and sixteen tiles come only with a DVR of eight or sixteen channels.
-      {&m_btnModePlus, "BTN_PB_MODE_PLUS", mode, "POS_PB_MODE_PLUS", IDC_PB_MODE_PLUS, kSilent, 0, kPlain, kSkinStartTabStop},
-      {&m_btnModeMinus, "BTN_PB_MODE_MINUS", mode, "POS_PB_MODE_MINUS", IDC_PB_MODE_MINUS, kSilent, 0, kPlain, kSkinStartTabStop},
+      {&m_btnModePlus, "BTN_PB_MODE_PLUS", mode, "POS_PB_MODE_PLUS", IDC_PB_MODE_PLUS, kSilent, 0, kPlain,
+       kSkinStartTabStop},
+      {&m_btnModeMinus, "BTN_PB_MODE_MINUS", mode, "POS_PB_MODE_MINUS", IDC_PB_MODE_MINUS, kSilent, 0, kPlain,
+       kSkinStartTabStop},
   };
   static const char* const transport[5] = {"RWPLAY", "BPLAY", "PAUSE", "FPLAY", "FFPLAY"};
   for (int k = 0; k < 5; ++k)
     m_skinRows.push_back({&m_btnTransport[std::size_t(k)], std::string("BTN_") + transport[k], nav,
                           std::string("POS_") + transport[k], IDC_PB_RWPLAY + k, kToggle});
   m_skinRows.push_back({&m_btnStart, "BTN_START", nav, "POS_START", IDC_PB_START, kSilent, 0, kPlain, kPush});
-  m_skinRows.push_back({&m_btnHourBack, "BTN_BSTEP_PLAY", nav, "POS_BSTEP_PLAY", IDC_PB_HOUR_BACK, kSilent, 0, kPlain, kPush});
-  m_skinRows.push_back({&m_btnHourForward, "BTN_FSTEP_PLAY", nav, "POS_FSTEP_PLAY", IDC_PB_HOUR_FORWARD, kSilent, 0, kPlain, kPush});
+  m_skinRows.push_back(
+      {&m_btnHourBack, "BTN_BSTEP_PLAY", nav, "POS_BSTEP_PLAY", IDC_PB_HOUR_BACK, kSilent, 0, kPlain, kPush});
+  m_skinRows.push_back(
+      {&m_btnHourForward, "BTN_FSTEP_PLAY", nav, "POS_FSTEP_PLAY", IDC_PB_HOUR_FORWARD, kSilent, 0, kPlain, kPush});
   m_skinRows.push_back({&m_btnEnd, "BTN_END", nav, "POS_END", IDC_PB_END, kSilent, 0, kPlain, kPush});
   // Whatever the skin says, only the buttons of channels 1 to 4 are seen.
   for (int n = 1; n <= 16; ++n)
@@ -218,7 +222,9 @@ void CPlaybackDlg::LayoutSkin() {
   MoveWindow(Rect::XYWH(kPlacedAt, kPlacedAt, m_windowRect.Width(), m_windowRect.Height()), true);
   std::string name;
   if (m_pSkin->ReadString("MAIN", "PLAYBACK_SKIN", name)) m_pSkin->LoadSkinBitmap(m_bmpBackground, name);
-  if (!m_slider.IsCreated()) m_slider.Create(this, Rect{}, plat::WS_CHILD | plat::WS_VISIBLE | plat::WS_TABSTOP, IDC_PB_SLIDER);
+  // A slider of a form is a tab stop; it takes its own arrow keys.
+  if (!m_slider.IsCreated())
+    m_slider.Create(this, Rect{}, plat::WS_CHILD | plat::WS_VISIBLE | plat::WS_TABSTOP, IDC_PB_SLIDER);
   std::string track = "EMPTY", thumb = "EMPTY";
   m_pSkin->ReadString("MAIN", "SLIDERUP", track);
   m_pSkin->ReadString("MAIN", "SLIDERDN", thumb);

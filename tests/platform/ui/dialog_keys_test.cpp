@@ -317,7 +317,8 @@ TEST_F(PanelKeys, EnterPressesWhatHasTheFocusElseTheWindowsOwn) {
 // owner checks them.
 TEST_F(PanelKeys, ArrowsInAGroupOfPlainOptionButtonsTellTheOwner) {
   panel.radio[1].SetFocus();
-  for (auto [vk, want] : {std::pair{VK_DOWN, kRadio + 2}, {VK_DOWN, kRadio}, {VK_UP, kRadio + 2}, {VK_LEFT, kRadio + 1}}) {
+  for (auto [vk, want] :
+       {std::pair{VK_DOWN, kRadio + 2}, {VK_DOWN, kRadio}, {VK_UP, kRadio + 2}, {VK_LEFT, kRadio + 1}}) {
     Press(vk);
     EXPECT_EQ(FocusId(), want);
     EXPECT_EQ(panel.Checked(), want);
