@@ -49,6 +49,39 @@ CSkinButton::CSkinButton() {
     Release();
     return DefWindowProc(WM_LBUTTONUP, w, l);
   });
+  // The space bar as on a push button: down presses, up clicks; a held key
+  // repeats nothing.
+  OnMessage(WM_KEYDOWN, [this](WPARAM w, LPARAM l) -> LRESULT {
+    if (w != VK_SPACE) return DefWindowProc(WM_KEYDOWN, w, l);
+    if (!m_bSpaceHeld && !m_bPressed && m_bEnabled) {
+      Press();
+      m_bSpaceHeld = m_bPressed != 0;
+    }
+    return 0;
+  });
+  OnMessage(WM_KEYUP, [this](WPARAM w, LPARAM l) -> LRESULT {
+    if (w != VK_SPACE) return DefWindowProc(WM_KEYUP, w, l);
+    // A press the mouse or the program ended meanwhile clicks no more.
+    if (m_bSpaceHeld) {
+      m_bSpaceHeld = false;
+      if (m_bPressed) Release();
+    }
+    return 0;
+  });
+  // Losing the focus with the space bar down ends the press without a click.
+  OnMessage(WM_KILLFOCUS, [this](WPARAM w, LPARAM l) -> LRESULT {
+    if (m_bSpaceHeld) {
+      m_bSpaceHeld = false;
+      EndPress();
+    }
+    return DefWindowProc(WM_KILLFOCUS, w, l);
+  });
+}
+
+void CSkinButton::PressFromKey() {
+  if (!m_bEnabled || m_bSpaceHeld) return;
+  Press();
+  Release();
 }
 
 // The window goes first: its WM_DESTROY handler still needs the images.

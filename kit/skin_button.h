@@ -1,7 +1,9 @@
 // The bitmap push button of the skinned windows: five images, one per state,
 // and a behaviour per type. It tells its parent about clicks with a posted
 // WM_COMMAND and, when momentary with notices, with WM_SKIN_BUTTON_STATE
-// (posted) and WM_SKIN_BUTTON_PRESS (sent).
+// (posted) and WM_SKIN_BUTTON_PRESS (sent). With the focus it takes the keys
+// of a push button: Space presses it and its release clicks; Enter (through
+// its window's dialog keys) clicks it at once.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -9,6 +11,7 @@
 
 #include "platform/core/window.h"
 #include "platform/gfx/bitmap.h"
+#include "platform/ui/dialog.h"
 
 namespace kit {
 
@@ -34,7 +37,7 @@ enum SkinButtonType : int {
   SKIN_TYPE_MOMENTARY_SILENT = 3,
 };
 
-class CSkinButton : public plat::Window {
+class CSkinButton : public plat::Window, public plat::KeyPressable {
  public:
   CSkinButton();
   ~CSkinButton() override;
@@ -57,6 +60,8 @@ class CSkinButton : public plat::Window {
   void EndPress();
   bool IsPressed() const { return m_bPressed != 0; }
   const plat::Bitmap& Image(int state) const { return m_images[std::size_t(state)]; }
+  // A click from the keyboard: the press and the release a click gives.
+  void PressFromKey() override;
 
  private:
   void Press();
@@ -74,6 +79,7 @@ class CSkinButton : public plat::Window {
   std::int32_t m_nState = SKIN_STATE_NONE;
   std::int32_t m_bEnabled = 1;
   std::int32_t m_bTracking = 0;
+  bool m_bSpaceHeld = false;  // the press came from the space bar
 };
 
 }  // namespace kit

@@ -10,7 +10,8 @@ void SetupSkinButtons(plat::Window& parent, const CSkinIniReader& skin, std::spa
     CSkinButton& b = *r.button;
     auto image = [&](const char* key) { return plat::GetProfileString(ini, r.section, key, "EMPTY"); };
     const std::string normal = image("NORMAL"), down = image("DOWN"), disabled = image("DISABLE");
-    if (!b.IsCreated()) b.Create(&parent, plat::Rect{}, plat::WS_CHILD, r.id);
+    if (!b.IsCreated())
+      b.Create(&parent, plat::Rect{}, plat::WS_CHILD | ((r.start & kSkinStartTabStop) ? plat::WS_TABSTOP : 0u), r.id);
     const int code = r.code ? r.code : r.id;
     std::string paths[5] = {normal, down, down, disabled, disabled};
     if (r.images == SkinImageSet::kWithCheck) {

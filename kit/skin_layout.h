@@ -26,6 +26,7 @@ enum SkinStart : unsigned {
   kSkinStartCheckOn = 1u << 1,
   kSkinStartSkinDisabled = 1u << 2,   // CSkinButton::EnableSkin (0)
   kSkinStartWindowDisabled = 1u << 3,  // the window takes no input
+  kSkinStartTabStop = 1u << 4,         // a push button of its window: Tab stops on it
 };
 
 struct SkinButtonRow {

@@ -29,6 +29,7 @@
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/dc.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/dialog.h"
 #include "player/backup_files.h"
 #include "player/engine_view.h"
 #include "player/file_list_dlg.h"
@@ -64,7 +65,7 @@ struct PlayerButtonRow {
   bool movesForPal;
 };
 
-class CRQZPlayerView : public plat::Window, public EngineView {
+class CRQZPlayerView : public plat::Window, public plat::DialogKeyForm, public EngineView {
  public:
   CRQZPlayerView();
   ~CRQZPlayerView() override;
@@ -137,6 +138,11 @@ class CRQZPlayerView : public plat::Window, public EngineView {
   void OnDelayButton(int id);
   // True when the key was the view's own.
   bool PreTranslateMessage(plat::UINT msg, plat::WPARAM w);
+  // With a file open: the view's own keys, then the form's: Tab through the
+  // controls with WS_TABSTOP (the audio controls; the skin buttons are
+  // pictures, not stops), the arrows in the audio channel group; Enter and
+  // Escape have nothing to press or cancel. With no file open the keys are
+  // left to the control they are for.
   bool PreTranslateMessage(plat::Window* target, plat::UINT msg, plat::WPARAM w, plat::LPARAM l) override;
 
   // Painting (player_view_paint.cpp).

@@ -260,8 +260,9 @@ void CRQZPlayerView::OnPositionSlider() {
   if (IsExportRunning()) m_btnBackup.SetState(kit::SKIN_STATE_NORMAL);
 }
 
-bool CRQZPlayerView::PreTranslateMessage(plat::Window*, plat::UINT msg, plat::WPARAM w, plat::LPARAM) {
-  return PreTranslateMessage(msg, w);
+bool CRQZPlayerView::PreTranslateMessage(plat::Window* target, plat::UINT msg, plat::WPARAM w, plat::LPARAM) {
+  if (m_strPath.empty()) return false;
+  return PreTranslateMessage(msg, w) || plat::TranslateDialogKey(*this, target, msg, w);
 }
 
 bool CRQZPlayerView::PreTranslateMessage(plat::UINT msg, plat::WPARAM w) {

@@ -143,17 +143,19 @@ void CRQZPlayerView::CreateSkinControls() {
     w.MoveWindow(ReadSkinRect("MAIN POS", key, false), true);
   };
   if (!m_checkAudio.IsCreated())
-    m_checkAudio.Create(this, {}, plat::WS_CHILD | plat::BS_AUTOCHECKBOX, IDC_AUDIO_FLAG);
+    m_checkAudio.Create(this, {}, plat::WS_CHILD | plat::WS_TABSTOP | plat::BS_AUTOCHECKBOX, IDC_AUDIO_FLAG);
   place(m_checkAudio, "POS_AUDIO_CTL_FLAG");
   static constexpr const char* kRadioKeys[4] = {"POS_AUDIO_CTL_CH1", "POS_AUDIO_CTL_CH2", "POS_AUDIO_CTL_CH3",
                                                 "POS_AUDIO_CTL_CH4"};
   for (std::size_t i = 0; i < m_radioAudio.size(); ++i) {
     if (!m_radioAudio[i].IsCreated())
-      m_radioAudio[i].Create(this, {}, plat::WS_CHILD | plat::BS_RADIOBUTTON | (i == 0 ? plat::WS_GROUP : 0u),
+      m_radioAudio[i].Create(this, {},
+                             plat::WS_CHILD | plat::BS_RADIOBUTTON | (i == 0 ? plat::WS_GROUP | plat::WS_TABSTOP : 0u),
                              kAudioRadioIds[i]);
     place(m_radioAudio[i], kRadioKeys[i]);
   }
-  if (!m_comboSkip.IsCreated()) m_comboSkip.Create(this, {}, plat::WS_CHILD | plat::CBS_DROPDOWNLIST, IDC_AUDIO_SKIP);
+  if (!m_comboSkip.IsCreated())
+    m_comboSkip.Create(this, {}, plat::WS_CHILD | plat::WS_TABSTOP | plat::CBS_DROPDOWNLIST, IDC_AUDIO_SKIP);
   place(m_comboSkip, "POS_AUDIO_CTL_SKIP");
   m_comboSkip.ResetContent();
   for (int i = 0; i <= 10; ++i) {

@@ -35,7 +35,12 @@ int ComboFieldHeight(const Font& font) {
   return probe.sizeHint().height();
 }
 
-bool InDialog(Window* w) { return dynamic_cast<Dialog*>(w->GetTopLevel()) != nullptr; }
+// Under a window that takes a dialog's keys: a dialog, or a skinned window.
+bool InDialog(Window* w) {
+  for (Window* up = w->GetParent(); up; up = up->GetParent())
+    if (dynamic_cast<DialogKeyForm*>(up)) return true;
+  return false;
+}
 
 // The keys of a dialog's ready-made controls go through the layer's
 // pre-translation before the control sees them, and a control the user
@@ -91,6 +96,21 @@ bool IsPushButton(const Window* w) {
   auto* b = dynamic_cast<const Button*>(w);
   const std::uint32_t kind = b ? (b->GetStyle() & BS_TYPEMASK) : BS_TYPEMASK;
   return kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON;
+}
+
+// The focused control Enter presses: a push button, or a control that acts
+// as one.
+bool PressFocused(Window* w) {
+  if (!w || !Usable(w)) return false;
+  if (IsPushButton(w)) {
+    static_cast<Button*>(w)->Click();
+    return true;
+  }
+  if (auto* k = dynamic_cast<KeyPressable*>(w)) {
+    k->PressFromKey();
+    return true;
+  }
+  return false;
 }
 
 Button* FindDefaultButton(Window* w) {
@@ -197,9 +217,9 @@ bool Dialog::CreateFromTemplate(Window* parent, bool asChild) {
   return true;
 }
 
-Window* Dialog::NextTabItem(Window* from, bool forward) {
+Window* NextTabItem(Window& form, Window* from, bool forward) {
   std::vector<Window*> stops;
-  CollectTabStops(this, stops);
+  CollectTabStops(&form, stops);
   if (stops.empty()) return nullptr;
   // From a control that is no stop itself (an option button of a group, a
   // window holding controls): the next stop after it in the same walk.
@@ -210,7 +230,7 @@ Window* Dialog::NextTabItem(Window* from, bool forward) {
       walk(c);
     }
   };
-  walk(this);
+  walk(&form);
   const auto pos = [&](Window* w) { return std::find(all.begin(), all.end(), w) - all.begin(); };
   const auto here = pos(from);
   const bool known = here < std::ptrdiff_t(all.size());
@@ -240,13 +260,21 @@ Window* Dialog::NextTabItem(Window* from, bool forward) {
   return to;
 }
 
-bool Dialog::KeyDown(Window* target, unsigned vk) {
+DialogKeyForm::DialogKeyForm() {
+  if (QCoreApplication::instance()) RouteDialogKeys();
+}
+
+bool TranslateDialogKey(Window& form, Window* target, UINT msg, WPARAM w) {
+  if (msg != WM_KEYDOWN) return false;
+  if (dynamic_cast<KeyedEdit*>(target) || dynamic_cast<KeyedComboBox*>(target)) return false;
+  const unsigned vk = unsigned(w);
   const bool shift = RoutedKeyModifiers() & Qt::ShiftModifier;
   const bool ctrl = RoutedKeyModifiers() & Qt::ControlModifier;
+  auto* actions = dynamic_cast<DialogKeyForm*>(&form);
   switch (vk) {
     case VK_TAB: {
       if (ctrl) return false;
-      Window* next = NextTabItem(target, !shift);
+      Window* next = NextTabItem(form, target, !shift);
       if (next && next != target) {
         next->SetFocus();
         // As on the desktop, a text box the Tab key reaches has its text selected.
@@ -256,26 +284,19 @@ bool Dialog::KeyDown(Window* target, unsigned vk) {
     }
     case VK_RETURN: {
       if (dynamic_cast<Edit*>(target) && (target->GetStyle() & ES_MULTILINE)) return false;
-      Window* b = IsPushButton(target) && Usable(target) ? target : FindDefaultButton(this);
-      if (auto* button = dynamic_cast<Button*>(b)) {
-        button->Click();
-      } else if (!b) {
-        SendMessage(WM_COMMAND, MAKEWPARAM(unsigned(IDOK), BN_CLICKED), 0);
-      }
+      if (PressFocused(target)) return true;
+      if (Button* b = FindDefaultButton(&form)) b->Click();
+      else if (actions) actions->OnDialogEnter();
       return true;
     }
-    case VK_ESCAPE: {
-      // A Cancel button that is greyed closes nothing.
-      Window* cancel = GetDlgItem(IDCANCEL);
-      if (auto* b = dynamic_cast<Button*>(cancel)) b->Click();
-      else SendMessage(WM_COMMAND, MAKEWPARAM(unsigned(IDCANCEL), BN_CLICKED), 0);
+    case VK_ESCAPE:
+      if (actions) actions->OnDialogEscape();
       return true;
-    }
     case VK_LEFT:
     case VK_UP:
     case VK_RIGHT:
     case VK_DOWN: {
-      if (!IsRadio(target)) return false;
+      if (!target || !IsRadio(target)) return false;
       std::vector<Button*> group = static_cast<Button*>(target)->Group();
       const int n = int(group.size());
       const int step = (vk == VK_RIGHT || vk == VK_DOWN) ? 1 : -1;
@@ -284,7 +305,9 @@ bool Dialog::KeyDown(Window* target, unsigned vk) {
         Button* b = group[std::size_t(((i + step * k) % n + n) % n)];
         if (!Usable(b)) continue;
         b->SetFocus();
-        if ((b->GetStyle() & BS_TYPEMASK) == BS_AUTORADIOBUTTON) b->Click();
+        // An option button the arrows reach is chosen, as on the desktop:
+        // its owner is told when it was not checked.
+        if (b->GetCheck() != BST_CHECKED) b->Click();
         break;
       }
       return true;
@@ -293,12 +316,20 @@ bool Dialog::KeyDown(Window* target, unsigned vk) {
   }
 }
 
+void Dialog::OnDialogEnter() { SendMessage(WM_COMMAND, MAKEWPARAM(unsigned(IDOK), BN_CLICKED), 0); }
+
+void Dialog::OnDialogEscape() {
+  // A Cancel button that is greyed closes nothing.
+  Window* cancel = GetDlgItem(IDCANCEL);
+  if (auto* b = dynamic_cast<Button*>(cancel)) b->Click();
+  else SendMessage(WM_COMMAND, MAKEWPARAM(unsigned(IDCANCEL), BN_CLICKED), 0);
+}
+
 bool Dialog::PreTranslateMessage(Window* target, UINT msg, WPARAM w, LPARAM) {
   // A page's keys are its dialog's; the controls that take their own keys
   // keep them.
   if (msg != WM_KEYDOWN || GetParent() || !target) return false;
-  if (dynamic_cast<KeyedEdit*>(target) || dynamic_cast<KeyedComboBox*>(target)) return false;
-  return KeyDown(target, unsigned(w));
+  return TranslateDialogKey(*this, target, msg, w);
 }
 
 void Dialog::EndDialog(int result) {

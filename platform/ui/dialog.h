@@ -9,9 +9,11 @@
 // Escape presses Cancel, Tab and Shift+Tab move the focus through the visible,
 // enabled controls with WS_TABSTOP in their order, into and out of child
 // windows that hold controls (a tab sheet and its page), entering a group of
-// option buttons at its checked one, and the arrow keys move within the group. A page leaves all of this to the
+// option buttons at its checked one, and the arrow keys move within the
+// group, choosing the button they reach. A page leaves all of this to the
 // dialog it is in. A control that takes its own keys (KeyedEdit,
-// KeyedComboBox) and a multi-line edit's Enter are left alone.
+// KeyedComboBox) and a multi-line edit's Enter are left alone. A window that holds controls without being a dialog (a
+// skinned window) takes the same keys through TranslateDialogKey.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -59,7 +61,38 @@ struct DialogTemplate {
   std::vector<DialogItem> items;
 };
 
-class Dialog : public Window {
+// A control that is no Button but a push button to the keys (a skinned
+// button): Enter presses it while it has the focus.
+class KeyPressable {
+ public:
+  virtual ~KeyPressable() = default;
+  // A press and release, as a click gives them.
+  virtual void PressFromKey() = 0;
+};
+
+// A window that takes a dialog's keys among its controls. Enter with no push
+// button to press, and Escape, are its own to handle.
+class DialogKeyForm {
+ public:
+  DialogKeyForm();
+  virtual ~DialogKeyForm() = default;
+  virtual void OnDialogEnter() {}
+  virtual void OnDialogEscape() {}
+};
+
+// A key before it reaches `target`, a control of `form` (or the form): Tab
+// and Shift+Tab move the focus through the form's tab stops; Enter presses
+// the focused push button, else the default one, else goes to the form's
+// OnDialogEnter; Escape to its OnDialogEscape; the arrow keys move within an
+// option group. True when the key was taken. A form that is no
+// DialogKeyForm does nothing more with Enter and Escape; the controls that
+// take their own keys keep them.
+bool TranslateDialogKey(Window& form, Window* target, UINT msg, WPARAM vk);
+// The control the focus goes to from `from` with Tab (`forward`) or
+// Shift+Tab among the tab stops under `form`; null when it has none.
+Window* NextTabItem(Window& form, Window* from, bool forward);
+
+class Dialog : public Window, public DialogKeyForm {
  public:
   explicit Dialog(DialogTemplate tmpl);
   ~Dialog() override;
@@ -91,9 +124,10 @@ class Dialog : public Window {
   Size BaseUnits() const { return base_; }
 
   bool PreTranslateMessage(Window* target, UINT msg, WPARAM w, LPARAM l) override;
-  // The control the focus goes to from `from` with Tab (`forward`) or
-  // Shift+Tab; null when the dialog has none.
-  Window* NextTabItem(Window* from, bool forward);
+  Window* NextTabItem(Window* from, bool forward) { return plat::NextTabItem(*this, from, forward); }
+  // Enter with no push button: OK; Escape: the Cancel button, else Cancel.
+  void OnDialogEnter() override;
+  void OnDialogEscape() override;
 
   // Tests reach a dialog while it runs modally.
   static std::function<void(Dialog&)> s_onShown;
@@ -103,7 +137,6 @@ class Dialog : public Window {
   Font font_;
   Size base_{};
   std::vector<std::unique_ptr<Window>> items_;
-  bool KeyDown(Window* target, unsigned vk);
   bool ended_ = false;
   int result_ = 0;
 };

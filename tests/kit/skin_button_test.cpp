@@ -38,8 +38,15 @@ const std::vector<std::string>& ImagePaths() {
   return paths;
 }
 
+// A window that takes a dialog's keys, as the skinned windows do.
+struct KeyForm : Window, DialogKeyForm {
+  bool PreTranslateMessage(Window* target, UINT msg, WPARAM w, LPARAM) override {
+    return TranslateDialogKey(*this, target, msg, w);
+  }
+};
+
 struct Fixture {
-  Window parent;
+  KeyForm parent;
   CSkinButton button;
   explicit Fixture(int type) {
     parent.Create(nullptr, Rect::XYWH(50, 50, 200, 100), WS_POPUP | WS_VISIBLE);
@@ -63,7 +70,24 @@ struct Fixture {
 
 constexpr Point kOn{30, 30}, kOff{150, 80};
 
-enum class Event { Click, PressOnly, LeaveWhilePressed, LeaveIdle, ReleaseWithoutPress };
+enum class Event {
+  Click,
+  PressOnly,
+  LeaveWhilePressed,
+  LeaveIdle,
+  ReleaseWithoutPress,
+  // With the focus on the button.
+  Space,
+  SpaceHeld,
+  SpaceThenFocusLost,
+  SpaceReleaseOnly,
+  Enter,
+};
+
+void Key(Fixture& f, UINT msg, unsigned vk) {
+  plat::testing::Key(f.parent, msg, vk);
+  PumpUntilIdle();
+}
 
 void Drive(Fixture& f, Event e) {
   switch (e) {
@@ -90,6 +114,25 @@ void Drive(Fixture& f, Event e) {
       f.Input(WM_LBUTTONDOWN, kOff);
       f.Input(WM_MOUSEMOVE, kOn);
       f.Input(WM_LBUTTONUP, kOn);
+      break;
+    case Event::Space:
+      Key(f, WM_KEYDOWN, VK_SPACE);
+      Key(f, WM_KEYUP, VK_SPACE);
+      break;
+    case Event::SpaceHeld:
+      Key(f, WM_KEYDOWN, VK_SPACE);
+      Key(f, WM_KEYDOWN, VK_SPACE);  // the key's repeat
+      break;
+    case Event::SpaceThenFocusLost:
+      Key(f, WM_KEYDOWN, VK_SPACE);
+      f.parent.SetFocus();
+      Key(f, WM_KEYUP, VK_SPACE);
+      break;
+    case Event::SpaceReleaseOnly:
+      Key(f, WM_KEYUP, VK_SPACE);
+      break;
+    case Event::Enter:
+      Key(f, WM_KEYDOWN, VK_RETURN);
       break;
   }
 }
@@ -143,12 +186,31 @@ TEST(SkinButton, TypeCheckEnabledAndEventGiveStateAndMessages) {
       {"other type values toggle", 9, 0, 1, Event::Click, 2, 1, {kCmd}},
       {"toggle skin disabled", 0, 1, 0, Event::Click, 4, 1, {}},
       {"toggle skin disabled leave", 0, 0, 0, Event::LeaveWhilePressed, 4, 0, {}},
+      // The keys of a push button with the focus: Space presses and its
+      // release clicks, Enter clicks at once, as the mouse does.
+      {"momentary space", 1, 0, 1, Event::Space, 0, 0, {Press(1), State(1), Press(0), State(0), kCmd}},
+      {"momentary space held", 1, 0, 1, Event::SpaceHeld, 1, 1, {Press(1), State(1)}},
+      {"momentary space, focus lost", 1, 0, 1, Event::SpaceThenFocusLost, 0, 0,
+       {Press(1), State(1), Press(0), State(0)}},
+      {"momentary enter", 1, 0, 1, Event::Enter, 0, 0, {Press(1), Press(0), State(1), State(0), kCmd}},
+      {"silent space", 3, 0, 1, Event::Space, 0, 0, {kCmd}},
+      {"silent space held", 3, 0, 1, Event::SpaceHeld, 1, 1, {}},
+      {"silent space release alone", 3, 0, 1, Event::SpaceReleaseOnly, 0, 0, {}},
+      {"silent enter", 3, 0, 1, Event::Enter, 0, 0, {kCmd}},
+      {"toggle off space", 0, 0, 1, Event::Space, 2, 1, {kCmd}},
+      {"toggle on enter", 0, 1, 1, Event::Enter, 0, 0, {kCmd}},
+      {"toggle space, focus lost", 0, 0, 1, Event::SpaceThenFocusLost, 0, 0, {}},
+      {"latch on enter", 2, 1, 1, Event::Enter, 2, 1, {kCancel}},
+      {"latch space", 2, 0, 1, Event::Space, 2, 1, {kCmd}},
+      {"silent space skin disabled", 3, 0, 0, Event::Space, 4, 0, {}},
+      {"toggle enter skin disabled", 0, 0, 0, Event::Enter, 4, 0, {}},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     Fixture f(r.type);
     if (r.check) f.button.SetCheck(1);
     if (!r.enabled) f.button.EnableSkin(0);
+    f.button.SetFocus();
     PumpUntilIdle();
     plat::testing::MessageRecorder rec({&f.parent});
     Drive(f, r.event);

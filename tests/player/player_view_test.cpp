@@ -317,3 +317,68 @@ TEST_F(PlayerViewTest, TheClockTicksWithItsAmPmCellLeftOfTheHour) {
   EXPECT_EQ(plat::GetBValue(first), 200) << "the clock is not drawn";
   EXPECT_TRUE(plat::PumpMessagesUntil([&] { return units() != first; }, 3000)) << "the clock stands still";
 }
+
+// With a backup open, the form's keys move through the audio controls (the
+// skin buttons are pictures, not stops) and the up and down arrows choose
+// the audio channel; Left, Right and Space stay the view's own; Enter and
+// Escape have nothing to press or cancel. With no backup open the keys are
+// left to the control that has the focus.
+TEST_F(PlayerViewTest, KeysMoveThroughTheAudioControlsOnlyWithABackupOpen) {
+  WriteFixtureFolder(tmp.Path());
+  ASSERT_TRUE(p.Start(tmp.Path()));
+  CRQZPlayerView& v = *p.view;
+  v.ShowAudioControls(true);
+  v.m_checkAudio.SetCheck(plat::BST_CHECKED);
+  v.SendMessage(plat::WM_COMMAND, IDC_AUDIO_FLAG);
+  ASSERT_EQ(v.m_nAudioChannel, 1);
+  const auto key = [&](unsigned vk, unsigned mods = 0) {
+    plat::testing::Key(*p.frame, plat::WM_KEYDOWN, vk, mods);
+    plat::testing::Key(*p.frame, plat::WM_KEYUP, vk, mods);
+    plat::testing::PumpUntilIdle();
+  };
+  const auto focus = [] { return plat::Window::GetFocus() ? plat::Window::GetFocus()->GetDlgCtrlID() : -1; };
+
+  v.m_checkAudio.SetFocus();
+  key(plat::VK_TAB);
+  EXPECT_EQ(focus(), IDC_AUDIO_FLAG) << "no backup open: Tab moves nothing";
+  EXPECT_EQ(v.m_checkAudio.GetCheck(), plat::BST_CHECKED);
+
+  v.m_strPath = (tmp.Path() / "CAM.RQZ").string();  // as when a backup is open
+  v.Controls().playState = kPlayPause;
+  for (int want : {IDC_AUDIO_CH1, IDC_AUDIO_SKIP, IDC_AUDIO_FLAG, IDC_AUDIO_CH1}) {
+    key(plat::VK_TAB);
+    EXPECT_EQ(focus(), want);
+  }
+  key(plat::VK_TAB, plat::testing::kShift);
+  EXPECT_EQ(focus(), IDC_AUDIO_FLAG);
+  key(plat::VK_TAB);
+  struct Step {
+    unsigned vk;
+    int focus, channel, playState;
+  };
+  const Step steps[] = {
+      {plat::VK_DOWN, IDC_AUDIO_CH2, 2, kPlayPause},
+      {plat::VK_DOWN, IDC_AUDIO_CH3, 3, kPlayPause},
+      {plat::VK_UP, IDC_AUDIO_CH2, 2, kPlayPause},
+      {plat::VK_UP, IDC_AUDIO_CH1, 1, kPlayPause},
+      {plat::VK_UP, IDC_AUDIO_CH4, 4, kPlayPause},
+      // The view's step keys come first.
+      {plat::VK_RIGHT, IDC_AUDIO_CH4, 4, kPlayStepForward},
+      {plat::VK_LEFT, IDC_AUDIO_CH4, 4, kPlayStepBack},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.vk);
+    key(s.vk);
+    EXPECT_EQ(focus(), s.focus);
+    EXPECT_EQ(v.m_nAudioChannel, s.channel);
+    EXPECT_EQ(v.m_radioAudio[std::size_t(s.channel - 1)].GetCheck(), plat::BST_CHECKED);
+    EXPECT_EQ(v.Controls().playState.load(), s.playState);
+  }
+  // Enter and Escape on the check box: nothing pressed, nothing left.
+  v.m_checkAudio.SetFocus();
+  for (unsigned vk : {plat::VK_RETURN, plat::VK_ESCAPE}) key(vk);
+  EXPECT_EQ(v.m_checkAudio.GetCheck(), plat::BST_CHECKED);
+  EXPECT_TRUE(v.Controls().audioMode.load());
+  EXPECT_TRUE(p.frame->IsCreated());
+  v.m_strPath.clear();
+}

@@ -57,8 +57,13 @@ CCorvaneView::CCorvaneView() {
     ShowConnectFailedBox();
     return 0;
   });
-  // Esc, Enter and Space do nothing in the live window (the frame refuses Alt+F4).
+  // Keys typed into the view itself do nothing (the frame refuses Alt+F4).
   OnMessage(plat::WM_KEYDOWN, [](plat::WPARAM, plat::LPARAM) -> plat::LRESULT { return 0; });
+}
+
+bool CCorvaneView::PreTranslateMessage(plat::Window* target, plat::UINT msg, plat::WPARAM w, plat::LPARAM) {
+  if (msg == plat::WM_KEYDOWN && (w == plat::VK_ESCAPE || w == plat::VK_RETURN || w == plat::VK_SPACE)) return true;
+  return plat::TranslateDialogKey(*this, target, msg, w);
 }
 
 CCorvaneView::~CCorvaneView() {

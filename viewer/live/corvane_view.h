@@ -18,6 +18,7 @@
 #include "platform/core/window.h"
 #include "platform/gfx/dc.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/dialog.h"
 #include "viewer/link/dvr_link.h"
 #include "viewer/link/link_clients.h"
 #include "viewer/live/live_controls.h"
@@ -85,7 +86,7 @@ class PlaybackWindow {
 class CCorvaneView;
 using PlaybackWindowFactory = std::function<std::unique_ptr<PlaybackWindow>(CCorvaneView&, CDvrLink&)>;
 
-class CCorvaneView : public plat::Window, public LinkView {
+class CCorvaneView : public plat::Window, public plat::DialogKeyForm, public LinkView {
  public:
   CCorvaneView();
   ~CCorvaneView() override;
@@ -93,6 +94,11 @@ class CCorvaneView : public plat::Window, public LinkView {
   // The view as the frame's only child, then its first update.
   bool CreateView(CMainFrame* frame);
   void OnInitialUpdate();
+
+  // Esc, Enter and Space do nothing in the live window: no key closes it or
+  // presses a button. Other keys take the form's handling: Tab stops on the
+  // controls with WS_TABSTOP (its skin buttons are pictures, not stops).
+  bool PreTranslateMessage(plat::Window* target, plat::UINT msg, plat::WPARAM w, plat::LPARAM l) override;
 
   // LinkView.
   void ShowStatus(int code) override;

@@ -81,10 +81,6 @@ CPlaybackDlg::CPlaybackDlg() {
     m_bIdle = 0;
     return 0;
   });
-  OnMessage(plat::WM_KEYDOWN, [this](plat::WPARAM, plat::LPARAM) -> plat::LRESULT {
-    m_bIdle = 0;
-    return 0;
-  });
   // Any close (Alt+F4 included) takes the orderly way out: the window
   // itself lives as long as the view.
   OnMessage(plat::WM_CLOSE, [this](plat::WPARAM, plat::LPARAM) -> plat::LRESULT {
@@ -110,6 +106,11 @@ CPlaybackDlg::~CPlaybackDlg() {
   m_pLink = nullptr;
   m_pView = nullptr;
   if (IsCreated()) Destroy();
+}
+
+bool CPlaybackDlg::PreTranslateMessage(plat::Window* target, plat::UINT msg, plat::WPARAM w, plat::LPARAM) {
+  if (msg == plat::WM_KEYDOWN) m_bIdle = 0;
+  return plat::TranslateDialogKey(*this, target, msg, w);
 }
 
 void CPlaybackDlg::DetachView() {
@@ -161,34 +162,41 @@ void CPlaybackDlg::OnDestroy() {
 }
 
 void CPlaybackDlg::BuildSkinTable() {
-  using kit::kSkinStartShown, kit::kSkinStartWindowDisabled;
+  using kit::kSkinStartShown, kit::kSkinStartTabStop, kit::kSkinStartWindowDisabled;
+  // The push buttons of the window's form stop the Tab key; its other
+  // buttons are pictures that take the mouse alone.
+  constexpr unsigned kPush = kSkinStartShown | kSkinStartTabStop;
   constexpr auto kToggle = kit::SKIN_TYPE_TOGGLE, kSilent = kit::SKIN_TYPE_MOMENTARY_SILENT;
   constexpr auto kPlain = kit::SkinImageSet::kPlain;
   const char* main = "PB MAIN POS";
   const char* mode = "PB MODE POS";
   const char* nav = "NAVIGATION POS";
   m_skinRows = {
-      {&m_btnExit, "BTN_PB_EXIT", main, "POS_PB_EXIT", IDC_PB_EXIT, kSilent},
+      {&m_btnExit, "BTN_PB_EXIT", main, "POS_PB_EXIT", IDC_PB_EXIT, kSilent, 0, kPlain, kPush},
       {&m_btnWheel, "BTN_PB_WHEEL", main, "POS_PB_WHEEL", IDC_PB_WHEEL, kSilent, 0, kPlain,
        kSkinStartShown | kSkinStartWindowDisabled},
-      {&m_btnSave, "BTN_SAVE", main, "POS_PB_SAVE", IDC_PB_SAVE, kSilent},
-      {&m_btnPrint, "BTN_PRINT", main, "POS_PB_PRINT", IDC_PB_PRINT, kSilent},
-      {&m_btnEvent, "BTN_EVENT", main, "POS_PB_EVENT", IDC_PB_EVENT, kSilent},
+      {&m_btnSave, "BTN_SAVE", main, "POS_PB_SAVE", IDC_PB_SAVE, kSilent, 0, kPlain, kPush},
+      {&m_btnPrint, "BTN_PRINT", main, "POS_PB_PRINT", IDC_PB_PRINT, kSilent, 0, kPlain, kPush},
+      {&m_btnEvent, "BTN_EVENT", main, "POS_PB_EVENT", IDC_PB_EVENT, kSilent, 0, kPlain, kPush},
       {&m_btnSaveAvi, "BTN_SAVE_AVI", main, "POS_PB_SAVEAVI", IDC_PB_SAVE_AVI, kToggle},
       {&m_btnMode1, "BTN_PB_MODE1", mode, "POS_PB_MODE1", IDC_PB_MODE1, kSilent},
       {&m_btnMode4, "BTN_PB_MODE4", mode, "POS_PB_MODE4", IDC_PB_MODE4, kSilent},
       // Nine and sixteen tiles come only with a DVR of eight or sixteen channels.
-      {&m_btnModePlus, "BTN_PB_MODE_PLUS", mode, "POS_PB_MODE_PLUS", IDC_PB_MODE_PLUS, kSilent, 0, kPlain, 0},
-      {&m_btnModeMinus, "BTN_PB_MODE_MINUS", mode, "POS_PB_MODE_MINUS", IDC_PB_MODE_MINUS, kSilent, 0, kPlain, 0},
+      {&m_btnModePlus, "BTN_PB_MODE_PLUS", mode, "POS_PB_MODE_PLUS", IDC_PB_MODE_PLUS, kSilent, 0, kPlain,
+       kSkinStartTabStop},
+      {&m_btnModeMinus, "BTN_PB_MODE_MINUS", mode, "POS_PB_MODE_MINUS", IDC_PB_MODE_MINUS, kSilent, 0, kPlain,
+       kSkinStartTabStop},
   };
   static const char* const transport[5] = {"RWPLAY", "BPLAY", "PAUSE", "FPLAY", "FFPLAY"};
   for (int k = 0; k < 5; ++k)
     m_skinRows.push_back({&m_btnTransport[std::size_t(k)], std::string("BTN_") + transport[k], nav,
                           std::string("POS_") + transport[k], IDC_PB_RWPLAY + k, kToggle});
-  m_skinRows.push_back({&m_btnStart, "BTN_START", nav, "POS_START", IDC_PB_START, kSilent});
-  m_skinRows.push_back({&m_btnHourBack, "BTN_BSTEP_PLAY", nav, "POS_BSTEP_PLAY", IDC_PB_HOUR_BACK, kSilent});
-  m_skinRows.push_back({&m_btnHourForward, "BTN_FSTEP_PLAY", nav, "POS_FSTEP_PLAY", IDC_PB_HOUR_FORWARD, kSilent});
-  m_skinRows.push_back({&m_btnEnd, "BTN_END", nav, "POS_END", IDC_PB_END, kSilent});
+  m_skinRows.push_back({&m_btnStart, "BTN_START", nav, "POS_START", IDC_PB_START, kSilent, 0, kPlain, kPush});
+  m_skinRows.push_back(
+      {&m_btnHourBack, "BTN_BSTEP_PLAY", nav, "POS_BSTEP_PLAY", IDC_PB_HOUR_BACK, kSilent, 0, kPlain, kPush});
+  m_skinRows.push_back(
+      {&m_btnHourForward, "BTN_FSTEP_PLAY", nav, "POS_FSTEP_PLAY", IDC_PB_HOUR_FORWARD, kSilent, 0, kPlain, kPush});
+  m_skinRows.push_back({&m_btnEnd, "BTN_END", nav, "POS_END", IDC_PB_END, kSilent, 0, kPlain, kPush});
   // Whatever the skin says, only the buttons of channels 1 to 4 are seen.
   for (int n = 1; n <= 16; ++n)
     m_skinRows.push_back({&m_btnChannel[std::size_t(n - 1)], FormatText("BTN_PB_CH%d", n), "PB CH POS",
@@ -214,7 +222,9 @@ void CPlaybackDlg::LayoutSkin() {
   MoveWindow(Rect::XYWH(kPlacedAt, kPlacedAt, m_windowRect.Width(), m_windowRect.Height()), true);
   std::string name;
   if (m_pSkin->ReadString("MAIN", "PLAYBACK_SKIN", name)) m_pSkin->LoadSkinBitmap(m_bmpBackground, name);
-  if (!m_slider.IsCreated()) m_slider.Create(this, Rect{}, plat::WS_CHILD | plat::WS_VISIBLE, IDC_PB_SLIDER);
+  // A slider of a form is a tab stop; it takes its own arrow keys.
+  if (!m_slider.IsCreated())
+    m_slider.Create(this, Rect{}, plat::WS_CHILD | plat::WS_VISIBLE | plat::WS_TABSTOP, IDC_PB_SLIDER);
   std::string track = "EMPTY", thumb = "EMPTY";
   m_pSkin->ReadString("MAIN", "SLIDERUP", track);
   m_pSkin->ReadString("MAIN", "SLIDERDN", thumb);

@@ -21,6 +21,7 @@
 #include "platform/core/window.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/dc.h"
+#include "platform/ui/dialog.h"
 #include "viewer/link/dvr_link.h"
 #include "viewer/link/link_clients.h"
 #include "viewer/live/corvane_view.h"
@@ -91,7 +92,7 @@ enum PlaybackTextRect : int {
   kTextRectCount,
 };
 
-class CPlaybackDlg : public plat::Window, public LinkPlayback, public PlaybackWindow {
+class CPlaybackDlg : public plat::Window, public plat::DialogKeyForm, public LinkPlayback, public PlaybackWindow {
  public:
   CPlaybackDlg();
   ~CPlaybackDlg() override;
@@ -109,6 +110,12 @@ class CPlaybackDlg : public plat::Window, public LinkPlayback, public PlaybackWi
   void SetFps(std::uint8_t fps) override { m_byFps = fps; }
   void ShowLinkStatus(int code) override;
   void DetachView() override;
+
+  // Every key in the window counts as the user's; then the dialog's keys:
+  // Tab through the push buttons, the slider and the calendar, Enter and
+  // Space press the focused button, Escape leaves as Exit does.
+  bool PreTranslateMessage(plat::Window* target, plat::UINT msg, plat::WPARAM w, plat::LPARAM l) override;
+  void OnDialogEscape() override { OnExit(); }
 
   // LinkPlayback (the link).
   void OnRecordRange(std::uint32_t startDate, std::uint32_t startTime, std::uint32_t endDate,

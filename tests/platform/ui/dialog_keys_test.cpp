@@ -2,7 +2,9 @@
 // Enter, Escape and the arrow keys in a group of option buttons.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/testing/testing.h"
@@ -194,6 +196,134 @@ TEST_F(DialogKeys, EnterPressesTheDefaultButtonAndEscapeCancels) {
   }
   // The multi-line box took its Enter as a new line.
   EXPECT_EQ(form.Item(kNotes)->GetWindowText(), "\r\n");
+}
+
+// A window that is no dialog but takes a dialog's keys, as a skinned window
+// does: a picture that is no stop, a pad that acts as a push button, a push
+// button, a text box and a group of plain option buttons that its owner
+// checks when told, as the player's audio channels are.
+class Pad : public Window, public KeyPressable {
+ public:
+  void PressFromKey() override { ++presses; }
+  int presses = 0;
+};
+
+constexpr int kPicture = 20, kPad = 21, kPush = 22, kText = 23, kRadio = 24;  // kRadio to kRadio + 2
+
+class Panel : public Window, public DialogKeyForm {
+ public:
+  Panel() {
+    Create(nullptr, Rect::XYWH(40, 40, 300, 200), WS_POPUP | WS_VISIBLE);
+    picture.Create(this, Rect::XYWH(5, 5, 30, 20), kChild, kPicture);
+    pad.Create(this, Rect::XYWH(40, 5, 30, 20), kStop, kPad);
+    push.Create(this, Rect::XYWH(80, 5, 60, 20), kStop | BS_PUSHBUTTON, kPush, "Push");
+    text.Create(this, Rect::XYWH(5, 40, 100, 20), kStop, kText);
+    for (int i = 0; i < 3; ++i) {
+      radio[std::size_t(i)].Create(this, Rect::XYWH(5, 70 + 22 * i, 80, 20),
+                                   kChild | BS_RADIOBUTTON | (i == 0 ? WS_GROUP | WS_TABSTOP : 0u), kRadio + i,
+                                   "Channel");
+      OnCommand(kRadio + i, [this, i](unsigned) {
+        ++told;
+        for (int k = 0; k < 3; ++k) radio[std::size_t(k)].SetCheck(k == i ? BST_CHECKED : BST_UNCHECKED);
+      });
+    }
+    OnCommand(kPush, [this](unsigned) { ++pushes; });
+  }
+  ~Panel() override { Destroy(); }
+  bool PreTranslateMessage(Window* target, UINT msg, WPARAM w, LPARAM) override {
+    return TranslateDialogKey(*this, target, msg, w);
+  }
+  void OnDialogEnter() override { ++enters; }
+  void OnDialogEscape() override { ++escapes; }
+  int Checked() const {
+    for (int i = 0; i < 3; ++i)
+      if (radio[std::size_t(i)].GetCheck() == BST_CHECKED) return kRadio + i;
+    return 0;
+  }
+
+  Window picture;
+  Pad pad;
+  Button push;
+  Edit text;
+  std::array<Button, 3> radio;
+  int pushes = 0, told = 0, enters = 0, escapes = 0;
+};
+
+class PanelKeys : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    panel.radio[1].SetCheck(BST_CHECKED);
+    pt::PumpUntilIdle();
+  }
+  void Press(unsigned vk, unsigned mods = 0) {
+    pt::Key(panel, WM_KEYDOWN, vk, mods);
+    pt::Key(panel, WM_KEYUP, vk, mods);
+    pt::PumpUntilIdle();
+  }
+  int FocusId() const { return Window::GetFocus() ? Window::GetFocus()->GetDlgCtrlID() : -1; }
+  Panel panel;
+};
+
+TEST_F(PanelKeys, TabWalksItsStopsInOrderPastThePicture) {
+  panel.SetFocus();
+  for (int want : {kPad, kPush, kText, kRadio + 1, kPad}) {
+    Press(VK_TAB);
+    EXPECT_EQ(FocusId(), want);
+  }
+  for (int want : {kRadio + 1, kText, kPush}) {
+    Press(VK_TAB, pt::kShift);
+    EXPECT_EQ(FocusId(), want);
+  }
+  // The text box took no tab character on the way.
+  EXPECT_EQ(panel.text.GetWindowText(), "");
+  EXPECT_EQ(panel.pad.presses + panel.pushes + panel.enters + panel.escapes, 0);
+}
+
+TEST_F(PanelKeys, EnterPressesWhatHasTheFocusElseTheWindowsOwn) {
+  struct Case {
+    const char* name;
+    int focus;
+    unsigned vk;
+    int pads, pushes, enters, escapes;
+  };
+  const Case cases[] = {
+      {"Enter on the pad", kPad, VK_RETURN, 1, 0, 0, 0},
+      {"Enter on the push button", kPush, VK_RETURN, 0, 1, 0, 0},
+      {"Enter in the text box", kText, VK_RETURN, 0, 0, 1, 0},
+      {"Enter on an option button", kRadio + 1, VK_RETURN, 0, 0, 1, 0},
+      {"Escape on the pad", kPad, VK_ESCAPE, 0, 0, 0, 1},
+      {"Escape in the text box", kText, VK_ESCAPE, 0, 0, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    panel.pad.presses = panel.pushes = panel.enters = panel.escapes = 0;
+    panel.GetDlgItem(c.focus)->SetFocus();
+    Press(c.vk);
+    EXPECT_EQ(panel.pad.presses, c.pads);
+    EXPECT_EQ(panel.pushes, c.pushes);
+    EXPECT_EQ(panel.enters, c.enters);
+    EXPECT_EQ(panel.escapes, c.escapes);
+  }
+  // A greyed pad is pressed by nothing.
+  panel.pad.SetFocus();
+  panel.pad.EnableWindow(false);
+  panel.pad.presses = panel.enters = 0;
+  Press(VK_RETURN);
+  EXPECT_EQ(panel.pad.presses, 0);
+  EXPECT_EQ(panel.enters, 1);
+}
+
+// Plain option buttons tell their owner when the arrows reach them, and the
+// owner checks them.
+TEST_F(PanelKeys, ArrowsInAGroupOfPlainOptionButtonsTellTheOwner) {
+  panel.radio[1].SetFocus();
+  for (auto [vk, want] :
+       {std::pair{VK_DOWN, kRadio + 2}, {VK_DOWN, kRadio}, {VK_UP, kRadio + 2}, {VK_LEFT, kRadio + 1}}) {
+    Press(vk);
+    EXPECT_EQ(FocusId(), want);
+    EXPECT_EQ(panel.Checked(), want);
+  }
+  EXPECT_EQ(panel.told, 4);
 }
 
 class FieldsPage : public Dialog {

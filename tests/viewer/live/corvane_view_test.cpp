@@ -306,3 +306,30 @@ TEST(LiveTexts, ClockPositionsQualityAndSource) {
 }
 
 }  // namespace
+
+// A skin button with the focus takes no keys in the live window: Esc, Enter
+// and Space do nothing, and Tab finds no stop among its pictures.
+TEST_F(LiveView, AFocusedSkinButtonIsPressedByNoKey) {
+  Open();
+  struct Case {
+    unsigned vk, mods;
+  };
+  const Case cases[] = {{plat::VK_RETURN, 0}, {plat::VK_SPACE, 0}, {plat::VK_ESCAPE, 0},
+                        {plat::VK_TAB, 0},    {plat::VK_TAB, plat::testing::kShift}};
+  for (int id : {IDC_EXIT, IDC_CONNECT, IDC_SETUP}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(id) + " key " + std::to_string(c.vk));
+      view_->Button(id).SetFocus();
+      plat::testing::MessageRecorder rec({view_.get()});
+      plat::testing::Key(*view_, plat::WM_KEYDOWN, c.vk, c.mods);
+      plat::testing::Key(*view_, plat::WM_KEYUP, c.vk, c.mods);
+      plat::testing::PumpUntilIdle();
+      EXPECT_TRUE(rec.Only({plat::WM_COMMAND}).empty());
+      EXPECT_EQ(plat::Window::GetFocus(), &view_->Button(id));
+      EXPECT_EQ(view_->Button(id).GetState(), kit::SKIN_STATE_NORMAL);
+    }
+  }
+  EXPECT_TRUE(frame_->IsWindowVisible());
+  EXPECT_FALSE(fs::exists(SettingsFile()));
+  EXPECT_EQ(view_->m_nConnState, 0);
+}
