@@ -18,7 +18,9 @@ constexpr std::size_t kMaxSections = 4, kMaxKeys = 4;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
   const auto path = fuzzing::WriteScratchFile("lang.ini", {data + 1, size - 1}, data[0] & 1 ? "\xFF\xFE" : "");
+  // No key holds "=": the built-in text, from any file and from the program's own.
   Check(kit::ReadLangString(path, "MAIN", "no=key", "Built-in") == "Built-in");
+  Check(kit::ReadLangString("MAIN", "no=key", "Built-in") == "Built-in");
   const plat::ProfileFile file(path);
   const auto sections = file.SectionNames();
   for (std::size_t i = 0; i < sections.size() && i < kMaxSections; ++i) {

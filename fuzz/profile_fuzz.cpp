@@ -1,6 +1,7 @@
 // Profile (INI) files of any bytes, 8-bit or UTF-16LE: every lookup keeps to
-// the caller's size, and a write reads back as written, keeps the file's
-// encoding and changes no value already there.
+// the caller's size; a new key, a changed key and a key added to a section
+// of the file read back as written, keep the file's encoding and change no
+// other value; a deleted key or section is gone and nothing else is.
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -61,6 +62,51 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const auto& [s, k] = seen[i];
       if (plat::EqualsNoCase(s, "Fuzz Section") && plat::EqualsNoCase(k, "Fuzz Key")) continue;
       Check(file.GetString(s, k, "\x01missing") == before[i]);
+    }
+  }
+  // Every call reads the whole file again, as the profile rules ask: the
+  // changes below are tried on small files only, so each run stays quick.
+  if (seen.empty() || size > 1024) return 0;
+  // The file's own first key changed, and a key added to its section.
+  const std::string section = seen.front().first, key = seen.front().second;
+  const bool sectionIsOurs = plat::EqualsNoCase(section, "Fuzz Section");
+  const auto others = [&](auto keepsOut) {
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+      const auto& [s, k] = seen[i];
+      if (keepsOut(s, k) || (plat::EqualsNoCase(s, "Fuzz Section") && plat::EqualsNoCase(k, "Fuzz Key"))) continue;
+      Check(file.GetString(s, k, "\x01missing") == before[i]);
+    }
+  };
+  const auto same = [](const std::string& a, const std::string& b) { return plat::EqualsNoCase(a, b); };
+  if (!sectionIsOurs && file.WriteString(section, key, value)) {
+    Check(file.GetString(section, key, "") == value);
+    others([&](const std::string& s, const std::string& k) { return same(s, section) && same(k, key); });
+    if (file.WriteString(section, "Fuzz Added", "1")) {
+      Check(file.GetInt(section, "Fuzz Added", 0) == 1);
+      Check(plat::GetProfileInt(path, section, "Fuzz Added", 0) == 1);
+    }
+    if (file.DeleteKey(section, key)) {
+      Check(file.GetString(section, key, "\x01gone") == "\x01gone");
+      others([&](const std::string& s, const std::string& k) { return same(s, section) && same(k, key); });
+    }
+    if (file.DeleteSection(section)) {
+      Check(file.GetString(section, "Fuzz Added", "\x01gone") == "\x01gone");
+      others([&](const std::string& s, const std::string&) { return same(s, section); });
+    }
+  }
+  // The whole file as text, written as UTF-16 and read back.
+  std::string text;
+  if (plat::ReadTextFile(path, text)) {
+    const auto copy = fuzzing::Scratch() / "profile_copy.txt";
+    std::string again;
+    if (plat::WriteUtf16TextFile(copy, text) && plat::ReadTextFile(copy, again)) {
+      // Only the CR added before a lone LF differs.
+      std::string expected;
+      for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) expected += '\r';
+        expected += text[i];
+      }
+      Check(again == expected);
     }
   }
   return 0;

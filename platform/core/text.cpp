@@ -135,6 +135,10 @@ std::string Utf16ToUtf8(std::u16string_view s) {
 
 bool IsValidUtf8(std::string_view bytes) {
   for (std::size_t i = 0; i < bytes.size();) {
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+      ++i;
+      continue;
+    }
     bool ok = true;
     NextCodePoint(bytes, i, &ok);
     if (!ok) return false;
@@ -146,6 +150,10 @@ std::string Utf8ToAnsi(std::string_view s, char missing) {
   std::string out;
   out.reserve(s.size());
   for (std::size_t i = 0; i < s.size();) {
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
+      out += s[i++];
+      continue;
+    }
     bool ok = true;
     const char32_t cp = NextCodePoint(s, i, &ok);
     out += ok ? AnsiByte(cp, missing) : missing;
@@ -156,9 +164,15 @@ std::string Utf8ToAnsi(std::string_view s, char missing) {
 std::string AnsiToUtf8(std::string_view ansi) {
   std::string out;
   out.reserve(ansi.size());
-  for (char c : ansi) {
-    const auto b = static_cast<unsigned char>(c);
-    AppendUtf8(out, (b >= 0x80 && b <= 0x9F) ? char32_t(kCp1252High[b - 0x80]) : char32_t(b));
+  for (std::size_t i = 0; i < ansi.size();) {
+    // Runs of ASCII, most of every file, are the same in UTF-8.
+    std::size_t end = i;
+    while (end < ansi.size() && static_cast<unsigned char>(ansi[end]) < 0x80) ++end;
+    out.append(ansi, i, end - i);
+    if (end == ansi.size()) break;
+    const auto b = static_cast<unsigned char>(ansi[end]);
+    AppendUtf8(out, b <= 0x9F ? char32_t(kCp1252High[b - 0x80]) : char32_t(b));
+    i = end + 1;
   }
   return out;
 }

@@ -14,6 +14,7 @@ namespace viewer {
 namespace {
 
 constexpr int kNotHeader = -1;
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 
@@ -107,6 +108,9 @@ bool SaveUserPtzFile(const std::filesystem::path& path, std::string_view text) {
   temp += ".part";
   {
     std::ofstream f(temp, std::ios::binary | std::ios::trunc);
+    // A first name that starts with U+FEFF would be read back as the file's
+    // byte-order mark and lose it: a mark of its own goes first.
+    if (text.starts_with(kUtf8Mark)) f.write(kUtf8Mark.data(), std::streamsize(kUtf8Mark.size()));
     f.write(text.data(), std::streamsize(text.size()));
     f.close();
     if (!f) {
