@@ -216,6 +216,9 @@ Calls RunInput(Settings s, std::size_t readSize, std::span<const Event> events, 
     link.m_pSocket = std::make_unique<CDvrSocket>(&link);
     Check(link.m_pSocket->Create(&link));
     link.m_bConnected = 1;
+    // As a connection started: its watchdog runs.
+    link.m_bActivity = 1;
+    link.SetTimer(IDT_LINK_WATCHDOG, link.m_nWatchdogMs);
   }
 
   // Once a socket is gone, nothing more comes off it.

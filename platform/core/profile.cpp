@@ -200,6 +200,9 @@ struct Document {
     // becomes UTF-16LE with its byte-order mark, which every reader takes.
     if (enc == TextEncoding::Ansi && AnsiToUtf8(Utf8ToAnsi(text)) != text) return EncodeText(text, TextEncoding::Utf16Le);
     std::string bytes = EncodeText(text, enc);
+    // So does one whose 8-bit bytes, with what made them 8-bit gone, would
+    // read back as other text ("\xC3\xA9" as UTF-8).
+    if (enc == TextEncoding::Ansi && DecodeText(bytes) != text) return EncodeText(text, TextEncoding::Utf16Le);
     if (enc == TextEncoding::Utf8 && utf8Bom) bytes.insert(0, "\xEF\xBB\xBF");
     return bytes;
   }
