@@ -1,18 +1,42 @@
 // Answers of the dynamic-DNS service of any bytes and status: a found
 // address always fits its field with a port of 1 to 65535, and what is shown
-// otherwise never exceeds the part of the answer that counts.
+// otherwise never exceeds the part of the answer that counts. The same
+// answer fetched through the client from a peer in the process arrives
+// whole and is read the same, and the look-up asks only the URL's host.
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "fuzz/fuzz_support.h"
+#include "platform/net/http.h"
 #include "platform/core/text.h"
 #include "viewer/setup/ddns_lookup.h"
+#include "viewer/setup/http_client.h"
 #include "viewer/setup/setup_bridge.h"
 
 using fuzzing::Check;
 
-// Input: a byte choosing the status, then the body.
+namespace {
+
+plat::HttpResponse g_answer;
+std::string g_askedUrl, g_askedUser;
+
+plat::HttpResponse Peer(const plat::HttpRequest& request) {
+  g_askedUrl = request.url;
+  g_askedUser = request.user;
+  Check(request.http10 && request.userAgent == viewer::kLookupUserAgent);
+  return g_answer;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  viewer::SetHttpFetch(Peer);
+  return 0;
+}
+
+// Input: a byte choosing the status (bits 0-2), whether the exchange fails
+// (bit 3) and the URL (bit 4), then the body.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
   constexpr long kStatus[] = {200, 204, 299, 301, 404, 500, 0, 199};
@@ -27,6 +51,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else {
     Check(a.address.empty() && a.port.empty());
     Check(plat::Utf16Length(a.message) <= viewer::kAnswerChars);
+  }
+
+  const bool failed = data[0] & 8, withUser = data[0] & 16;
+  g_answer = {};
+  g_answer.ok = !failed;
+  g_answer.status = status;
+  g_answer.headers = "HTTP/1.0 " + std::to_string(status) + " X\r\n\r\n";
+  g_answer.body = std::string(body);
+  g_askedUrl.clear();
+  const viewer::LookupLimits limits;
+  const viewer::LookupReply reply = viewer::FetchLookupAnswer(
+      withUser ? "http://op:pw@ddns.example:8080/q?id=1" : "ddns.example/lookup", limits);
+  Check(g_askedUrl == (withUser ? "http://ddns.example:8080/q?id=1" : "http://ddns.example:80/lookup"));
+  Check(g_askedUser == (withUser ? "op" : ""));
+  if (failed) {
+    Check(reply.status == 0 && reply.body.empty());
+  } else {
+    Check(reply.status == status && reply.body == body);
+    Check(viewer::ReadDdnsAnswer(reply.status, reply.body) == a);
   }
   return 0;
 }

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <mutex>
 #include <optional>
+#include <unordered_set>
 
 #include "platform/core/text.h"
 
@@ -200,6 +201,9 @@ struct Document {
     // becomes UTF-16LE with its byte-order mark, which every reader takes.
     if (enc == TextEncoding::Ansi && AnsiToUtf8(Utf8ToAnsi(text)) != text) return EncodeText(text, TextEncoding::Utf16Le);
     std::string bytes = EncodeText(text, enc);
+    // So does one whose 8-bit bytes, with what made them 8-bit gone, would
+    // read back as other text ("\xC3\xA9" as UTF-8).
+    if (enc == TextEncoding::Ansi && DecodeText(bytes) != text) return EncodeText(text, TextEncoding::Utf16Le);
     if (enc == TextEncoding::Utf8 && utf8Bom) bytes.insert(0, "\xEF\xBB\xBF");
     return bytes;
   }
@@ -354,12 +358,16 @@ std::vector<std::pair<std::string, std::string>> ProfileFile::Section(std::strin
   if (!Load(path_, doc)) return pairs;
   const auto h = doc.FindSection(section);
   if (!h) return pairs;
+  // A later duplicate is hidden, as it is from GetString; names are kept in
+  // lower case to find one, so a section of thousands of keys stays quick.
+  std::unordered_set<std::string> seen;
   for (std::size_t i = *h + 1, end = doc.SectionEnd(*h); i < end; ++i) {
     const Parsed p = Parse(doc.lines[i].text);
     if (p.kind != Parsed::Key) continue;
-    bool seen = false;  // a later duplicate is hidden, as it is from GetString
-    for (const auto& kv : pairs) seen = seen || EqualsNoCase(kv.first, p.name);
-    if (!seen) pairs.emplace_back(std::string(p.name), std::string(Unquote(p.value)));
+    std::string lower(p.name);
+    for (char& c : lower)
+      if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    if (seen.insert(std::move(lower)).second) pairs.emplace_back(std::string(p.name), std::string(Unquote(p.value)));
   }
   return pairs;
 }

@@ -97,6 +97,9 @@ const IniCase kIniCases[] = {
     // A character Windows-1252 has no form for would be lost as "#".
     {"WriteMakesAnsiUtf16WhenItCannotHoldTheText", "[s]\r\nn=caf\xE9\r\nk=a\r\n", Op::Write, "s", "k",
      "\u20AC\u00FC\u65E5", Utf16LeBytes(u"[s]\r\nn=caf\u00E9\r\nk=\u20AC\u00FC\u65E5\r\n")},
+    // Without the byte that made it 8-bit the file would read as UTF-8: "n" would change.
+    {"WriteMakesAnsiUtf16WhenItWouldReadAsUtf8", "[s]\r\nn=\xC3\xA9\r\nk=caf\xE9\r\n", Op::Write, "s", "k", "a",
+     Utf16LeBytes(u"[s]\r\nn=\u00C3\u00A9\r\nk=a\r\n")},
     {"WriteKeepsUtf8Bom", "\xEF\xBB\xBF[s]\r\nk=a\r\n", Op::Write, "s", "k", "\u65E5",
      "\xEF\xBB\xBF[s]\r\nk=\xE6\x97\xA5\r\n"},
     {"WriteFindsNamesInAnyCase", "[Sec]\r\nKey=1\r\n", Op::Write, "SEC", "kEY", "2", "[Sec]\r\nKey=2\r\n"},

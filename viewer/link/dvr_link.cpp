@@ -82,6 +82,60 @@ std::span<const std::uint8_t> CDvrLink::DecodedPicture() const {
   return {m_decoded.get(), std::min<std::size_t>(m_bmiDecoded.bmiHeader.biSizeImage, kPictureBufferSize)};
 }
 
+void CDvrLink::ResetState() {
+  for (const std::uintptr_t id : {IDT_LINK_RESTART, IDT_LINK_RECONNECT, IDT_LINK_WATCHDOG, IDT_LINK_STOP_WAIT,
+                                  IDT_LINK_EVENTLOG, IDT_LINK_LIVE_RETRY})
+    KillTimer(id);
+  m_pSocket.reset();
+  m_pView = nullptr;
+  m_pPlaybackDlg = nullptr;
+  m_bConnected = 0;
+  m_nVersion = 0;
+  m_nState = 0;
+  m_nSavedState = 0;
+  m_bActivity = 0;
+  m_nChannelCount = 4;
+  m_byChannel = 0;
+  m_byDecodedChannel = 0;
+  m_nRecordPos = 0;
+  m_nReconnectCount = 0;
+  m_nRetryCount = 0;
+  m_nChannelStatus = 0;
+  m_nNextPlayOp = 0;
+  m_nPlayDate = m_nPlayTime = m_nPlayMode = 0;
+  m_nPlayLimitCount = 0;
+  m_bPlayLimitArmed = false;
+  m_bShowScale = 0;
+  m_bUseBodyMask = 1;
+  m_bProtocol100 = 1;
+  m_szBanner = {};
+  m_lastBody = {};
+  m_bmiDecoded = {};
+  m_nWatchdogMs = kLinkWatchdogMs;
+  m_nStopWaitMs = kLinkStopWaitMs;
+  m_nLiveRetryMs = kLinkLiveRetryMs;
+  m_eventLogPath = kEventLogFileName;
+  m_nConnectError = 0;
+  m_strConnectHost.clear();
+  m_nConnectPort = 0;
+  m_bLiveAsked = false;
+  m_nRefusedLive = 0;
+  m_bStopPending = false;
+  m_framer.Reset();
+  m_payload = {};
+  m_collectPayload = false;
+  m_inReply = false;
+  m_bLiveRetryArmed = false;
+  m_bEventLogWaiting = false;
+  m_bInStrayBytes = false;
+  m_pending.clear();
+  m_pendingWork.clear();
+  ++m_streamSerial;
+  m_chunk.reset();
+  m_codestreamLen = 0;
+  std::fill(std::begin(m_headerCopy), std::end(m_headerCopy), std::uint8_t(0));
+}
+
 // --- connection -----------------------------------------------------------
 
 bool CDvrLink::Connect(std::string_view host, unsigned port) {
@@ -212,6 +266,8 @@ void CDvrLink::SendRequest(std::uint8_t op) {
   v.playTime = m_nPlayTime;
   v.playMode = m_nPlayMode;
   const auto packet = BuildLinkRequest(op, m_szBanner, v);
+  // Stray bytes after a request sent from outside the replies answer it.
+  if (!m_inReply) m_bInStrayBytes = false;
   if (entry->savesState) m_nSavedState = m_nState;
   if (entry->setsState) m_nState = op;
   if (entry->clearsPayload) ClearPayload();
@@ -249,6 +305,7 @@ void CDvrLink::SendSetupRequest() {
   m_nState = kLinkStateSetup;
   m_nSavedState = kLinkStateSetup;
   m_bLiveAsked = false;
+  if (!m_inReply) m_bInStrayBytes = false;
   ClearPayload();
   SendPacket(packet);
 }

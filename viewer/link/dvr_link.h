@@ -89,6 +89,11 @@ class CDvrLink : public plat::Window {
   // wait until that reply is done.
   void OnBytes(std::span<const std::uint8_t> bytes);
 
+  // Back to the state of a link just created, its window and decoding
+  // buffers kept, its socket, timers and stream dropped: one link can take
+  // stream after stream without the cost of a new window and buffers.
+  void ResetState();
+
   LinkView* m_pView = nullptr;
   LinkPlayback* m_pPlaybackDlg = nullptr;
   std::unique_ptr<CDvrSocket> m_pSocket;
@@ -189,6 +194,7 @@ class CDvrLink : public plat::Window {
   bool m_inReply = false;            // bytes are being walked: new ones wait
   bool m_bLiveRetryArmed = false;    // the live request is to be asked again
   bool m_bEventLogWaiting = false;   // the hand-over timer runs
+  bool m_bInStrayBytes = false;      // the last bytes taken started no packet
   std::vector<std::uint8_t> m_pending;      // bytes that came meanwhile
   std::vector<std::uint8_t> m_pendingWork;  // the waiting bytes being walked
   std::uint32_t m_streamSerial = 0;  // changes when the connection's stream ends

@@ -1,6 +1,7 @@
 // The link's side of the DVR's replies: bytes off the socket through the
 // framer, then what each reply does.
 #include <string>
+#include <utility>
 
 #include "viewer/link/dvr_link.h"
 
@@ -27,6 +28,7 @@ void CDvrLink::ResetStream() {
   ++m_streamSerial;
   m_framer.Reset();
   m_pending.clear();
+  m_bInStrayBytes = false;
   m_collectPayload = false;
   m_bLiveAsked = false;
   m_nRefusedLive = 0;
@@ -64,8 +66,13 @@ void CDvrLink::Walk(std::span<const std::uint8_t> bytes) {
   while (!bytes.empty()) {
     const FrameResult r = m_framer.Feed(bytes);
     bytes = bytes.subspan(r.frameSize);
+    // A run of stray bytes is one unusable reply however the reads cut it.
+    if (r.status == FrameStatus::Junk) {
+      if (!std::exchange(m_bInStrayBytes, true)) OnUnusableReply();
+    } else if (r.status != FrameStatus::NeedMore) {
+      m_bInStrayBytes = false;
+    }
     if (r.status == FrameStatus::Packet) OnPacket(r.packet);
-    else if (r.status == FrameStatus::Junk) OnUnusableReply();
     else if (r.status == FrameStatus::TooLong) CloseConnection();
     // The connection ended inside a handler: the rest belongs to no stream.
     if (serial != m_streamSerial) return;

@@ -73,7 +73,11 @@ bool ReadWholeFile(const std::filesystem::path& file, std::string& bytes) {
   return !in.bad() && bytes.size() <= kMaxMultipartFileBytes;
 }
 
+HttpFetchFunction g_fetch = plat::HttpFetch;
+
 }  // namespace
+
+void SetHttpFetch(HttpFetchFunction fetch) { g_fetch = fetch ? fetch : plat::HttpFetch; }
 
 std::string PercentDecode(std::string_view text) {
   auto hex = [](char c) -> int {
@@ -256,7 +260,7 @@ bool CHttpClient::Send(std::string_view path, std::string_view referrer, plat::H
   request.connectTimeoutMs = m_nConnectTimeoutMs;
   request.totalTimeoutMs = m_nTotalTimeoutMs;
   request.maxBodyBytes = m_nMaxBodyBytes;
-  plat::HttpResponse answer = plat::HttpFetch(request);
+  plat::HttpResponse answer = g_fetch(request);
   if (!answer.ok) return false;
   m_response = std::move(answer);
   return true;

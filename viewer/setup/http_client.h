@@ -55,6 +55,12 @@ constexpr std::uintmax_t kMaxMultipartFileBytes = 16u << 20;
 // is too large, or a value holds the boundary.
 std::optional<std::string> MultipartBody(const std::vector<HttpArgument>& arguments);
 
+// What carries the exchanges of every client: the platform's HttpFetch
+// unless another one is put in (a peer in the process for fuzzing); null
+// puts the platform's back. Not to be changed while an exchange runs.
+using HttpFetchFunction = plat::HttpResponse (*)(const plat::HttpRequest&);
+void SetHttpFetch(HttpFetchFunction fetch);
+
 class CHttpClient {
  public:
   CHttpClient() = default;

@@ -12,6 +12,7 @@
 #include "platform/core/app.h"
 #include "platform/core/bytes.h"
 #include "platform/core/window.h"
+#include "platform/testing/manual_clock.h"
 #include "platform/testing/testing.h"
 #include "tests/viewer/link/fake_dvr_peer.h"
 #include "viewer/link/dvr_link.h"
@@ -486,6 +487,33 @@ TEST_F(LinkFramingTest, BytesBetweenPacketsAreSkippedToTheNextBanner) {
   Run r;
   r.link.OnBytes(stream);
   EXPECT_EQ(r.view.drawn, (std::vector<int>{6}));
+}
+
+// Stray bytes are one unusable answer however the reads cut them: they end
+// a stop that waits, and the rest of them does not count against the live
+// request that the stop's end sends. Stray bytes after a request the link is
+// asked for from outside answer that request.
+TEST_F(LinkFramingTest, StrayBytesAreOneAnswerHoweverTheReadsCutThem) {
+  plat::testing::ManualClock clock;
+  const std::vector<std::uint8_t> junk(40, 'x');
+  for (std::size_t k = 0; k <= junk.size(); ++k) {
+    Run r;
+    // A socket that never connects: requests go nowhere, but are made.
+    r.link.m_pSocket = std::make_unique<CDvrSocket>(&r.link);
+    ASSERT_TRUE(r.link.m_pSocket->Create(&r.link));
+    r.link.SendRequest(LINK_OP_PLAY_STOP);
+    ASSERT_TRUE(r.link.m_bStopPending);
+    r.link.OnBytes({junk.data(), k});
+    r.link.OnBytes({junk.data() + k, junk.size() - k});
+    EXPECT_FALSE(r.link.m_bStopPending) << k;
+    EXPECT_EQ(r.link.m_nState, kLinkStateLive) << k;
+    EXPECT_TRUE(r.link.m_bLiveAsked) << k;
+    EXPECT_EQ(clock.RunningTimers(), 0u) << k << ": no live retry";
+    r.link.SendRequest(LINK_OP_LIVE);
+    r.link.OnBytes({junk.data(), k});
+    r.link.OnBytes({junk.data() + k, junk.size() - k});
+    EXPECT_EQ(clock.RunningTimers(), 1u) << k << ": the live retry";
+  }
 }
 
 TEST_F(LinkFramingTest, AfterTheSetupRequestTheNextPacketIsDroppedWhateverItsClass) {
