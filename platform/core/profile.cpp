@@ -290,11 +290,10 @@ int ProfileFile::GetInt(std::string_view section, std::string_view key, int def)
   return ParseInt(v);
 }
 
-bool ProfileFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
-  if (!ValidNames(section, key) || HasLineBreak(value)) return false;
-  std::lock_guard lock(WriteMutex());
-  Document doc;
-  if (!Load(path_, doc)) return false;
+namespace {
+
+// The write of one key into a loaded document.
+void Put(Document& doc, std::string_view section, std::string_view key, std::string_view value) {
   const std::string k(Trim(key));
   if (const auto at = doc.FindKey(section, k)) {
     std::string& text = doc.lines[*at].text;
@@ -311,7 +310,35 @@ bool ProfileFile::WriteString(std::string_view section, std::string_view key, st
     doc.Insert(end, "[" + std::string(Trim(section)) + "]");
     doc.Insert(end + 1, k + "=" + std::string(value));
   }
+}
+
+}  // namespace
+
+bool ProfileFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+  if (!ValidNames(section, key) || HasLineBreak(value)) return false;
+  std::lock_guard lock(WriteMutex());
+  Document doc;
+  if (!Load(path_, doc)) return false;
+  Put(doc, section, key, value);
   return ReplaceFile(path_, doc.Encode());
+}
+
+bool ProfileFile::WriteStrings(std::string_view section,
+                               const std::vector<std::pair<std::string, std::string>>& entries) {
+  std::lock_guard lock(WriteMutex());
+  Document doc;
+  if (!Load(path_, doc)) return false;
+  bool all = true, any = false;
+  for (const auto& [key, value] : entries) {
+    if (!ValidNames(section, key) || HasLineBreak(value)) {
+      all = false;
+      continue;
+    }
+    Put(doc, section, key, value);
+    any = true;
+  }
+  if (any && !ReplaceFile(path_, doc.Encode())) return false;
+  return all;
 }
 
 bool ProfileFile::DeleteKey(std::string_view section, std::string_view key) {

@@ -29,6 +29,10 @@ class ProfileFile {
   // keeps the existing file's encoding (a new file is written as UTF-8), except
   // that an ANSI file which cannot hold the new text becomes UTF-16LE.
   bool WriteString(std::string_view section, std::string_view key, std::string_view value);
+  // WriteString for each (key, value) in turn, the file replaced once: all of
+  // them are in it or none is. An entry WriteString would refuse is left out
+  // (the others are written) and makes the result false.
+  bool WriteStrings(std::string_view section, const std::vector<std::pair<std::string, std::string>>& entries);
   bool DeleteKey(std::string_view section, std::string_view key);
   bool DeleteSection(std::string_view section);
 

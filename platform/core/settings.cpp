@@ -120,8 +120,7 @@ bool SettingsStore::WriteInt(std::string_view section, std::string_view entry, i
   return WriteString(section, entry, std::to_string(value));
 }
 
-bool SettingsStore::WriteBinary(std::string_view section, std::string_view entry,
-                                const std::vector<std::uint8_t>& data) {
+std::string SettingsStore::BinaryText(const std::vector<std::uint8_t>& data) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string hex;
   hex.reserve(data.size() * 2);
@@ -129,7 +128,18 @@ bool SettingsStore::WriteBinary(std::string_view section, std::string_view entry
     hex += kHex[b >> 4];
     hex += kHex[b & 15];
   }
-  return WriteString(section, entry, hex);
+  return hex;
+}
+
+bool SettingsStore::WriteBinary(std::string_view section, std::string_view entry,
+                                const std::vector<std::uint8_t>& data) {
+  return WriteString(section, entry, BinaryText(data));
+}
+
+bool SettingsStore::WriteStrings(std::string_view section, std::vector<std::pair<std::string, std::string>> entries) {
+  if (!MakeFolders(path_.parent_path())) return false;
+  for (auto& e : entries) e.second = Protect(e.second);
+  return ProfileFile(path_).WriteStrings(section, entries);
 }
 
 }  // namespace plat

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace plat {
@@ -25,6 +26,11 @@ class SettingsStore {
   bool WriteString(std::string_view section, std::string_view entry, std::string_view value);
   bool WriteInt(std::string_view section, std::string_view entry, int value);
   bool WriteBinary(std::string_view section, std::string_view entry, const std::vector<std::uint8_t>& data);
+  // Several entries (values as WriteString takes them; BinaryText makes one
+  // of binary data) written with one replacement of the file: a save that
+  // fails part-way leaves the store as it was.
+  bool WriteStrings(std::string_view section, std::vector<std::pair<std::string, std::string>> entries);
+  static std::string BinaryText(const std::vector<std::uint8_t>& data);
 
  private:
   std::filesystem::path path_;

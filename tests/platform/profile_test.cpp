@@ -134,6 +134,42 @@ TEST_P(IniRules, Apply) {
 INSTANTIATE_TEST_SUITE_P(Table, IniRules, ::testing::ValuesIn(kIniCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A batch of writes gives the file that the same writes one by one give:
+// each write of the table alone, then the table's writes on each file in turn.
+TEST(IniBatch, WritesAsWriteStringDoesOneByOne) {
+  TempFolder tmp;
+  const fs::path one = tmp.Path() / "one.ini", batch = tmp.Path() / "batch.ini";
+  std::vector<std::pair<std::string, std::string>> all;
+  for (const IniCase& c : kIniCases) {
+    if (c.op != Op::Write) continue;
+    SCOPED_TRACE(c.name);
+    fs::remove(batch);
+    if (c.file) WriteFileBytes(batch, *c.file);
+    ASSERT_TRUE(ProfileFile(batch).WriteStrings(c.section, {{c.key, c.arg}}));
+    EXPECT_EQ(ReadFileBytes(batch), c.expect);
+    all.emplace_back(c.key, c.arg);
+  }
+  for (const IniCase& c : kIniCases) {
+    if (c.op != Op::Write) continue;
+    SCOPED_TRACE(c.name);
+    fs::remove(one);
+    fs::remove(batch);
+    if (c.file) WriteFileBytes(one, *c.file), WriteFileBytes(batch, *c.file);
+    bool ok = true;
+    for (const auto& [k, v] : all) ok &= ProfileFile(one).WriteString(c.section, k, v);
+    EXPECT_EQ(ProfileFile(batch).WriteStrings(c.section, all), ok);
+    EXPECT_EQ(ReadFileBytes(batch), ReadFileBytes(one));
+  }
+}
+
+TEST(IniBatch, ARefusedEntryIsLeftOutAndTheOthersAreWritten) {
+  TempFolder tmp;
+  const fs::path file = tmp.Path() / "b.ini";
+  WriteFileBytes(file, "[s]\r\na=1\r\n");
+  EXPECT_FALSE(ProfileFile(file).WriteStrings("s", {{"a", "2"}, {"bad=key", "x"}, {"c", "line\nbreak"}, {"d", "4"}}));
+  EXPECT_EQ(ReadFileBytes(file), "[s]\r\na=2\r\nd=4\r\n");
+}
+
 class ProfileFiles : public ::testing::Test {
  protected:
   TempFolder tmp_;

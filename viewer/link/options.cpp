@@ -94,31 +94,34 @@ void LoadViewerOptions(ViewerOptions& o, std::string_view ptzFilePath) {
 bool SaveViewerOptions(const ViewerOptions& o, const fs::path& optIni, std::string_view ptzFilePath,
                        std::vector<fs::path>* failed) {
   plat::SettingsStore store = ViewerSettingsStore();
-  const auto S = kOptionsSection;
   bool ok = true;
-
-  ok &= store.WriteString(S, kUserId, o.userId);
+  // In the order the values have always been written; the file is replaced
+  // once, so a save cut short keeps the last whole one.
+  std::vector<std::pair<std::string, std::string>> entries;
+  const auto put = [&entries](std::string_view key, std::string value) { entries.emplace_back(key, std::move(value)); };
+  put(kUserId, o.userId);
   std::vector<std::uint8_t> sealed;
   if (plat::ProtectForUser(o.password, sealed)) {
-    ok &= store.WriteBinary(S, kPassword, sealed);
+    put(kPassword, plat::SettingsStore::BinaryText(sealed));
   } else {
     ok = false;  // never stored in the clear
   }
-  ok &= store.WriteString(S, kRecordPath, o.recordPath);
-  ok &= store.WriteString(S, kHostAddress, o.hostAddress);
-  ok &= store.WriteInt(S, kHostPort, int(o.port));
-  ok &= store.WriteInt(S, kRotateInterval, o.rotateInterval);
-  ok &= store.WriteInt(S, kReconnectCount, o.reconnectCount);
-  ok &= store.WriteInt(S, kRequestSpeed, o.requestSpeed);
+  put(kRecordPath, o.recordPath);
+  put(kHostAddress, o.hostAddress);
+  put(kHostPort, std::to_string(int(o.port)));
+  put(kRotateInterval, std::to_string(o.rotateInterval));
+  put(kReconnectCount, std::to_string(o.reconnectCount));
+  put(kRequestSpeed, std::to_string(o.requestSpeed));
+  put(kAlertMode, std::to_string(o.alertMode));
+  put(kManualMode, std::to_string(o.manualMode));
+  put(kPtzType, std::to_string(o.ptzType));
+  put(kPtzBaudrate, std::to_string(o.ptzBaudIndex));
+  put(kRecordInterval, std::to_string(o.recordInterval));
+  put(kDateShow, std::to_string(o.dateShow));
+  put(kPtzFilePath, Field(ptzFilePath, kPtzFilePathChars));
+  put(kIpLabel, o.ipLabel);
+  ok &= store.WriteStrings(kOptionsSection, std::move(entries));
   const bool optOk = plat::WriteProfileString(optIni, "SETTING", "FULLSCREEN", std::to_string(o.fullScreen));
-  ok &= store.WriteInt(S, kAlertMode, o.alertMode);
-  ok &= store.WriteInt(S, kManualMode, o.manualMode);
-  ok &= store.WriteInt(S, kPtzType, o.ptzType);
-  ok &= store.WriteInt(S, kPtzBaudrate, o.ptzBaudIndex);
-  ok &= store.WriteInt(S, kRecordInterval, o.recordInterval);
-  ok &= store.WriteInt(S, kDateShow, o.dateShow);
-  ok &= store.WriteString(S, kPtzFilePath, Field(ptzFilePath, kPtzFilePathChars));
-  ok &= store.WriteString(S, kIpLabel, o.ipLabel);
   if (failed) {
     if (!ok) failed->push_back(store.Path());
     if (!optOk) failed->push_back(optIni);
