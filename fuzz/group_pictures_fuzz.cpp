@@ -52,6 +52,7 @@ class Input {
 // Pictures up to this many pixels are coded whole; larger ones are coded
 // small and given the larger size in their frame header only.
 constexpr std::int64_t kCodedPixels = 230000;
+constexpr int kCodedSide = 65500;
 
 enum Damage { kIntact, kLostFF, kExtraFF, kJunk, kNoEnd, kOtherSize, kRaw, kCut };
 
@@ -283,7 +284,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Picture p;
       p.channel = ch;
       p.damage = Damage((kind >> 2) & 7);
-      int w = std::max(1, in.U16()), h = std::max(1, in.U16());
+      // Sides past 65,500 are the codec's own limit: those only a frame
+      // header claims.
+      int w = std::clamp(in.U16(), 1, kCodedSide), h = std::clamp(in.U16(), 1, kCodedSide);
       const int quality = in.U8() % 101;
       const int layout = in.U8();
       p.r = in.U8(), p.g = in.U8(), p.b = in.U8();
@@ -303,7 +306,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         p.width = cw, p.height = chh;
         p.solid = quality >= 50;
         if (!whole || p.damage == kOtherSize) {
-          if (p.damage == kOtherSize) w = std::max(1, in.U16()), h = std::max(1, in.U16());
+          if (p.damage == kOtherSize) w = in.U16(), h = in.U16();
           const std::size_t at = FrameHeaderAt(j);
           if (at) {
             j[at] = std::uint8_t(h >> 8), j[at + 1] = std::uint8_t(h);
