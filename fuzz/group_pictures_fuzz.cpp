@@ -3,9 +3,10 @@
 // chooses, written to a buffer or a file, then damaged the ways a recorder's
 // streams are (a lost or an extra leading byte, junk before the start, a cut
 // end marker, a frame header claiming another size, a cut stream, raw
-// bytes). The file is searched for its headers, opened by the engine and
-// stepped, shown, sought and paced as the input says, on a clock the input
-// moves. Every picture the engine files must be a plausible one; in a group
+// bytes). The file is searched for its headers and its pictures listed and
+// decoded, or, when the input asks, opened by the engine and stepped, shown,
+// sought and paced as the input says, on a clock the input moves. Every
+// picture the engine files must be a plausible one; in a group
 // written as the recorder writes it, every picture the decoder can mend is
 // filed at its own size and, when solid and coded well, in its own colour,
 // and a picture of too many pixels is never filed.
@@ -206,36 +207,81 @@ class View : public GroupView {
   }
 };
 
-// The store after a clean group was shown: each of its pictures on the page
-// that the decoder can mend is there at its size and colour; one of too many
-// pixels is not.
+// A picture as the decoder left it.
+struct Decoded {
+  int width = 0, height = 0;
+  const plat::PictureFormat* format = nullptr;
+  const std::uint8_t* pixels = nullptr;
+};
+
+// A picture of a clean group, decoded (or not): one the decoder can mend is
+// decoded at its size and, when solid, in its colour; one of too many pixels
+// never is; another that decodes has the size its frame header claims.
+void CheckDecoded(const Picture& p, const Decoded* d) {
+  const std::int64_t pixels = std::int64_t(p.width) * p.height;
+  if (pixels > kMaxJpegPixels) {
+    Check(!d);
+    return;
+  }
+  const bool mendable = p.damage == kIntact || p.damage == kLostFF || p.damage == kExtraFF ||
+                        p.damage == kJunk || p.damage == kNoEnd;
+  if (!d) {
+    Check(!mendable);
+    return;
+  }
+  if (p.damage == kRaw || p.damage == kCut) return;
+  Check(d->width == p.width && d->height == p.height && d->format->bmiHeader.biBitCount == 24);
+  const std::size_t row = (std::size_t(p.width) * 3 + 3) & ~std::size_t(3);
+  Check(d->format->bmiHeader.biSizeImage == row * std::size_t(p.height));
+  if (!p.solid || !mendable) return;
+  const std::size_t at[] = {0, (std::size_t(p.height) / 2) * row + std::size_t(p.width) / 2 * 3,
+                            (std::size_t(p.height) - 1) * row + (std::size_t(p.width) - 1) * 3};
+  for (std::size_t o : at) {
+    const std::uint8_t* px = d->pixels + o;
+    Check(std::abs(px[0] - p.b) <= 8 && std::abs(px[1] - p.g) <= 8 && std::abs(px[2] - p.r) <= 8);
+  }
+}
+
+// The store after a clean group was shown: its pictures on the page, filed
+// with the group's time or left out, as CheckDecoded says.
 void CheckShown(const Group& g, GroupEngine& engine, const View& view, const PlaybackControls& c) {
   const int first = c.pageStart.load(), tiles = TilesOfLayout(c.layout.load());
   for (const Picture& p : g.pictures) {
     if (p.channel < first || p.channel >= first + tiles) continue;
-    const std::int64_t pixels = std::int64_t(p.width) * p.height;
     const auto it = view.stored.find(p.channel);
-    const bool filed = it != view.stored.end();
-    if (pixels > kMaxJpegPixels) {
-      Check(!filed);
+    if (it == view.stored.end()) {
+      CheckDecoded(p, nullptr);
       continue;
     }
-    const bool mendable = p.damage == kIntact || p.damage == kLostFF || p.damage == kExtraFF ||
-                          p.damage == kJunk || p.damage == kNoEnd;
-    if (!mendable && !filed) continue;
-    if (p.damage == kRaw || p.damage == kCut) continue;
-    Check(filed && it->second == g.time);
+    Check(it->second == g.time);
     auto lock = engine.Lock();
     const GroupChannelPicture& pic = engine.Channel(p.channel);
-    Check(pic.width == p.width && pic.height == p.height && pic.format.bmiHeader.biBitCount == 24);
-    const std::size_t row = (std::size_t(p.width) * 3 + 3) & ~std::size_t(3);
-    Check(pic.format.bmiHeader.biSizeImage == row * std::size_t(p.height));
-    if (!p.solid || !mendable) continue;
-    const std::size_t at[] = {0, (std::size_t(p.height) / 2) * row + std::size_t(p.width) / 2 * 3,
-                              (std::size_t(p.height) - 1) * row + (std::size_t(p.width) - 1) * 3};
-    for (std::size_t o : at) {
-      const std::uint8_t* px = pic.pixels.data() + o;
-      Check(std::abs(px[0] - p.b) <= 8 && std::abs(px[1] - p.g) <= 8 && std::abs(px[2] - p.r) <= 8);
+    const Decoded d{pic.width, pic.height, &pic.format, pic.pixels.data()};
+    CheckDecoded(p, &d);
+  }
+}
+
+// Without the engine: each clean group's pictures as listed from the file's
+// bytes, through the decoder.
+void CheckListed(const std::map<std::int64_t, Group>& groups, const std::vector<std::uint8_t>& file,
+                 CJpegDecoder& decoder) {
+  static std::vector<std::uint8_t> pixels(kGroupDecodeBytes);
+  for (const auto& [at, g] : groups) {
+    if (!g.clean || std::size_t(at) >= file.size()) continue;
+    const auto bytes = std::span(file).subspan(std::size_t(at));
+    const auto slot = bytes.first(std::min(bytes.size(), kGroupSlotBytes));
+    const auto header = ParseGroupHeader(slot);
+    if (!header) continue;
+    const auto listed = ListGroupPictures(*header, slot);
+    Check(listed.size() <= g.pictures.size());
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+      const Picture& p = g.pictures[i];
+      Check(listed[i].channel == p.channel);
+      int w = 0, h = 0;
+      plat::PictureFormat format{};
+      const bool ok = decoder.Decode(slot.subspan(listed[i].offset, listed[i].length), pixels, w, h, format);
+      const Decoded d{w, h, &format, pixels.data()};
+      CheckDecoded(p, ok ? &d : nullptr);
     }
   }
 }
@@ -248,7 +294,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
-// Input: a byte for the file (head blocks, tail, fill, group count), a byte
+// Input: a byte for the file (head blocks, tail, fill, group count, the
+// engine or not), a byte
 // for the clock; per group a byte (channels, order, time, magic, a size
 // overridden) and a sequence step; per picture a kind (depth, damage, write
 // mode, channel byte), width and height, quality, source layout, colour and
@@ -383,24 +430,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     file.insert(file.end(), header.begin(), header.end());
     file.insert(file.end(), payload.begin(), payload.end());
   }
-  std::size_t fileSize = file.size();
   if (tailKind == 1) file.resize(file.size() + 2 * kGroupHeaderBytes, 0);
-  if (tailKind == 2) fileSize = file.size() + 1400832;
   if (tailKind == 3) {
     const std::size_t cut = in.U8() * 16u;
     file.resize(std::max(kGroupHeaderBytes, file.size() > cut ? file.size() - cut : 0));
   }
   const auto path = fuzzing::WriteScratchFile("p.rqz", file);
+  // A long tail of zeros, as a recorder leaves: sparse, so it costs nothing.
+  const std::size_t fileSize = file.size() + (tailKind == 2 ? 1400832 : 0);
   if (tailKind == 2) std::filesystem::resize_file(path, fileSize);
 
-  const auto info = ParseGroupHeaders(path);
-  if (info) {
-    // Nothing before the first good magic holds one.
-    if (firstMagic >= 0) Check(std::int64_t(info->firstHeader) <= firstMagic);
-    Check(info->lastHeader > info->firstHeader && info->lastHeader + kGroupHeaderBytes <= std::filesystem::file_size(path));
+  static CJpegDecoder decoder;
+  // Opening the engine costs more than the rest of an input: the input asks
+  // for it. Without it, the header search and the decoder alone.
+  if (!(fileByte & 0x80)) {
+    const auto info = ParseGroupHeaders(path);
+    if (info) {
+      // Nothing before the first good magic holds one.
+      if (firstMagic >= 0) Check(std::int64_t(info->firstHeader) <= firstMagic);
+      Check(info->lastHeader > info->firstHeader && info->lastHeader + kGroupHeaderBytes <= fileSize);
+    }
+    CheckListed(groups, file, decoder);
+    return 0;
   }
 
-  static CJpegDecoder decoder;
   static PlaybackControls controls;
   static View view;
   static GroupEngine* engine = [] {
@@ -417,11 +470,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   engine->SetExport(false, 0, 0, 0);
   controls.layout = 2;
   controls.pageStart = 0;
-  if (!engine->OpenForSteps(path)) {
-    Check(!info);
-    return 0;
-  }
-  Check(bool(info));
+  if (!engine->OpenForSteps(path)) return 0;
+  const GroupFileInfo& info = engine->Info();
+  if (firstMagic >= 0) Check(std::int64_t(info.firstHeader) <= firstMagic);
+  Check(info.lastHeader > info.firstHeader && info.lastHeader + kGroupHeaderBytes <= fileSize);
 
   // The groups in the filled slots, oldest first; -1 for a header of no
   // group written here.
