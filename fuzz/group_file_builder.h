@@ -109,17 +109,19 @@ inline std::vector<std::uint8_t> Code(int width, int height, int depth, int qual
   const Depth& d = kDepths[depth & 3];
   const int padding = layout & 3;
   const std::size_t pitch = std::size_t(width) * std::size_t(d.channels) + std::size_t(padding);
-  std::vector<std::uint8_t> src(pitch * std::size_t(height));
-  for (std::size_t y = 0; y < std::size_t(height); ++y)
-    for (std::size_t x = 0; x < std::size_t(width); ++x) {
-      std::uint8_t* px = src.data() + y * pitch + x * std::size_t(d.channels);
-      if (d.order == plat::PixelOrder::Rgba) {
-        px[0] = r, px[1] = g, px[2] = b, px[3] = 0x80;
-      } else {
-        px[0] = b, px[1] = g, px[2] = r;
-        if (d.channels == 4) px[3] = 0x7F;
-      }
+  static std::vector<std::uint8_t> src;
+  if (src.size() < pitch * std::size_t(height)) src.resize(pitch * std::size_t(height));
+  for (std::size_t x = 0; x < std::size_t(width); ++x) {
+    std::uint8_t* px = src.data() + x * std::size_t(d.channels);
+    if (d.order == plat::PixelOrder::Rgba) {
+      px[0] = r, px[1] = g, px[2] = b, px[3] = 0x80;
+    } else {
+      px[0] = b, px[1] = g, px[2] = r;
+      if (d.channels == 4) px[3] = 0x7F;
     }
+  }
+  for (std::size_t y = 1; y < std::size_t(height); ++y)
+    std::copy_n(src.begin(), std::ptrdiff_t(pitch), src.begin() + std::ptrdiff_t(y * pitch));
 
   plat::JpegProps p;
   Check(plat::JpegInit(&p) == plat::JPEG_OK);
@@ -149,23 +151,29 @@ inline std::vector<std::uint8_t> Code(int width, int height, int depth, int qual
     }
     p.jpegFile = written;
     Check(plat::JpegWrite(&p, plat::JpegOp::WriteFile) == plat::JPEG_OK);
-    std::ifstream f(target, std::ios::binary);
-    out.assign(std::istreambuf_iterator<char>(f), {});
+    std::ifstream f(target, std::ios::binary | std::ios::ate);
+    out.resize(std::size_t(std::max<std::streamoff>(f.tellg(), 0)));
+    f.seekg(0);
+    f.read(reinterpret_cast<char*>(out.data()), std::streamsize(out.size()));
   } else {
-    // A room the input sizes may be too small; then the worst case is taken.
+    // A room the input sizes may be too small: then nothing is written past
+    // it, and the worst case is taken. The work buffer is kept from input
+    // to input, so a large picture costs no fresh pages.
+    static std::vector<std::uint8_t> work;
     const std::size_t worst = WorstSize(width, height);
-    out.assign(mode == 1 ? std::size_t(room) * 16 + 1 : worst, 0);
-    p.jpegOut = out.data();
-    p.jpegSize = out.size();
+    if (work.size() < worst + 1) work.resize(worst + 1);
+    const std::size_t first = mode == 1 ? std::min(std::size_t(room) * 16 + 1, worst) : worst;
+    work[first] = 0x5A;
+    p.jpegOut = work.data();
+    p.jpegSize = first;
     int rc = plat::JpegWrite(&p, plat::JpegOp::WriteBuffer);
+    Check(work[first] == 0x5A);
     if (mode == 1 && rc == plat::JPEG_ERR_TOO_SMALL) {
-      out.assign(worst, 0);
-      p.jpegOut = out.data();
-      p.jpegSize = out.size();
+      p.jpegSize = worst;
       rc = plat::JpegWrite(&p, plat::JpegOp::WriteBuffer);
     }
-    Check(rc == plat::JPEG_OK && p.jpegSize <= out.size());
-    out.resize(p.jpegSize);
+    Check(rc == plat::JPEG_OK && p.jpegSize <= worst);
+    out.assign(work.begin(), work.begin() + std::ptrdiff_t(p.jpegSize));
   }
   Check(plat::JpegFree(&p) == plat::JPEG_OK);
   Check(out.size() > 20 && out[0] == 0xFF && out[1] == 0xD8 && out[out.size() - 2] == 0xFF && out.back() == 0xD9);
