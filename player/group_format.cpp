@@ -16,8 +16,15 @@ constexpr std::size_t kSizesAt = 40, kTimeAt = 92, kSequenceAt = 100;
 // A block of the trailing part that holds the bytes D9 FF at an even offset:
 // the end of a picture, so a group lies before it.
 bool HoldsPictureEnd(std::span<const std::uint8_t> block) {
-  for (std::size_t i = 0; i + 1 < block.size(); i += 2)
-    if (block[i] == 0xD9 && block[i + 1] == 0xFF) return true;
+  // memchr skips the long runs of zeros a recorder leaves after its last group.
+  const std::uint8_t* const begin = block.data();
+  const std::uint8_t* const end = begin + block.size();
+  for (const std::uint8_t* p = begin; p < end; ++p) {
+    p = static_cast<const std::uint8_t*>(std::memchr(p, 0xD9, std::size_t(end - p)));
+    if (!p) return false;
+    const std::size_t i = std::size_t(p - begin);
+    if (i % 2 == 0 && i + 1 < block.size() && block[i + 1] == 0xFF) return true;
+  }
   return false;
 }
 

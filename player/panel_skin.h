@@ -3,6 +3,7 @@
 // program folder.
 #pragma once
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "kit/skin_button.h"
@@ -20,6 +21,11 @@ plat::Rect ReadPanelRect(const std::filesystem::path& ini, std::string_view sect
 void SetupPanelButton(kit::CSkinButton& button, plat::Window& parent, const std::filesystem::path& ini,
                       const std::filesystem::path& programFolder, std::string_view section, int id,
                       const plat::Rect& rect);
+
+// The file a bitmap name of res.ini gives in `programFolder`: "\" and "/"
+// separate folders, a missing part is matched without regard to case, and a
+// name that would climb out of the folder gives "EMPTY", as "EMPTY" does.
+std::string PanelImagePath(const std::filesystem::path& programFolder, std::string_view name);
 
 // A bitmap of res.ini (the value joined to the program folder); empty for "EMPTY" or a file that does not load.
 plat::Bitmap LoadPanelBitmap(const std::filesystem::path& ini, const std::filesystem::path& programFolder,

@@ -237,10 +237,13 @@ int WriteFile(JpegProps* p, Codec* c) {
   if (rc != JPEG_OK) return rc;
   std::error_code ec;
   std::filesystem::path target = p->jpegFile;
-  // A link keeps pointing at the snapshot: the file it names is replaced.
-  if (std::filesystem::is_symlink(std::filesystem::symlink_status(target, ec))) {
-    target = std::filesystem::weakly_canonical(target, ec);
-    if (ec) return JPEG_ERR_FILE;
+  // A link keeps pointing at the snapshot: the file it names is replaced,
+  // or made when the link names none yet. Links are followed one by one, so
+  // a dangling one is not taken for the file.
+  for (int hops = 0; std::filesystem::is_symlink(std::filesystem::symlink_status(target, ec)); ++hops) {
+    const std::filesystem::path to = std::filesystem::read_symlink(target, ec);
+    if (ec || hops == 40) return JPEG_ERR_FILE;
+    target = to.is_absolute() ? to : target.parent_path() / to;
   }
   struct stat old {};
   const bool exists = ::stat(target.c_str(), &old) == 0;

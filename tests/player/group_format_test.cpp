@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,45 @@ TEST_F(GroupFileTest, FindsTheFirstAndTheTrailingHeaderOrRefusesTheFile) {
     EXPECT_EQ(info->endTime, t(last.time));
   }
   EXPECT_FALSE(ParseGroupHeaders(dir_ / "missing.rqz"));
+}
+
+// A first header, a later one, then one block of picture bytes: the later
+// header is the trailing one only when that block holds D9 FF at an even
+// offset.
+TEST(GroupSearch, APictureEndIsD9FFAtAnEvenOffset) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::size_t, std::uint8_t>> bytes;
+    bool found;
+  } cases[] = {
+      {"at an even offset", {{100, 0xD9}, {101, 0xFF}}, true},
+      {"at the block's last pair", {{510, 0xD9}, {511, 0xFF}}, true},
+      {"at an odd offset", {{101, 0xD9}, {102, 0xFF}}, false},
+      {"D9 in the last byte", {{511, 0xD9}}, false},
+      {"D9 at an even offset without FF", {{100, 0xD9}, {101, 0xD8}}, false},
+      {"FF D9 in order", {{100, 0xFF}, {101, 0xD9}}, false},
+      {"an odd one before an even one", {{101, 0xD9}, {102, 0xFF}, {300, 0xD9}, {301, 0xFF}}, true},
+      {"D9 D9 FF from an odd offset", {{99, 0xD9}, {100, 0xD9}, {101, 0xFF}}, true},
+      {"nothing", {}, false},
+  };
+  plat::testing::TempFolder dir{"corvane_group_end"};
+  for (const Case& c : cases) {
+    std::vector<std::uint8_t> file = HeaderBlock({1, 0, 0, 0});
+    std::vector<std::uint8_t> later = HeaderBlock({1, 0, 0, 0});
+    later[98] = 59;  // a second after the first
+    file.insert(file.end(), later.begin(), later.end());
+    std::vector<std::uint8_t> picture(512, 0x11);
+    for (const auto& [at, v] : c.bytes) picture[at] = v;
+    file.insert(file.end(), picture.begin(), picture.end());
+    const auto path = dir / "g.rqz";
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    const auto info = ParseGroupHeaders(path);
+    ASSERT_EQ(info.has_value(), c.found) << c.what;
+    if (c.found) {
+      EXPECT_EQ(info->lastHeader, 512u) << c.what;
+    }
+  }
 }
 
 TEST(GroupSearch, TheBackwardSearchStartsFurtherBackForLargerFiles) {

@@ -238,6 +238,54 @@ TEST(JpegCodec, FileWriteFailuresAreReported) {
   }
 }
 
+TEST(JpegCodec, FileWriteThroughALinkWritesTheFileItNamesAndKeepsTheLink) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* what;
+    bool existing;  // the named file is there before the write
+    bool chain;     // a link to a link
+  } cases[] = {{"a link to a snapshot", true, false},
+               {"a link to a name not written yet", false, false},
+               {"a link to a link to a name not written yet", false, true}};
+  auto px = TestPicture(32, 24);
+  for (const Case& c : cases) {
+    ScopedDir dir{"corvane_jpegl"};
+    const fs::path file = dir.Path() / "snap.jpg", link = dir.Path() / "link.jpg";
+    if (c.existing) std::ofstream(file) << "old";
+    if (c.chain) {
+      fs::create_symlink("middle.jpg", link);
+      fs::create_symlink("snap.jpg", dir.Path() / "middle.jpg");
+    } else {
+      fs::create_symlink("snap.jpg", link);
+    }
+    plat::JpegProps p;
+    ASSERT_EQ(plat::JpegInit(&p), plat::JPEG_OK);
+    p.source = px.data();
+    p.width = p.jpegWidth = 32;
+    p.height = p.jpegHeight = 24;
+    p.jpegFile = link;
+    EXPECT_EQ(plat::JpegWrite(&p, plat::JpegOp::WriteFile), plat::JPEG_OK) << c.what;
+    plat::JpegFree(&p);
+    EXPECT_TRUE(fs::is_symlink(link)) << c.what;
+    std::vector<std::uint8_t> buf(32 * 24 * 3);
+    const Decoded d = Decode(ReadFile(file), buf.data(), buf.size(), false, 3, plat::PixelOrder::Bgr, false);
+    EXPECT_EQ(d.rc, plat::JPEG_OK) << c.what;
+    EXPECT_EQ(d.width, 32) << c.what;
+  }
+
+  ScopedDir dir{"corvane_jpegl"};
+  fs::create_symlink("b.jpg", dir.Path() / "a.jpg");
+  fs::create_symlink("a.jpg", dir.Path() / "b.jpg");
+  plat::JpegProps p;
+  ASSERT_EQ(plat::JpegInit(&p), plat::JPEG_OK);
+  p.source = px.data();
+  p.width = p.jpegWidth = 32;
+  p.height = p.jpegHeight = 24;
+  p.jpegFile = dir.Path() / "a.jpg";
+  EXPECT_EQ(plat::JpegWrite(&p, plat::JpegOp::WriteFile), plat::JPEG_ERR_FILE);
+  plat::JpegFree(&p);
+}
+
 TEST(JpegCodec, EntriesRefuseABlockThatWasNotInitialised) {
   plat::JpegProps p;
   EXPECT_EQ(plat::JpegRead(&p, plat::JpegOp::ReadParams), plat::JPEG_ERR_NOT_READY);
