@@ -43,13 +43,15 @@ bool GroupEngine::Prepare(const std::filesystem::path& path) {
   if (!info || !reader_.OpenMapped(path)) return false;
   info_ = *info;
   fileSize_ = reader_.GetSize();
+  // The buffers stay from file to file: only `bytes` of a slot are ever read,
+  // and the decoder writes a whole picture before it is stored.
   for (Slot& s : slots_) {
-    s.data.assign(kGroupSlotBytes, 0);
+    if (s.data.size() != kGroupSlotBytes) s.data.assign(kGroupSlotBytes, 0);
     s.filled = false;
     s.bytes = 0;
     s.loadMs = 0;
   }
-  decode_.assign(kGroupDecodeBytes, 0);
+  if (decode_.size() != kGroupDecodeBytes) decode_.assign(kGroupDecodeBytes, 0);
   c_.speedIndex = 2;
   c_.delayIndex = 0;
   sequence_ = 0;
@@ -97,9 +99,7 @@ void GroupEngine::CloseGroupFile() {
     s.filled = false;
     s.bytes = 0;
     s.loadMs = 0;
-    std::vector<std::uint8_t>().swap(s.data);
   }
-  std::vector<std::uint8_t>().swap(decode_);
   {
     std::lock_guard lock(exportLock_);
     exportRunning_ = false;
