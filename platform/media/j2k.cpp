@@ -3,7 +3,13 @@
 
 #include <openjpeg.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -294,9 +300,28 @@ double MsSince(std::chrono::steady_clock::time_point t) {
 
 bool J2kSplitPays(double oneThreadMs, double betweenPicturesMs) { return betweenPicturesMs < oneThreadMs; }
 
+// How long a thread keeps looking for its next piece of work before it
+// sleeps: pictures that come one straight after another find the helpers
+// awake, and on a busy machine a thread that sleeps and wakes each picture
+// waits behind other work for a core every time.
+constexpr auto kSpin = std::chrono::microseconds(2000);
+
+// Until `ready` or the spin is over; true when ready.
+template <typename Ready>
+bool SpinFor(Ready ready) {
+  const auto end = std::chrono::steady_clock::now() + kSpin;
+  for (int k = 0;; ++k) {
+    if (ready()) return true;
+    if ((k & 63) == 63 && std::chrono::steady_clock::now() >= end) return false;
+#if defined(__SSE2__)
+    _mm_pause();
+#endif
+  }
+}
+
 struct J2kDecoder::Impl {
   explicit Impl(unsigned helpers) {
-    for (unsigned i = 0; i < helpers; ++i) threads.emplace_back([this, i] { Serve(i + 1); });
+    for (unsigned i = 0; i < helpers; ++i) threads.emplace_back([this] { Serve(); });
   }
   ~Impl() {
     {
@@ -307,20 +332,35 @@ struct J2kDecoder::Impl {
     for (auto& t : threads) t.join();
   }
 
-  // Helper `k` decodes component k of every picture it is handed.
-  void Serve(unsigned k) {
+  // A helper takes components of each picture it is handed while any are
+  // left.
+  void Serve() {
     std::uint64_t seen = 0;
     for (;;) {
-      std::unique_lock<std::mutex> lock(m);
-      work.wait(lock, [&] { return quit || round != seen; });
+      const auto handed = [&] {
+        return quit.load(std::memory_order_acquire) || round.load(std::memory_order_acquire) != seen;
+      };
+      if (!SpinFor(handed)) {
+        std::unique_lock<std::mutex> lock(m);
+        work.wait(lock, handed);
+      }
       if (quit) return;
       seen = round;
-      lock.unlock();
-      const bool ok = DecodePart(k);
-      lock.lock();
-      partOk[k] = ok;
-      if (--outstanding == 0) done.notify_one();
+      if (TakeParts()) {
+        std::lock_guard<std::mutex> lock(m);
+        done.notify_one();
+      }
     }
+  }
+
+  // Decodes components not yet taken; true when it finished the last one.
+  bool TakeParts() {
+    bool last = false;
+    for (int k; (k = next.fetch_add(1, std::memory_order_acq_rel)) < 3;) {
+      partOk[k] = DecodePart(unsigned(k));
+      last = remaining.fetch_sub(1, std::memory_order_acq_rel) == 1;
+    }
+    return last;
   }
 
   bool DecodePart(unsigned k) {
@@ -331,17 +371,23 @@ struct J2kDecoder::Impl {
     return ok;
   }
 
-  // The first three components side by side; false when any failed.
+  // The first three components side by side; false when any failed. This
+  // thread takes components too, and all that no helper has taken when it
+  // is free: a helper kept from a core holds nothing up.
   bool DecodeSplit() {
+    remaining.store(3, std::memory_order_relaxed);
+    next.store(0, std::memory_order_release);
     {
       std::lock_guard<std::mutex> lock(m);
-      outstanding = 2;
-      ++round;
+      round.fetch_add(1, std::memory_order_release);
     }
     work.notify_all();
-    partOk[0] = DecodePart(0);
-    std::unique_lock<std::mutex> lock(m);
-    done.wait(lock, [&] { return outstanding == 0; });
+    TakeParts();
+    const auto finished = [&] { return remaining.load(std::memory_order_acquire) == 0; };
+    if (!SpinFor(finished)) {
+      std::unique_lock<std::mutex> lock(m);
+      done.wait(lock, finished);
+    }
     return partOk[0] && partOk[1] && partOk[2];
   }
 
@@ -352,9 +398,9 @@ struct J2kDecoder::Impl {
   std::vector<std::thread> threads;
   std::mutex m;
   std::condition_variable work, done;
-  bool quit = false;
-  std::uint64_t round = 0;
-  int outstanding = 0;
+  std::atomic<bool> quit{false};
+  std::atomic<std::uint64_t> round{0};
+  std::atomic<int> next{3}, remaining{0};  // components of the picture
   // Of the picture being decoded; the helpers touch only their own part.
   Picture picture;
   std::uint32_t width = 0, height = 0;
