@@ -13,6 +13,11 @@
 #include <thread>
 #include <vector>
 
+#include <dlfcn.h>
+#include <pthread.h>
+
+#include <atomic>
+
 #include "platform/media/j2k.h"
 #include "tests/platform/media/media_test_util.h"
 
@@ -188,12 +193,7 @@ std::vector<std::uint8_t> MakeNoisyCodestream(const std::filesystem::path& dir, 
   return ReadAll(out);
 }
 
-// Threads of this process now.
-std::size_t ThreadCount() {
-  std::size_t n = 0;
-  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
-  return n;
-}
+std::atomic<int> g_threadsStarted{0};
 
 // The decoder kept for a stream of pictures gives exactly the pixels of a
 // one-off decode, whether it splits a picture over its threads or decodes
@@ -237,7 +237,8 @@ TEST_F(J2kTest, KeptDecoderGivesTheOneOffDecodesPixels) {
 }
 
 // One decoder serves picture after picture, of changing sizes and with bad
-// ones between, and no picture starts a thread.
+// ones between, and no picture starts a thread (threads are counted as they
+// start, below).
 TEST_F(J2kTest, KeptDecoderStartsNoThreadPerPicture) {
   const auto big = MakeNoisyCodestream(dir_.Path(), 720, 480, ".j2k", "-r 12");
   const auto small = MakeCodestream(dir_.Path(), 64, 48, ".j2k");
@@ -247,9 +248,11 @@ TEST_F(J2kTest, KeptDecoderStartsNoThreadPerPicture) {
   for (std::size_t i = 60; i < spoilt.size(); ++i) spoilt[i] ^= 0x5A;
   std::vector<std::uint8_t> out(720 * 480 * 4);
   for (const auto split : {plat::J2kDecoder::Split::Always, plat::J2kDecoder::Split::Never}) {
+    const int before = g_threadsStarted.load();
     plat::J2kDecoder kept;
+    EXPECT_EQ(g_threadsStarted.load() - before, 2);  // its helpers, once
     kept.SetSplit(split);
-    const std::size_t threads = ThreadCount();
+    const int started = g_threadsStarted.load();
     for (int k = 0; k < 12; ++k) {
       int w = 0, h = 0;
       ASSERT_NE(kept.Decode(big.data(), big.size(), out.data(), out.size(), &w, &h, nullptr), 0);
@@ -261,7 +264,7 @@ TEST_F(J2kTest, KeptDecoderStartsNoThreadPerPicture) {
       const std::uint8_t* last = &out[(std::size_t(47) * 64 + 63) * 4];
       EXPECT_EQ(last[0], kQuad[3].b);
       EXPECT_EQ(last[2], kQuad[3].r);
-      EXPECT_EQ(ThreadCount(), threads);
+      EXPECT_EQ(g_threadsStarted.load(), started);
     }
   }
 }
@@ -287,3 +290,12 @@ TEST_F(J2kTest, KeptDecoderSplitsOnlyWhenOneThreadWouldFallBehind) {
 }
 
 }  // namespace
+
+// Every thread the program starts is counted on its way to the system's
+// pthread_create (through whatever stands in front of it).
+extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*body)(void*), void* arg) {
+  using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+  static const auto next = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
+  g_threadsStarted.fetch_add(1);
+  return next(thread, attr, body, arg);
+}
