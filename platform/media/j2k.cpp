@@ -126,54 +126,64 @@ int J2kDecodeThreads(std::uint32_t width, std::uint32_t height, unsigned cores) 
 
 namespace {
 
-// The main header's facts that decide whether a picture can be split.
+// The header facts that decide whether a picture can be split.
 struct MainHeader {
   std::uint32_t width = 0, height = 0;
   unsigned components = 0;
   std::size_t ssizAt = 0;  // of the first component's Ssiz byte
   bool plain8 = false;     // the first three: 8 bits unsigned, not subsampled
-  bool cod = false, coc = false;
+  bool oneTile = false;
+  bool cod = false;
+  bool otherCoding = false;  // COC anywhere, or COD in the tile's header
   bool mct = false;
   bool reversible = false;
 };
 
-// Walks the main header of a bare codestream (SOC at its first byte) up to
-// the first tile-part; false when it is not one or is cut short.
+// Walks the main header of a bare codestream (SOC at its first byte) and the
+// header of its first tile-part; false when it is not one or is cut short.
 bool ReadMainHeader(const std::uint8_t* d, std::size_t n, MainHeader& h) {
   if (n < 4 || d[0] != 0xFF || d[1] != 0x4F) return false;
   std::size_t at = 2;
-  bool siz = false;
+  bool siz = false, inTile = false;
   while (at + 4 <= n) {
     if (d[at] != 0xFF) return false;
     const std::uint8_t marker = d[at + 1];
-    if (marker == 0x90) return siz && h.cod;  // SOT: the main header is over
+    if (marker == 0x93) return inTile && siz && h.cod;  // SOD: the tile's data follows
     const std::size_t len = std::size_t(d[at + 2]) << 8 | d[at + 3];
     if (len < 2 || at + 2 + len > n) return false;
     const std::uint8_t* seg = d + at + 4;  // after the length
     const std::size_t segLen = len - 2;
-    if (marker == 0x51) {  // SIZ
-      if (siz || segLen < 36) return false;
+    if (marker == 0x90) {  // SOT
+      if (inTile || !siz || !h.cod) return false;
+      inTile = true;
+    } else if (marker == 0x51) {  // SIZ
+      if (siz || inTile || segLen < 36) return false;
       ByteReader r(seg, segLen);
       r.Skip(2);
       const std::uint32_t x1 = r.U32Be(), y1 = r.U32Be(), x0 = r.U32Be(), y0 = r.U32Be();
-      r.Skip(16);
+      const std::uint32_t tw = r.U32Be(), th = r.U32Be(), tx0 = r.U32Be(), ty0 = r.U32Be();
       const unsigned comps = unsigned(seg[34]) << 8 | seg[35];
       if (r.Failed() || x1 <= x0 || y1 <= y0 || segLen < 36 + 3 * std::size_t(comps)) return false;
       h.width = x1 - x0;
       h.height = y1 - y0;
       h.components = comps;
       h.ssizAt = at + 4 + 36;
+      h.oneTile = tx0 <= x0 && ty0 <= y0 && std::uint64_t(tx0) + tw >= x1 && std::uint64_t(ty0) + th >= y1;
       h.plain8 = comps >= 3;
       for (unsigned k = 0; k < 3 && k < comps; ++k)
         h.plain8 = h.plain8 && seg[36 + 3 * k] == 7 && seg[37 + 3 * k] == 1 && seg[38 + 3 * k] == 1;
       siz = true;
     } else if (marker == 0x52) {  // COD
-      if (segLen < 10) return false;
-      h.cod = true;
-      h.mct = seg[4] != 0;
-      h.reversible = seg[9] == 1;
+      if (inTile) {
+        h.otherCoding = true;
+      } else {
+        if (segLen < 10) return false;
+        h.cod = true;
+        h.mct = seg[4] != 0;
+        h.reversible = seg[9] == 1;
+      }
     } else if (marker == 0x53) {  // COC
-      h.coc = true;
+      h.otherCoding = true;
     }
     at += 2 + len;
   }
@@ -266,20 +276,31 @@ class Codec {
   bool ready_ = false;
 };
 
-// Ssiz of a signed 16-bit component: no level shift and no clamp to eight
-// bits before the colour transform is undone here.
-constexpr std::uint8_t kSigned16 = 0x80 | 15;
+// Ssiz of an unsigned 16-bit component: the codec's level shift of 32768
+// and its clamp to 16 bits leave every sample of an 8-bit picture's colour
+// transform as it is, to be undone here; 0 stays the mark of a part of the
+// picture the codec did not decode.
+constexpr std::uint8_t kUnsigned16 = 15;
+constexpr std::int32_t kShift16 = 32768, kMax16 = 65535;
 
 // The reversible colour transform undone in place: g into y, b into u, r
 // into v, each with the level shift of an 8-bit sample (the packing clamps).
-void UndoReversibleColour(std::int32_t* y, std::int32_t* u, std::int32_t* v, std::size_t n) {
+// Where the codec decoded nothing the picture is black, as one codec leaves
+// it. False when a sample met the 16-bit clamp (only a damaged codestream
+// gets there): the picture is then not what one codec gives.
+bool UndoReversibleColour(std::int32_t* y, std::int32_t* u, std::int32_t* v, std::size_t n) {
+  bool clamped = false;
   for (std::size_t i = 0; i < n; ++i) {
-    const std::int32_t g = y[i] - ((u[i] + v[i]) >> 2);
-    const std::int32_t b = u[i] + g, r = v[i] + g;
-    y[i] = g + 128;
-    u[i] = b + 128;
-    v[i] = r + 128;
+    const bool none = (y[i] | u[i] | v[i]) == 0;
+    clamped |= !none && (y[i] == 0 || u[i] == 0 || v[i] == 0 || y[i] == kMax16 || u[i] == kMax16 || v[i] == kMax16);
+    const std::int32_t yy = y[i] - kShift16, uu = u[i] - kShift16, vv = v[i] - kShift16;
+    const std::int32_t g = yy - ((uu + vv) >> 2);
+    const std::int32_t b = uu + g, r = vv + g;
+    y[i] = none ? 0 : g + 128;
+    u[i] = none ? 0 : b + 128;
+    v[i] = none ? 0 : r + 128;
   }
+  return !clamped;
 }
 
 void FillFormat(PictureFormat* format, std::uint32_t w, std::uint32_t h) {
@@ -296,9 +317,12 @@ double MsSince(std::chrono::steady_clock::time_point t) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
 }
 
-}  // namespace
+// Whether a picture is split, by the time it takes one thread and the time
+// the caller spends between pictures (both smoothed over recent pictures):
+// only while one thread would be busier decoding than waiting for the next.
+bool SplitPays(double oneThreadMs, double betweenPicturesMs) { return betweenPicturesMs < oneThreadMs; }
 
-bool J2kSplitPays(double oneThreadMs, double betweenPicturesMs) { return betweenPicturesMs < oneThreadMs; }
+}  // namespace
 
 // How long a thread keeps looking for its next piece of work before it
 // sleeps: pictures that come one straight after another find the helpers
@@ -401,7 +425,7 @@ struct J2kDecoder::Impl {
   std::atomic<bool> quit{false};
   std::atomic<std::uint64_t> round{0};
   std::atomic<int> next{3}, remaining{0};  // components of the picture
-  // Of the picture being decoded; the helpers touch only their own part.
+  // Of the picture being decoded; a thread touches only the components it took.
   Picture picture;
   std::uint32_t width = 0, height = 0;
   std::optional<Codec> parts[3];
@@ -428,19 +452,18 @@ int J2kDecoder::Decode(const std::uint8_t* data, std::size_t length, std::uint8_
   Impl& d = *impl_;
   d.lastSplit = false;
   if (data == nullptr || out == nullptr || length < 2) return 0;
+  constexpr double kKeep = 0.75;  // of a smoothed figure, per picture
   const auto start = std::chrono::steady_clock::now();
-  if (d.timed) {
-    constexpr double kKeep = 0.75;  // of the smoothed figure, per picture
+  if (d.timed)
     d.betweenMs = kKeep * d.betweenMs + (1 - kKeep) * std::chrono::duration<double, std::milli>(start - d.lastEnd).count();
-  }
   const bool jp2 = length >= sizeof kJp2Signature && std::memcmp(data, kJp2Signature, sizeof kJp2Signature) == 0;
 
   MainHeader mh;
-  const bool splittable = !d.threads.empty() && !jp2 && ReadMainHeader(data, length, mh) && mh.plain8 && !mh.coc &&
-                          (!mh.mct || mh.reversible) && mh.width <= kMaxSide && mh.height <= kMaxSide &&
+  const bool splittable = !d.threads.empty() && !jp2 && ReadMainHeader(data, length, mh) && mh.plain8 &&
+                          mh.oneTile && !mh.otherCoding && (!mh.mct || mh.reversible) && mh.width <= kMaxSide && mh.height <= kMaxSide &&
                           std::size_t(mh.width) * mh.height * 4 <= outCapacity;
   const bool wanted = d.split == Split::Always ||
-                      (d.split == Split::Auto && d.timed && J2kSplitPays(d.oneThreadMs, d.betweenMs));
+                      (d.split == Split::Auto && d.timed && SplitPays(d.oneThreadMs, d.betweenMs));
   int ok = 0;
   double oneMs = 0;
   if (splittable && wanted) {
@@ -449,7 +472,7 @@ int J2kDecoder::Decode(const std::uint8_t* data, std::size_t length, std::uint8_
     if (mh.mct) {
       d.picture.patchAt = mh.ssizAt;
       d.picture.patchLen = 3;
-      std::fill_n(d.picture.patch, 3, kSigned16);
+      std::fill_n(d.picture.patch, 3, kUnsigned16);
     }
     d.width = w;
     d.height = h;
@@ -457,18 +480,16 @@ int J2kDecoder::Decode(const std::uint8_t* data, std::size_t length, std::uint8_
       const auto t0 = std::chrono::steady_clock::now();
       std::int32_t* c[3] = {d.parts[0]->Samples(w, h), d.parts[1]->Samples(w, h), d.parts[2]->Samples(w, h)};
       const std::size_t n = std::size_t(w) * h;
-      if (mh.mct) {
-        UndoReversibleColour(c[0], c[1], c[2], n);
-        PackRgbPlanes(c[2], c[0], c[1], n, out);
-      } else {
-        PackRgbPlanes(c[0], c[1], c[2], n, out);
+      if (!mh.mct || UndoReversibleColour(c[0], c[1], c[2], n)) {
+        if (mh.mct) PackRgbPlanes(c[2], c[0], c[1], n, out);
+        else PackRgbPlanes(c[0], c[1], c[2], n, out);
+        if (width) *width = int(w);
+        if (height) *height = int(h);
+        FillFormat(format, w, h);
+        ok = 1;
+        d.lastSplit = true;
+        oneMs = d.partMs[0] + d.partMs[1] + d.partMs[2] + MsSince(t0);
       }
-      if (width) *width = int(w);
-      if (height) *height = int(h);
-      FillFormat(format, w, h);
-      ok = 1;
-      d.lastSplit = true;
-      oneMs = d.partMs[0] + d.partMs[1] + d.partMs[2] + MsSince(t0);
     }
     d.Release();
   }
@@ -491,7 +512,7 @@ int J2kDecoder::Decode(const std::uint8_t* data, std::size_t length, std::uint8_
     oneMs = MsSince(start);
   }
   if (ok) {
-    d.oneThreadMs = d.timed ? 0.75 * d.oneThreadMs + 0.25 * oneMs : oneMs;
+    d.oneThreadMs = d.timed ? kKeep * d.oneThreadMs + (1 - kKeep) * oneMs : oneMs;
     d.timed = true;
   }
   d.lastEnd = std::chrono::steady_clock::now();

@@ -22,9 +22,9 @@ static_assert(sizeof(PictureFormat) == 44);
 // image size width x height x 4. Non-zero on success; zero when the bytes are
 // not a picture the decoder can read or the picture does not fit in
 // `outCapacity` bytes (nothing is written past it). Never ends the process.
-// width, height and format may be null.
-// Decodes on the calling thread alone, through a decoder made for this one
-// picture: for callers that decode once.
+// width, height and format may be null. It decodes on the calling thread
+// alone, through a decoder made for this one picture: for callers that decode
+// once.
 int J2K_DecodeBuf(const std::uint8_t* data, std::size_t length, std::uint8_t* out, std::size_t outCapacity,
                   int* width, int* height, PictureFormat* format);
 
@@ -34,7 +34,7 @@ int J2K_DecodeBuf(const std::uint8_t* data, std::size_t length, std::uint8_t* ou
 // codec's own threads are never used, so no picture starts a thread.
 //
 // With helpers, a colour codestream's first three components are decoded
-// side by side, one component a thread (the calling thread takes the first),
+// side by side, a component a thread (the calling thread takes its share),
 // each by a codec of one thread, and put together here: the same pixels as
 // one codec gives, at about the same CPU time. JP2 files, grey pictures,
 // subsampled or deeper components and the irreversible colour transform are
@@ -66,14 +66,10 @@ class J2kDecoder {
   std::unique_ptr<Impl> impl_;
 };
 
-// Whether a picture is split, by the time it takes one thread and the time
-// the caller spends between pictures (both smoothed over recent pictures):
-// only while one thread would be decoding more than it waits for the next.
-bool J2kSplitPays(double oneThreadMs, double betweenPicturesMs);
-
 // Threads of the codec's own that pay for one picture of this size on a
-// machine of `cores` cores, for a caller that sets them: one for a small picture, one more for each 43,200 pixels or
-// so, at most four (more are slower) and at most the cores.
+// machine of `cores` cores, for a caller that sets them: one for a small
+// picture, one more for each 43,200 pixels or so, at most six (more are
+// slower) and at most the cores.
 int J2kDecodeThreads(std::uint32_t width, std::uint32_t height, unsigned cores);
 
 }  // namespace plat
