@@ -212,6 +212,7 @@ TEST_F(J2kTest, KeptDecoderGivesTheOneOffDecodesPixels) {
       {"lossy, small code blocks", 130, 70, ".j2k", "-r 20 -b 16,16 -n 3", false, true},
       {"no colour transform", 200, 120, ".j2k", "-r 10 -mct 0", false, true},
       {"irreversible transform", 200, 120, ".j2k", "-r 10 -I", false, false},
+      {"tiles", 200, 120, ".j2k", "-r 10 -t 64,64", false, false},
       {"grey", 90, 50, ".j2k", "-r 5", true, false},
       {"jp2 file", 120, 80, ".jp2", "-r 10", false, false},
   };
