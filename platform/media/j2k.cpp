@@ -319,8 +319,11 @@ double MsSince(std::chrono::steady_clock::time_point t) {
 
 // Whether a picture is split, by the time it takes one thread and the time
 // the caller spends between pictures (both smoothed over recent pictures):
-// only while one thread would be busier decoding than waiting for the next.
-bool SplitPays(double oneThreadMs, double betweenPicturesMs) { return betweenPicturesMs < oneThreadMs; }
+// while the time between is not well above one thread's. A split costs
+// little CPU time but a few wake-ups; one thread falling behind costs
+// pictures, and on a busy machine the time between grows with every wait
+// for a core, so the margin leans to splitting.
+bool SplitPays(double oneThreadMs, double betweenPicturesMs) { return betweenPicturesMs < 1.5 * oneThreadMs; }
 
 }  // namespace
 
