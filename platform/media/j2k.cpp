@@ -323,15 +323,16 @@ double MsSince(std::chrono::steady_clock::time_point t) {
 // little CPU time but a few wake-ups; one thread falling behind costs
 // pictures, and on a busy machine the time between grows with every wait
 // for a core, so the margin leans to splitting.
-bool SplitPays(double oneThreadMs, double betweenPicturesMs) { return betweenPicturesMs < 1.5 * oneThreadMs; }
+bool SplitPays(double oneThreadMs, double betweenPicturesMs) { return betweenPicturesMs < 1.2 * oneThreadMs; }
 
 }  // namespace
 
 // How long a thread keeps looking for its next piece of work before it
-// sleeps: pictures that come one straight after another find the helpers
-// awake, and on a busy machine a thread that sleeps and wakes each picture
-// waits behind other work for a core every time.
+// sleeps, while pictures come one straight after another: they find the
+// helpers awake, and on a busy machine a thread that sleeps and wakes each
+// picture waits behind other work for a core every time.
 constexpr auto kSpin = std::chrono::microseconds(2000);
+constexpr double kSpinMs = 2.0;
 
 // Until `ready` or the spin is over; true when ready.
 template <typename Ready>
@@ -367,7 +368,7 @@ struct J2kDecoder::Impl {
       const auto handed = [&] {
         return quit.load(std::memory_order_acquire) || round.load(std::memory_order_acquire) != seen;
       };
-      if (!SpinFor(handed)) {
+      if (!keepAwake.load(std::memory_order_relaxed) || !SpinFor(handed)) {
         std::unique_lock<std::mutex> lock(m);
         work.wait(lock, handed);
       }
@@ -426,6 +427,7 @@ struct J2kDecoder::Impl {
   std::mutex m;
   std::condition_variable work, done;
   std::atomic<bool> quit{false};
+  std::atomic<bool> keepAwake{false};  // the helpers wait awake for the next picture
   std::atomic<std::uint64_t> round{0};
   std::atomic<int> next{3}, remaining{0};  // components of the picture
   // Of the picture being decoded; a thread touches only the components it took.
@@ -479,6 +481,7 @@ int J2kDecoder::Decode(const std::uint8_t* data, std::size_t length, std::uint8_
     }
     d.width = w;
     d.height = h;
+    d.keepAwake.store(d.betweenMs < kSpinMs, std::memory_order_relaxed);
     if (d.DecodeSplit()) {
       const auto t0 = std::chrono::steady_clock::now();
       std::int32_t* c[3] = {d.parts[0]->Samples(w, h), d.parts[1]->Samples(w, h), d.parts[2]->Samples(w, h)};
