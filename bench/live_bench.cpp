@@ -4,9 +4,12 @@
 // of the live view. Against: the same codestreams decoded alone by OpenJPEG.
 // Each at 352 x 240, 720 x 240, 720 x 480 and 720 x 576, with camera-like
 // pictures (lossy, textured, the channel code painted in) and with the fake's
-// flat one-colour ones.
+// flat one-colour ones. Also paced as a DVR sends them, 25 a second: the CPU
+// time each picture costs the viewer against the bare decode's.
 #include <benchmark/benchmark.h>
 #include <openjpeg-2.5/openjpeg.h>
+#include <dirent.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <array>
@@ -15,12 +18,15 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <set>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "bench/bare_decode.h"
 #include "bench/loopback_dvr.h"
 #include "bench/pictures.h"
+#include "platform/core/app.h"
 #include "platform/core/paths.h"
 #include "viewer/live/corvane_view.h"
 #include "viewer/live/main_frame.h"
@@ -76,6 +82,69 @@ bench::LoopbackDvr LiveDvr(const DvrReplies& r) {
     return nullptr;
   });
 }
+
+// The same DVR answering no faster than one picture every `periodMs`, as a
+// camera's frame rate paces it. `thread` learns the thread it answers on: the
+// DVR's work is not the viewer's.
+bench::LoopbackDvr PacedLiveDvr(const DvrReplies& r, int periodMs, std::atomic<pid_t>& thread) {
+  using clock = std::chrono::steady_clock;
+  return bench::LoopbackDvr([&r, &thread, periodMs, next = std::size_t(0),
+                             due = clock::time_point{}](std::uint32_t command) mutable -> const Bytes* {
+        thread = ::gettid();
+        if (command == 0x1001) return &r.login;
+        if (command == 0x1061) return &r.range;
+        if (command != 0x1011) return nullptr;
+        const auto now = clock::now();
+        if (due > now) std::this_thread::sleep_until(due);
+        due = std::max(due, now) + std::chrono::milliseconds(periodMs);
+        return &r.frames[next++ % r.frames.size()];
+      });
+}
+
+// CPU time of the whole process but the --hog threads: those are the threads
+// that carry the program's own name, other than the main one, found before a
+// benchmark makes threads of its own.
+class WorkCpu {
+ public:
+  WorkCpu() {
+    const std::string self = Comm(::getpid());
+    for (const pid_t tid : Tasks())
+      if (tid != ::getpid() && Comm(tid) == self) hog_.insert(tid);
+  }
+  // Threads of the benchmark's own to leave out as well.
+  void Exclude(pid_t tid) {
+    if (tid > 0) hog_.insert(tid);
+  }
+  double Seconds() const {
+    double s = Clock(CLOCK_PROCESS_CPUTIME_ID);
+    for (const pid_t tid : hog_) s -= Clock(clockid_t((~unsigned(tid) << 3) | 6u));  // the thread's CPU clock
+    return s;
+  }
+  std::size_t LeftOut() const { return hog_.size(); }
+
+ private:
+  static double Clock(clockid_t id) {
+    timespec t{};
+    if (::clock_gettime(id, &t) != 0) return 0;
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+  }
+  static std::vector<pid_t> Tasks() {
+    std::vector<pid_t> out;
+    if (DIR* d = ::opendir("/proc/self/task")) {
+      while (const dirent* e = ::readdir(d))
+        if (e->d_name[0] != '.') out.push_back(pid_t(std::atoi(e->d_name)));
+      ::closedir(d);
+    }
+    return out;
+  }
+  static std::string Comm(pid_t tid) {
+    std::ifstream f("/proc/self/task/" + std::to_string(tid) + "/comm");
+    std::string name;
+    std::getline(f, name);
+    return name;
+  }
+  std::set<pid_t> hog_;
+};
 
 // The replies of one benchmark's arguments: width, height, camera-like (1) or flat (0).
 const DvrReplies* Replies(const benchmark::State& st) {
@@ -133,56 +202,141 @@ void BM_BareDecodeFourChannels(benchmark::State& st) { DecodeLoop(st, 1); }
 // size, for the decoder's choice of thread count.
 void BM_BareDecodeThreads(benchmark::State& st) { DecodeLoop(st, int(st.range(3))); }
 
+// The real main window and live view, connected to a loopback DVR and past
+// the login and the pictures a change of flags skips; disconnected and
+// closed at the end.
+class LiveSession {
+ public:
+  explicit LiveSession(unsigned port)
+      : config_(fs::temp_directory_path() / ("corvane_live_bench_cfg_" + std::to_string(::getpid()))),
+        folder_(fs::current_path()) {
+    fs::create_directories(config_ / "Corvane");
+    std::ofstream(config_ / "Corvane" / "Corvane.ini")
+        << "[Setting]\r\nHost IPAddress=127.0.0.1\r\nHost Port=" << port << "\r\n";
+    ::setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
+    fs::current_path(plat::ProgramFolder());  // the skin's files
+    frame_.emplace();
+    frame_->Create(nullptr, plat::Rect::XYWH(0, 0, frame_->m_nSkinWidth, frame_->m_nSkinHeight),
+                   plat::WS_POPUP | plat::WS_VISIBLE);
+    view_.emplace();
+    view_->CreateView(&*frame_);
+    plat::PumpMessagesUntil([] { return false; }, 50);
+    view_->SendMessage(plat::WM_COMMAND, plat::WPARAM(IDC_CONNECT));
+    live_ = plat::PumpMessagesUntil([&] { return view_->drawn >= 8; }, 10000);
+  }
+  ~LiveSession() {
+    view_->SendMessage(plat::WM_COMMAND, plat::WPARAM(IDC_DISCONNECT));
+    view_->Destroy();
+    frame_->Destroy();
+    view_.reset();
+    frame_.reset();
+    fs::remove_all(config_);
+    fs::current_path(folder_);  // where the fake DVR's script is found
+  }
+  bool Live() const { return live_; }
+  CountingView& View() { return *view_; }
+
+ private:
+  fs::path config_, folder_;
+  std::optional<CMainFrame> frame_;
+  std::optional<CountingView> view_;
+  bool live_ = false;
+};
+
+// The program's own message loop for `ms`, as the viewer runs it: it sleeps
+// while nothing comes (the test pump keeps polling instead).
+void RunMessageLoopFor(int ms) {
+  std::thread quit([ms] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    plat::PostQuitMessage(0);
+  });
+  plat::Application::Instance()->Run();
+  quit.join();
+}
+
+// What a live benchmark needs before it starts; false (the benchmark skipped)
+// when it is missing.
+bool LiveReady(benchmark::State& st, const DvrReplies* r) {
+  if (!r) {
+    st.SkipWithError(kNoPictures);
+    return false;
+  }
+  if (!fs::exists(plat::ProgramFolder() / "ini" / "res.ini")) {
+    st.SkipWithError("the skin is not laid out beside the program");
+    return false;
+  }
+  return true;
+}
+
 // Pictures a second the live view draws in four tiles, one per iteration.
 void BM_LiveViewFourChannels(benchmark::State& st) {
   const DvrReplies* r = Replies(st);
-  const fs::path bin = plat::ProgramFolder();
+  if (!LiveReady(st, r)) return;
+  bench::LoopbackDvr dvr = LiveDvr(*r);
+  LiveSession session(dvr.port());
+  CountingView& view = session.View();
+  if (!session.Live()) {
+    st.SkipWithError("no live pictures drawn");
+    return;
+  }
+  // The event loop keeps handling while events keep coming, so pictures are
+  // counted over windows of wall time rather than one per pump.
+  const double draw0 = view.drawSeconds;
+  const long drawn0 = view.drawn;
+  const auto t0 = std::chrono::steady_clock::now();
+  for (auto _ : st) RunMessageLoopFor(100);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  const double pictures = double(view.drawn - drawn0);
+  if (pictures < 1) st.SkipWithError("the live loop stood");
+  st.counters["fps"] = pictures / seconds;
+  st.counters["ms_per_picture"] = seconds * 1000.0 / pictures;
+  st.counters["draw_ms"] = (view.drawSeconds - draw0) * 1000.0 / pictures;
+  st.counters["pos_ms"] = view.posSeconds * 1000.0 / double(view.drawn);
+}
+
+constexpr int kPacedPeriodMs = 40;  // 25 pictures a second
+
+// CPU time a picture costs the whole viewer (receiving, decoding, drawing)
+// when the DVR sends 25 pictures a second, one iteration a second of them.
+void BM_LivePacedCpu(benchmark::State& st) {
+  const DvrReplies* r = Replies(st);
+  if (!LiveReady(st, r)) return;
+  WorkCpu cpu;
+  std::atomic<pid_t> dvrThread{0};
+  bench::LoopbackDvr dvr = PacedLiveDvr(*r, kPacedPeriodMs, dvrThread);
+  LiveSession session(dvr.port());
+  CountingView& view = session.View();
+  if (!session.Live()) {
+    st.SkipWithError("no live pictures drawn");
+    return;
+  }
+  cpu.Exclude(dvrThread);
+  const long drawn0 = view.drawn;
+  const double cpu0 = cpu.Seconds();
+  const auto t0 = std::chrono::steady_clock::now();
+  for (auto _ : st) RunMessageLoopFor(1000);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  const double pictures = double(view.drawn - drawn0);
+  if (pictures < 1) st.SkipWithError("the live loop stood");
+  st.counters["fps"] = pictures / seconds;
+  st.counters["cpu_ms_per_picture"] = (cpu.Seconds() - cpu0) * 1000.0 / pictures;
+  st.counters["left_out_threads"] = double(cpu.LeftOut());
+}
+
+// Against it: the CPU time of the bare one-thread decode of the same pictures.
+void BM_BareDecodeCpu(benchmark::State& st) {
+  const DvrReplies* r = Replies(st);
   if (!r) {
     st.SkipWithError(kNoPictures);
     return;
   }
-  if (!fs::exists(bin / "ini" / "res.ini")) {
-    st.SkipWithError("the skin is not laid out beside the program");
-    return;
-  }
-  bench::LoopbackDvr dvr = LiveDvr(*r);
-  const fs::path config = fs::temp_directory_path() / ("corvane_live_bench_cfg_" + std::to_string(::getpid()));
-  fs::create_directories(config / "Corvane");
-  std::ofstream(config / "Corvane" / "Corvane.ini")
-      << "[Setting]\r\nHost IPAddress=127.0.0.1\r\nHost Port=" << dvr.port() << "\r\n";
-  ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-  fs::current_path(bin);
-  {
-    CMainFrame frame;
-    frame.Create(nullptr, plat::Rect::XYWH(0, 0, frame.m_nSkinWidth, frame.m_nSkinHeight),
-                 plat::WS_POPUP | plat::WS_VISIBLE);
-    CountingView view;
-    view.CreateView(&frame);
-    plat::PumpMessagesUntil([] { return false; }, 50);
-    view.SendMessage(plat::WM_COMMAND, plat::WPARAM(IDC_CONNECT));
-    // Past the login and the pictures a change of flags skips.
-    if (!plat::PumpMessagesUntil([&] { return view.drawn >= 8; }, 10000)) {
-      st.SkipWithError("no live pictures drawn");
-    } else {
-      // The event loop keeps handling while events keep coming, so pictures
-      // are counted over windows of wall time rather than one per pump.
-      const double draw0 = view.drawSeconds;
-      const long drawn0 = view.drawn;
-      const auto t0 = std::chrono::steady_clock::now();
-      for (auto _ : st) plat::PumpMessagesUntil([] { return false; }, 100);
-      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-      const double pictures = double(view.drawn - drawn0);
-      if (pictures < 1) st.SkipWithError("the live loop stood");
-      st.counters["fps"] = pictures / seconds;
-      st.counters["ms_per_picture"] = seconds * 1000.0 / pictures;
-      st.counters["draw_ms"] = (view.drawSeconds - draw0) * 1000.0 / pictures;
-      st.counters["pos_ms"] = view.posSeconds * 1000.0 / double(view.drawn);
-    }
-    view.SendMessage(plat::WM_COMMAND, plat::WPARAM(IDC_DISCONNECT));
-    view.Destroy();
-    frame.Destroy();
-  }
-  fs::remove_all(config);
+  const WorkCpu cpu;
+  std::size_t k = 0;
+  const double cpu0 = cpu.Seconds();
+  for (auto _ : st)
+    if (!BareDecode(r->codestreams[k++ % r->codestreams.size()], 1)) st.SkipWithError("decode failed");
+  st.counters["cpu_ms_per_picture"] = (cpu.Seconds() - cpu0) * 1000.0 / double(st.iterations());
+  st.counters["left_out_threads"] = double(cpu.LeftOut());
 }
 
 // The same through the viewer's decoder call (OpenJPEG and the conversion to
@@ -217,6 +371,8 @@ void Sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_BareDecodeFourChannels)->Apply(Sizes);
 BENCHMARK(BM_BareJ2kDecodeBufFourChannels)->Apply(Sizes);
 BENCHMARK(BM_LiveViewFourChannels)->Apply(Sizes);
+BENCHMARK(BM_BareDecodeCpu)->Apply(Sizes);
+BENCHMARK(BM_LivePacedCpu)->Apply(Sizes)->Iterations(3);
 BENCHMARK(BM_BareDecodeThreads)
     ->ArgsProduct({{352, 720}, {240, 480}, {1}, {1, 2, 4, 6, 8}})
     ->Unit(benchmark::kMillisecond)

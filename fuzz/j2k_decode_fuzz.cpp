@@ -1,11 +1,14 @@
 // The JPEG 2000 decode entry on any bytes, with an output buffer of a size the
 // input chooses and exactly that large: a picture that does not fit is
 // refused, one that decodes says its size, and nothing is written past the
-// buffer.
+// buffer. A kept decoder that splits what it can over its threads gives the
+// same answer and the same pixels.
 #include <cstdint>
 #include <algorithm>
 #include <iterator>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "fuzz/fuzz_support.h"
 #include "platform/media/j2k.h"
@@ -34,5 +37,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(format.bmiHeader.biWidth == w && format.bmiHeader.biHeight == -h);
     Check(format.bmiHeader.biBitCount == 32 && format.bmiHeader.biSizeImage == std::uint32_t(w * h * 4));
   }
+  static plat::J2kDecoder kept;
+  kept.SetSplit(plat::J2kDecoder::Split::Always);
+  static std::vector<std::uint8_t> first;
+  first.assign(dest, dest + (ok ? std::size_t(w) * std::size_t(h) * 4 : 0));
+  int w2 = -1, h2 = -1;
+  const int ok2 = kept.Decode(data + 1, size - 1, dest, capacity, &w2, &h2, nullptr);
+  Check(ok2 == ok);
+  if (ok && ok2) Check(w2 == w && h2 == h && std::memcmp(first.data(), dest, first.size()) == 0);
   return 0;
 }

@@ -3,9 +3,19 @@
 
 #include <openjpeg.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "platform/core/bytes.h"
 
@@ -100,37 +110,6 @@ bool ConvertImage(const opj_image_t* img, std::uint32_t w, std::uint32_t h, std:
   return true;
 }
 
-// The picture size from the codestream's SIZ marker segment, which follows
-// the start of codestream (also inside a JP2 file, found in its first bytes);
-// false when it is not there.
-bool PeekSize(const std::uint8_t* data, std::size_t length, std::uint32_t& w, std::uint32_t& h) {
-  constexpr std::size_t kLook = 512;
-  constexpr std::uint8_t kSocSiz[4] = {0xFF, 0x4F, 0xFF, 0x51};
-  const std::size_t end = std::min(length, kLook);
-  for (std::size_t i = 0; i + sizeof kSocSiz <= end; ++i) {
-    if (std::memcmp(data + i, kSocSiz, sizeof kSocSiz) != 0) continue;
-    // SOC, SIZ, then Lsiz, Rsiz, Xsiz, Ysiz, XOsiz, YOsiz.
-    ByteReader r(data + i, end - i);
-    r.Skip(8);
-    const std::uint32_t x1 = r.U32Be(), y1 = r.U32Be(), x0 = r.U32Be(), y0 = r.U32Be();
-    if (r.Failed()) continue;  // cut short inside the bytes looked at
-    if (x1 <= x0 || y1 <= y0) return false;
-    w = x1 - x0;
-    h = y1 - y0;
-    return true;
-  }
-  return false;
-}
-
-// The cores are counted once; the count then follows from the picture's size
-// alone, so every picture of a size decodes alike.
-int ThreadsFor(const std::uint8_t* data, std::size_t length) {
-  static const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  std::uint32_t w = 0, h = 0;
-  if (!opj_has_thread_support() || !PeekSize(data, length, w, h)) return 1;
-  return J2kDecodeThreads(w, h, cores);
-}
-
 }  // namespace
 
 int J2kDecodeThreads(std::uint32_t width, std::uint32_t height, unsigned cores) {
@@ -144,56 +123,411 @@ int J2kDecodeThreads(std::uint32_t width, std::uint32_t height, unsigned cores) 
   return int(std::min<std::uint64_t>({want, kMaxThreads, std::max(1u, cores)}));
 }
 
-int J2K_DecodeBuf(const std::uint8_t* data, std::size_t length, std::uint8_t* out, std::size_t outCapacity,
-                  int* width, int* height, PictureFormat* format) {
-  if (data == nullptr || out == nullptr || length < 2) return 0;
-  const bool jp2 = length >= sizeof kJp2Signature && std::memcmp(data, kJp2Signature, sizeof kJp2Signature) == 0;
+namespace {
 
-  MemSource src{data, length, 0};
-  opj_stream_t* stream = opj_stream_create(std::clamp<std::size_t>(length, 4096, kStreamChunk), OPJ_TRUE);
-  if (!stream) return 0;
-  opj_stream_set_read_function(stream, ReadMem);
-  opj_stream_set_skip_function(stream, SkipMem);
-  opj_stream_set_seek_function(stream, SeekMem);
-  opj_stream_set_user_data(stream, &src, nullptr);
-  opj_stream_set_user_data_length(stream, length);
+// The header facts that decide whether a picture can be split.
+struct MainHeader {
+  std::uint32_t width = 0, height = 0;
+  unsigned components = 0;
+  std::size_t ssizAt = 0;  // of the first component's Ssiz byte
+  bool plain8 = false;     // the first three: 8 bits unsigned, not subsampled
+  bool oneTile = false;
+  bool cod = false;
+  bool otherCoding = false;  // COC anywhere, or COD in the tile's header
+  bool mct = false;
+  bool reversible = false;
+};
 
-  opj_codec_t* codec = opj_create_decompress(jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K);
-  opj_image_t* img = nullptr;
-  int ok = 0;
-  if (codec) {
-    opj_set_info_handler(codec, Quiet, nullptr);
-    opj_set_warning_handler(codec, Quiet, nullptr);
-    opj_set_error_handler(codec, Quiet, nullptr);
+// Walks the main header of a bare codestream (SOC at its first byte) and the
+// header of its first tile-part; false when it is not one or is cut short.
+bool ReadMainHeader(const std::uint8_t* d, std::size_t n, MainHeader& h) {
+  if (n < 4 || d[0] != 0xFF || d[1] != 0x4F) return false;
+  std::size_t at = 2;
+  bool siz = false, inTile = false;
+  while (at + 4 <= n) {
+    if (d[at] != 0xFF) return false;
+    const std::uint8_t marker = d[at + 1];
+    if (marker == 0x93) return inTile && siz && h.cod;  // SOD: the tile's data follows
+    const std::size_t len = std::size_t(d[at + 2]) << 8 | d[at + 3];
+    if (len < 2 || at + 2 + len > n) return false;
+    const std::uint8_t* seg = d + at + 4;  // after the length
+    const std::size_t segLen = len - 2;
+    if (marker == 0x90) {  // SOT
+      if (inTile || !siz || !h.cod) return false;
+      inTile = true;
+    } else if (marker == 0x51) {  // SIZ
+      if (siz || inTile || segLen < 36) return false;
+      ByteReader r(seg, segLen);
+      r.Skip(2);
+      const std::uint32_t x1 = r.U32Be(), y1 = r.U32Be(), x0 = r.U32Be(), y0 = r.U32Be();
+      const std::uint32_t tw = r.U32Be(), th = r.U32Be(), tx0 = r.U32Be(), ty0 = r.U32Be();
+      const unsigned comps = unsigned(seg[34]) << 8 | seg[35];
+      if (r.Failed() || x1 <= x0 || y1 <= y0 || segLen < 36 + 3 * std::size_t(comps)) return false;
+      h.width = x1 - x0;
+      h.height = y1 - y0;
+      h.components = comps;
+      h.ssizAt = at + 4 + 36;
+      h.oneTile = tx0 <= x0 && ty0 <= y0 && std::uint64_t(tx0) + tw >= x1 && std::uint64_t(ty0) + th >= y1;
+      h.plain8 = comps >= 3;
+      for (unsigned k = 0; k < 3 && k < comps; ++k)
+        h.plain8 = h.plain8 && seg[36 + 3 * k] == 7 && seg[37 + 3 * k] == 1 && seg[38 + 3 * k] == 1;
+      siz = true;
+    } else if (marker == 0x52) {  // COD
+      if (inTile) {
+        h.otherCoding = true;
+      } else {
+        if (segLen < 10) return false;
+        h.cod = true;
+        h.mct = seg[4] != 0;
+        h.reversible = seg[9] == 1;
+      }
+    } else if (marker == 0x53) {  // COC
+      h.otherCoding = true;
+    }
+    at += 2 + len;
+  }
+  return false;
+}
+
+// What the decoders of one picture share.
+struct Picture {
+  const std::uint8_t* data = nullptr;
+  std::size_t length = 0;
+  // Ssiz bytes read in place of the codestream's (at patchAt, one a
+  // component), or none.
+  std::size_t patchAt = 0;
+  std::uint8_t patch[3] = {};
+  std::size_t patchLen = 0;
+};
+
+struct PatchedSource {
+  MemSource mem;
+  const Picture* picture;
+};
+
+OPJ_SIZE_T ReadPatched(void* buf, OPJ_SIZE_T n, void* user) {
+  auto* s = static_cast<PatchedSource*>(user);
+  const std::size_t from = s->mem.pos;
+  const OPJ_SIZE_T k = ReadMem(buf, n, &s->mem);
+  if (k == OPJ_SIZE_T(-1)) return k;
+  const Picture& p = *s->picture;
+  for (std::size_t i = 0; i < p.patchLen; ++i) {
+    const std::size_t at = p.patchAt + 3 * i;
+    if (at >= from && at < from + k) static_cast<std::uint8_t*>(buf)[at - from] = p.patch[i];
+  }
+  return k;
+}
+
+OPJ_OFF_T SkipPatched(OPJ_OFF_T n, void* user) { return SkipMem(n, &static_cast<PatchedSource*>(user)->mem); }
+OPJ_BOOL SeekPatched(OPJ_OFF_T n, void* user) { return SeekMem(n, &static_cast<PatchedSource*>(user)->mem); }
+
+// One codec of one thread over the picture's bytes, released together.
+class Codec {
+ public:
+  Codec(const Picture& p, bool jp2) : src_{{p.data, p.length, 0}, &p} {
+    stream_ = opj_stream_create(std::clamp<std::size_t>(p.length, 4096, kStreamChunk), OPJ_TRUE);
+    if (!stream_) return;
+    opj_stream_set_read_function(stream_, ReadPatched);
+    opj_stream_set_skip_function(stream_, SkipPatched);
+    opj_stream_set_seek_function(stream_, SeekPatched);
+    opj_stream_set_user_data(stream_, &src_, nullptr);
+    opj_stream_set_user_data_length(stream_, p.length);
+    codec_ = opj_create_decompress(jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K);
+    if (!codec_) return;
+    opj_set_info_handler(codec_, Quiet, nullptr);
+    opj_set_warning_handler(codec_, Quiet, nullptr);
+    opj_set_error_handler(codec_, Quiet, nullptr);
     opj_dparameters_t params;
     opj_set_default_decoder_parameters(&params);
-    // Threads must be set before the header is read.
-    const int threads = ThreadsFor(data, length);
-    if (opj_setup_decoder(codec, &params) && (threads <= 1 || opj_codec_set_threads(codec, threads)) &&
-        opj_read_header(stream, codec, &img) && img &&
-        img->x1 > img->x0 && img->y1 > img->y0) {
-      const std::uint32_t w = img->x1 - img->x0, h = img->y1 - img->y0;
-      const std::size_t bytes = std::size_t(w) * h * 4;
-      if (w <= kMaxSide && h <= kMaxSide && bytes <= outCapacity && opj_decode(codec, stream, img) &&
-          opj_end_decompress(codec, stream) && ConvertImage(img, w, h, out)) {
-        if (width) *width = int(w);
-        if (height) *height = int(h);
-        if (format) {
-          *format = PictureFormat{};
-          format->bmiHeader.biWidth = std::int32_t(w);
-          format->bmiHeader.biHeight = -std::int32_t(h);
-          format->bmiHeader.biBitCount = 32;
-          format->bmiHeader.biCompression = BI_RGB;
-          format->bmiHeader.biSizeImage = std::uint32_t(bytes);
-        }
-        ok = 1;
+    ready_ = opj_setup_decoder(codec_, &params) && opj_read_header(stream_, codec_, &img_) && img_ &&
+             img_->x1 > img_->x0 && img_->y1 > img_->y0;
+  }
+  ~Codec() {
+    if (img_) opj_image_destroy(img_);
+    if (codec_) opj_destroy_codec(codec_);
+    if (stream_) opj_stream_destroy(stream_);
+  }
+  Codec(const Codec&) = delete;
+  Codec& operator=(const Codec&) = delete;
+
+  const opj_image_t* Header() const { return ready_ ? img_ : nullptr; }
+  bool OnlyComponent(unsigned k) {
+    OPJ_UINT32 index = k;
+    return ready_ && opj_set_decoded_components(codec_, 1, &index, OPJ_FALSE);
+  }
+  bool Decode() { return ready_ && opj_decode(codec_, stream_, img_) && opj_end_decompress(codec_, stream_); }
+  const opj_image_t* Image() const { return img_; }
+  // The one decoded component's samples, when it is w x h and whole.
+  std::int32_t* Samples(std::uint32_t w, std::uint32_t h) {
+    if (!img_ || !img_->comps) return nullptr;
+    for (unsigned k = 0; k < img_->numcomps; ++k) {
+      opj_image_comp_t& c = img_->comps[k];
+      if (c.data) return c.w == w && c.h == h && c.dx == 1 && c.dy == 1 ? c.data : nullptr;
+    }
+    return nullptr;
+  }
+
+ private:
+  PatchedSource src_;
+  opj_stream_t* stream_ = nullptr;
+  opj_codec_t* codec_ = nullptr;
+  opj_image_t* img_ = nullptr;
+  bool ready_ = false;
+};
+
+// Ssiz of an unsigned 16-bit component: the codec's level shift of 32768
+// and its clamp to 16 bits leave every sample of an 8-bit picture's colour
+// transform as it is, to be undone here; 0 stays the mark of a part of the
+// picture the codec did not decode.
+constexpr std::uint8_t kUnsigned16 = 15;
+constexpr std::int32_t kShift16 = 32768, kMax16 = 65535;
+
+// The reversible colour transform undone in place: g into y, b into u, r
+// into v, each with the level shift of an 8-bit sample (the packing clamps).
+// Where the codec decoded nothing the picture is black, as one codec leaves
+// it. False when a sample met the 16-bit clamp (only a damaged codestream
+// gets there): the picture is then not what one codec gives.
+bool UndoReversibleColour(std::int32_t* y, std::int32_t* u, std::int32_t* v, std::size_t n) {
+  bool clamped = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    const bool none = (y[i] | u[i] | v[i]) == 0;
+    clamped |= !none && (y[i] == 0 || u[i] == 0 || v[i] == 0 || y[i] == kMax16 || u[i] == kMax16 || v[i] == kMax16);
+    const std::int32_t yy = y[i] - kShift16, uu = u[i] - kShift16, vv = v[i] - kShift16;
+    const std::int32_t g = yy - ((uu + vv) >> 2);
+    const std::int32_t b = uu + g, r = vv + g;
+    y[i] = none ? 0 : g + 128;
+    u[i] = none ? 0 : b + 128;
+    v[i] = none ? 0 : r + 128;
+  }
+  return !clamped;
+}
+
+void FillFormat(PictureFormat* format, std::uint32_t w, std::uint32_t h) {
+  if (!format) return;
+  *format = PictureFormat{};
+  format->bmiHeader.biWidth = std::int32_t(w);
+  format->bmiHeader.biHeight = -std::int32_t(h);
+  format->bmiHeader.biBitCount = 32;
+  format->bmiHeader.biCompression = BI_RGB;
+  format->bmiHeader.biSizeImage = w * h * 4;
+}
+
+double MsSince(std::chrono::steady_clock::time_point t) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+}
+
+// Whether a picture is split, by the time it takes one thread and the time
+// the caller spends between pictures (both smoothed over recent pictures):
+// while the time between is not well above one thread's. A split costs
+// little CPU time but a few wake-ups; one thread falling behind costs
+// pictures, and on a busy machine the time between grows with every wait
+// for a core, so the margin leans to splitting.
+bool SplitPays(double oneThreadMs, double betweenPicturesMs) { return betweenPicturesMs < 1.2 * oneThreadMs; }
+
+}  // namespace
+
+// How long a thread keeps looking for its next piece of work before it
+// sleeps, while pictures come one straight after another: they find the
+// helpers awake, and on a busy machine a thread that sleeps and wakes each
+// picture waits behind other work for a core every time.
+constexpr auto kSpin = std::chrono::microseconds(2000);
+constexpr double kSpinMs = 2.0;
+
+// Until `ready` or the spin is over; true when ready.
+template <typename Ready>
+bool SpinFor(Ready ready) {
+  const auto end = std::chrono::steady_clock::now() + kSpin;
+  for (int k = 0;; ++k) {
+    if (ready()) return true;
+    if ((k & 63) == 63 && std::chrono::steady_clock::now() >= end) return false;
+#if defined(__SSE2__)
+    _mm_pause();
+#endif
+  }
+}
+
+struct J2kDecoder::Impl {
+  explicit Impl(unsigned helpers) {
+    for (unsigned i = 0; i < helpers; ++i) threads.emplace_back([this] { Serve(); });
+  }
+  ~Impl() {
+    {
+      std::lock_guard<std::mutex> lock(m);
+      quit = true;
+    }
+    work.notify_all();
+    for (auto& t : threads) t.join();
+  }
+
+  // A helper takes components of each picture it is handed while any are
+  // left.
+  void Serve() {
+    std::uint64_t seen = 0;
+    for (;;) {
+      const auto handed = [&] {
+        return quit.load(std::memory_order_acquire) || round.load(std::memory_order_acquire) != seen;
+      };
+      if (!keepAwake.load(std::memory_order_relaxed) || !SpinFor(handed)) {
+        std::unique_lock<std::mutex> lock(m);
+        work.wait(lock, handed);
+      }
+      if (quit) return;
+      seen = round;
+      if (TakeParts()) {
+        std::lock_guard<std::mutex> lock(m);
+        done.notify_one();
       }
     }
   }
-  if (img) opj_image_destroy(img);
-  if (codec) opj_destroy_codec(codec);
-  opj_stream_destroy(stream);
+
+  // Decodes components not yet taken; true when it finished the last one.
+  bool TakeParts() {
+    bool last = false;
+    for (int k; (k = next.fetch_add(1, std::memory_order_acq_rel)) < 3;) {
+      partOk[k] = DecodePart(unsigned(k));
+      last = remaining.fetch_sub(1, std::memory_order_acq_rel) == 1;
+    }
+    return last;
+  }
+
+  bool DecodePart(unsigned k) {
+    const auto t0 = std::chrono::steady_clock::now();
+    parts[k].emplace(picture, false);
+    const bool ok = parts[k]->OnlyComponent(k) && parts[k]->Decode() && parts[k]->Samples(width, height);
+    partMs[k] = MsSince(t0);
+    return ok;
+  }
+
+  // The first three components side by side; false when any failed. This
+  // thread takes components too, and all that no helper has taken when it
+  // is free: a helper kept from a core holds nothing up.
+  bool DecodeSplit() {
+    remaining.store(3, std::memory_order_relaxed);
+    next.store(0, std::memory_order_release);
+    {
+      std::lock_guard<std::mutex> lock(m);
+      round.fetch_add(1, std::memory_order_release);
+    }
+    work.notify_all();
+    TakeParts();
+    const auto finished = [&] { return remaining.load(std::memory_order_acquire) == 0; };
+    if (!SpinFor(finished)) {
+      std::unique_lock<std::mutex> lock(m);
+      done.wait(lock, finished);
+    }
+    return partOk[0] && partOk[1] && partOk[2];
+  }
+
+  void Release() {
+    for (auto& p : parts) p.reset();
+  }
+
+  std::vector<std::thread> threads;
+  std::mutex m;
+  std::condition_variable work, done;
+  std::atomic<bool> quit{false};
+  std::atomic<bool> keepAwake{false};  // the helpers wait awake for the next picture
+  std::atomic<std::uint64_t> round{0};
+  std::atomic<int> next{3}, remaining{0};  // components of the picture
+  // Of the picture being decoded; a thread touches only the components it took.
+  Picture picture;
+  std::uint32_t width = 0, height = 0;
+  std::optional<Codec> parts[3];
+  bool partOk[3] = {};
+  double partMs[3] = {};
+
+  Split split = Split::Auto;
+  bool lastSplit = false;
+  // Smoothed: one thread's time for a picture, the caller's time between
+  // pictures; and when the last picture was done.
+  double oneThreadMs = 0, betweenMs = 0;
+  bool timed = false;
+  std::chrono::steady_clock::time_point lastEnd{};
+};
+
+J2kDecoder::J2kDecoder(unsigned helpers) : impl_(std::make_unique<Impl>(helpers >= 2 ? 2u : 0u)) {}
+J2kDecoder::~J2kDecoder() = default;
+
+void J2kDecoder::SetSplit(Split split) { impl_->split = split; }
+bool J2kDecoder::LastWasSplit() const { return impl_->lastSplit; }
+
+int J2kDecoder::Decode(const std::uint8_t* data, std::size_t length, std::uint8_t* out, std::size_t outCapacity,
+                       int* width, int* height, PictureFormat* format) {
+  Impl& d = *impl_;
+  d.lastSplit = false;
+  if (data == nullptr || out == nullptr || length < 2) return 0;
+  constexpr double kKeep = 0.75;  // of a smoothed figure, per picture
+  const auto start = std::chrono::steady_clock::now();
+  if (d.timed)
+    d.betweenMs = kKeep * d.betweenMs + (1 - kKeep) * std::chrono::duration<double, std::milli>(start - d.lastEnd).count();
+  const bool jp2 = length >= sizeof kJp2Signature && std::memcmp(data, kJp2Signature, sizeof kJp2Signature) == 0;
+
+  MainHeader mh;
+  const bool splittable = !d.threads.empty() && !jp2 && ReadMainHeader(data, length, mh) && mh.plain8 &&
+                          mh.oneTile && !mh.otherCoding && (!mh.mct || mh.reversible) && mh.width <= kMaxSide && mh.height <= kMaxSide &&
+                          std::size_t(mh.width) * mh.height * 4 <= outCapacity;
+  const bool wanted = d.split == Split::Always ||
+                      (d.split == Split::Auto && d.timed && SplitPays(d.oneThreadMs, d.betweenMs));
+  int ok = 0;
+  double oneMs = 0;
+  if (splittable && wanted) {
+    const std::uint32_t w = mh.width, h = mh.height;
+    d.picture = Picture{data, length};
+    if (mh.mct) {
+      d.picture.patchAt = mh.ssizAt;
+      d.picture.patchLen = 3;
+      std::fill_n(d.picture.patch, 3, kUnsigned16);
+    }
+    d.width = w;
+    d.height = h;
+    d.keepAwake.store(d.betweenMs < kSpinMs, std::memory_order_relaxed);
+    if (d.DecodeSplit()) {
+      const auto t0 = std::chrono::steady_clock::now();
+      std::int32_t* c[3] = {d.parts[0]->Samples(w, h), d.parts[1]->Samples(w, h), d.parts[2]->Samples(w, h)};
+      const std::size_t n = std::size_t(w) * h;
+      if (!mh.mct || UndoReversibleColour(c[0], c[1], c[2], n)) {
+        if (mh.mct) PackRgbPlanes(c[2], c[0], c[1], n, out);
+        else PackRgbPlanes(c[0], c[1], c[2], n, out);
+        if (width) *width = int(w);
+        if (height) *height = int(h);
+        FillFormat(format, w, h);
+        ok = 1;
+        d.lastSplit = true;
+        oneMs = d.partMs[0] + d.partMs[1] + d.partMs[2] + MsSince(t0);
+      }
+    }
+    d.Release();
+  }
+  if (!d.lastSplit) {
+    // Whole, on this thread.
+    const Picture whole{data, length};
+    Codec codec(whole, jp2);
+    const opj_image_t* img = codec.Header();
+    if (img) {
+      const std::uint32_t w = img->x1 - img->x0, h = img->y1 - img->y0;
+      const std::size_t bytes = std::size_t(w) * h * 4;
+      if (w <= kMaxSide && h <= kMaxSide && bytes <= outCapacity && codec.Decode() &&
+          ConvertImage(codec.Image(), w, h, out)) {
+        if (width) *width = int(w);
+        if (height) *height = int(h);
+        FillFormat(format, w, h);
+        ok = 1;
+      }
+    }
+    oneMs = MsSince(start);
+  }
+  if (ok) {
+    d.oneThreadMs = d.timed ? kKeep * d.oneThreadMs + (1 - kKeep) * oneMs : oneMs;
+    d.timed = true;
+  }
+  d.lastEnd = std::chrono::steady_clock::now();
   return ok;
+}
+
+int J2K_DecodeBuf(const std::uint8_t* data, std::size_t length, std::uint8_t* out, std::size_t outCapacity,
+                  int* width, int* height, PictureFormat* format) {
+  J2kDecoder decoder(0);
+  return decoder.Decode(data, length, out, outCapacity, width, height, format);
 }
 
 }  // namespace plat

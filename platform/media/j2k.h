@@ -2,6 +2,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "platform/gfx/bitmap.h"
 
@@ -21,13 +22,54 @@ static_assert(sizeof(PictureFormat) == 44);
 // image size width x height x 4. Non-zero on success; zero when the bytes are
 // not a picture the decoder can read or the picture does not fit in
 // `outCapacity` bytes (nothing is written past it). Never ends the process.
-// width, height and format may be null.
+// width, height and format may be null. It decodes on the calling thread
+// alone, through a decoder made for this one picture: for callers that decode
+// once.
 int J2K_DecodeBuf(const std::uint8_t* data, std::size_t length, std::uint8_t* out, std::size_t outCapacity,
                   int* width, int* height, PictureFormat* format);
 
-// Threads the decoder uses for one picture of this size on a machine of
-// `cores` cores: one for a small picture, one more for each 43,200 pixels or
-// so, at most four (more are slower) and at most the cores.
+// The decoder of whoever shows a stream of pictures (a connection, a window,
+// an engine): made once and used for every picture, one picture at a time
+// from one thread. Its helper threads start with it and end with it; the
+// codec's own threads are never used, so no picture starts a thread.
+//
+// With helpers, a colour codestream's first three components are decoded
+// side by side, a component a thread (the calling thread takes its share),
+// each by a codec of one thread, and put together here: the same pixels as
+// one codec gives, at about the same CPU time. JP2 files, grey pictures,
+// subsampled or deeper components and the irreversible colour transform are
+// decoded whole on the calling thread.
+class J2kDecoder {
+ public:
+  enum class Split {
+    Auto,    // side by side only while one thread would not keep up
+    Always,  // whenever the picture allows it
+    Never,   // whole on the calling thread
+  };
+
+  // `helpers`: the threads it keeps besides the caller's (0 or 2 are useful).
+  explicit J2kDecoder(unsigned helpers = 2);
+  ~J2kDecoder();
+  J2kDecoder(const J2kDecoder&) = delete;
+  J2kDecoder& operator=(const J2kDecoder&) = delete;
+
+  // As J2K_DecodeBuf.
+  int Decode(const std::uint8_t* data, std::size_t length, std::uint8_t* out, std::size_t outCapacity, int* width,
+             int* height, PictureFormat* format);
+
+  void SetSplit(Split split);
+  // Whether the last picture decoded was split over the helpers.
+  bool LastWasSplit() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Threads of the codec's own that pay for one picture of this size on a
+// machine of `cores` cores, for a caller that sets them: one for a small
+// picture, one more for each 43,200 pixels or so, at most six (more are
+// slower) and at most the cores.
 int J2kDecodeThreads(std::uint32_t width, std::uint32_t height, unsigned cores);
 
 }  // namespace plat

@@ -54,6 +54,7 @@ CDvrLink::CDvrLink() {
     m_chunk.reset();
     m_codestream.reset();
     m_decoded.reset();
+    m_decoder.reset();
     m_codestreamLen = 0;
     return 0;
   });
@@ -67,6 +68,7 @@ bool CDvrLink::Create(LinkView* view, plat::Window* parent) {
   if (!plat::Window::Create(parent, plat::Rect{}, style, 0, {})) return false;
   m_codestream.reset(new std::uint8_t[kPictureBufferSize]());
   m_decoded.reset(new std::uint8_t[kPictureBufferSize]());
+  m_decoder = std::make_unique<plat::J2kDecoder>();
   m_codestreamLen = 0;
   return true;
 }
@@ -75,6 +77,7 @@ void CDvrLink::AllocateBuffers() {
   if (!m_chunk) m_chunk.reset(new std::uint8_t[kLinkReadSize]);
   if (!m_codestream) m_codestream.reset(new std::uint8_t[kPictureBufferSize]());
   if (!m_decoded) m_decoded.reset(new std::uint8_t[kPictureBufferSize]());
+  if (!m_decoder) m_decoder = std::make_unique<plat::J2kDecoder>();
 }
 
 std::span<const std::uint8_t> CDvrLink::DecodedPicture() const {

@@ -203,6 +203,8 @@ class CDvrLink : public plat::Window {
   std::unique_ptr<std::uint8_t[]> m_codestream;  // kPictureBufferSize
   std::size_t m_codestreamLen = 0;
   std::unique_ptr<std::uint8_t[]> m_decoded;  // kPictureBufferSize
+  // Made with the link, used for every picture.
+  std::unique_ptr<plat::J2kDecoder> m_decoder;
   std::uint8_t m_headerCopy[kFrameHeaderCopySize] = {};
 };
 

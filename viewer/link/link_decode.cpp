@@ -110,8 +110,10 @@ bool CDvrLink::DecodeJ2k(std::uint32_t pictureLength) {
   const std::size_t last = std::min<std::size_t>(pictureLength - 1, m_codestreamLen - 1);
   for (std::size_t i = first; i <= last; ++i) {
     if (cs[i - 1] == 0xFF && cs[i] == 0xD9) {
-      const int ok = plat::J2K_DecodeBuf(cs, m_codestreamLen, m_decoded.get(), kPictureBufferSize, nullptr, nullptr,
-                                         &m_bmiDecoded);
+      const int ok = m_decoder ? m_decoder->Decode(cs, m_codestreamLen, m_decoded.get(), kPictureBufferSize, nullptr,
+                                                   nullptr, &m_bmiDecoded)
+                               : plat::J2K_DecodeBuf(cs, m_codestreamLen, m_decoded.get(), kPictureBufferSize,
+                                                     nullptr, nullptr, &m_bmiDecoded);
       cs[i - 1] = cs[i] = 0;
       return ok != 0;
     }

@@ -1,13 +1,22 @@
 // JPEG 2000 decoding, against codestreams made by opj_compress.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <dlfcn.h>
+#include <pthread.h>
+
+#include <atomic>
 
 #include "platform/media/j2k.h"
 #include "tests/platform/media/media_test_util.h"
@@ -57,7 +66,6 @@ class J2kTest : public ::testing::Test {
   mediatest::ScopedDir dir_{"j2k"};
 };
 
-// Also at 720 x 480, which the decoder splits over four threads.
 TEST_F(J2kTest, KnownColoursComeBackTopDownInBgr0) {
   for (const auto& [w, h] : {std::pair{64, 48}, {720, 480}})
   for (const std::string ext : {".j2k", ".jp2"}) {
@@ -161,4 +169,134 @@ TEST_F(J2kTest, GarbageAndDamagedCodestreamsAreRefused) {
   }
 }
 
+// Saturated colours with noise on top (so a lossy coding overshoots both
+// ends of every component), coded by opj_compress with `args`.
+std::vector<std::uint8_t> MakeNoisyCodestream(const std::filesystem::path& dir, int w, int h, const std::string& ext,
+                                              const std::string& args, bool grey = false) {
+  const auto src = dir / (grey ? "noisy.pgm" : "noisy.ppm");
+  {
+    std::ofstream f(src, std::ios::binary);
+    f << (grey ? "P5\n" : "P6\n") << w << " " << h << "\n255\n";
+    std::mt19937 rng(unsigned(w * 31 + h));
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const Rgb c = QuadColour(x, y, w, h);
+        const auto jitter = [&](std::uint8_t v) { return char(std::clamp(int(v) + int(rng() % 61) - 30, 0, 255)); };
+        if (grey) f.put(jitter(c.g));
+        else f.put(jitter(c.r)).put(jitter(c.g)).put(jitter(c.b));
+      }
+  }
+  const auto out = dir / ("noisy" + ext);
+  const std::string cmd = "opj_compress " + args + " -i " + mediatest::Quote(src) + " -o " + mediatest::Quote(out) +
+                          " >/dev/null 2>&1";
+  if (std::system(cmd.c_str()) != 0) return {};
+  return ReadAll(out);
+}
+
+std::atomic<int> g_threadsStarted{0};
+
+// The decoder kept for a stream of pictures gives exactly the pixels of a
+// one-off decode, whether it splits a picture over its threads or decodes
+// it whole, and splits only the pictures it can put back together exactly.
+TEST_F(J2kTest, KeptDecoderGivesTheOneOffDecodesPixels) {
+  struct Case {
+    const char* name;
+    int w, h;
+    std::string ext, args;
+    bool grey, split;
+  };
+  const Case cases[] = {
+      {"lossy colour transform", 352, 240, ".j2k", "-r 12", false, true},
+      {"lossy colour transform, hard", 720, 480, ".j2k", "-r 40", false, true},
+      {"lossless, odd size", 97, 61, ".j2k", "", false, true},
+      {"lossy, small code blocks", 130, 70, ".j2k", "-r 20 -b 16,16 -n 3", false, true},
+      {"no colour transform", 200, 120, ".j2k", "-r 10 -mct 0", false, true},
+      {"irreversible transform", 200, 120, ".j2k", "-r 10 -I", false, false},
+      {"tiles", 200, 120, ".j2k", "-r 10 -t 64,64", false, false},
+      {"grey", 90, 50, ".j2k", "-r 5", true, false},
+      {"jp2 file", 120, 80, ".jp2", "-r 10", false, false},
+  };
+  plat::J2kDecoder kept;
+  kept.SetSplit(plat::J2kDecoder::Split::Always);
+  for (int round = 0; round < 2; ++round)
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      const auto cs = MakeNoisyCodestream(dir_.Path(), c.w, c.h, c.ext, c.args, c.grey);
+      ASSERT_FALSE(cs.empty());
+      const std::size_t n = std::size_t(c.w) * c.h * 4;
+      std::vector<std::uint8_t> once(n + 16, 0xEE), again(n + 16, 0xEE);
+      plat::PictureFormat f1, f2;
+      int w1 = 0, h1 = 0, w2 = 0, h2 = 0;
+      ASSERT_NE(plat::J2K_DecodeBuf(cs.data(), cs.size(), once.data(), n, &w1, &h1, &f1), 0);
+      ASSERT_NE(kept.Decode(cs.data(), cs.size(), again.data(), n, &w2, &h2, &f2), 0);
+      EXPECT_EQ(kept.LastWasSplit(), c.split);
+      EXPECT_EQ(w2, c.w);
+      EXPECT_EQ(h2, c.h);
+      EXPECT_EQ(std::memcmp(&f1, &f2, sizeof f1), 0);
+      for (std::size_t i = 0; i < once.size(); ++i) ASSERT_EQ(again[i], once[i]) << "byte " << i;
+    }
+}
+
+// One decoder serves picture after picture, of changing sizes and with bad
+// ones between, and no picture starts a thread (threads are counted as they
+// start, below).
+TEST_F(J2kTest, KeptDecoderStartsNoThreadPerPicture) {
+  const auto big = MakeNoisyCodestream(dir_.Path(), 720, 480, ".j2k", "-r 12");
+  const auto small = MakeCodestream(dir_.Path(), 64, 48, ".j2k");
+  ASSERT_FALSE(big.empty());
+  ASSERT_FALSE(small.empty());
+  std::vector<std::uint8_t> spoilt = small;
+  for (std::size_t i = 60; i < spoilt.size(); ++i) spoilt[i] ^= 0x5A;
+  std::vector<std::uint8_t> out(720 * 480 * 4);
+  for (const auto split : {plat::J2kDecoder::Split::Always, plat::J2kDecoder::Split::Never}) {
+    const int before = g_threadsStarted.load();
+    plat::J2kDecoder kept;
+    EXPECT_EQ(g_threadsStarted.load() - before, 2);  // its helpers, once
+    kept.SetSplit(split);
+    const int started = g_threadsStarted.load();
+    for (int k = 0; k < 12; ++k) {
+      int w = 0, h = 0;
+      ASSERT_NE(kept.Decode(big.data(), big.size(), out.data(), out.size(), &w, &h, nullptr), 0);
+      EXPECT_EQ(w, 720);
+      EXPECT_EQ(kept.LastWasSplit(), split == plat::J2kDecoder::Split::Always);
+      EXPECT_EQ(kept.Decode(spoilt.data(), spoilt.size(), out.data(), out.size(), nullptr, nullptr, nullptr), 0);
+      ASSERT_NE(kept.Decode(small.data(), small.size(), out.data(), out.size(), &w, &h, nullptr), 0);
+      EXPECT_EQ(w, 64);
+      const std::uint8_t* last = &out[(std::size_t(47) * 64 + 63) * 4];
+      EXPECT_EQ(last[0], kQuad[3].b);
+      EXPECT_EQ(last[2], kQuad[3].r);
+      EXPECT_EQ(g_threadsStarted.load(), started);
+    }
+  }
+}
+
+// Left to itself the decoder splits pictures that come one straight after
+// another and decodes whole those that come with time to spare.
+TEST_F(J2kTest, KeptDecoderSplitsOnlyWhenOneThreadWouldFallBehind) {
+  const auto cs = MakeNoisyCodestream(dir_.Path(), 352, 240, ".j2k", "-r 12");
+  ASSERT_FALSE(cs.empty());
+  std::vector<std::uint8_t> out(352 * 240 * 4);
+  plat::J2kDecoder kept;
+  ASSERT_NE(kept.Decode(cs.data(), cs.size(), out.data(), out.size(), nullptr, nullptr, nullptr), 0);
+  EXPECT_FALSE(kept.LastWasSplit());  // nothing known yet
+  for (int k = 0; k < 3; ++k) {
+    ASSERT_NE(kept.Decode(cs.data(), cs.size(), out.data(), out.size(), nullptr, nullptr, nullptr), 0);
+    EXPECT_TRUE(kept.LastWasSplit()) << k;
+  }
+  for (int k = 0; k < 6; ++k) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    ASSERT_NE(kept.Decode(cs.data(), cs.size(), out.data(), out.size(), nullptr, nullptr, nullptr), 0);
+  }
+  EXPECT_FALSE(kept.LastWasSplit());
+}
+
 }  // namespace
+
+// Every thread the program starts is counted on its way to the system's
+// pthread_create (through whatever stands in front of it).
+extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*body)(void*), void* arg) {
+  using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+  static const auto next = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
+  g_threadsStarted.fetch_add(1);
+  return next(thread, attr, body, arg);
+}

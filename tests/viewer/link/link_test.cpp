@@ -9,6 +9,11 @@
 #include <string>
 #include <vector>
 
+#include <dlfcn.h>
+#include <pthread.h>
+
+#include <atomic>
+
 #include "platform/core/app.h"
 #include "platform/core/bytes.h"
 #include "platform/core/window.h"
@@ -20,6 +25,8 @@
 using namespace viewer;
 
 namespace {
+
+std::atomic<int> g_threadsStarted{0};
 
 using linktest::FakeDvr;
 
@@ -549,6 +556,30 @@ TEST_F(LinkFramingTest, FrameRecordWithEitherMarkerIsDecodedOnce) {
   }
 }
 
+// Pictures one straight after another, of the sizes a DVR sends: each is
+// drawn in its channel's tile, and none starts a thread (the link's decoder
+// keeps its own from the start; threads are counted as they start, below).
+TEST_F(LinkFramingTest, PictureAfterPictureStartsNoThread) {
+  std::string frames;
+  std::vector<int> channels;
+  for (int k = 0; k < 12; ++k) {
+    const int w = k % 3 == 2 ? 720 : 352, h = k % 3 == 1 ? 480 : 240;
+    frames += std::string(frames.empty() ? "" : ", ") + R"({"kind": "live_j2k", "width": )" + std::to_string(w) +
+              R"(, "height": )" + std::to_string(h) + R"(, "channel": )" + std::to_string(k % 4) + "}";
+    channels.push_back(k % 4);
+  }
+  const auto stream = FakeDvr::Emit("[" + frames + "]");
+  ASSERT_FALSE(stream.empty());
+  Run r;
+  const int before = g_threadsStarted.load();
+  for (int pass = 0; pass < 2; ++pass) {
+    r.view.drawn.clear();
+    r.link.OnBytes(stream);
+    EXPECT_EQ(r.view.drawn, channels);
+    EXPECT_EQ(g_threadsStarted.load(), before);
+  }
+}
+
 TEST_F(LinkFramingTest, PlaybackPictureGoesToItsCellAndTheNextOpIsSent) {
   const auto stream = FakeDvr::Emit(
       R"([{"kind": "play_frame", "frame": {"width": 128, "height": 40, "channel": 7, "flags": 2}}])");
@@ -725,3 +756,12 @@ TEST_F(LinkFramingTest, PlaybackJpegGetsItsOwnFormat) {
 }
 
 }  // namespace
+
+// Every thread the program starts is counted on its way to the system's
+// pthread_create (through whatever stands in front of it).
+extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*body)(void*), void* arg) {
+  using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+  static const auto next = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
+  g_threadsStarted.fetch_add(1);
+  return next(thread, attr, body, arg);
+}
