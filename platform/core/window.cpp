@@ -94,9 +94,12 @@ void PWidget::paintEvent(QPaintEvent* e) {
   if (!I.surface.IsNull()) {
     QImage img(reinterpret_cast<const uchar*>(I.surface.Bits()), I.surface.Width(), I.surface.Height(),
                int(I.surface.Stride()), QImage::Format_RGB32);
-    // Only what the window system asked for.
-    const QRect r = e->rect().intersected(img.rect());
-    p.drawImage(r.topLeft(), img, r);
+    // Only what the window system asked for: the parts themselves, not the
+    // box around them, which for cells drawn far apart is most of the window.
+    for (const QRect& part : e->region()) {
+      const QRect r = part.intersected(img.rect());
+      if (!r.isEmpty()) p.drawImage(r.topLeft(), img, r);
+    }
   }
 }
 
