@@ -392,7 +392,61 @@ void AlongRowPairs(const AreaPlan& plan, const std::uint16_t* lanes, int first, 
     out[i] = std::uint32_t(_mm_cvtsi128_si32(_mm_or_si128(_mm_packus_epi16(_mm_packs_epi32(pixel(first + i), zero), zero), opaque)));
 }
 
+#if defined(CORVANE_AREA_AVX2)
+#define CORVANE_AVX2 __attribute__((target("avx2")))
+
+CORVANE_AVX2 inline __m256i Load2(const void* lo, const void* hi) {
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(static_cast<const __m128i*>(lo))),
+                                 _mm_loadu_si128(static_cast<const __m128i*>(hi)), 1);
+}
+
+// Destination pixels x and x + 1, one in each half: AlongRowPairs' sums.
+CORVANE_AVX2 inline __m256i TwoPixels(const AreaPlan& plan, const std::uint16_t* lanes, int pairs, int x) {
+  const std::size_t p = std::size_t(pairs);
+  const std::int16_t* w0 = plan.columnWeights[std::size_t(x) * p].data();
+  const std::int16_t* w1 = plan.columnWeights[std::size_t(x + 1) * p].data();
+  const std::uint16_t* a0 = lanes + std::size_t(plan.columnFirst[std::size_t(x)]) * 4;
+  const std::uint16_t* a1 = lanes + std::size_t(plan.columnFirst[std::size_t(x + 1)]) * 4;
+  __m256i sum = _mm256_set1_epi32(1 << (kWeightBits + 6));
+  for (int j = 0; j < pairs; ++j) {
+    const __m256i a = Load2(a0 + 8 * j, a1 + 8 * j);
+    const __m256i pair = _mm256_unpacklo_epi16(a, _mm256_srli_si256(a, 8));
+    sum = _mm256_add_epi32(sum, _mm256_madd_epi16(pair, Load2(w0 + 8 * j, w1 + 8 * j)));
+  }
+  return _mm256_srli_epi32(sum, kWeightBits + 7);
+}
+
+template <int PAIRS>
+CORVANE_AVX2 void AlongRowPairsAvx2(const AreaPlan& plan, const std::uint16_t* lanes, int first, int n,
+                                    std::uint32_t* out) {
+  const int pairs = PAIRS ? PAIRS : plan.pairs;
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 0, 0, 0, 0);
+  const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    // Packed to bytes, the halves hold pixels 0 and 2, 1 and 3.
+    const __m256i words =
+        _mm256_packs_epi32(TwoPixels(plan, lanes, pairs, first + i), TwoPixels(plan, lanes, pairs, first + i + 2));
+    const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(words, words), order);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_or_si128(_mm256_castsi256_si128(bytes), opaque));
+  }
+  if (i < n) AlongRowPairs<PAIRS>(plan, lanes, first + i, n - i, out + i);
+}
+#endif
+
 void AlongRow(const AreaPlan& plan, const std::uint16_t* lanes, int first, int n, std::uint32_t* out) {
+#if defined(CORVANE_AREA_AVX2)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) {
+    switch (plan.pairs) {
+      case 1: return AlongRowPairsAvx2<1>(plan, lanes, first, n, out);
+      case 2: return AlongRowPairsAvx2<2>(plan, lanes, first, n, out);
+      case 3: return AlongRowPairsAvx2<3>(plan, lanes, first, n, out);
+      case 4: return AlongRowPairsAvx2<4>(plan, lanes, first, n, out);
+      default: return AlongRowPairsAvx2<0>(plan, lanes, first, n, out);
+    }
+  }
+#endif
   switch (plan.pairs) {
     case 1: return AlongRowPairs<1>(plan, lanes, first, n, out);
     case 2: return AlongRowPairs<2>(plan, lanes, first, n, out);
