@@ -430,6 +430,9 @@ CORVANE_AVX2 void AlongRowPairsAvx2(const AreaPlan& plan, const std::uint16_t* l
     const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(words, words), order);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_or_si128(_mm256_castsi256_si128(bytes), opaque));
   }
+  // The compiler leaves the upper halves dirty on a tail call, and every
+  // SSE instruction after would pay for them.
+  _mm256_zeroupper();
   if (i < n) AlongRowPairs<PAIRS>(plan, lanes, first + i, n - i, out + i);
 }
 #endif
