@@ -2,11 +2,14 @@
 // viewer plays them: a DVR on 127.0.0.1 answers every next-frame request
 // with the next channel's played frame, which the link receives and decodes
 // and the playback window draws into its sixteen cells. Against: the same
-// codestreams decoded alone by OpenJPEG.
+// codestreams decoded alone by OpenJPEG. With --xvfb the windows are shown
+// on an X server of the program's own, as a user's are.
 #include <benchmark/benchmark.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -16,6 +19,7 @@
 #include "bench/bare_decode.h"
 #include "bench/loopback_dvr.h"
 #include "bench/pictures.h"
+#include "bench/xvfb.h"
 #include "platform/core/paths.h"
 #include "platform/ui/msgbox.h"
 #include "viewer/live/corvane_view.h"
@@ -105,14 +109,22 @@ struct CountingPlayback : CPlaybackDlg {
   }
 };
 
+double CpuSeconds(clockid_t clock) {
+  timespec t{};
+  ::clock_gettime(clock, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 // Pictures a second of the sixteen codestreams decoded one after another.
 void BM_BareDecodeSixteenChannels(benchmark::State& st) {
   const Replies* r = TheReplies();
   if (!r) return st.SkipWithError(kNoPictures);
   std::size_t k = 0;
+  const double cpu0 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
   for (auto _ : st)
     if (!bench::BareDecode(r->codestreams[k++ % r->codestreams.size()])) st.SkipWithError("decode failed");
   st.counters["fps"] = benchmark::Counter(double(st.iterations()), benchmark::Counter::kIsRate);
+  st.counters["cpu_ms"] = (CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpu0) * 1000.0 / double(st.iterations());
 }
 
 // Pictures a second the playback window draws in sixteen cells.
@@ -160,12 +172,17 @@ void BM_PlaybackSixteenChannels(benchmark::State& st) {
       } else {
         const double draw0 = dlg->drawSeconds, text0 = dlg->textSeconds;
         const long drawn0 = dlg->drawn;
+        const double main0 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID), process0 = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
         const auto t0 = std::chrono::steady_clock::now();
         for (auto _ : st) plat::PumpMessagesUntil([] { return false; }, 100);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         const double pictures = double(dlg->drawn - drawn0);
         if (pictures < 1) st.SkipWithError("the play stood");
         st.counters["fps"] = pictures / seconds;
+        // CPU a picture: the window's thread, and the whole process (the hog's
+        // threads, with --hog, count in the latter).
+        st.counters["main_cpu_ms"] = (CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - main0) * 1000.0 / pictures;
+        st.counters["cpu_ms"] = (CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - process0) * 1000.0 / pictures;
         st.counters["draw_ms"] = (dlg->drawSeconds - draw0) * 1000.0 / pictures;
         st.counters["texts_ms"] = (dlg->textSeconds - text0) * 1000.0 / pictures;
       }
@@ -183,4 +200,11 @@ BENCHMARK(BM_PlaybackSixteenChannels)->Unit(benchmark::kMillisecond)->UseRealTim
 
 }  // namespace
 
-int main(int argc, char** argv) { return bench::RunBenchmarks(argc, argv, true); }
+int main(int argc, char** argv) {
+  bench::Xvfb display;
+  if (!display.Start(argc, argv)) {
+    std::fputs("Xvfb did not start\n", stderr);
+    return 1;
+  }
+  return bench::RunBenchmarks(argc, argv, true);
+}

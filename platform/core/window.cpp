@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
@@ -93,9 +94,12 @@ void PWidget::paintEvent(QPaintEvent* e) {
   if (!I.surface.IsNull()) {
     QImage img(reinterpret_cast<const uchar*>(I.surface.Bits()), I.surface.Width(), I.surface.Height(),
                int(I.surface.Stride()), QImage::Format_RGB32);
-    // Only what the window system asked for.
-    const QRect r = e->rect().intersected(img.rect());
-    p.drawImage(r.topLeft(), img, r);
+    // Only what the window system asked for: the parts themselves, not the
+    // box around them, which for cells drawn far apart is most of the window.
+    for (const QRect& part : e->region()) {
+      const QRect r = part.intersected(img.rect());
+      if (!r.isEmpty()) p.drawImage(r.topLeft(), img, r);
+    }
   }
 }
 
@@ -147,6 +151,48 @@ bool OnUiThread() {
 
 std::uint64_t DispatchCount() { return g_dispatched.load(); }
 
+namespace {
+
+// What is drawn outside WM_PAINT reaches the screen at most once a display
+// refresh: a window drawn into faster (sixteen cells of played pictures)
+// would otherwise be copied out, and wait for the display server, for each
+// picture. The first drawing after a pause goes out at once.
+class Presenter : public QObject {
+ public:
+  static constexpr int kIntervalMs = 16;
+  explicit Presenter(QWidget* w) : QObject(w), widget_(w) {
+    timer_.setSingleShot(true);
+    QObject::connect(&timer_, &QTimer::timeout, this, [this] { Flush(); });
+  }
+  static Presenter& Of(QWidget* w) {
+    const QVariant v = w->property("plat_presenter");
+    if (v.isValid()) return *static_cast<Presenter*>(v.value<void*>());
+    auto* p = new Presenter(w);  // the widget's child: goes with it
+    w->setProperty("plat_presenter", QVariant::fromValue(static_cast<void*>(p)));
+    return *p;
+  }
+  void Add(const QRect& r) {
+    pending_ += r;
+    if (timer_.isActive()) return;
+    const qint64 since = last_.isValid() ? last_.elapsed() : kIntervalMs;
+    if (since >= kIntervalMs) Flush();
+    else timer_.start(int(kIntervalMs - since));
+  }
+
+ private:
+  void Flush() {
+    widget_->update(pending_);
+    pending_ = {};
+    last_.start();
+  }
+  QWidget* widget_;
+  QRegion pending_;
+  QElapsedTimer last_;
+  QTimer timer_;
+};
+
+}  // namespace
+
 void RequestPresent(Window* w, const Rect& part) {
   if (part.IsEmpty()) return;
   std::lock_guard lock(g_postMutex);
@@ -154,9 +200,9 @@ void RequestPresent(Window* w, const Rect& part) {
   if (!q) return;
   const QRect r(part.left, part.top, part.Width(), part.Height());
   if (OnUiThread())
-    q->update(r);
+    Presenter::Of(q).Add(r);
   else
-    QMetaObject::invokeMethod(q, [q, r] { q->update(r); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(q, [q, r] { Presenter::Of(q).Add(r); }, Qt::QueuedConnection);
 }
 
 

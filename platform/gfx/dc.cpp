@@ -12,6 +12,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define CORVANE_AREA_AVX2 1
+#endif
 
 #include "platform/core/window.h"
 #include "platform/core/window_qt.h"
@@ -308,10 +312,248 @@ const std::vector<Footprint>& KeptFootprints(int which, int size, int sourceSize
   return k.footprints;
 }
 
+#if defined(__SSE2__)
+// A shrink whose footprints all take neighbouring samples (no thinning, as
+// every shrink up to 64-fold has) in 16-bit lanes. Rows first: each tap
+// weighs a byte, placed as byte << 8, by a 15-bit weight and keeps the high
+// half, so a row's sum is its channel in 1/128ths (at most 255 << 7). Then
+// along the row, two samples a step: one multiply-add of the pair's 14-bit
+// weights gives four 32-bit channel sums, rounded once at the end.
+struct AreaPlan {
+  std::array<int, 6> key{-1, -1, -1, -1, -1, -1};
+  bool usable = false;
+  struct Line {
+    int first = 0, count = 0;
+    std::size_t at = 0;  // into lineWeights
+  };
+  std::vector<Line> lines;
+  std::vector<std::uint16_t> lineWeights;  // in 1/32768ths
+  // Every column takes `pairs` pairs from its first sample (counted from the
+  // source's left), those past its footprint weighed by zero.
+  int pairs = 0;
+  std::vector<int> columnFirst;
+  std::vector<std::array<std::int16_t, 8>> columnWeights;  // a pair's two weights, four times over
+};
+
+const AreaPlan& PlanArea(const Rect& dest, const Rect& s) {
+  thread_local AreaPlan plan;
+  const std::array<int, 6> key{dest.Width(), dest.Height(), s.left, s.top, s.Width(), s.Height()};
+  if (plan.key == key) return plan;
+  plan = AreaPlan{};
+  plan.key = key;
+  const std::vector<Footprint> lines = Footprints(dest.Height(), s.Height(), s.top);
+  const std::vector<Footprint> cols = Footprints(dest.Width(), s.Width(), s.left);
+  for (const auto* set : {&lines, &cols})
+    for (const Footprint& f : *set)
+      if (f.step != 1) return plan;
+  for (const Footprint& f : lines) {
+    plan.lines.push_back({f.first, f.count, plan.lineWeights.size()});
+    for (int k = 0; k < f.count; ++k) plan.lineWeights.push_back(std::uint16_t(f.weights[k] << (15 - kWeightBits)));
+  }
+  for (const Footprint& f : cols) plan.pairs = std::max(plan.pairs, (f.count + 1) / 2);
+  for (const Footprint& f : cols) {
+    plan.columnFirst.push_back(f.first - s.left);
+    for (int j = 0; j < plan.pairs; ++j) {
+      const auto weight = [&](int k) { return std::int16_t(k < f.count ? f.weights[k] : 0); };
+      const std::int16_t a = weight(2 * j), b = weight(2 * j + 1);
+      plan.columnWeights.push_back({a, b, a, b, a, b, a, b});
+    }
+  }
+  plan.usable = true;
+  return plan;
+}
+
+// Destination pixels first .. first + n - 1 of a row along the plan's
+// columns, from samples of four 16-bit lanes; PAIRS fixed where it is known,
+// so the loop over pairs unrolls.
+template <int PAIRS>
+void AlongRowPairs(const AreaPlan& plan, const std::uint16_t* lanes, int first, int n, std::uint32_t* out) {
+  const int pairs = PAIRS ? PAIRS : plan.pairs;
+  const __m128i zero = _mm_setzero_si128(), opaque = _mm_set1_epi32(int(0xFF000000u));
+  const __m128i half = _mm_set1_epi32(1 << (kWeightBits + 6));
+  auto pixel = [&](int x) {  // four 32-bit channels
+    const __m128i* cw = reinterpret_cast<const __m128i*>(plan.columnWeights[std::size_t(x) * std::size_t(pairs)].data());
+    const std::uint16_t* at = lanes + std::size_t(plan.columnFirst[std::size_t(x)]) * 4;
+    __m128i sum = half;
+    for (int j = 0; j < pairs; ++j) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 8 * j));
+      const __m128i pair = _mm_unpacklo_epi16(a, _mm_srli_si128(a, 8));
+      sum = _mm_add_epi32(sum, _mm_madd_epi16(pair, _mm_loadu_si128(cw + j)));
+    }
+    return _mm_srli_epi32(sum, kWeightBits + 7);
+  };
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m128i p01 = _mm_packs_epi32(pixel(first + i), pixel(first + i + 1));
+    const __m128i p23 = _mm_packs_epi32(pixel(first + i + 2), pixel(first + i + 3));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_or_si128(_mm_packus_epi16(p01, p23), opaque));
+  }
+  for (; i < n; ++i)
+    out[i] = std::uint32_t(_mm_cvtsi128_si32(_mm_or_si128(_mm_packus_epi16(_mm_packs_epi32(pixel(first + i), zero), zero), opaque)));
+}
+
+#if defined(CORVANE_AREA_AVX2)
+#define CORVANE_AVX2 __attribute__((target("avx2")))
+
+CORVANE_AVX2 inline __m256i Load2(const void* lo, const void* hi) {
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(static_cast<const __m128i*>(lo))),
+                                 _mm_loadu_si128(static_cast<const __m128i*>(hi)), 1);
+}
+
+// Destination pixels x and x + 1, one in each half: AlongRowPairs' sums.
+CORVANE_AVX2 inline __m256i TwoPixels(const AreaPlan& plan, const std::uint16_t* lanes, int pairs, int x) {
+  const std::size_t p = std::size_t(pairs);
+  const std::int16_t* w0 = plan.columnWeights[std::size_t(x) * p].data();
+  const std::int16_t* w1 = plan.columnWeights[std::size_t(x + 1) * p].data();
+  const std::uint16_t* a0 = lanes + std::size_t(plan.columnFirst[std::size_t(x)]) * 4;
+  const std::uint16_t* a1 = lanes + std::size_t(plan.columnFirst[std::size_t(x + 1)]) * 4;
+  __m256i sum = _mm256_set1_epi32(1 << (kWeightBits + 6));
+  for (int j = 0; j < pairs; ++j) {
+    const __m256i a = Load2(a0 + 8 * j, a1 + 8 * j);
+    const __m256i pair = _mm256_unpacklo_epi16(a, _mm256_srli_si256(a, 8));
+    sum = _mm256_add_epi32(sum, _mm256_madd_epi16(pair, Load2(w0 + 8 * j, w1 + 8 * j)));
+  }
+  return _mm256_srli_epi32(sum, kWeightBits + 7);
+}
+
+template <int PAIRS>
+CORVANE_AVX2 void AlongRowPairsAvx2(const AreaPlan& plan, const std::uint16_t* lanes, int first, int n,
+                                    std::uint32_t* out) {
+  const int pairs = PAIRS ? PAIRS : plan.pairs;
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 0, 0, 0, 0);
+  const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    // Packed to bytes, the halves hold pixels 0 and 2, 1 and 3.
+    const __m256i words =
+        _mm256_packs_epi32(TwoPixels(plan, lanes, pairs, first + i), TwoPixels(plan, lanes, pairs, first + i + 2));
+    const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(words, words), order);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_or_si128(_mm256_castsi256_si128(bytes), opaque));
+  }
+  // The compiler leaves the upper halves dirty on a tail call, and every
+  // SSE instruction after would pay for them.
+  _mm256_zeroupper();
+  if (i < n) AlongRowPairs<PAIRS>(plan, lanes, first + i, n - i, out + i);
+}
+#endif
+
+void AlongRow(const AreaPlan& plan, const std::uint16_t* lanes, int first, int n, std::uint32_t* out) {
+#if defined(CORVANE_AREA_AVX2)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) {
+    switch (plan.pairs) {
+      case 1: return AlongRowPairsAvx2<1>(plan, lanes, first, n, out);
+      case 2: return AlongRowPairsAvx2<2>(plan, lanes, first, n, out);
+      case 3: return AlongRowPairsAvx2<3>(plan, lanes, first, n, out);
+      case 4: return AlongRowPairsAvx2<4>(plan, lanes, first, n, out);
+      default: return AlongRowPairsAvx2<0>(plan, lanes, first, n, out);
+    }
+  }
+#endif
+  switch (plan.pairs) {
+    case 1: return AlongRowPairs<1>(plan, lanes, first, n, out);
+    case 2: return AlongRowPairs<2>(plan, lanes, first, n, out);
+    case 3: return AlongRowPairs<3>(plan, lanes, first, n, out);
+    case 4: return AlongRowPairs<4>(plan, lanes, first, n, out);
+    default: return AlongRowPairs<0>(plan, lanes, first, n, out);
+  }
+}
+
+// The rows pass over bytes [0, n) of `count` rows, into 16-bit lanes:
+// lane i the sum of (byte i << 8) * weight >> 16 over the rows. Returns how
+// many bytes it did; the caller does the rest one by one, alike.
+std::size_t DownRowsSse2(const std::uint8_t* const* src, const std::uint16_t* weights, int count, std::size_t n,
+                         std::uint16_t* out) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i w[64];
+  for (int k = 0; k < count; ++k) w[k] = _mm_set1_epi16(short(weights[k]));
+  std::size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    __m128i lo = zero, hi = zero;
+    for (int k = 0; k < count; ++k) {
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src[k] + i));
+      lo = _mm_add_epi16(lo, _mm_mulhi_epu16(_mm_unpacklo_epi8(zero, b), w[k]));
+      hi = _mm_add_epi16(hi, _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, b), w[k]));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), lo);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), hi);
+  }
+  return i;
+}
+
+#if defined(CORVANE_AREA_AVX2)
+__attribute__((target("avx2"))) std::size_t DownRowsAvx2(const std::uint8_t* const* src,
+                                                         const std::uint16_t* weights, int count, std::size_t n,
+                                                         std::uint16_t* out) {
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i w[64];
+  for (int k = 0; k < count; ++k) w[k] = _mm256_set1_epi16(short(weights[k]));
+  std::size_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    __m256i lo = zero, hi = zero;  // bytes 0-7 and 16-23; 8-15 and 24-31
+    for (int k = 0; k < count; ++k) {
+      const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src[k] + i));
+      lo = _mm256_add_epi16(lo, _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, b), w[k]));
+      hi = _mm256_add_epi16(hi, _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, b), w[k]));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_permute2x128_si256(lo, hi, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 16), _mm256_permute2x128_si256(lo, hi, 0x31));
+  }
+  return i;
+}
+#endif
+
+std::size_t DownRows(const std::uint8_t* const* src, const std::uint16_t* weights, int count, std::size_t n,
+                     std::uint16_t* out) {
+#if defined(CORVANE_AREA_AVX2)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) return DownRowsAvx2(src, weights, count, n, out);
+#endif
+  return DownRowsSse2(src, weights, count, n, out);
+}
+
+// False, having drawn nothing, where the plan cannot take the shrink.
+template <int BPP>
+bool AreaScaleLanes(Bitmap& target, const Rect& d, const Rect& dest, const Rect& s, const DibRows& rows) {
+  const AreaPlan& plan = PlanArea(dest, s);
+  if (!plan.usable) return false;
+  const std::size_t width = std::size_t(s.Width()), bytes = width * BPP;
+  // Room past the row for the pairs a column takes beyond its footprint,
+  // weighed by zero.
+  const std::size_t room = (width + 2 * std::size_t(plan.pairs)) * 4;
+  thread_local std::vector<std::uint16_t> along, wide;
+  if (along.size() < room) along.assign(room, 0);
+  if (BPP == 3 && wide.size() < room) wide.assign(room, 0);
+  const std::uint8_t* src[64];
+  for (int yy = d.top; yy < d.bottom; ++yy) {
+    const AreaPlan::Line& v = plan.lines[std::size_t(yy - dest.top)];
+    const std::uint16_t* vw = &plan.lineWeights[v.at];
+    for (int k = 0; k < v.count; ++k) src[k] = rows.Row(v.first + k) + std::size_t(s.left) * BPP;
+    std::size_t i = DownRows(src, vw, v.count, bytes, along.data());
+    for (; i < bytes; ++i) {
+      std::uint32_t sum = 0;
+      for (int k = 0; k < v.count; ++k) sum += (std::uint32_t(src[k][i]) << 8) * vw[k] >> 16;
+      along[i] = std::uint16_t(sum);
+    }
+    const std::uint16_t* lanes = along.data();
+    if constexpr (BPP == 3) {
+      for (std::size_t x = 0; x < width; ++x)
+        for (int c = 0; c < 3; ++c) wide[x * 4 + std::size_t(c)] = along[x * 3 + std::size_t(c)];
+      lanes = wide.data();
+    }
+    AlongRow(plan, lanes, d.left - dest.left, d.Width(), target.Row(yy) + d.left);
+  }
+  return true;
+}
+#endif
+
 // Scales the source rectangle `s` onto `dest`, writing only `d`: columns and
 // rows each through their footprints, rows first.
 template <int BPP>
 void AreaScaleRows(Bitmap& target, const Rect& d, const Rect& dest, const Rect& s, const DibRows& rows) {
+#if defined(__SSE2__)
+  if (AreaScaleLanes<BPP>(target, d, dest, s, rows)) return;
+#endif
   const std::vector<Footprint>& cols = KeptFootprints(0, dest.Width(), s.Width(), s.left);
   const std::vector<Footprint>& lines = KeptFootprints(1, dest.Height(), s.Height(), s.top);
   const int x0 = s.left, width = s.Width();

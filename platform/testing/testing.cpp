@@ -172,6 +172,16 @@ Bitmap Grab(Window& w) {
   return b;
 }
 
+Bitmap GrabScreen(Window& w) {
+  QWidget* q = WidgetOf(&w);
+  if (!q || !q->screen()) return {};
+  QImage img = q->screen()->grabWindow(q->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+  Bitmap b(img.width(), img.height());
+  for (int y = 0; y < img.height(); ++y)
+    std::memcpy(b.Row(y), img.constScanLine(y), b.Stride());
+  return b;
+}
+
 namespace {
 Rect GlobalRect(const QWidget* w, const QRect& r) {
   const QPoint g = w->mapToGlobal(r.topLeft());

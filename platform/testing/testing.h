@@ -46,6 +46,9 @@ void RunFor(int ms);
 
 // The window as drawn on screen, its children included.
 Bitmap Grab(Window& w);
+// What the screen shows of a top-level window now: what its presents have
+// brought there, without painting it anew as Grab does.
+Bitmap GrabScreen(Window& w);
 
 struct RecordedMessage {
   Window* window;

@@ -249,21 +249,25 @@ TEST(DrawnRect, HoldsEveryChangedPixelAndNoMore) {
 }
 
 // A smooth shrink past half takes the mean of the area each pixel covers:
-// nothing of the source is skipped, whatever the ratio.
+// nothing of the source is skipped, whatever the ratio, along rows and down
+// columns alike.
 TEST(DrawPixels, StrongHalftoneShrinkAveragesTheCoveredArea) {
   struct Case {
     int w, h;     // source, 32 bits, top-down
     int dw, dh;   // destination
-    int stripe;   // source columns alternate black and white in runs of this width
+    int stripe;   // source columns (or rows) alternate black and white in runs of this width
+    bool rows;    // the stripes run across: rows alternate
   };
-  const Case cases[] = {{8, 8, 2, 2, 1}, {12, 3, 3, 1, 2}, {720, 576, 180, 135, 1}, {9, 30, 2, 7, 3}};
+  const Case cases[] = {{8, 8, 2, 2, 1, false},      {12, 3, 3, 1, 2, false},    {720, 576, 180, 135, 1, false},
+                        {9, 30, 2, 7, 3, false},     {720, 576, 358, 238, 1, false},
+                        {720, 576, 358, 238, 1, true}, {720, 576, 178, 118, 3, true}, {30, 9, 7, 2, 3, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " to " + std::to_string(c.dw) + "x" +
-                 std::to_string(c.dh));
+                 std::to_string(c.dh) + (c.rows ? " across" : ""));
     std::vector<std::uint8_t> px(std::size_t(c.w) * std::size_t(c.h) * 4);
     for (int y = 0; y < c.h; ++y)
       for (int x = 0; x < c.w; ++x) {
-        const std::uint8_t v = (x / c.stripe) % 2 ? 255 : 0;
+        const std::uint8_t v = ((c.rows ? y : x) / c.stripe) % 2 ? 255 : 0;
         std::uint8_t* p = &px[(std::size_t(y) * std::size_t(c.w) + std::size_t(x)) * 4];
         p[0] = p[1] = p[2] = v;
       }
@@ -271,14 +275,16 @@ TEST(DrawPixels, StrongHalftoneShrinkAveragesTheCoveredArea) {
     DeviceContext dc(target);
     dc.SetStretchBltMode(HALFTONE);
     ASSERT_TRUE(dc.StretchDIBits(0, 0, c.dw, c.dh, 0, 0, c.w, c.h, px.data(), px.size(), Header(c.w, -c.h, 32)));
-    for (int x = 0; x < c.dw; ++x) {
-      // The exact mean of the columns this pixel covers.
-      const double lo = double(x) * c.w / c.dw, hi = double(x + 1) * c.w / c.dw;
+    const int size = c.rows ? c.dh : c.dw, source = c.rows ? c.h : c.w;
+    for (int i = 0; i < size; ++i) {
+      // The exact mean of the columns (rows) this pixel covers.
+      const double lo = double(i) * source / size, hi = double(i + 1) * source / size;
       double sum = 0;
-      for (int sx = int(lo); sx < c.w && sx < hi; ++sx)
-        sum += (std::min<double>(hi, sx + 1) - std::max<double>(lo, sx)) * ((sx / c.stripe) % 2 ? 255 : 0);
+      for (int si = int(lo); si < source && si < hi; ++si)
+        sum += (std::min<double>(hi, si + 1) - std::max<double>(lo, si)) * ((si / c.stripe) % 2 ? 255 : 0);
       const double mean = sum / (hi - lo);
-      for (int y = 0; y < c.dh; ++y) {
+      for (int j = 0; j < (c.rows ? c.dw : c.dh); ++j) {
+        const int x = c.rows ? j : i, y = c.rows ? i : j;
         const COLORREF p = target.GetPixel(x, y);
         EXPECT_NEAR(GetRValue(p), mean, 1.0) << x << "," << y;
         EXPECT_EQ(GetRValue(p), GetBValue(p));
@@ -299,7 +305,9 @@ TEST(DrawPixels, HalftoneGivesTheSameTilesFrom24And32BitPictures) {
                         {1, 5, 0, 1, 4, 9},             {9, 1, 0, 9, 7, 1},       {720, 576, 0, 720, 90, 70},
                         // Slight stretches, rows kept: a step's windows reach the row's end.
                         {720, 480, 3, 717, 720, 480},   {101, 6, 5, 96, 99, 6},   {16, 3, 0, 16, 21, 3},
-                        {40, 9, 0, 40, 37, 9}};
+                        {40, 9, 0, 40, 37, 9},
+                        // A first-generation cut of a PAL picture into a quarter and a sixteenth tile.
+                        {720, 576, 4, 700, 358, 238},   {720, 576, 4, 700, 178, 118}};
   std::uint32_t seed = 12345;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " to " + std::to_string(c.dw) + "x" +

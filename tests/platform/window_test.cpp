@@ -309,6 +309,36 @@ TEST(WindowPaint, PaintHandlerAndClientDrawingBothReachTheScreen) {
   EXPECT_EQ(paints, before);
 }
 
+// Drawing outside WM_PAINT faster than a display refreshes is presented once
+// a refresh: the first drawing after a pause at once, the last of a burst
+// soon after, none lost.
+TEST(WindowPaint, ClientDrawingReachesTheScreenAtOnceAfterAPauseAndTheLastOfABurstSoonAfter) {
+  TopWindow top;
+  ASSERT_TRUE(top.Open(Rect::XYWH(0, 0, 40, 30)));
+  plat::testing::RunFor(100);
+  auto draw = [&](const Rect& r, COLORREF c) {
+    ClientDC dc(&top);
+    dc.FillSolidRect(r, c);
+  };
+  draw({0, 0, 40, 30}, RGB(200, 0, 0));
+  plat::testing::PumpUntilIdle();
+  Bitmap shot = plat::testing::GrabScreen(top);
+  ASSERT_FALSE(shot.IsNull());
+  EXPECT_EQ(shot.GetPixel(20, 15), RGB(200, 0, 0));
+  // A burst: pictures into two far corners, each drawn twice.
+  for (COLORREF c : {RGB(0, 0, 255), RGB(0, 160, 0)}) {
+    draw({0, 0, 8, 8}, c);
+    plat::testing::PumpUntilIdle();
+    draw({32, 22, 40, 30}, c);
+    plat::testing::PumpUntilIdle();
+  }
+  plat::testing::RunFor(100);
+  shot = plat::testing::GrabScreen(top);
+  EXPECT_EQ(shot.GetPixel(4, 4), RGB(0, 160, 0));
+  EXPECT_EQ(shot.GetPixel(36, 26), RGB(0, 160, 0));
+  EXPECT_EQ(shot.GetPixel(20, 15), RGB(200, 0, 0));
+}
+
 TEST(WindowPaint, OnlyTheInvalidPartIsErasedAndPainted) {
   TopWindow top;
   ASSERT_TRUE(top.Open(Rect::XYWH(0, 0, 40, 30)));

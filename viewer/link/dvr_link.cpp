@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/core/memory.h"
 #include "platform/core/thread.h"
 
 namespace viewer {
@@ -66,8 +67,8 @@ bool CDvrLink::Create(LinkView* view, plat::Window* parent) {
   m_pView = view;
   const std::uint32_t style = parent ? plat::WS_CHILD : plat::WS_POPUP;
   if (!plat::Window::Create(parent, plat::Rect{}, style, 0, {})) return false;
-  m_codestream.reset(new std::uint8_t[kPictureBufferSize]());
-  m_decoded.reset(new std::uint8_t[kPictureBufferSize]());
+  m_codestream = plat::ZeroedBuffer(kPictureBufferSize);
+  m_decoded = plat::ZeroedBuffer(kPictureBufferSize);
   m_decoder = std::make_unique<plat::J2kDecoder>();
   m_codestreamLen = 0;
   return true;
@@ -75,8 +76,8 @@ bool CDvrLink::Create(LinkView* view, plat::Window* parent) {
 
 void CDvrLink::AllocateBuffers() {
   if (!m_chunk) m_chunk.reset(new std::uint8_t[kLinkReadSize]);
-  if (!m_codestream) m_codestream.reset(new std::uint8_t[kPictureBufferSize]());
-  if (!m_decoded) m_decoded.reset(new std::uint8_t[kPictureBufferSize]());
+  if (!m_codestream) m_codestream = plat::ZeroedBuffer(kPictureBufferSize);
+  if (!m_decoded) m_decoded = plat::ZeroedBuffer(kPictureBufferSize);
   if (!m_decoder) m_decoder = std::make_unique<plat::J2kDecoder>();
 }
 

@@ -1,12 +1,12 @@
 #include "viewer/link/link_clients.h"
 
-#include <new>
+#include "platform/core/memory.h"
 
 namespace viewer {
 
 void AllocatePictureBuffers(PictureBuffers& buffers) {
   for (auto& b : buffers)
-    if (!b) b.reset(new std::uint8_t[kPictureBufferSize]());
+    if (!b) b = plat::ZeroedBuffer(kPictureBufferSize);
 }
 
 }  // namespace viewer
