@@ -29,12 +29,12 @@ using plat::FourCC;
 
 namespace {
 
-// Pixels of all pictures of an input, source and export together: the
-// scaling is per pixel and dominates the time. An input may ask for room
-// for pictures the size of the largest DVR's, and for JPEG data that
-// overflows the frame buffer.
+// Pixels of the pictures of an input, source and export together: the
+// scaling is per pixel and dominates the time. An input may ask for one
+// picture the size of the largest DVR's, whose JPEG data may overflow the
+// frame buffer.
 constexpr std::size_t kMaxFrames = 12;
-constexpr std::size_t kMaxPixels = std::size_t(1) << 14, kMaxPixelsLarge = std::size_t(1) << 21;
+constexpr std::size_t kMaxPixels = std::size_t(1) << 14, kMaxPixelsLarge = std::size_t(1) << 19;
 
 // Reads the input front to back; past its end every field is 0.
 struct Input {
@@ -309,7 +309,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t options = in.U8();
   const bool stamp = options & 1, audio = options & 2, smallParts = options & 4, diskFull = options & 8,
              reopen = options & 16, noFolder = options & 64;
-  const std::size_t maxPixels = options & 128 ? kMaxPixelsLarge : kMaxPixels;
+  bool largeLeft = options & 128;
   const std::uint32_t fps = in.U8();
   const std::uint64_t riffLimit = smallParts ? 1024 + std::uint64_t(in.U16()) * 64 : plat::kAviRiffLimit;
   const std::uint16_t sizeLimit = in.U16();
@@ -348,8 +348,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const std::size_t take = in.U8() * std::size_t(in.U8() + 1);
       const auto given = in.Take(take);
       const std::size_t area = std::size_t(w) * std::size_t(h), sourceArea = std::size_t(sw) * std::size_t(std::abs(sh));
-      if (pixels + area + sourceArea > maxPixels) continue;
-      pixels += area + sourceArea;
+      if (pixels + area + sourceArea <= kMaxPixels) {
+        pixels += area + sourceArea;
+      } else if (largeLeft && (area + sourceArea <= kMaxPixelsLarge ||
+                               // Not scaled, only copied: room for JPEG data over the buffer.
+                               (w == sw && h == std::abs(sh) && (bits & 0x3F) == 24 && area <= kMaxPixelsLarge * 2))) {
+        largeLeft = false;
+      } else {
+        continue;
+      }
       plat::BitmapInfoHeader format;
       format.biWidth = sw;
       format.biHeight = sh;
