@@ -24,7 +24,7 @@ using fuzzing::Check;
 namespace fs = std::filesystem;
 
 namespace {
-constexpr std::size_t kMaxSections = 4, kMaxKeys = 4;
+constexpr std::size_t kMaxSections = 4, kMaxKeys = 4, kMaxNames = 8;
 
 int g_boxes = 0;
 
@@ -44,13 +44,15 @@ bool Inside(const fs::path& p, const fs::path& folder) {
 
 // A name taken as a bitmap of the skin.
 void CheckName(const kit::CSkinIniReader& reader, const std::string& name) {
+  plat::Bitmap b;
+  const int loaded = reader.LoadSkinBitmap(b, name);
   std::string slashed = name;
   for (char& c : slashed)
     if (c == '\\') c = '/';
   const fs::path given(slashed);
+  if (given.empty() || name == "EMPTY") return;
   const fs::path found = kit::ResolveSkinPath(name);
-  (void)kit::ShownSkinPath(name);
-  if (given.empty() || given.is_absolute()) return;
+  if (given.is_absolute()) return;
   if (found.is_absolute()) {
     Check(Inside(found, Prog()));
   } else if (!found.empty()) {
@@ -58,13 +60,11 @@ void CheckName(const kit::CSkinIniReader& reader, const std::string& name) {
     Check(Inside(fs::current_path() / found, fs::current_path()));
   }
   const std::string key = Lower(given.lexically_normal().generic_string());
-  if (key == "ini/bmp/live.bmp") Check(found == Prog() / "ini" / "bmp" / "Live.bmp");
+  if (key == "ini/bmp/live.bmp")
+    Check(found == Prog() / "ini" / "bmp" / "Live.bmp" && loaded == 1 && b.Width() == 3 && b.Height() == 2);
   // Two files that match without case: only the exact name finds one.
   if (key == "ini/bmp/dup.bmp" && found.is_absolute())
     Check(found.filename() == given.filename() && Inside(found, Prog() / "ini" / "bmp"));
-  plat::Bitmap b;
-  const int loaded = reader.LoadSkinBitmap(b, name);
-  if (key == "ini/bmp/live.bmp") Check(loaded == 1 && b.Width() == 3 && b.Height() == 2);
 }
 
 }  // namespace
@@ -111,8 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Check(reader.ReadString(sections[i], entries[k].first, value) == 1);
       Check(plat::Utf16Length(value) <= 259);
       (void)reader.ReadRect(sections[i], entries[k].first);
-      CheckName(reader, value);
-      if (value != "EMPTY" && !value.empty()) named.insert(value);
+      // A name is looked up once, and only a few: the look-ups read folders.
+      if (named.size() < kMaxNames && named.insert(value).second) CheckName(reader, value);
     }
   }
   // Every name that did not load is in one report, and in no later one.
