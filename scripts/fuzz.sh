@@ -144,8 +144,12 @@ run_target() {
   [ -f "$root/fuzz/$t.dict" ] && args+=(-dict="$root/fuzz/$t.dict")
   [ -f "$root/fuzz/$t.options" ] && read -r -a more <"$root/fuzz/$t.options" && args+=("${more[@]}")
   [ "$jobs" -gt 1 ] && args+=(-fork="$jobs" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
-  # Scratch files and the event log of a target stay in its own folder.
-  (cd "$found" && "$build/bin/${t}_fuzz" "${args[@]}" "$found" "$root/fuzz/corpus/$t") >"$log" 2>&1 || true
+  # Scratch files and the event log of a target stay in a folder of its
+  # own, apart from its corpus: the skin readers look through the current
+  # folder for names, and a file left there would be taken for an input.
+  local work="$build/work/$t"
+  mkdir -p "$work"
+  (cd "$work" && "$build/bin/${t}_fuzz" "${args[@]}" "$found" "$root/fuzz/corpus/$t") >"$log" 2>&1 || true
 }
 
 # One line per target: executions per second, runs, findings.
