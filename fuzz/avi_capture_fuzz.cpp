@@ -31,10 +31,16 @@ namespace {
 
 // Pixels of the pictures of an input, source and export together: the
 // scaling is per pixel and dominates the time. An input may ask for one
-// picture the size of the largest DVR's, whose JPEG data may overflow the
-// frame buffer.
+// large picture, of the sizes DVRs decode and export (a few, so that the
+// corpus does not fill with large pictures that differ by a pixel); copied
+// unscaled it may be larger, for JPEG data over the frame buffer.
 constexpr std::size_t kMaxFrames = 12;
 constexpr std::size_t kMaxPixels = std::size_t(1) << 14, kMaxPixelsLarge = std::size_t(1) << 19;
+constexpr struct {
+  int w, h;
+} kDvrSizes[] = {{176, 120}, {176, 144}, {352, 240}, {352, 288}, {704, 480},
+                 {704, 576}, {720, 480}, {720, 576}, {960, 576}, {1280, 720}};
+constexpr std::size_t kDvrSizeCount = sizeof kDvrSizes / sizeof kDvrSizes[0];
 
 // Reads the input front to back; past its end every field is 0.
 struct Input {
@@ -342,18 +348,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static std::vector<std::uint8_t> picture, jpeg, source;
     std::size_t pixels = 0;
     for (std::size_t n = 0; n < kMaxFrames && in.Left() >= 10; ++n) {
-      const int w = in.U16() & 0x7FF, h = in.U16() & 0x7FF, sw = in.U16() & 0x7FF;
-      const int sh = std::int16_t(in.U16()) % 2048;
+      int w = in.U16() & 0x7FF, h = in.U16() & 0x7FF, sw = in.U16() & 0x7FF;
+      int sh = std::int16_t(in.U16()) % 2048;
       const std::uint8_t bits = in.U8(), fontByte = in.U8();
       const std::size_t take = in.U8() * std::size_t(in.U8() + 1);
       const auto given = in.Take(take);
-      const std::size_t area = std::size_t(w) * std::size_t(h), sourceArea = std::size_t(sw) * std::size_t(std::abs(sh));
-      if (pixels + area + sourceArea <= kMaxPixels) {
-        pixels += area + sourceArea;
-      } else if (largeLeft && (area + sourceArea <= kMaxPixelsLarge ||
-                               // Not scaled, only copied: room for JPEG data over the buffer.
-                               (w == sw && h == std::abs(sh) && (bits & 0x3F) == 24 && area <= kMaxPixelsLarge * 2))) {
+      const auto areas = [&] { return std::size_t(w) * std::size_t(h) + std::size_t(sw) * std::size_t(std::abs(sh)); };
+      if (pixels + areas() <= kMaxPixels) {
+        pixels += areas();
+      } else if (largeLeft) {
+        // The large picture: its sizes name DVR sizes.
         largeLeft = false;
+        const auto& to = kDvrSizes[std::size_t(w) % kDvrSizeCount];
+        const auto& from = kDvrSizes[std::size_t(sw) % kDvrSizeCount];
+        w = to.w;
+        h = to.h;
+        sw = from.w;
+        sh = sh < 0 ? -from.h : from.h;
+        const bool copied = w == sw && h == std::abs(sh) && (bits & 0x3F) == 24;
+        if (areas() > kMaxPixelsLarge && !(copied && std::size_t(w) * std::size_t(h) <= 2 * kMaxPixelsLarge)) continue;
       } else {
         continue;
       }
