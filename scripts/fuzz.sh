@@ -76,7 +76,7 @@ coverage() {
     done
     total=$((total + 1))
     local shown="${have[*]}"
-    [ ${#missing[@]} -gt 0 ] && shown+=" (missing: ${missing[*]})"
+    [ ${#missing[@]} -gt 0 ] && shown+="${shown:+ }(missing: ${missing[*]})"
     if [ ${#have[@]} -eq 0 ]; then
       printf '%-40s %7s %7s  %s\n' "$file" - "0%" "$shown"
       low=$((low + 1))
@@ -101,7 +101,8 @@ coverage() {
     fi
     set -- $line
     printf '%-40s %7s %7s  %s\n' "$file" "$1" "$2" "$shown"
-    [ "${2%.*}" -lt 80 ] && low=$((low + 1))
+    # A file without lines reads "-".
+    [[ "$2" =~ ^[0-9]+ ]] && [ "${BASH_REMATCH[0]}" -lt 80 ] && low=$((low + 1))
     if [ "$file" = "$show" ]; then
       showing=(llvm-cov-14 show "${objects[@]:1}" -instr-profile="$prof/$key.merged")
     fi
