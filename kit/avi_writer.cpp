@@ -19,7 +19,7 @@ std::string FirstChars(const std::string& s, std::size_t n) {
 
 }  // namespace
 
-CAviWriter::CAviWriter() = default;
+CAviWriter::CAviWriter(std::uint64_t riffLimit) : riffLimit_(riffLimit) {}
 
 CAviWriter::~CAviWriter() { Close(); }
 
@@ -27,7 +27,7 @@ bool CAviWriter::Open(const std::filesystem::path& path, std::uint32_t handler, 
                       std::uint32_t audioRate, const std::string& streamName) {
   std::lock_guard<std::mutex> guard(lock_);
   CloseLocked();
-  file_ = plat::AviFile::Create(path);
+  file_ = plat::AviFile::Create(path, riffLimit_);
   if (!file_) {
     CloseLocked();
     return false;

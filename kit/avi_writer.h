@@ -22,7 +22,8 @@ struct AviVideoFrame {
 
 class CAviWriter {
  public:
-  CAviWriter();
+  // riffLimit: where the file goes on in a new RIFF part (small in tests).
+  explicit CAviWriter(std::uint64_t riffLimit = plat::kAviRiffLimit);
   ~CAviWriter();
   CAviWriter(const CAviWriter&) = delete;
   CAviWriter& operator=(const CAviWriter&) = delete;
@@ -45,6 +46,7 @@ class CAviWriter {
   // The player's engine thread writes frames while the UI thread opens and
   // closes the file.
   mutable std::mutex lock_;
+  std::uint64_t riffLimit_;
   std::filesystem::path path_;
   std::unique_ptr<plat::AviFile> file_;
   int videoStream_ = -1;

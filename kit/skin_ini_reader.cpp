@@ -52,23 +52,30 @@ int LeadingInt(std::string_view s) {
 
 namespace {
 
-// `p` as it is, or the one file of its folder whose name matches without
-// regard to case; empty when neither is there.
-fs::path FindNoCase(const fs::path& p) {
+// `name` under `base`, each folder and the file as it is or, when missing,
+// the one entry of its folder whose name matches without regard to case;
+// empty when some part is neither. The result keeps `base` as given, so a
+// name found under "." stays relative.
+fs::path FindNoCase(const fs::path& base, const fs::path& name) {
   std::error_code ec;
-  if (fs::exists(p, ec)) return p;
-  const fs::path folder = p.has_parent_path() ? p.parent_path() : fs::path(".");
-  const std::string file = p.filename().string();
-  if (file.empty()) return {};
-  fs::path found;
-  int matches = 0;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    if (SameNoCase(it->path().filename().string(), file)) {
-      found = p.has_parent_path() ? p.parent_path() / it->path().filename() : it->path().filename();
-      ++matches;
+  fs::path at = base;
+  for (const fs::path& part : name) {
+    if (part.empty() || part == ".") continue;
+    fs::path next = at / part;
+    if (!fs::exists(next, ec)) {
+      const std::string want = part.string();
+      int matches = 0;
+      for (fs::directory_iterator it(at.empty() ? fs::path(".") : at, ec), end; !ec && it != end; it.increment(ec)) {
+        if (SameNoCase(it->path().filename().string(), want)) {
+          next = at / it->path().filename();
+          ++matches;
+        }
+      }
+      if (matches != 1) return {};
     }
+    at = std::move(next);
   }
-  return matches == 1 ? found : fs::path();
+  return at;
 }
 
 }  // namespace
@@ -79,17 +86,29 @@ fs::path ResolveSkinPath(std::string_view name) {
     if (c == '\\') c = '/';
   fs::path p(s);
   if (p.empty()) return p;
+  if (p.is_absolute()) {
+    const fs::path found = FindNoCase(p.root_path(), p.relative_path());
+    return found.empty() ? p : found;
+  }
+  // A name that climbs out of the folder it is taken from (a downloaded
+  // skin's "..\\..") names nothing of the skin's: it resolves to nothing.
+  const fs::path normal = p.lexically_normal();
+  if (normal.begin() != normal.end() && *normal.begin() == "..") return {};
   // The skins name their bitmaps relative to the program's folder, so the
   // program runs from wherever it is started.
-  if (p.is_relative()) {
-    if (fs::path found = FindNoCase(plat::ProgramFolder() / p); !found.empty()) return found;
-  }
-  if (fs::path found = FindNoCase(p); !found.empty()) return found;
+  if (fs::path found = FindNoCase(plat::ProgramFolder(), normal); !found.empty()) return found;
+  if (fs::path found = FindNoCase(fs::path(), normal); !found.empty()) return found;
   return p;
 }
 
 std::string ShownSkinPath(std::string_view name) {
   fs::path shown = ResolveSkinPath(name);
+  if (shown.empty()) {
+    std::string s(name);
+    for (char& c : s)
+      if (c == '\\') c = '/';
+    shown = s;
+  }
   if (shown.is_relative()) shown = plat::ProgramFolder() / shown;
   return shown.string();
 }

@@ -3,6 +3,9 @@
 # executions per second and what was found, and fails when anything was.
 #   scripts/fuzz.sh [SECONDS]             each target in turn, SECONDS (default 60) on all cores
 #   scripts/fuzz.sh --parallel SECONDS    all targets at once, one process each (the test command)
+#   scripts/fuzz.sh --coverage [FILE]     line coverage of every parser file (fuzz/parsers.txt)
+#                                         from the corpora of the targets that reach it; with
+#                                         FILE (as listed there) also its lines, counts beside
 # Findings are kept in build/fuzz/findings/<target>/; new inputs that reach
 # more code in build/fuzz/found/<target>/ (the seed corpora stay untouched).
 set -euo pipefail
@@ -12,10 +15,117 @@ if [ "${1:-}" = "--parallel" ]; then
   mode=parallel
   shift
 fi
+if [ "${1:-}" = "--coverage" ]; then
+  mode=coverage
+  shift
+  show=${1:-}
+fi
 seconds=${1:-60}
 "$root/scripts/deps.sh"
-build="$root/build/fuzz"
 targets=$(cd "$root/fuzz" && ls *_fuzz.cpp | sed 's/_fuzz\.cpp$//')
+
+# Builds every target with clang's source-based coverage and the replay main
+# (no sanitizers, no libFuzzer), replays each corpus once and prints, per file
+# of fuzz/parsers.txt, the lines its targets' corpora reach.
+coverage() {
+  local build="$root/build/fuzzcov" prof="$root/build/fuzzcov/profiles"
+  # The warnings clang has and g++ has not (see the top CMakeLists.txt) stay
+  # warnings: -Wall comes after these flags and would turn them back on.
+  local -a flags=(-fprofile-instr-generate -fcoverage-mapping
+                  -Wno-error=overloaded-virtual -Wno-error=sign-compare -Wno-error=unused-const-variable)
+  # The replay mains are registered with the tests, so the tests are
+  # configured too; only the targets are built.
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+    -DCORVANE_FUZZ=OFF -DCORVANE_SANITIZE=OFF -DCORVANE_TESTS=ON -DCORVANE_BENCH=OFF \
+    -DCMAKE_C_FLAGS="${flags[*]}" -DCMAKE_CXX_FLAGS="${flags[*]}" \
+    -DCMAKE_EXE_LINKER_FLAGS=-fprofile-instr-generate >/dev/null
+  local jobs=${CORVANE_FUZZ_JOBS:-$(( $(nproc) < 4 ? $(nproc) : 4 ))}
+  cmake --build "$build" -j "$jobs" --target $(for t in $targets; do echo "${t}_fuzz"; done)
+
+  rm -rf "$prof"
+  mkdir -p "$prof"
+  local t failed=""
+  for t in $targets; do
+    [ -d "$root/fuzz/corpus/$t" ] || { failed+=" $t(no corpus)"; continue; }
+    mkdir -p "$prof/$t.run"
+    # A target's scratch files stay in its own folder.
+    if ! (cd "$prof/$t.run" && LLVM_PROFILE_FILE="$prof/$t-%p.profraw" QT_QPA_PLATFORM=offscreen \
+          "$build/bin/${t}_fuzz" "$root/fuzz/corpus/$t") >"$prof/$t.log" 2>&1; then
+      failed+=" $t"
+    fi
+    # A replay that aborts writes no profile: its files show as missing.
+    compgen -G "$prof/$t-*.profraw" >/dev/null &&
+      llvm-profdata-14 merge -sparse -o "$prof/$t.profdata" "$prof/$t"-*.profraw
+  done
+
+  local file list line total=0 low=0
+  local -a showing=()
+  printf '%-40s %7s %7s  %s\n' file lines cover targets
+  while read -r file list; do
+    case "$file" in ''|'#'*) continue ;; esac
+    local -a have=() missing=() objects=() profiles=()
+    for t in $list; do
+      if [ -f "$prof/$t.profdata" ]; then
+        have+=("$t")
+        objects+=(-object "$build/bin/${t}_fuzz")
+        profiles+=("$prof/$t.profdata")
+      else
+        missing+=("$t")
+      fi
+    done
+    total=$((total + 1))
+    local shown="${have[*]}"
+    [ ${#missing[@]} -gt 0 ] && shown+="${shown:+ }(missing: ${missing[*]})"
+    if [ ${#have[@]} -eq 0 ]; then
+      printf '%-40s %7s %7s  %s\n' "$file" - "0%" "$shown"
+      low=$((low + 1))
+      continue
+    fi
+    local key
+    key=$(echo "${have[*]}" | tr ' ' '+')
+    if [ ! -f "$prof/$key.report" ]; then
+      llvm-profdata-14 merge -sparse -o "$prof/$key.merged" "${profiles[@]}"
+      llvm-cov-14 report "${objects[@]:1}" -instr-profile="$prof/$key.merged" >"$prof/$key.report" 2>/dev/null || true
+    fi
+    # The compiler cache records the sources relative to the build folder, so
+    # the file's row is found by the end of its name. A row: file, regions,
+    # missed, cover, functions, missed, executed, lines, missed, cover, ...
+    line=$(awk -v f="$file" '{ n = length($1) - length(f) }
+                             n >= 0 && substr($1, n + 1) == f && (n == 0 || substr($1, n, 1) == "/") {
+                               print $8, $10; exit }' "$prof/$key.report")
+    if [ -z "$line" ]; then
+      printf '%-40s %7s %7s  %s\n' "$file" - "0%" "$shown (not linked)"
+      low=$((low + 1))
+      continue
+    fi
+    set -- $line
+    printf '%-40s %7s %7s  %s\n' "$file" "$1" "$2" "$shown"
+    # A file without lines reads "-".
+    [[ "$2" =~ ^[0-9]+ ]] && [ "${BASH_REMATCH[0]}" -lt 80 ] && low=$((low + 1))
+    if [ "$file" = "$show" ]; then
+      showing=(llvm-cov-14 show "${objects[@]:1}" -instr-profile="$prof/$key.merged")
+    fi
+  done <"$root/fuzz/parsers.txt"
+  echo "$low of $total parser files below 80 % line coverage"
+  if [ -n "$show" ]; then
+    [ ${#showing[@]} -gt 0 ] || { echo "$show: not a reached file of fuzz/parsers.txt"; return 1; }
+    # A file's section starts with its full name and a colon; a name given
+    # as a filter would have to match the recorded one, which the compiler
+    # cache makes relative to the build folder.
+    "${showing[@]}" | awk -v f="/$show:" '/^[^ ]/ { on = substr($0, length($0) - length(f) + 1) == f } on'
+  fi
+  if [ -n "$failed" ]; then
+    echo "corpus replay failed:$failed (logs in $prof)"
+    return 1
+  fi
+}
+if [ "$mode" = coverage ]; then
+  coverage
+  exit
+fi
+
+build="$root/build/fuzz"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
   -DCORVANE_FUZZ=ON -DCORVANE_TESTS=OFF -DCORVANE_BENCH=OFF >/dev/null
@@ -35,8 +145,12 @@ run_target() {
   [ -f "$root/fuzz/$t.dict" ] && args+=(-dict="$root/fuzz/$t.dict")
   [ -f "$root/fuzz/$t.options" ] && read -r -a more <"$root/fuzz/$t.options" && args+=("${more[@]}")
   [ "$jobs" -gt 1 ] && args+=(-fork="$jobs" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
-  # Scratch files and the event log of a target stay in its own folder.
-  (cd "$found" && "$build/bin/${t}_fuzz" "${args[@]}" "$found" "$root/fuzz/corpus/$t") >"$log" 2>&1 || true
+  # Scratch files and the event log of a target stay in a folder of its
+  # own, apart from its corpus: the skin readers look through the current
+  # folder for names, and a file left there would be taken for an input.
+  local work="$build/work/$t"
+  mkdir -p "$work"
+  (cd "$work" && "$build/bin/${t}_fuzz" "${args[@]}" "$found" "$root/fuzz/corpus/$t") >"$log" 2>&1 || true
 }
 
 # One line per target: executions per second, runs, findings.

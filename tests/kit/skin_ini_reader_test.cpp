@@ -180,6 +180,45 @@ TEST(SkinBitmaps, RelativeNamesAreTakenFromTheProgramFolderFirst) {
   fs::current_path(old);
 }
 
+// A downloaded skin writes its names as Windows took them: any case in every
+// folder, and "..". A name is found in the folder it is taken from, never
+// above it, even where a file of that name lies there.
+TEST(SkinBitmaps, DownloadedNamesStayInTheFolderTheyAreTakenFrom) {
+  TempFolder root{"skin_reader_names"};
+  const fs::path prog = root / "prog", cwd = root / "cwd";
+  fs::create_directories(prog / "ini" / "bmp");
+  fs::create_directories(cwd);
+  const plat::Bitmap b(3, 2, plat::RGB(10, 20, 30));
+  ASSERT_TRUE(b.SaveBmp(prog / "ini" / "bmp" / "Live.bmp"));
+  ASSERT_TRUE(b.SaveBmp(root / "secret.bmp"));
+  plat::testing::ScopedProgramFolder folder(prog);
+  const fs::path old = fs::current_path();
+  fs::current_path(cwd);
+  const struct {
+    const char* name;
+    bool found;  // as prog/ini/bmp/Live.bmp
+  } cases[] = {
+      {"ini\\bmp\\Live.bmp", true},
+      {"INI\\BMP\\live.BMP", true},
+      {"Ini/bMp\\LIVE.bmp", true},
+      {".\\ini\\.\\bmp\\Live.bmp", true},
+      {"ini\\..\\INI\\bmp\\live.bmp", true},
+      {"..\\secret.bmp", false},
+      {"..\\..\\secret.bmp", false},
+      {"ini\\..\\..\\SECRET.BMP", false},
+      {"..\\prog\\ini\\bmp\\Live.bmp", false},
+      {"..", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    plat::Bitmap out;
+    EXPECT_EQ(CSkinIniReader::LoadBitmapFile(out, c.name), c.found ? 1 : 0);
+    if (c.found) EXPECT_EQ(ResolveSkinPath(c.name), prog / "ini" / "bmp" / "Live.bmp");
+    else EXPECT_TRUE(ResolveSkinPath(c.name).empty());
+  }
+  fs::current_path(old);
+}
+
 TEST(SkinBitmaps, AFileThatDoesNotLoadLeavesTheBitmap) {
   TempFolder tmp{"skin_reader_bad"};
   const fs::path dir = tmp.Path();
