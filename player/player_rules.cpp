@@ -89,6 +89,7 @@ std::array<plat::Rect, 16> TileRects(int n, plat::Point o, int vw, int vh, bool 
 }
 
 int LastPage(int n, int channelCount) {
+  if (n < 1 || n > 4) return 0;
   const int big = n * n;
   return channelCount / big - 1 + (16 % big != 0 ? 1 : 0);
 }

@@ -34,7 +34,8 @@ plat::Rect ParsePlayerRect(std::string_view value, bool pal);
 // half-size one. An n outside 1..4 gives no tiles.
 std::array<plat::Rect, 16> TileRects(int n, plat::Point origin, int videoWidth, int videoHeight, bool halfSingle);
 
-// The last page index the page buttons reach for n x n tiles.
+// The last page index the page buttons reach for n x n tiles (0 for an n
+// outside 1..4).
 int LastPage(int n, int channelCount);
 struct PageDisplay {
   int pageStart = 0;

@@ -73,7 +73,9 @@ TEST(PlayerTiles, GridsRepeatSlotsAndTheSingleTileHalvesForAudioOrQuad) {
 TEST(PlayerPages, LastPagesAndButtonsByGridAndChannelCount) {
   struct Case {
     int n, channels, lastPage;
-  } cases[] = {{1, 16, 15}, {2, 16, 3}, {3, 16, 1}, {4, 16, 0}, {2, 8, 1}, {3, 8, 0}, {2, 4, 0}};
+  } cases[] = {{1, 16, 15}, {2, 16, 3}, {3, 16, 1}, {4, 16, 0}, {2, 8, 1}, {3, 8, 0}, {2, 4, 0},
+               // No grid, no pages (a grid of 0 used to divide by zero).
+               {0, 16, 0}, {5, 16, 0}, {-1, 16, 0}};
   for (const Case& c : cases) EXPECT_EQ(LastPage(c.n, c.channels), c.lastPage) << c.n << "x" << c.channels;
 
   // Eight channels in 2 x 2: next on page 0, not on page 1.
