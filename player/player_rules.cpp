@@ -107,7 +107,8 @@ PageDisplay ComputePageDisplay(int n, int pageStart, int channelCount) {
 
 namespace {
 bool PageHasSeen(int page, int big, std::uint32_t seen) {
-  for (int c = page * big; c < page * big + big && c < 32; ++c)
+  // A page before the first holds no channel.
+  for (int c = std::max(0, page * big); c < page * big + big && c < 32; ++c)
     if (seen & (1u << c)) return true;
   return false;
 }
