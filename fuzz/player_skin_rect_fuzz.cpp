@@ -64,8 +64,9 @@ void Rules(Numbers& in) {
   (void)player::PanelTimeText(valid, in.Next(), in.Next(), in.Next());
   (void)player::TileTimeText(in.Next(), in.Next(), in.Next(), in.Next(), in.Next(), in.Next());
   player::TileStretch stretch;
-  (void)player::TileStretchFor(std::uint32_t(in.Next()), in.Next(), in.Next(), in.Next() % 5000, in.Next() % 5000,
-                               stretch);
+  // A part of a picture: inside the largest picture a record can hold.
+  (void)player::TileStretchFor(std::uint32_t(in.Next()), in.Next() % 5000, in.Next() % 5000, in.Next() % 5000,
+                               in.Next() % 5000, stretch);
 }
 
 }  // namespace
