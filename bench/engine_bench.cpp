@@ -116,11 +116,11 @@ void BM_EngineUnpaced(benchmark::State& st) {
   st.counters["pictures_per_s"] = benchmark::Counter(double(records), benchmark::Counter::kIsRate);
 }
 
-// The same codestreams decoded alone, with the threads the player's decoder uses.
+// The same codestreams decoded alone by OpenJPEG on one thread.
 void BM_BareDecodeFields(benchmark::State& st) {
   const Backup* b = MakeBackup();
   if (!b) return st.SkipWithError(kNoBackup);
-  const int threads = plat::J2kDecodeThreads(720, kFieldHeight, std::max(1u, std::thread::hardware_concurrency()));
+  const int threads = 1;
   std::int64_t records = 0;
   for (auto _ : st) {
     for (std::size_t i = 0; i + 1 < b->codestreams.size(); ++i)

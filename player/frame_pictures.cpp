@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 #include "player/frame_stream.h"
 #include "viewer/common/channel_code.h"
@@ -98,7 +99,12 @@ TilePlan PlanChannelTiles(int ch, const TileLayout& l, bool wovenReady) {
 }
 
 FramePictures::FramePictures(PlaybackControls& controls, EngineView& view)
-    : controls_(controls), view_(view), decode_(kDecodeBufferBytes, 0), field_(kDecodeBufferBytes, 0) {
+    : controls_(controls),
+      view_(view),
+      decode_(kDecodeBufferBytes, 0),
+      field_(kDecodeBufferBytes, 0),
+      // Helpers only where there are cores for them.
+      decoder_(std::thread::hardware_concurrency() > 1 ? 2 : 0) {
   for (auto& c : store_) c.pixels.assign(kChannelPictureBytes, 0);
 }
 
@@ -118,7 +124,7 @@ int FramePictures::DecodeAndShowPicture(const CurrentRecord& rec, bool, FieldKin
   if (rec.channel >= kStoreChannels || !IsChannelOnPage(int(rec.channel), rec.pictureFlags, page, layout)) return 0;
   int width = 0, height = 0;
   plat::PictureFormat format{};
-  if (!plat::J2K_DecodeBuf(data.data(), data.size(), decode_.data(), decode_.size(), &width, &height, &format))
+  if (!decoder_.Decode(data.data(), data.size(), decode_.data(), decode_.size(), &width, &height, &format))
     return 0;
   // Only pictures of a line width the store is laid out for, within the decode buffer.
   if (width != kPictureWidth || height <= PictureCodeLines(rec.modelCode) || height > kMaxDecodedLines) return 0;

@@ -140,6 +140,8 @@ class FramePictures {
   std::array<ChannelPicture, kStoreChannels> store_;
   std::array<std::atomic<bool>, kStoreChannels> busy_{};
   std::vector<std::uint8_t> decode_, field_;
+  // Made with the store and used for every picture of the engine's thread.
+  plat::J2kDecoder decoder_;
   plat::PictureFormat decoded_{};
   int fieldHeight_ = 0;
   std::uint16_t savedFirstField_ = kNoChannel;

@@ -112,17 +112,6 @@ bool ConvertImage(const opj_image_t* img, std::uint32_t w, std::uint32_t h, std:
 
 }  // namespace
 
-int J2kDecodeThreads(std::uint32_t width, std::uint32_t height, unsigned cores) {
-  // Measured: a 352 x 240 picture gains 1.1x to 1.3x with two threads;
-  // 720 x 480 and 720 x 576 about 2.4x with six, more than with four or
-  // eight.
-  constexpr std::uint64_t kPixelsPerThread = 43200;
-  constexpr unsigned kMaxThreads = 6;
-  const std::uint64_t pixels = std::uint64_t(width) * height;
-  const std::uint64_t want = std::max<std::uint64_t>(1, (pixels + kPixelsPerThread / 2) / kPixelsPerThread);
-  return int(std::min<std::uint64_t>({want, kMaxThreads, std::max(1u, cores)}));
-}
-
 namespace {
 
 // The header facts that decide whether a picture can be split.

@@ -66,10 +66,4 @@ class J2kDecoder {
   std::unique_ptr<Impl> impl_;
 };
 
-// Threads of the codec's own that pay for one picture of this size on a
-// machine of `cores` cores, for a caller that sets them: one for a small
-// picture, one more for each 43,200 pixels or so, at most six (more are
-// slower) and at most the cores.
-int J2kDecodeThreads(std::uint32_t width, std::uint32_t height, unsigned cores);
-
 }  // namespace plat

@@ -95,21 +95,6 @@ TEST_F(J2kTest, KnownColoursComeBackTopDownInBgr0) {
   }
 }
 
-TEST(J2kThreads, CountFollowsPictureSizeAndCores) {
-  struct Case {
-    std::uint32_t w, h;
-    unsigned cores;
-    int want;
-  };
-  const Case cases[] = {
-      {352, 240, 16, 2}, {720, 240, 16, 4}, {720, 480, 16, 6}, {720, 576, 16, 6}, {1920, 1080, 64, 6},
-      {720, 480, 4, 4},  {720, 480, 2, 2},  {720, 480, 1, 1},  {720, 480, 0, 1},  {16, 16, 8, 1},
-      {176, 120, 8, 1},  {65535, 65535, 8, 6},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(plat::J2kDecodeThreads(c.w, c.h, c.cores), c.want) << c.w << "x" << c.h << " on " << c.cores;
-}
-
 TEST_F(J2kTest, GreyPictureFillsAllThreeColours) {
   const int w = 32, h = 32;
   const auto cs = MakeCodestream(dir_.Path(), w, h, ".j2k", true);
