@@ -208,12 +208,7 @@ void BM_BareDecodeThreads(benchmark::State& st) { DecodeLoop(st, int(st.range(3)
 class LiveSession {
  public:
   explicit LiveSession(unsigned port)
-      : config_(fs::temp_directory_path() / ("corvane_live_bench_cfg_" + std::to_string(::getpid()))),
-        folder_(fs::current_path()) {
-    fs::create_directories(config_ / "Corvane");
-    std::ofstream(config_ / "Corvane" / "Corvane.ini")
-        << "[Setting]\r\nHost IPAddress=127.0.0.1\r\nHost Port=" << port << "\r\n";
-    ::setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
+      : config_(bench::ViewerSettingsFor(port, "corvane_live_bench")), folder_(fs::current_path()) {
     fs::current_path(plat::ProgramFolder());  // the skin's files
     frame_.emplace();
     frame_->Create(nullptr, plat::Rect::XYWH(0, 0, frame_->m_nSkinWidth, frame_->m_nSkinHeight),

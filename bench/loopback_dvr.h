@@ -156,4 +156,16 @@ class LoopbackDvr {
   std::thread thread_;
 };
 
+// Points the viewer at a DVR on 127.0.0.1:`port` through a settings folder of
+// this process's own (the user's settings are not touched); `name` tells
+// whose it is. Returns the folder, which the caller removes.
+inline std::filesystem::path ViewerSettingsFor(unsigned port, const std::string& name) {
+  const auto config = std::filesystem::temp_directory_path() / (name + "_cfg_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(config / "Corvane");
+  std::ofstream(config / "Corvane" / "Corvane.ini")
+      << "[Setting]\r\nHost IPAddress=127.0.0.1\r\nHost Port=" << port << "\r\n";
+  ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  return config;
+}
+
 }  // namespace bench

@@ -134,11 +134,7 @@ void BM_PlaybackSixteenChannels(benchmark::State& st) {
   if (!r) return st.SkipWithError(kNoPictures);
   if (!fs::exists(bin / "ini" / "res.ini")) return st.SkipWithError("the skin is not laid out beside the program");
   bench::LoopbackDvr dvr = PlaybackDvr(*r);
-  const fs::path config = fs::temp_directory_path() / ("corvane_playback_bench_cfg_" + std::to_string(::getpid()));
-  fs::create_directories(config / "Corvane");
-  std::ofstream(config / "Corvane" / "Corvane.ini")
-      << "[Setting]\r\nHost IPAddress=127.0.0.1\r\nHost Port=" << dvr.port() << "\r\n";
-  ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  const fs::path config = bench::ViewerSettingsFor(dvr.port(), "corvane_playback_bench");
   fs::current_path(bin);
   // A box (a skin without the slider's bitmaps, say) would wait for a user.
   plat::SetMessageBoxHandler([](const plat::MessageBoxCall&) { return plat::IDOK; });

@@ -85,11 +85,7 @@ void BM_LiveSixteenResident(benchmark::State& st) {
     if (command == 0x1011) return &r->frames[next++ % r->frames.size()];
     return nullptr;
   });
-  const fs::path config = fs::temp_directory_path() / ("corvane_rss_bench_cfg_" + std::to_string(::getpid()));
-  fs::create_directories(config / "Corvane");
-  std::ofstream(config / "Corvane" / "Corvane.ini")
-      << "[Setting]\r\nHost IPAddress=127.0.0.1\r\nHost Port=" << dvr.port() << "\r\n";
-  ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  const fs::path config = bench::ViewerSettingsFor(dvr.port(), "corvane_rss_bench");
   fs::current_path(bin);
   plat::SetMessageBoxHandler([](const plat::MessageBoxCall&) { return plat::IDOK; });
   for (auto _ : st) {

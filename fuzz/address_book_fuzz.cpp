@@ -5,7 +5,6 @@
 // list key by key reads back under its name.
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <span>
 #include <string>
@@ -16,16 +15,7 @@
 #include "viewer/setup/config_connections.h"
 #include "viewer/setup/ddns_lookup.h"
 
-namespace {
-
-// Says which check failed before stopping the run.
-void Check(bool ok, unsigned line = __builtin_LINE()) {
-  if (ok) return;
-  std::fprintf(stderr, "check failed at line %u\n", line);
-  std::abort();
-}
-
-}  // namespace
+using fuzzing::Check;
 using namespace viewer;
 
 namespace {

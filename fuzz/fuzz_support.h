@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,8 +14,11 @@
 
 namespace fuzzing {
 
-inline void Check(bool ok) {
-  if (!ok) std::abort();
+// Says which check failed before stopping the run.
+inline void Check(bool ok, unsigned line = __builtin_LINE()) {
+  if (ok) return;
+  std::fprintf(stderr, "check failed at line %u\n", line);
+  std::abort();
 }
 
 // A folder of this process's own, removed when the process ends.

@@ -5,7 +5,6 @@
 // headers and body read back byte for byte, however the reads are cut.
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -16,16 +15,7 @@
 #include "platform/net/http.h"
 #include "viewer/setup/http_client.h"
 
-namespace {
-
-// Says which check failed before stopping the run.
-void Check(bool ok, unsigned line = __builtin_LINE()) {
-  if (ok) return;
-  std::fprintf(stderr, "check failed at line %u\n", line);
-  std::abort();
-}
-
-}  // namespace
+using fuzzing::Check;
 using namespace viewer;
 
 namespace {

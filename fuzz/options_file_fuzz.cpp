@@ -4,7 +4,6 @@
 // other keys alone. A text the settings file cannot hold (a line break) is
 // the one thing not saved, and the save says so.
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <span>
@@ -15,16 +14,7 @@
 #include "platform/core/text.h"
 #include "viewer/link/options.h"
 
-namespace {
-
-// Says which check failed before stopping the run.
-void Check(bool ok, unsigned line = __builtin_LINE()) {
-  if (ok) return;
-  std::fprintf(stderr, "check failed at line %u\n", line);
-  std::abort();
-}
-
-}  // namespace
+using fuzzing::Check;
 using namespace viewer;
 
 namespace {
