@@ -217,17 +217,24 @@ void FramePictures::ClearPictures() {
 }
 
 void FramePictures::Reset() {
+  {
+    auto lock = Lock();
+    for (auto& c : store_) std::fill(c.pixels.begin(), c.pixels.end(), std::uint8_t(0));
+    std::fill(decode_.begin(), decode_.end(), std::uint8_t(0));
+    std::fill(field_.begin(), field_.end(), std::uint8_t(0));
+  }
+  ResetState();
+}
+
+void FramePictures::ResetState() {
   auto lock = Lock();
   for (auto& c : store_) {
-    std::fill(c.pixels.begin(), c.pixels.end(), std::uint8_t(0));
     c.format = {};
     c.time = {};
     c.pictureFlags = 0;
     c.frameState = 0;
   }
   for (auto& b : busy_) b = false;
-  std::fill(decode_.begin(), decode_.end(), std::uint8_t(0));
-  std::fill(field_.begin(), field_.end(), std::uint8_t(0));
   decoded_ = {};
   fieldHeight_ = 0;
   savedFirstField_ = kNoChannel;

@@ -121,6 +121,9 @@ class FramePictures {
   // Pictures, formats, times and all picture-step state back to their start
   // (a new part or backup); only while no thread runs.
   void Reset();
+  // The same but for the picture bytes, which keep what they held (36 MiB
+  // not zeroed): for a caller that starts many short runs on one store.
+  void ResetState();
 
   // The group format files its channel times here too: the tile overlays
   // and the export log read them from this store.
