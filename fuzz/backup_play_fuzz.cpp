@@ -264,6 +264,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int i = 0; i < kMaxPasses && c.run.load() && e.Pass(); ++i) g_nowNs += kMs;
     e.End();
     fuzzing::Check(!reader.IsPreloadEnabled());
+    // The view's painting then redraws every tile from the store.
+    for (int ch = 0; ch < kStoreChannels; ++ch) stage.pictures.RedrawChannelTile(ch);
     if (!view.choice.open) break;
     fuzzing::Check(view.choice.index >= 0 && view.choice.index < int(parts.size()));
     index = view.choice.index;
