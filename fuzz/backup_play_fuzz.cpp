@@ -13,10 +13,12 @@
 //   byte 2: bits 0-1 parts beside the chosen file (3: two and two that do
 //           not count), bit 2 a part shorter than a window (plain reads),
 //           bit 3 yes to the next-part question, bits 4-5 the page,
-//           bit 6 an export runs (with bit 0 of byte 3), bit 7 read-ahead on
+//           bit 6 an export runs (with bits 0-1 of byte 3 set), bit 7 read-ahead on
 //   byte 3: in a long part, the record area starts this many sectors
 //           before the first window's end, so that records straddle it
 #include <algorithm>
+#include <sys/sysinfo.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -41,7 +43,9 @@ namespace {
 
 constexpr std::int64_t kMs = 1'000'000;
 constexpr int kMaxPartOpens = 3;
-constexpr int kMaxPasses = 20000;
+// Enough for a part played through its gap and records; a play that loops
+// (records linked to themselves) is cut there.
+constexpr int kMaxPasses = 5000;
 std::int64_t g_nowNs = 0;
 
 // The source the engine reads through: the player's own reader adapter,
@@ -165,6 +169,11 @@ void CheckPart(const PartEntry& e, const std::vector<std::filesystem::path>& pat
 
 }  // namespace
 
+// The machine as the target is measured on: one core. The picture decoder
+// sizes its thread pool by the cores the C++ library counts through this
+// call, so each decode runs here instead of starting a pool per picture.
+extern "C" int get_nprocs(void) __THROW { return 1; }
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   plat::SetMonotonicSource([] { return g_nowNs; });
   return 0;
@@ -206,9 +215,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& path : paths) WriteFile(path, image, pieces);
 
   const std::filesystem::path chosen = paths.front();
-  if (ProbeFileType(chosen) != BackupFileKind::FrameStream) return 0;
   std::vector<PartEntry> parts;
-  if (!ListParts(chosen, parts)) return 0;
+  const BackupFileKind kind = ProbeFileType(chosen);
+  if (kind == BackupFileKind::Group) return 0;  // another engine plays it
+  if (kind == BackupFileKind::Unknown || !ListParts(chosen, parts)) {
+    // What the user is told: the file reads, so it is no backup.
+    fuzzing::Check(OpenProblem(chosen) == "not a backup file");
+    return 0;
+  }
   fuzzing::Check(parts.size() <= std::size_t(1 + std::min(besides, 2)));
   for (const PartEntry& p : parts) CheckPart(p, paths, image);
 
@@ -223,8 +237,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   c.seekPosition = data[1] * 3;
   const int layout = 1 + (data[0] >> 4) % 4;
   const std::uint8_t page = std::uint8_t(4 * ((data[2] >> 4) & 3));
-  // Exports are costly (a picture copied and converted each time): one input in four.
-  stage.pictures.SetExport((data[2] & 0x40) && (data[3] & 1), page, 720, 480);
+  // Exports are costly (the whole store of a channel converted for every
+  // picture): one input in sixteen.
+  stage.pictures.SetExport((data[2] & 0x40) && (data[3] & 3) == 3, page, 720, 480);
 
   // The view's one reader, opened anew for each part.
   static CMappedFileReader reader;
@@ -236,6 +251,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     view.selected = index;
     view.choice = {};
     const PartEntry& part = parts[std::size_t(index)];
+    (void)PartHasAudio(part);
     stage.pictures.ResetState();
     stage.pictures.SetChannelCount(sel.channelCount > 0 ? sel.channelCount : 16);
     stage.pictures.SetPal(false);

@@ -8,8 +8,9 @@ many sectors before the end the last record lies).
 
     backup_play_seeds.py OUT_FOLDER [FRAME_STREAM_FOLDER]
 
-Pictures are 720 x 32: small enough to decode on one thread, as wide as
-the picture store is laid out for.
+Pictures are 720 x 8, coded with three resolution levels: as wide as the
+picture store is laid out for, tall enough for the channel code and the
+code lines, and cheap to decode, so that the targets run fast.
 """
 
 import os
@@ -20,7 +21,11 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import backup_writer  # noqa: E402
 
 HEAD = 0x10000
-H = 32
+H = 8
+
+# Three resolution levels: the writer's default of six needs 32 lines at least.
+_compress = backup_writer.compress
+backup_writer.compress = lambda ppm, args: _compress(ppm, list(args) + ["-n", "3"])
 LANES = {"lanes": [{"tone": 440, "level": 0.4, "length": 120}, None, None, None]}
 
 
@@ -35,7 +40,7 @@ def control(state, layout=4, audio=False, speed=2, seek=0, parts=0, short=False,
     b1 = next(b for b in range(256) if b % 7 == speed and b * 3 >= seek)
     b2 = parts | (4 if short else 0) | (8 if yes else 0) | (page // 4) << 4 | (0x40 if export else 0) | \
         (0x80 if preload else 0)
-    b3 = edge | (1 if export else 0)
+    b3 = edge | (3 if export else 0)
     return (b0, b1, b2, b3)
 
 

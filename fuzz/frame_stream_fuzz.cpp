@@ -3,6 +3,8 @@
 // audio mode. The first byte picks the state, the audio mode and the layout;
 // the rest follows a head area of zeros. The engine must never read or write
 // outside its buffers, and ends or pauses within a bounded number of passes.
+#include <sys/sysinfo.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -41,6 +43,11 @@ Stage& FreshStage() {
 }
 
 }  // namespace
+
+// The machine as the target is measured on: one core. The picture decoder
+// sizes its thread pool by the cores the C++ library counts through this
+// call, so each decode runs here instead of starting a pool per picture.
+extern "C" int get_nprocs(void) __THROW { return 1; }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   plat::SetMonotonicSource([] { return g_nowNs; });
