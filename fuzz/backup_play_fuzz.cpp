@@ -253,7 +253,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const PartEntry& part = parts[std::size_t(index)];
     (void)PartHasAudio(part);
     stage.pictures.ResetState();
-    stage.pictures.SetChannelCount(sel.channelCount > 0 ? sel.channelCount : 16);
+    // A part of another recorder kind keeps the view's count.
+    const int channels = sel.channelCount > 0 ? sel.channelCount : 16;
+    stage.pictures.SetChannelCount(channels);
     stage.pictures.SetPal(false);
     c.change = 0;
     c.pageStart = page;
@@ -264,14 +266,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzing::Check(reader.IsMapped() == (image.size() >= kReaderWindowSize));
     const std::int64_t last = std::int64_t(sel.lastRecordOffset);
     const int st = c.playState.load();
-    const std::int64_t at = st == kPlayBackward || st == kPlayFastBackward ? std::max<std::int64_t>(last - kEndBackOff, 0)
-                                                                           : std::int64_t(sel.firstRecordOffset);
+    const bool backward = st == kPlayBackward || st == kPlayFastBackward;
+    const std::int64_t at =
+        backward ? std::max<std::int64_t>(last - kEndBackOff, 0) : std::int64_t(sel.firstRecordOffset);
     CheckedSource src(reader, image);
     src.Seek(std::uint64_t(at));
     if (preload && c.audioMode.load()) reader.StartPreload();
 
     c.run = 1;
-    FrameStreamEngine e({&c, last, sel.channelCount, part.path.string(), &view, &stage.pictures, &src,
+    FrameStreamEngine e({&c, last, channels, part.path.string(), &view, &stage.pictures, &src,
                          [&c](int ms) {
                            g_nowNs += ms * kMs;
                            if (c.playState.load() == kPlayPause) c.run = 0;

@@ -22,6 +22,9 @@ namespace {
 // so pacing, late skips and the delay wait run without waiting.
 std::int64_t g_nowNs = 0;
 constexpr std::int64_t kMs = 1'000'000;
+// A play that loops (a record linked to itself played backward) shows its
+// picture again on every round; the run is cut here.
+constexpr int kMaxPasses = 5000;
 
 // One store for the whole run: its 36 MiB are allocated once, and only its
 // state goes back to the start for each input. The controls and the view
@@ -76,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                          if (c.playState.load() == kPlayPause) c.run = 0;
                        }});
   e.Begin();
-  for (int i = 0; i < 20000 && c.run.load() && e.Pass(); ++i) g_nowNs += kMs;
+  for (int i = 0; i < kMaxPasses && c.run.load() && e.Pass(); ++i) g_nowNs += kMs;
   e.End();
   return 0;
 }
