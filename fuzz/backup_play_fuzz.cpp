@@ -43,9 +43,10 @@ namespace {
 
 constexpr std::int64_t kMs = 1'000'000;
 constexpr int kMaxPartOpens = 3;
-// Enough for a part played through its gap and records; a play that loops
-// (records linked to themselves) is cut there.
-constexpr int kMaxPasses = 5000;
+// Enough for a part played through its gap (some 1,150 sectors at most)
+// and its records; a play that loops (records linked to each other played
+// backward) is cut there.
+constexpr int kMaxPasses = 3000;
 std::int64_t g_nowNs = 0;
 
 // The source the engine reads through: the player's own reader adapter,

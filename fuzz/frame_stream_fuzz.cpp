@@ -22,9 +22,10 @@ namespace {
 // so pacing, late skips and the delay wait run without waiting.
 std::int64_t g_nowNs = 0;
 constexpr std::int64_t kMs = 1'000'000;
-// A play that loops (a record linked to itself played backward) shows its
-// picture again on every round; the run is cut here.
-constexpr int kMaxPasses = 5000;
+// Far more than a part of 64 KiB needs to be played through; a play that
+// loops (records linked to each other played backward) shows its pictures
+// again on every round and is cut here.
+constexpr int kMaxPasses = 2000;
 
 // One store for the whole run: its 36 MiB are allocated once, and only its
 // state goes back to the start for each input. The controls and the view
