@@ -44,18 +44,23 @@ namespace {
 constexpr std::int64_t kMs = 1'000'000;
 constexpr int kMaxPartOpens = 3;
 // Enough for a part played through its gap (some 1,150 sectors at most)
-// and its records; a play that loops (records linked to each other played
-// backward) is cut there.
+// and its records. A play that loops (a backward link to a sector before
+// the record itself) decodes its pictures again on every round, and some
+// codestreams take the decoder tens of milliseconds: an input is cut after
+// so many record bodies read, over all its parts.
 constexpr int kMaxPasses = 3000;
+constexpr int kMaxBodies = 48;
 std::int64_t g_nowNs = 0;
 
 // The source the engine reads through: the player's own reader adapter,
 // each read and seek checked against the file's bytes.
 class CheckedSource : public FrameSource {
  public:
-  CheckedSource(CMappedFileReader& reader, const std::vector<std::uint8_t>& file) : inner_(reader), file_(file) {}
+  CheckedSource(CMappedFileReader& reader, const std::vector<std::uint8_t>& file, int& bodies)
+      : inner_(reader), file_(file), bodies_(bodies) {}
 
   std::size_t Read(void* out, std::size_t n) override {
+    if (n > 512) ++bodies_;
     const std::uint64_t at = inner_.Position();
     const std::size_t got = inner_.Read(out, n);
     const std::uint64_t left = at < file_.size() ? file_.size() - at : 0;
@@ -82,6 +87,7 @@ class CheckedSource : public FrameSource {
  private:
   ReaderSource inner_;
   const std::vector<std::uint8_t>& file_;
+  int& bodies_;  // reads longer than a header: record bodies and audio blocks
 };
 
 // The view as the engine reaches it: checks what it is handed and answers
@@ -244,7 +250,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The view's one reader, opened anew for each part.
   static CMappedFileReader reader;
-  int index = 0;
+  int index = 0, bodies = 0;
   for (int open = 0; open < kMaxPartOpens; ++open) {
     // Opening a part, as the view does.
     PartSelection sel;
@@ -270,7 +276,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool backward = st == kPlayBackward || st == kPlayFastBackward;
     const std::int64_t at =
         backward ? std::max<std::int64_t>(last - kEndBackOff, 0) : std::int64_t(sel.firstRecordOffset);
-    CheckedSource src(reader, image);
+    CheckedSource src(reader, image, bodies);
     src.Seek(std::uint64_t(at));
     if (preload && c.audioMode.load()) reader.StartPreload();
 
@@ -281,7 +287,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                            if (c.playState.load() == kPlayPause) c.run = 0;
                          }});
     e.Begin();
-    for (int i = 0; i < kMaxPasses && c.run.load() && e.Pass(); ++i) g_nowNs += kMs;
+    for (int i = 0; i < kMaxPasses && bodies < kMaxBodies && c.run.load() && e.Pass(); ++i) g_nowNs += kMs;
     e.End();
     fuzzing::Check(!reader.IsPreloadEnabled());
     // The view's painting then redraws every tile from the store.

@@ -22,10 +22,25 @@ namespace {
 // so pacing, late skips and the delay wait run without waiting.
 std::int64_t g_nowNs = 0;
 constexpr std::int64_t kMs = 1'000'000;
-// Far more than a part of 64 KiB needs to be played through; a play that
-// loops (records linked to each other played backward) shows its pictures
-// again on every round and is cut here.
+// Far more than a part of 64 KiB needs to be played through. A play that
+// loops (a backward link to a sector before the record itself) decodes its
+// pictures again on every round, and some codestreams take the decoder tens
+// of milliseconds: the run is cut after so many record bodies read.
 constexpr int kMaxPasses = 2000;
+constexpr int kMaxBodies = 32;
+
+// The part in memory, counting the reads longer than a header: record
+// bodies and audio blocks.
+class CountingSource : public MemorySource {
+ public:
+  using MemorySource::MemorySource;
+  std::size_t Read(void* out, std::size_t n) override {
+    if (n > kSector) ++bodies;
+    return MemorySource::Read(out, n);
+  }
+  static constexpr std::size_t kSector = 512;
+  int bodies = 0;
+};
 
 // One store for the whole run: its 36 MiB are allocated once, and only its
 // state goes back to the start for each input. The controls and the view
@@ -66,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   Stage& stage = FreshStage();
   PlaybackControls& c = stage.controls;
-  MemorySource src(std::move(part));
+  CountingSource src(std::move(part));
   c.playState = std::uint8_t(data[0] % 10);
   c.audioMode = (data[0] & 0x80) != 0;
   c.layout = 1 + (data[0] >> 4) % 4;
@@ -80,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                          if (c.playState.load() == kPlayPause) c.run = 0;
                        }});
   e.Begin();
-  for (int i = 0; i < kMaxPasses && c.run.load() && e.Pass(); ++i) g_nowNs += kMs;
+  for (int i = 0; i < kMaxPasses && src.bodies < kMaxBodies && c.run.load() && e.Pass(); ++i) g_nowNs += kMs;
   e.End();
   return 0;
 }
