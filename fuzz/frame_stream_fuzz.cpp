@@ -27,7 +27,7 @@ constexpr std::int64_t kMs = 1'000'000;
 // pictures again on every round, and some codestreams take the decoder tens
 // of milliseconds: the run is cut after so many record bodies read.
 constexpr int kMaxPasses = 2000;
-constexpr int kMaxBodies = 32;
+constexpr int kMaxBodies = 16;
 
 // The part in memory, counting the reads longer than a header: record
 // bodies and audio blocks.
