@@ -3,8 +3,11 @@
 // audio mode. The first byte picks the state, the audio mode and the layout;
 // the rest follows a head area of zeros. The engine must never read or write
 // outside its buffers, and ends or pauses within a bounded number of passes.
+#include <sys/sysinfo.h>
+
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "platform/core/clock.h"
@@ -13,8 +16,60 @@
 
 using namespace player;
 
+namespace {
+
+// The clock moves only when the engine sleeps and by a millisecond a pass,
+// so pacing, late skips and the delay wait run without waiting.
+std::int64_t g_nowNs = 0;
+constexpr std::int64_t kMs = 1'000'000;
+// Far more than a part of 64 KiB needs to be played through. A play that
+// loops (a backward link to a sector before the record itself) decodes its
+// pictures again on every round, and some codestreams take the decoder tens
+// of milliseconds: the run is cut after so many record bodies read.
+constexpr int kMaxPasses = 2000;
+constexpr int kMaxBodies = 16;
+
+// The part in memory, counting the reads longer than a header: record
+// bodies and audio blocks.
+class CountingSource : public MemorySource {
+ public:
+  using MemorySource::MemorySource;
+  std::size_t Read(void* out, std::size_t n) override {
+    if (n > kSector) ++bodies;
+    return MemorySource::Read(out, n);
+  }
+  static constexpr std::size_t kSector = 512;
+  int bodies = 0;
+};
+
+// One store for the whole run: its 36 MiB are allocated once, and only its
+// state goes back to the start for each input. The controls and the view
+// it refers to are made anew in place.
+struct Stage {
+  PlaybackControls controls;
+  EngineView view;
+  FramePictures pictures{controls, view};
+};
+
+Stage& FreshStage() {
+  static Stage stage;
+  std::destroy_at(&stage.controls);
+  std::construct_at(&stage.controls);
+  stage.pictures.ResetState();
+  stage.pictures.SetChannelCount(16);
+  stage.pictures.SetPal(false);
+  return stage;
+}
+
+}  // namespace
+
+// The machine as the target is measured on: one core. The picture decoder
+// sizes its thread pool by the cores the C++ library counts through this
+// call, so each decode runs here instead of starting a pool per picture.
+extern "C" int get_nprocs(void) __THROW { return 1; }
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  plat::SetMonotonicSource([] { return std::int64_t(0); });
+  plat::SetMonotonicSource([] { return g_nowNs; });
   return 0;
 }
 
@@ -24,10 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   part.insert(part.end(), data + 2, data + size);
   const std::int64_t last = std::int64_t(part.size()) - (data[1] & 0x7F) * 512;
 
-  PlaybackControls c;
-  EngineView view;
-  FramePictures pictures(c, view);
-  MemorySource src(std::move(part));
+  Stage& stage = FreshStage();
+  PlaybackControls& c = stage.controls;
+  CountingSource src(std::move(part));
   c.playState = std::uint8_t(data[0] % 10);
   c.audioMode = (data[0] & 0x80) != 0;
   c.layout = 1 + (data[0] >> 4) % 4;
@@ -35,13 +89,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   c.seekPosition = data[1] * 3;
   c.run = 1;
   src.Seek(std::uint64_t(kRecordStart));
-  FrameStreamEngine e({&c, last, 16, "", &view, &pictures, &src, [&c](int) {
+  FrameStreamEngine e({&c, last, 16, "", &stage.view, &stage.pictures, &src, [&c](int ms) {
+                         g_nowNs += ms * kMs;
                          // A pause never ends by itself: stop it.
                          if (c.playState.load() == kPlayPause) c.run = 0;
                        }});
   e.Begin();
-  for (int i = 0; i < 20000 && c.run.load() && e.Pass(); ++i) {
-  }
+  for (int i = 0; i < kMaxPasses && src.bodies < kMaxBodies && c.run.load() && e.Pass(); ++i) g_nowNs += kMs;
   e.End();
   return 0;
 }

@@ -31,9 +31,17 @@ bool StartsWithGroupMagic(std::span<const std::uint8_t> b) {
 }
 
 // The bytes 0xD9 0xFF at an even offset: the end of a stored codestream.
+// The search back through a part passes mostly over blocks without 0xD9,
+// so it looks for that byte first.
 bool HoldsCodestreamEnd(std::span<const std::uint8_t> b) {
-  for (std::size_t k = 0; k + 1 < b.size(); k += 2)
-    if (b[k] == 0xD9 && b[k + 1] == 0xFF) return true;
+  const std::uint8_t* const begin = b.data();
+  const std::uint8_t* const end = begin + b.size();
+  for (const std::uint8_t* p = begin; p < end; ++p) {
+    p = static_cast<const std::uint8_t*>(std::memchr(p, 0xD9, std::size_t(end - p)));
+    if (!p) return false;
+    const std::size_t k = std::size_t(p - begin);
+    if (k % 2 == 0 && k + 1 < b.size() && b[k + 1] == 0xFF) return true;
+  }
   return false;
 }
 

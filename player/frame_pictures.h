@@ -35,6 +35,11 @@ constexpr std::uint32_t kFrameWovenReady = 1u << 2;
 // that starts at `pageStart` in the n x n layout.
 bool IsChannelOnPage(int channel, std::uint32_t pictureFlags, int pageStart, int layout);
 
+// True when the codestream starts with a size segment whose picture, at 4
+// bytes a pixel, needs more than `bytes`: the decoder would refuse it, but
+// only after reading its whole header (a structure per tile).
+bool CodestreamClaimsMoreThan(std::span<const std::uint8_t> codestream, std::size_t bytes);
+
 // Code lines the DVR paints at the top of a picture: 4 for generation 2,
 // 3 for the others.
 int PictureCodeLines(std::uint32_t modelCode);
@@ -121,6 +126,9 @@ class FramePictures {
   // Pictures, formats, times and all picture-step state back to their start
   // (a new part or backup); only while no thread runs.
   void Reset();
+  // The same but for the picture bytes, which keep what they held (36 MiB
+  // not zeroed): for a caller that starts many short runs on one store.
+  void ResetState();
 
   // The group format files its channel times here too: the tile overlays
   // and the export log read them from this store.

@@ -68,7 +68,7 @@ struct CMappedFileReader::Preload {
   }
 };
 
-CMappedFileReader::CMappedFileReader() : m_window(kReaderWindowSize) {}
+CMappedFileReader::CMappedFileReader() = default;
 
 CMappedFileReader::~CMappedFileReader() {
   Unmap();
@@ -126,6 +126,9 @@ std::uint64_t CMappedFileReader::GetSize() const {
 }
 
 bool CMappedFileReader::LoadWindow(std::uint64_t start) {
+  // Made with the first window: the plain reads of the probe and the part
+  // scans never need it.
+  if (m_window.size() != kReaderWindowSize) m_window.assign(kReaderWindowSize, 0);
   const std::int64_t got = PreadFull(m_fd, m_window.data(), m_window.size(), start);
   m_windowStart = start;
   m_windowOffset = 0;

@@ -305,6 +305,47 @@ TEST(ScanPart, LastRecordRules) {
   }
 }
 
+// The end of a stored codestream is the pair D9 FF at an even offset of a
+// sector: the last record below carries only the bytes given, and without
+// a pair that counts the search goes back to the first record, which never
+// ends a part.
+TEST(ScanPart, TheCodestreamEndCountsOnlyAtAnEvenOffset) {
+  plat::testing::TempFolder dir;
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::size_t, std::uint8_t>> bytes;  // offset in the last sector, value
+    bool found;
+  };
+  const Case cases[] = {
+      {"at the sector's start", {{0, 0xD9}, {1, 0xFF}}, true},
+      {"inside", {{100, 0xD9}, {101, 0xFF}}, true},
+      {"its last pair", {{510, 0xD9}, {511, 0xFF}}, true},
+      {"at an odd offset", {{101, 0xD9}, {102, 0xFF}}, false},
+      {"D9 as the sector's last byte", {{511, 0xD9}}, false},
+      {"the other order", {{100, 0xFF}, {101, 0xD9}}, false},
+      {"an odd D9 before an even pair", {{99, 0xD9}, {100, 0xD9}, {101, 0xFF}}, true},
+      {"an even D9 without FF, then an odd pair", {{100, 0xD9}, {103, 0xD9}, {104, 0xFF}}, false},
+      {"D9 everywhere, no FF", {{0, 0xD9}, {1, 0xD9}, {2, 0xD9}, {3, 0xD9}}, false},
+  };
+  for (const Case& c : cases) {
+    PartBuilder pb;
+    Rec first, last;
+    first.time = At(1);
+    last.time = At(2);
+    last.codestreamEnd = false;
+    pb.Add(first);
+    const std::uint64_t lastAt = pb.Add(last);
+    const std::size_t sector = pb.Size() - kSector;
+    for (const auto& [at, v] : c.bytes) pb.Data()[sector + at] = v;
+    PartEntry e;
+    const bool ok = ScanPart(pb.Write(dir / "e.rqz"), e);
+    ASSERT_EQ(ok, c.found) << c.what;
+    if (ok) {
+      EXPECT_EQ(e.lastRecordOffset, lastAt) << c.what;
+    }
+  }
+}
+
 // In a long part the search for the last record begins one window and one
 // sector before the last, partial window: the records after it are not seen.
 TEST(ScanPart, ALongPartIsSearchedFromBeforeItsLastWindows) {
