@@ -36,20 +36,6 @@ bool IsChannelOnPage(int channel, std::uint32_t flags, int t, int n) {
   return n == 1 ? channel == t : InRange(channel, t, span);
 }
 
-bool CodestreamClaimsMoreThan(std::span<const std::uint8_t> cs, std::size_t bytes) {
-  // SOC, SIZ, Lsiz, Rsiz, then Xsiz, Ysiz, XOsiz, YOsiz.
-  static constexpr std::uint8_t kSocSiz[4] = {0xFF, 0x4F, 0xFF, 0x51};
-  if (cs.size() < 24 || std::memcmp(cs.data(), kSocSiz, sizeof kSocSiz) != 0) return false;
-  const auto be32 = [&cs](std::size_t at) {
-    return std::uint32_t(cs[at]) << 24 | std::uint32_t(cs[at + 1]) << 16 | std::uint32_t(cs[at + 2]) << 8 |
-           std::uint32_t(cs[at + 3]);
-  };
-  const std::uint32_t x1 = be32(8), y1 = be32(12), x0 = be32(16), y0 = be32(20);
-  // An empty picture the decoder refuses at once.
-  if (x1 <= x0 || y1 <= y0) return false;
-  return std::uint64_t(x1 - x0) * (y1 - y0) * 4 > bytes;
-}
-
 int PictureCodeLines(std::uint32_t modelCode) { return viewer::DvrModelGeneration(modelCode) == 2 ? 4 : 3; }
 
 int WeaveFirstCodeLine(std::uint32_t m) {
@@ -136,10 +122,6 @@ int FramePictures::DecodeAndShowPicture(const CurrentRecord& rec, bool, FieldKin
                                         std::span<const std::uint8_t> data) {
   const int layout = controls_.layout.load(), page = controls_.pageStart.load();
   if (rec.channel >= kStoreChannels || !IsChannelOnPage(int(rec.channel), rec.pictureFlags, page, layout)) return 0;
-  // A damaged record may claim a picture of a million lines: the decoder
-  // spends a fifth of a second and hundreds of megabytes on its header
-  // before it refuses it for the buffer's size, so it is refused here first.
-  if (CodestreamClaimsMoreThan(data, decode_.size())) return 0;
   int width = 0, height = 0;
   plat::PictureFormat format{};
   if (!decoder_.Decode(data.data(), data.size(), decode_.data(), decode_.size(), &width, &height, &format))

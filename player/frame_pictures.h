@@ -35,11 +35,6 @@ constexpr std::uint32_t kFrameWovenReady = 1u << 2;
 // that starts at `pageStart` in the n x n layout.
 bool IsChannelOnPage(int channel, std::uint32_t pictureFlags, int pageStart, int layout);
 
-// True when the codestream starts with a size segment whose picture, at 4
-// bytes a pixel, needs more than `bytes`: the decoder would refuse it, but
-// only after reading its whole header (a structure per tile).
-bool CodestreamClaimsMoreThan(std::span<const std::uint8_t> codestream, std::size_t bytes);
-
 // Code lines the DVR paints at the top of a picture: 4 for generation 2,
 // 3 for the others.
 int PictureCodeLines(std::uint32_t modelCode);

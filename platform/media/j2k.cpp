@@ -450,6 +450,7 @@ int J2kDecoder::Decode(const std::uint8_t* data, std::size_t length, std::uint8_
   if (d.timed)
     d.betweenMs = kKeep * d.betweenMs + (1 - kKeep) * std::chrono::duration<double, std::milli>(start - d.lastEnd).count();
   const bool jp2 = length >= sizeof kJp2Signature && std::memcmp(data, kJp2Signature, sizeof kJp2Signature) == 0;
+  if (!jp2 && J2kClaimsMoreThan(data, length, outCapacity)) return 0;
 
   MainHeader mh;
   const bool splittable = !d.threads.empty() && !jp2 && ReadMainHeader(data, length, mh) && mh.plain8 &&
@@ -511,6 +512,22 @@ int J2kDecoder::Decode(const std::uint8_t* data, std::size_t length, std::uint8_
   }
   d.lastEnd = std::chrono::steady_clock::now();
   return ok;
+}
+
+bool J2kClaimsMoreThan(const std::uint8_t* cs, std::size_t length, std::size_t bytes) {
+  // SOC, SIZ, Lsiz, Rsiz, then Xsiz, Ysiz, XOsiz, YOsiz, the tile grid, Csiz
+  // and the first component's Ssiz, XRsiz, YRsiz.
+  static constexpr std::uint8_t kSocSiz[4] = {0xFF, 0x4F, 0xFF, 0x51};
+  if (cs == nullptr || length < 24 || std::memcmp(cs, kSocSiz, sizeof kSocSiz) != 0) return false;
+  const auto be32 = [cs](std::size_t at) {
+    return std::uint32_t(cs[at]) << 24 | std::uint32_t(cs[at + 1]) << 16 | std::uint32_t(cs[at + 2]) << 8 |
+           std::uint32_t(cs[at + 3]);
+  };
+  if (length >= 45 && (cs[43] != 1 || cs[44] != 1)) return false;
+  const std::uint32_t x1 = be32(8), y1 = be32(12), x0 = be32(16), y0 = be32(20);
+  // An empty picture the codec refuses at once.
+  if (x1 <= x0 || y1 <= y0) return false;
+  return std::uint64_t(x1 - x0) * (y1 - y0) * 4 > bytes;
 }
 
 int J2K_DecodeBuf(const std::uint8_t* data, std::size_t length, std::uint8_t* out, std::size_t outCapacity,

@@ -28,6 +28,13 @@ static_assert(sizeof(PictureFormat) == 44);
 int J2K_DecodeBuf(const std::uint8_t* data, std::size_t length, std::uint8_t* out, std::size_t outCapacity,
                   int* width, int* height, PictureFormat* format);
 
+// True when a codestream starts with a size segment whose picture, at 4
+// bytes a pixel, needs more than `bytes`: the decoders refuse it before the
+// codec reads the rest of its header, which for a damaged one claiming
+// millions of lines or tiles costs a fifth of a second and hundreds of
+// megabytes. A first component sampled other than 1:1 is left to the codec.
+bool J2kClaimsMoreThan(const std::uint8_t* data, std::size_t length, std::size_t bytes);
+
 // The decoder of whoever shows a stream of pictures (a connection, a window,
 // an engine): made once and used for every picture, one picture at a time
 // from one thread. Its helper threads start with it and end with it; the

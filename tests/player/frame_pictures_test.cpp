@@ -286,41 +286,6 @@ TEST_F(DecodeAndShow, PicturesOfAnotherWidthOrTooTallAreRefused) {
   EXPECT_EQ(pictures.DrawnMask(), 0u);
 }
 
-// The size a codestream claims, read before the decoder spends its time on
-// a picture it would refuse for the buffer's size anyway.
-TEST(CodestreamClaimsMoreThan, OnlyASizeSegmentAtTheStartThatDoesNotFitCounts) {
-  const auto siz = [](std::uint32_t x1, std::uint32_t y1, std::uint32_t x0 = 0, std::uint32_t y0 = 0) {
-    std::vector<std::uint8_t> cs = {0xFF, 0x4F, 0xFF, 0x51, 0x00, 0x2F, 0x00, 0x00};
-    for (const std::uint32_t v : {x1, y1, x0, y0})
-      for (int shift = 24; shift >= 0; shift -= 8) cs.push_back(std::uint8_t(v >> shift));
-    return cs;
-  };
-  std::vector<std::uint8_t> cut = siz(720, 1048608);
-  cut.pop_back();
-  struct Case {
-    const char* what;
-    std::vector<std::uint8_t> cs;
-    bool claims;
-  };
-  const Case cases[] = {
-      {"the tallest picture the buffer holds", siz(720, kMaxDecodedLines), false},
-      {"one line more", siz(720, kMaxDecodedLines + 1), true},
-      {"a million lines", siz(720, 1048608), true},
-      {"wide and flat", siz(15794175, 8), true},
-      {"the origin counts off", siz(800, kMaxDecodedLines + 100, 80, 100), false},
-      {"an empty picture is the decoder's", siz(720, 8, 720, 0), false},
-      {"beyond 32 bits of pixels", siz(0xFFFFFFFF, 0xFFFFFFFF), true},
-      {"cut short", cut, false},
-      {"no start of codestream", std::vector<std::uint8_t>(24, 0xFF), false},
-  };
-  for (const Case& c : cases) EXPECT_EQ(CodestreamClaimsMoreThan(c.cs, kDecodeBufferBytes), c.claims) << c.what;
-  if (HaveOpjCompress()) {
-    EXPECT_FALSE(CodestreamClaimsMoreThan(PictureCodestream({.channel = 1}), kDecodeBufferBytes));
-    // 720 x 243 pictures: a buffer one byte short of one.
-    EXPECT_TRUE(CodestreamClaimsMoreThan(PictureCodestream({.channel = 1}), 720 * 243 * 4 - 1));
-  }
-}
-
 TEST_F(DecodeAndShow, AChannelWhoseTileIsBeingDrawnIsNotOverwritten) {
   pictures.SetDrawingBusy(6, true);
   EXPECT_EQ(Show(Record(6, 0), {.channel = 6}), 0);

@@ -122,6 +122,49 @@ TEST_F(J2kTest, PictureLargerThanTheBufferIsRefusedUnwritten) {
   for (std::size_t i = need; i < out.size(); ++i) ASSERT_EQ(out[i], 0xA5);
 }
 
+// The size a codestream claims, read before the codec spends its time on a
+// picture the decoder would refuse for the buffer's size anyway.
+TEST_F(J2kTest, ASizeSegmentThatDoesNotFitIsRefusedBeforeTheCodecReadsIt) {
+  constexpr std::size_t kCapacity = 720 * 576 * 4;
+  const auto siz = [](std::uint32_t x1, std::uint32_t y1, std::uint32_t x0 = 0, std::uint32_t y0 = 0,
+                      int sampling = -1) {
+    std::vector<std::uint8_t> cs = {0xFF, 0x4F, 0xFF, 0x51, 0x00, 0x2F, 0x00, 0x00};
+    for (const std::uint32_t v : {x1, y1, x0, y0})
+      for (int shift = 24; shift >= 0; shift -= 8) cs.push_back(std::uint8_t(v >> shift));
+    if (sampling >= 0) {  // the tile grid, Csiz and the first component
+      cs.resize(40, 0);
+      cs.insert(cs.end(), {0x00, 0x03, 0x07, std::uint8_t(sampling), std::uint8_t(sampling)});
+    }
+    return cs;
+  };
+  std::vector<std::uint8_t> cut = siz(720, 1048608);
+  cut.pop_back();
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> cs;
+    bool claims;
+  };
+  const Case cases[] = {
+      {"the tallest picture the buffer holds", siz(720, 576), false},
+      {"one line more", siz(720, 577), true},
+      {"a million lines", siz(720, 1048608, 0, 0, 1), true},
+      {"wide and flat", siz(15794175, 8), true},
+      {"the origin counts off", siz(800, 676, 80, 100), false},
+      {"an empty picture is the codec's", siz(720, 8, 720, 0), false},
+      {"beyond 32 bits of pixels", siz(0xFFFFFFFF, 0xFFFFFFFF), true},
+      {"a subsampled first component is the codec's", siz(720, 1048608, 0, 0, 2), false},
+      {"cut short", cut, false},
+      {"no start of codestream", std::vector<std::uint8_t>(24, 0xFF), false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(plat::J2kClaimsMoreThan(c.cs.data(), c.cs.size(), kCapacity), c.claims) << c.what;
+  // A real one: refused by the claim as by the decode, one byte short.
+  const auto cs = MakeCodestream(dir_.Path(), 48, 40, ".j2k");
+  ASSERT_FALSE(cs.empty());
+  EXPECT_FALSE(plat::J2kClaimsMoreThan(cs.data(), cs.size(), 48 * 40 * 4));
+  EXPECT_TRUE(plat::J2kClaimsMoreThan(cs.data(), cs.size(), 48 * 40 * 4 - 1));
+}
+
 TEST_F(J2kTest, GarbageAndDamagedCodestreamsAreRefused) {
   const auto cs = MakeCodestream(dir_.Path(), 64, 64, ".j2k");
   ASSERT_GT(cs.size(), 200u);
