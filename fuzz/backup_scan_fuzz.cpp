@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (ScanPart(path, e)) CheckEntry(e, fileSize);
 
   // The same bytes as the first part beside it.
-  std::filesystem::copy_file(path, fuzzing::Scratch() / "f.RQ0", std::filesystem::copy_options::overwrite_existing);
+  fuzzing::CopyScratchFile(path, fuzzing::Scratch() / "f.RQ0");
   std::vector<PartEntry> parts;
   const bool listed = ListParts(path, parts);
   fuzzing::Check(listed == !parts.empty() && parts.size() <= kMaxParts);

@@ -57,4 +57,15 @@ inline std::filesystem::path WriteScratchFile(const std::string& name, std::span
   return path;
 }
 
+// Copies a scratch file over another. libFuzzer's timer signal can break off
+// the copy (EINTR): it is simply made again.
+inline void CopyScratchFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+  std::error_code ec;
+  for (int tries = 0; tries < 100; ++tries) {
+    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec != std::errc::interrupted) break;
+  }
+  Check(!ec);
+}
+
 }  // namespace fuzzing
