@@ -261,17 +261,43 @@ int ParseInt(std::string_view v) {
 
 }  // namespace
 
+struct ProfileFile::Frozen {
+  Document doc;
+  bool loaded = false;
+};
+
+namespace {
+
+// The document a read looks in: the one a ReadOnce copy holds, or the file
+// loaded into `scratch`; null when the file cannot be read.
+const Document* Reading(const std::shared_ptr<const ProfileFile::Frozen>& frozen, const fs::path& path,
+                        Document& scratch) {
+  if (frozen) return frozen->loaded ? &frozen->doc : nullptr;
+  return Load(path, scratch) ? &scratch : nullptr;
+}
+
+}  // namespace
+
 ProfileFile::ProfileFile(fs::path path) : path_(std::move(path)) {}
+
+ProfileFile ProfileFile::ReadOnce() const {
+  auto frozen = std::make_shared<Frozen>();
+  frozen->loaded = Load(path_, frozen->doc);
+  ProfileFile copy(path_);
+  copy.frozen_ = std::move(frozen);
+  return copy;
+}
 
 std::string ProfileFile::GetString(std::string_view section, std::string_view key, std::string_view def,
                                    std::size_t size) const {
   if (size == 0) return {};
-  Document doc;
+  Document scratch;
+  const Document* doc = Reading(frozen_, path_, scratch);
   std::string value;
   std::optional<std::size_t> at;
-  if (Load(path_, doc)) at = doc.FindKey(section, key);
+  if (doc) at = doc->FindKey(section, key);
   if (at) {
-    value = std::string(Unquote(Parse(doc.lines[*at].text).value));
+    value = std::string(Unquote(Parse(doc->lines[*at].text).value));
   } else {
     // Windows drops trailing blanks of the default.
     while (!def.empty() && (def.back() == ' ' || def.back() == '\t')) def.remove_suffix(1);
@@ -281,11 +307,12 @@ std::string ProfileFile::GetString(std::string_view section, std::string_view ke
 }
 
 int ProfileFile::GetInt(std::string_view section, std::string_view key, int def) const {
-  Document doc;
-  if (!Load(path_, doc)) return def;
-  const auto at = doc.FindKey(section, key);
+  Document scratch;
+  const Document* doc = Reading(frozen_, path_, scratch);
+  if (!doc) return def;
+  const auto at = doc->FindKey(section, key);
   if (!at) return def;
-  const std::string_view v = Unquote(Parse(doc.lines[*at].text).value);
+  const std::string_view v = Unquote(Parse(doc->lines[*at].text).value);
   if (v.empty()) return def;  // an empty value counts as missing, as on Windows
   return ParseInt(v);
 }
@@ -367,9 +394,10 @@ bool ProfileFile::DeleteSection(std::string_view section) {
 
 std::vector<std::string> ProfileFile::SectionNames() const {
   std::vector<std::string> names;
-  Document doc;
-  if (!Load(path_, doc)) return names;
-  for (const Line& l : doc.lines) {
+  Document scratch;
+  const Document* doc = Reading(frozen_, path_, scratch);
+  if (!doc) return names;
+  for (const Line& l : doc->lines) {
     const Parsed p = Parse(l.text);
     if (p.kind != Parsed::Section) continue;
     bool seen = false;
@@ -381,15 +409,16 @@ std::vector<std::string> ProfileFile::SectionNames() const {
 
 std::vector<std::pair<std::string, std::string>> ProfileFile::Section(std::string_view section) const {
   std::vector<std::pair<std::string, std::string>> pairs;
-  Document doc;
-  if (!Load(path_, doc)) return pairs;
-  const auto h = doc.FindSection(section);
+  Document scratch;
+  const Document* doc = Reading(frozen_, path_, scratch);
+  if (!doc) return pairs;
+  const auto h = doc->FindSection(section);
   if (!h) return pairs;
   // A later duplicate is hidden, as it is from GetString; names are kept in
   // lower case to find one, so a section of thousands of keys stays quick.
   std::unordered_set<std::string> seen;
-  for (std::size_t i = *h + 1, end = doc.SectionEnd(*h); i < end; ++i) {
-    const Parsed p = Parse(doc.lines[i].text);
+  for (std::size_t i = *h + 1, end = doc->SectionEnd(*h); i < end; ++i) {
+    const Parsed p = Parse(doc->lines[i].text);
     if (p.kind != Parsed::Key) continue;
     std::string lower(p.name);
     for (char& c : lower)

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -39,8 +40,17 @@ class ProfileFile {
   std::vector<std::string> SectionNames() const;
   std::vector<std::pair<std::string, std::string>> Section(std::string_view section) const;
 
+  // A copy that reads the file once, now, and answers every later read from
+  // what it read then: for a caller that takes many keys at one moment (the
+  // file is read and decoded for every read otherwise). Its writes go to the
+  // file as usual; its reads do not see them.
+  ProfileFile ReadOnce() const;
+
+  struct Frozen;  // the document a ReadOnce copy answers from
+
  private:
   std::filesystem::path path_;
+  std::shared_ptr<const Frozen> frozen_;
 };
 
 // Free-function spellings of the same rules, for callers that keep a path.

@@ -89,17 +89,23 @@ SettingsStore::SettingsStore(std::string_view registryKey, std::string_view appl
     : path_(ConfigHome() / KeyFolder(registryKey) / (Component(application) + ".ini")) {}
 
 std::string SettingsStore::GetString(std::string_view section, std::string_view entry, std::string_view def) const {
-  return ProfileFile(path_).GetString(section, entry, def, std::numeric_limits<std::size_t>::max());
+  return File().GetString(section, entry, def, std::numeric_limits<std::size_t>::max());
+}
+
+SettingsStore SettingsStore::ReadOnce() const {
+  SettingsStore copy = *this;
+  copy.once_ = ProfileFile(path_).ReadOnce();
+  return copy;
 }
 
 int SettingsStore::GetInt(std::string_view section, std::string_view entry, int def) const {
-  return ProfileFile(path_).GetInt(section, entry, def);
+  return File().GetInt(section, entry, def);
 }
 
 bool SettingsStore::GetBinary(std::string_view section, std::string_view entry, std::vector<std::uint8_t>& out) const {
   // A sentinel default tells a missing entry from an empty value.
   const std::string missing = "\x01missing";
-  const std::string hex = ProfileFile(path_).GetString(section, entry, missing, std::numeric_limits<std::size_t>::max());
+  const std::string hex = File().GetString(section, entry, missing, std::numeric_limits<std::size_t>::max());
   if (hex == missing || hex.size() % 2 != 0) return false;
   std::vector<std::uint8_t> bytes(hex.size() / 2);
   for (std::size_t i = 0; i < bytes.size(); ++i) {

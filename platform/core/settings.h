@@ -4,10 +4,13 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "platform/core/profile.h"
 
 namespace plat {
 
@@ -32,8 +35,15 @@ class SettingsStore {
   bool WriteStrings(std::string_view section, std::vector<std::pair<std::string, std::string>> entries);
   static std::string BinaryText(const std::vector<std::uint8_t>& data);
 
+  // A copy whose reads all answer from the store as it is now, read once (see
+  // ProfileFile::ReadOnce): for loading many values at one moment.
+  SettingsStore ReadOnce() const;
+
  private:
+  ProfileFile File() const { return once_ ? *once_ : ProfileFile(path_); }
+
   std::filesystem::path path_;
+  std::optional<ProfileFile> once_;
 };
 
 }  // namespace plat

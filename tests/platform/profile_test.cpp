@@ -162,6 +162,25 @@ TEST(IniBatch, WritesAsWriteStringDoesOneByOne) {
   }
 }
 
+// A copy that read the file once answers every read of the table as the file
+// does, and keeps answering so after the file changes.
+TEST(IniReadOnce, AnswersAsTheFileDidWhenItWasRead) {
+  TempFolder tmp;
+  const fs::path file = tmp.Path() / "once.ini";
+  for (const IniCase& c : kIniCases) {
+    if (c.op == Op::Write) continue;
+    SCOPED_TRACE(c.name);
+    fs::remove(file);
+    if (c.file) WriteFileBytes(file, *c.file);
+    const ProfileFile once = ProfileFile(file).ReadOnce();
+    WriteFileBytes(file, "[changed]\r\nk=after\r\n");
+    if (c.op == Op::GetString) EXPECT_EQ(once.GetString(c.section, c.key, c.arg, c.size), c.expect);
+    else EXPECT_EQ(std::to_string(once.GetInt(c.section, c.key, c.def)), c.expect);
+    EXPECT_EQ(ProfileFile(file).GetString("changed", "k", ""), "after");
+    EXPECT_EQ(once.GetString("changed", "k", "none"), "none");
+  }
+}
+
 TEST(IniBatch, ARefusedEntryIsLeftOutAndTheOthersAreWritten) {
   TempFolder tmp;
   const fs::path file = tmp.Path() / "b.ini";

@@ -63,7 +63,8 @@ ViewerIniPaths BuildIniPaths() {
 std::string DefaultRecordPath() { return (plat::ProgramFolder() / "Backup").string(); }
 
 void LoadViewerOptions(ViewerOptions& o, std::string_view ptzFilePath) {
-  const plat::SettingsStore store = ViewerSettingsStore();
+  // Every value from one reading of the file.
+  const plat::SettingsStore store = ViewerSettingsStore().ReadOnce();
   const auto S = kOptionsSection;
   const std::string defaultRecordPath = DefaultRecordPath();
 
