@@ -5,7 +5,9 @@
 // outside its buffers, and ends or pauses within a bounded number of passes.
 #include <sys/sysinfo.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -30,16 +32,32 @@ constexpr int kMaxPasses = 2000;
 constexpr int kMaxBodies = 16;
 
 // The part in memory, counting the reads longer than a header: record
-// bodies and audio blocks.
-class CountingSource : public MemorySource {
+// bodies and audio blocks. The bytes are one buffer for the whole run, so an
+// input allocates nothing for them.
+class CountingSource : public FrameSource {
  public:
-  using MemorySource::MemorySource;
+  explicit CountingSource(const std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
   std::size_t Read(void* out, std::size_t n) override {
     if (n > kSector) ++bodies;
-    return MemorySource::Read(out, n);
+    const std::uint64_t left = pos_ < bytes_.size() ? bytes_.size() - pos_ : 0;
+    const std::size_t k = std::size_t(std::min<std::uint64_t>(n, left));
+    if (k) std::memcpy(out, bytes_.data() + pos_, k);
+    pos_ += k;
+    return k;
   }
+  bool Seek(std::uint64_t offset) override {
+    if (offset > bytes_.size()) return false;
+    pos_ = offset;
+    return true;
+  }
+  std::uint64_t Position() const override { return pos_; }
+  std::uint64_t Size() const override { return bytes_.size(); }
   static constexpr std::size_t kSector = 512;
   int bodies = 0;
+
+ private:
+  const std::vector<std::uint8_t>& bytes_;
+  std::uint64_t pos_ = 0;
 };
 
 // One store for the whole run: its 36 MiB are allocated once, and only its
@@ -75,13 +93,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
-  std::vector<std::uint8_t> part(std::size_t(kRecordStart), 0);
+  // The head area stays zeros; only what follows it is the input's.
+  static std::vector<std::uint8_t> part(std::size_t(kRecordStart), 0);
+  part.resize(std::size_t(kRecordStart));
   part.insert(part.end(), data + 2, data + size);
   const std::int64_t last = std::int64_t(part.size()) - (data[1] & 0x7F) * 512;
 
   Stage& stage = FreshStage();
   PlaybackControls& c = stage.controls;
-  CountingSource src(std::move(part));
+  CountingSource src(part);
   c.playState = std::uint8_t(data[0] % 10);
   c.audioMode = (data[0] & 0x80) != 0;
   c.layout = 1 + (data[0] >> 4) % 4;
