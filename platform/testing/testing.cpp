@@ -114,6 +114,12 @@ void Wheel(Window& w, Point client, int delta) {
 
 void Key(Window& w, UINT msg, unsigned vk) { Key(w, msg, vk, 0); }
 
+void Press(Window& w, unsigned vk, unsigned mods) {
+  Key(w, WM_KEYDOWN, vk, mods);
+  Key(w, WM_KEYUP, vk, mods);
+  PumpUntilIdle();
+}
+
 void Key(Window& w, UINT msg, unsigned vk, unsigned mods) {
   Window* target = Window::GetFocus() ? Window::GetFocus() : &w;
   QWidget* q = OpenMenu() ? OpenMenu() : WidgetOf(target);

@@ -36,6 +36,9 @@ void Key(Window& w, UINT msg, unsigned vk);
 // character.
 constexpr unsigned kShift = 1, kCtrl = 2;
 void Key(Window& w, UINT msg, unsigned vk, unsigned mods);
+// A key pressed and let go (WM_KEYDOWN, WM_KEYUP) and what it sets off
+// handled: PumpUntilIdle.
+void Press(Window& w, unsigned vk, unsigned mods = 0);
 
 // The desktop's close request (its close button, the task bar's Close) for a
 // top-level window: arrives as WM_CLOSE.

@@ -64,11 +64,7 @@ class CellTextEditKeys : public ::testing::Test {
     host.Destroy();
     pt::PumpUntilIdle();
   }
-  void Press(unsigned vk, unsigned mods = 0) {
-    pt::Key(host, WM_KEYDOWN, vk, mods);
-    pt::Key(host, WM_KEYUP, vk, mods);
-    pt::PumpUntilIdle();
-  }
+  void Press(unsigned vk, unsigned mods = 0) { pt::Press(host, vk, mods); }
   Host host;
 };
 

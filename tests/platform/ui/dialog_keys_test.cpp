@@ -61,11 +61,7 @@ class DialogKeys : public ::testing::Test {
     form.Destroy();
     pt::PumpUntilIdle();
   }
-  void Press(unsigned vk, unsigned mods = 0) {
-    pt::Key(form, WM_KEYDOWN, vk, mods);
-    pt::Key(form, WM_KEYUP, vk, mods);
-    pt::PumpUntilIdle();
-  }
+  void Press(unsigned vk, unsigned mods = 0) { pt::Press(form, vk, mods); }
   // A click gives the focus, as the toolkit gives it.
   void ClickOn(int id) {
     Window& w = *form.Item(id);
@@ -255,11 +251,7 @@ class PanelKeys : public ::testing::Test {
     panel.radio[1].SetCheck(BST_CHECKED);
     pt::PumpUntilIdle();
   }
-  void Press(unsigned vk, unsigned mods = 0) {
-    pt::Key(panel, WM_KEYDOWN, vk, mods);
-    pt::Key(panel, WM_KEYUP, vk, mods);
-    pt::PumpUntilIdle();
-  }
+  void Press(unsigned vk, unsigned mods = 0) { pt::Press(panel, vk, mods); }
   int FocusId() const { return Window::GetFocus() ? Window::GetFocus()->GetDlgCtrlID() : -1; }
   Panel panel;
 };

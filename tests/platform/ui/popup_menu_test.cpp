@@ -40,11 +40,7 @@ class PopupMenuTest : public ::testing::Test {
     EXPECT_TRUE(shown.has_value());
     return shown.value_or(pt::ShownPopupMenu{});
   }
-  void Press(unsigned vk) {
-    pt::Key(*owner, WM_KEYDOWN, vk);
-    pt::Key(*owner, WM_KEYUP, vk);
-    pt::PumpUntilIdle();
-  }
+  void Press(unsigned vk) { pt::Press(*owner, vk); }
   void Click(Point screen) {
     pt::MouseAtScreen(WM_MOUSEMOVE, {screen.x - 3, screen.y});
     pt::MouseAtScreen(WM_MOUSEMOVE, screen);

@@ -10,11 +10,7 @@ namespace pt = plat::testing;
 
 class PlaybackKeys : public ShownPlayback {
  public:
-  void Press(unsigned vk, unsigned mods = 0) {
-    pt::Key(*dlg_, plat::WM_KEYDOWN, vk, mods);
-    pt::Key(*dlg_, plat::WM_KEYUP, vk, mods);
-    pt::PumpUntilIdle();
-  }
+  void Press(unsigned vk, unsigned mods = 0) { pt::Press(*dlg_, vk, mods); }
   static int FocusId() { return plat::Window::GetFocus() ? plat::Window::GetFocus()->GetDlgCtrlID() : -1; }
 };
 

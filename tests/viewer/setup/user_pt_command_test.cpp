@@ -211,11 +211,7 @@ class UserPtzMenu : public UserPtzPage {
     EXPECT_TRUE(shown.has_value());
     return shown.value_or(pt::ShownPopupMenu{});
   }
-  void Press(unsigned vk) {
-    pt::Key(*page, plat::WM_KEYDOWN, vk);
-    pt::Key(*page, plat::WM_KEYUP, vk);
-    pt::PumpUntilIdle();
-  }
+  void Press(unsigned vk) { pt::Press(*page, vk); }
   void ClickAt(plat::Point screen) {
     pt::MouseAtScreen(plat::WM_MOUSEMOVE, {screen.x - 4, screen.y});
     pt::MouseAtScreen(plat::WM_MOUSEMOVE, screen);
