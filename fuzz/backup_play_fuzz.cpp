@@ -17,8 +17,6 @@
 //   byte 3: in a long part, the record area starts this many sectors
 //           before the first window's end, so that records straddle it
 #include <algorithm>
-#include <sys/sysinfo.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -29,6 +27,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "fuzz/engine_clock.h"
 #include "platform/core/clock.h"
 #include "player/backup_files.h"
 #include "player/frame_pictures.h"
@@ -38,10 +37,11 @@
 #include "viewer/common/frame_record.h"
 
 using namespace player;
+using fuzzing::g_nowNs;
+using fuzzing::kMs;
 
 namespace {
 
-constexpr std::int64_t kMs = 1'000'000;
 constexpr int kMaxPartOpens = 3;
 // Enough for a part played through its gap (some 1,150 sectors at most)
 // and its records. A play that loops (a backward link to a sector before
@@ -50,7 +50,6 @@ constexpr int kMaxPartOpens = 3;
 // so many record bodies read, over all its parts.
 constexpr int kMaxPasses = 3000;
 constexpr int kMaxBodies = 48;
-std::int64_t g_nowNs = 0;
 
 // The source the engine reads through: the player's own reader adapter,
 // each read and seek checked against the file's bytes.
@@ -176,13 +175,8 @@ void CheckPart(const PartEntry& e, const std::vector<std::filesystem::path>& pat
 
 }  // namespace
 
-// The machine as the target is measured on: one core. The picture decoder
-// sizes its thread pool by the cores the C++ library counts through this
-// call, so each decode runs here instead of starting a pool per picture.
-extern "C" int get_nprocs(void) __THROW { return 1; }
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  plat::SetMonotonicSource([] { return g_nowNs; });
+  fuzzing::UseEngineClock();
   return 0;
 }
 

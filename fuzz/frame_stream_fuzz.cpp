@@ -3,8 +3,6 @@
 // audio mode. The first byte picks the state, the audio mode and the layout;
 // the rest follows a head area of zeros. The engine must never read or write
 // outside its buffers, and ends or pauses within a bounded number of passes.
-#include <sys/sysinfo.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -12,18 +10,20 @@
 #include <memory>
 #include <vector>
 
+#include "fuzz/engine_clock.h"
 #include "platform/core/clock.h"
 #include "player/frame_pictures.h"
 #include "player/frame_stream.h"
 
 using namespace player;
+using fuzzing::g_nowNs;
+using fuzzing::kMs;
 
 namespace {
 
 // The clock moves only when the engine sleeps and by a millisecond a pass,
 // so pacing, late skips and the delay wait run without waiting.
-std::int64_t g_nowNs = 0;
-constexpr std::int64_t kMs = 1'000'000;
+
 // Far more than a part of 64 KiB needs to be played through. A play that
 // loops (a backward link to a sector before the record itself) decodes its
 // pictures again on every round, and some codestreams take the decoder tens
@@ -81,13 +81,8 @@ Stage& FreshStage() {
 
 }  // namespace
 
-// The machine as the target is measured on: one core. The picture decoder
-// sizes its thread pool by the cores the C++ library counts through this
-// call, so each decode runs here instead of starting a pool per picture.
-extern "C" int get_nprocs(void) __THROW { return 1; }
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  plat::SetMonotonicSource([] { return g_nowNs; });
+  fuzzing::UseEngineClock();
   return 0;
 }
 
