@@ -124,14 +124,21 @@ struct Owner : UserPtzFileOwner {
   std::string file;
 };
 
-TEST(UserPtzPageTable, TheCodeTableTakesThePlaceOfItsFrame) {
+// The user PTZ page shown, its code table in the place of its frame.
+class UserPtzPageTable : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(page.CreateFromTemplate(nullptr, false));
+    page.ShowWindow(SW_SHOW);
+    pt::PumpUntilIdle();
+  }
   pt::TempFolder dir{"user_ptz_table"};
   pt::ScopedProgramFolder program{dir.Path()};
   Owner owner;
-  CConfigUserPtCommand page(owner);
-  ASSERT_TRUE(page.CreateFromTemplate(nullptr, false));
-  page.ShowWindow(SW_SHOW);
-  pt::PumpUntilIdle();
+  CConfigUserPtCommand page{owner};
+};
+
+TEST_F(UserPtzPageTable, TheCodeTableTakesThePlaceOfItsFrame) {
   CCharCodeList& table = page.CodeTable();
   ASSERT_TRUE(table.IsCreated());
   EXPECT_EQ(table.GetDlgCtrlID(), IDC_UPTZ_CODE_TABLE);
@@ -145,14 +152,7 @@ TEST(UserPtzPageTable, TheCodeTableTakesThePlaceOfItsFrame) {
   EXPECT_EQ(page.ItemRect(page.Template().items[0]), page.ScreenToClient(table.GetWindowRect()));
 }
 
-TEST(UserPtzPageTable, InItsPlaceTheTableScrollsToItsLastCodes) {
-  pt::TempFolder dir{"user_ptz_table"};
-  pt::ScopedProgramFolder program{dir.Path()};
-  Owner owner;
-  CConfigUserPtCommand page(owner);
-  ASSERT_TRUE(page.CreateFromTemplate(nullptr, false));
-  page.ShowWindow(SW_SHOW);
-  pt::PumpUntilIdle();
+TEST_F(UserPtzPageTable, InItsPlaceTheTableScrollsToItsLastCodes) {
   CCharCodeList& table = page.CodeTable();
   // Its four columns fit beside the bar; its thirty rows do not.
   ASSERT_TRUE(table.HasVScrollBar());
