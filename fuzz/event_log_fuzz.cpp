@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "fuzz/fuzz_support.h"
-#include "viewer/live/format_text.h"
+#include "viewer/common/format_text.h"
 #include "viewer/playback/event_log.h"
 #include "viewer/playback/play_rules.h"
 

@@ -12,7 +12,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "platform/core/text.h"
-#include "viewer/link/options.h"
+#include "viewer/settings/options.h"
 
 using fuzzing::Check;
 using namespace viewer;

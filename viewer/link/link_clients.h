@@ -11,7 +11,7 @@
 #include "platform/gfx/bitmap.h"
 #include "platform/media/j2k.h"
 #include "viewer/common/frame_record.h"
-#include "viewer/link/options.h"
+#include "viewer/settings/options.h"
 #include "viewer/link/play_time.h"
 
 namespace viewer {

@@ -5,7 +5,7 @@
 #include "platform/core/profile.h"
 #include "platform/ui/msgbox.h"
 #include "viewer/common/about_dialog.h"
-#include "viewer/link/options.h"
+#include "viewer/settings/options.h"
 
 namespace viewer {
 

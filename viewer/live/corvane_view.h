@@ -23,7 +23,7 @@
 #include "viewer/link/link_clients.h"
 #include "viewer/live/live_controls.h"
 #include "viewer/live/ptz_table.h"
-#include "viewer/live/screen_division.h"
+#include "viewer/common/screen_division.h"
 
 namespace viewer {
 

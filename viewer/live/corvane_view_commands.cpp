@@ -8,6 +8,7 @@
 #include "platform/ui/msgbox.h"
 #include "viewer/live/corvane_app.h"
 #include "viewer/live/corvane_view.h"
+#include "viewer/live/division_buttons.h"
 #include "viewer/live/main_frame.h"
 
 namespace viewer {

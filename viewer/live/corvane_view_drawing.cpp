@@ -6,7 +6,7 @@
 #include "platform/core/clock.h"
 #include "viewer/common/dvr_model.h"
 #include "viewer/live/corvane_view.h"
-#include "viewer/live/format_text.h"
+#include "viewer/common/format_text.h"
 
 namespace viewer {
 

@@ -2,7 +2,7 @@
 // skinned button, from one table.
 #include "kit/skin_layout.h"
 #include "viewer/live/corvane_view.h"
-#include "viewer/live/format_text.h"
+#include "viewer/common/format_text.h"
 
 namespace viewer {
 

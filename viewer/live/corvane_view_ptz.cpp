@@ -6,7 +6,7 @@
 #include "platform/ui/msgbox.h"
 #include "viewer/common/dvr_model.h"
 #include "viewer/live/corvane_view.h"
-#include "viewer/live/format_text.h"
+#include "viewer/common/format_text.h"
 #include "viewer/live/ptz_encoders.h"
 #include "viewer/live/ptz_file.h"
 

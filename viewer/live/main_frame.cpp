@@ -2,7 +2,7 @@
 
 #include "kit/skin_ini_reader.h"
 #include "platform/core/app.h"
-#include "viewer/link/options.h"
+#include "viewer/settings/options.h"
 
 namespace viewer {
 

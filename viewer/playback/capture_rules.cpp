@@ -8,7 +8,7 @@
 
 #include "platform/gfx/dc.h"
 
-#include "viewer/live/format_text.h"
+#include "viewer/common/format_text.h"
 #include "viewer/playback/play_rules.h"
 
 namespace viewer {

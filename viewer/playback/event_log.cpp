@@ -5,7 +5,7 @@
 #include <iterator>
 
 #include "platform/core/bytes.h"
-#include "viewer/live/format_text.h"
+#include "viewer/common/format_text.h"
 #include "viewer/playback/play_rules.h"
 
 namespace viewer {

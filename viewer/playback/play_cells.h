@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/core/types.h"
-#include "viewer/live/screen_division.h"
+#include "viewer/common/screen_division.h"
 
 namespace viewer {
 

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "viewer/link/play_time.h"
-#include "viewer/live/screen_division.h"
+#include "viewer/common/screen_division.h"
 
 namespace viewer {
 

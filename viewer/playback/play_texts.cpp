@@ -3,7 +3,7 @@
 #include "kit/lang.h"
 #include "viewer/common/dvr_model.h"
 #include "viewer/common/frame_record.h"
-#include "viewer/live/format_text.h"
+#include "viewer/common/format_text.h"
 #include "viewer/playback/play_rules.h"
 
 namespace viewer {

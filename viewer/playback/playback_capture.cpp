@@ -7,8 +7,8 @@
 #include "platform/core/paths.h"
 #include "platform/ui/msgbox.h"
 #include "viewer/common/avi_capture_steps.h"
-#include "viewer/link/options.h"
-#include "viewer/live/format_text.h"
+#include "viewer/settings/options.h"
+#include "viewer/common/format_text.h"
 #include "viewer/playback/capture_rules.h"
 #include "viewer/playback/playback_dlg.h"
 

@@ -6,8 +6,8 @@
 #include "platform/ui/cursor.h"
 #include "platform/ui/msgbox.h"
 #include "viewer/common/avi_capture_steps.h"
-#include "viewer/link/options.h"
-#include "viewer/live/format_text.h"
+#include "viewer/settings/options.h"
+#include "viewer/common/format_text.h"
 #include "viewer/live/main_frame.h"
 
 namespace viewer {

@@ -1,7 +1,7 @@
 #include "viewer/playback/print_layout.h"
 
 #include "platform/gfx/print_document.h"
-#include "viewer/live/format_text.h"
+#include "viewer/common/format_text.h"
 #include "viewer/playback/capture_rules.h"
 
 namespace viewer {

@@ -6,7 +6,7 @@
 #include "platform/core/profile.h"
 #include "platform/core/text.h"
 #include "platform/ui/msgbox.h"
-#include "viewer/link/options.h"
+#include "viewer/settings/options.h"
 #include "viewer/setup/numbered_list.h"
 #include "viewer/setup/page_texts.h"
 #include "viewer/setup/setup_bridge.h"

@@ -2,7 +2,7 @@
 
 #include "kit/lang.h"
 #include "platform/core/profile.h"
-#include "viewer/link/options.h"
+#include "viewer/settings/options.h"
 
 namespace viewer {
 

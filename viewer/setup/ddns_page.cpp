@@ -5,7 +5,7 @@
 #include "kit/lang.h"
 #include "platform/core/profile.h"
 #include "platform/ui/msgbox.h"
-#include "viewer/link/options.h"
+#include "viewer/settings/options.h"
 #include "viewer/setup/ddns_loader.h"
 #include "viewer/setup/setup_dlg.h"
 

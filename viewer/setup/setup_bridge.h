@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "viewer/link/options.h"
+#include "viewer/settings/options.h"
 
 namespace viewer {
 

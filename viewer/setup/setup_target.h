@@ -4,7 +4,7 @@
 #pragma once
 #include <string>
 
-#include "viewer/link/options.h"
+#include "viewer/settings/options.h"
 
 namespace viewer {
 

@@ -1,4 +1,4 @@
-#include "viewer/live/screen_division.h"
+#include "viewer/live/division_buttons.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include "tests/platform/media/media_test_util.h"
 #include "tests/viewer/playback/playback_fixture.h"
 #include "viewer/common/avi_capture_steps.h"
-#include "viewer/live/format_text.h"
+#include "viewer/common/format_text.h"
 
 using namespace pbtest;
 

@@ -1,4 +1,4 @@
-#include "viewer/link/options.h"
+#include "viewer/settings/options.h"
 
 #include <string>
 #include <system_error>

@@ -1,5 +1,5 @@
-// Screen division and channel rotation of the live window, as plain
-// decisions: the view applies them to its buttons and tiles.
+// Screen division and channel rotation, as plain decisions: the live and
+// playback windows apply them to their buttons and tiles.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "platform/core/types.h"
-#include "viewer/live/live_controls.h"
 
 namespace viewer {
 
@@ -57,27 +56,6 @@ void LayoutTiles(DisplayMode mode, int firstChannel, const plat::Rect& area, boo
 // Check flags of the channel buttons for a mode: in single view only the
 // first channel, otherwise the page from it up to the last tile, not past 15.
 std::array<bool, 16> ChannelChecks(DisplayMode mode, int firstChannel);
-
-// Outcome of a mode button (ids 1017 to 1023).
-struct ModeButtonResult {
-  bool refused = false;  // seven, ten and thirteen tiles: beep, check cleared
-  DivisionState state;   // the new state when not refused
-};
-ModeButtonResult ModeButton(const DivisionState& s, int id);
-
-// Outcome of a channel button click; the click has already flipped the
-// button's check flag.
-struct ChannelButtonResult {
-  bool undo = false;           // flip the clicked button's flag back
-  bool checkOn = false;        // set the clicked button's flag on
-  std::vector<int> turnOff;    // channels whose buttons are turned off
-  bool apply = false;          // apply `state` (SetDisplayMode of its mode)
-  DivisionState state;
-};
-ChannelButtonResult ChannelButton(const DivisionState& s, int id);
-
-// The mode button a double click on the single tile returns to.
-int RestoreButtonFor(DisplayMode prevMode);
 
 // The channel of the page whose tile holds `p`, tried from the first channel
 // on (wrapping at 16); none when no tile holds it.
