@@ -49,8 +49,8 @@ void UpdateHover(Window* now) {
   if (now == g_hover) return;
   Window* old = g_hover;
   g_hover = now;
-  if (old && old->GetImpl()->trackLeave && old != g_capture) {
-    old->GetImpl()->trackLeave = false;
+  if (old && ImplOf(old)->trackLeave && old != g_capture) {
+    ImplOf(old)->trackLeave = false;
     old->PostMessage(WM_MOUSELEAVE);
   }
 }
@@ -174,7 +174,7 @@ void RouteMouse(QEvent::Type type, QPoint global, Qt::MouseButton button, Qt::Mo
   if (g_move.active) {
     if (type == QEvent::MouseMove && (buttons & Qt::LeftButton)) {
       if (QWidget* tw = WidgetOf(g_move.top)) {
-        QWidget* moved = g_move.top->GetImpl()->fullScreenHost ? nullptr : tw;
+        QWidget* moved = ImplOf(g_move.top)->fullScreenHost ? nullptr : tw;
         if (moved) moved->move(g_move.startPos + (global - g_move.startGlobal));
       }
       return;
@@ -192,7 +192,7 @@ void RouteMouse(QEvent::Type type, QPoint global, Qt::MouseButton button, Qt::Mo
     case QEvent::MouseMove: msg = WM_MOUSEMOVE; break;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
-      bool dbl = type == QEvent::MouseButtonDblClick && target->GetImpl()->dblClicks;
+      bool dbl = type == QEvent::MouseButtonDblClick && ImplOf(target)->dblClicks;
       if (button == Qt::LeftButton) msg = dbl ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN;
       else if (button == Qt::RightButton) msg = dbl ? WM_RBUTTONDBLCLK : WM_RBUTTONDOWN;
       else if (button == Qt::MiddleButton) msg = dbl ? WM_MBUTTONDBLCLK : WM_MBUTTONDOWN;

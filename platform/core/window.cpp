@@ -74,7 +74,7 @@ std::vector<Window*>& TopLevels() {
 
 void PWidget::paintEvent(QPaintEvent* e) {
   if (!owner_) return;
-  Window::Impl& I = *owner_->GetImpl();
+  Window::Impl& I = *ImplOf(owner_);
   if (I.needsPaint) {
     I.needsPaint = false;
     // As on Windows, erasing and painting reach only what was invalidated.
@@ -85,7 +85,7 @@ void PWidget::paintEvent(QPaintEvent* e) {
       owner_->SendMessage(WM_ERASEBKGND);
     }
     owner_->SendMessage(WM_PAINT);
-    if (owner_) owner_->GetImpl()->paintRect = {};
+    if (owner_) ImplOf(owner_)->paintRect = {};
     ++g_dispatched;
   }
   if (!owner_) return;
@@ -117,7 +117,7 @@ void PWidget::closeEvent(QCloseEvent* e) {
 
 void PWidget::resizeEvent(QResizeEvent*) {
   if (!owner_) return;
-  Window::Impl& I = *owner_->GetImpl();
+  Window::Impl& I = *ImplOf(owner_);
   {
     std::lock_guard lock(I.surfaceMutex);
     if (I.surface.Width() != width() || I.surface.Height() != height()) {
@@ -135,7 +135,7 @@ void PWidget::resizeEvent(QResizeEvent*) {
   }
 }
 
-QWidget* WidgetOf(const Window* w) { return w && w->GetImpl() ? w->GetImpl()->widget : nullptr; }
+QWidget* WidgetOf(const Window* w) { return w && ImplOf(w) ? ImplOf(w)->widget : nullptr; }
 
 Window* WindowOfWidget(const QWidget* widget) {
   for (const QWidget* q = widget; q; q = q->parentWidget()) {

@@ -132,7 +132,6 @@ class Window {
   std::recursive_mutex& SurfaceLock();
 
   struct Impl;
-  Impl* GetImpl() const { return impl_.get(); }
 
  protected:
   // Dispatches through the message map, else DefWindowProc.
@@ -150,7 +149,8 @@ class Window {
   virtual void* CreateNativeWidget(void* parentWidget) { (void)parentWidget; return nullptr; }
 
  private:
-  friend struct WindowAccess;
+  // The layer's own code reaches the Qt side through this (window_impl.h).
+  friend Impl* ImplOf(const Window* w);
   std::unique_ptr<Impl> impl_;
 };
 

@@ -56,6 +56,8 @@ struct Window::Impl {
   Qt::WindowFlags savedFlags;
 };
 
+inline Window::Impl* ImplOf(const Window* w) { return w->impl_.get(); }
+
 // The widget of a window of ours: presents the back buffer and hands its
 // input to the layer's routing.
 class PWidget : public QWidget {
