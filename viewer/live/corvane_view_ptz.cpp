@@ -7,8 +7,8 @@
 #include "viewer/common/dvr_model.h"
 #include "viewer/live/corvane_view.h"
 #include "viewer/common/format_text.h"
-#include "viewer/live/ptz_encoders.h"
 #include "viewer/live/ptz_file.h"
+#include "viewer/live/ptz_protocols.h"
 
 namespace viewer {
 
@@ -90,7 +90,8 @@ void CCorvaneView::SendPtzSlot(int camera, int slot) {
 
 void CCorvaneView::SendPendingPtz() {
   if (!m_pLink) return;
-  const int type = m_options.ptzType;
+  const PtzProtocolRow* protocol = FindPtzProtocol(m_options.ptzType);
+  const bool splitsDiagonal = protocol && protocol->splitsDiagonal;
   if (m_nPtzPending == PTZ_STOP_PENDING) {
     if (m_nPtzStopCount <= 0) {
       m_nPtzPending = m_nPtzStopCount = 0;
@@ -98,17 +99,18 @@ void CCorvaneView::SendPendingPtz() {
     }
     // The stop goes to the camera that moved, even when the address changed since.
     const int c = m_byPtzMoveCamera;
+    const auto sendStop = [&](int axisType) {
+      if (protocol && protocol->encodeStop) protocol->encodeStop(m_ptzTable, c, axisType);
+      SendPtzSlot(c, PTZ_STOP);
+    };
     PtzAxes axes;
     if (m_nModelCode == kDvrModelJpeg) {
       m_pLink->SendPtzCommand(std::uint32_t(c), std::uint32_t(DvrPtzActionFor(PTZ_STOP)));
-    } else if (type == PTZ_PROTOCOL_YOKO && SplitPtzDiagonal(m_nPtzLastMove, axes)) {
-      EncodeYokoStop(m_ptzTable, c, axes.tilt);
-      SendPtzSlot(c, PTZ_STOP);
-      EncodeYokoStop(m_ptzTable, c, axes.pan);
-      SendPtzSlot(c, PTZ_STOP);
+    } else if (splitsDiagonal && SplitPtzDiagonal(m_nPtzLastMove, axes)) {
+      sendStop(axes.tilt);
+      sendStop(axes.pan);
     } else {
-      if (type == PTZ_PROTOCOL_YOKO) EncodeYokoStop(m_ptzTable, c, m_nPtzLastMove);
-      SendPtzSlot(c, PTZ_STOP);
+      sendStop(m_nPtzLastMove);
     }
     --m_nPtzStopCount;
     return;
@@ -127,7 +129,7 @@ void CCorvaneView::SendPendingPtz() {
   m_nPtzLastMove = p;
   m_byPtzMoveCamera = std::uint8_t(c);
   PtzAxes axes;
-  if (type == PTZ_PROTOCOL_YOKO && SplitPtzDiagonal(p, axes)) {
+  if (splitsDiagonal && SplitPtzDiagonal(p, axes)) {
     SendPtzSlot(c, axes.pan);
     SendPtzSlot(c, axes.tilt);
   } else {

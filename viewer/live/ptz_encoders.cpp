@@ -101,14 +101,4 @@ void EncodeYokoStop(PtzCommandTable& table, int camera, int type) {
   slot->bytes[5] = Xor(*slot, 5);
 }
 
-bool EncodeBuiltInPtz(PtzCommandTable& table, int protocol, int camera) {
-  void (*encode)(PtzCommandTable&, int, int) = nullptr;
-  if (protocol == PTZ_PROTOCOL_PELCO_P) encode = EncodePelcoP;
-  else if (protocol == PTZ_PROTOCOL_YOKO) encode = EncodeYoko;
-  else if (protocol == PTZ_PROTOCOL_ON_D) encode = EncodeOnD;
-  if (!encode) return false;
-  for (int type = 0; type < kPtzSlotsPerCamera; ++type) encode(table, camera, type);
-  return true;
-}
-
 }  // namespace viewer

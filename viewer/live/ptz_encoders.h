@@ -14,8 +14,4 @@ void EncodeOnD(PtzCommandTable& table, int camera, int type);
 // moves (pan, tilt, zoom or focus); for any other type bytes 2 to 4 stay.
 void EncodeYokoStop(PtzCommandTable& table, int camera, int type);
 
-// Writes all slots of the camera with the protocol's encoder; false (and
-// nothing written) when the protocol has none.
-bool EncodeBuiltInPtz(PtzCommandTable& table, int protocol, int camera);
-
 }  // namespace viewer

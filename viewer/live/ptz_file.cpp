@@ -9,6 +9,7 @@
 
 #include "platform/core/paths.h"
 #include "platform/core/text.h"
+#include "viewer/live/ptz_protocols.h"
 
 namespace viewer {
 
@@ -149,17 +150,8 @@ PtzFileStatus LoadPtzFile(const std::filesystem::path& path, PtzCommandTable& ta
 }
 
 std::string_view PtzFileName(int protocol) {
-  switch (protocol) {
-    case PTZ_PROTOCOL_PELCO_D:
-    case PTZ_PROTOCOL_ACCUDOME: return "pelcoD.tl";
-    case PTZ_PROTOCOL_SCC_641: return "scc641.tl";
-    case PTZ_PROTOCOL_HMC_250: return "hmc250.tl";
-    case PTZ_PROTOCOL_HID_2404: return "hid2404.tl";
-    case PTZ_PROTOCOL_DSC_230S: return "dsc_230s.tl";
-    case PTZ_PROTOCOL_DRX_502A: return "drx_502a.tl";
-    case PTZ_PROTOCOL_VIDO_AU_GXX: return "ljd_dominator.tl";
-    default: return {};
-  }
+  const PtzProtocolRow* row = FindPtzProtocol(protocol);
+  return row ? row->file : std::string_view();
 }
 
 std::filesystem::path PtzFilePath(int protocol) {

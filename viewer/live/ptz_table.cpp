@@ -36,10 +36,6 @@ int DvrPtzActionFor(int type) {
   return int(kActions[type]);
 }
 
-bool IsBuiltInPtzProtocol(int protocol) {
-  return protocol == PTZ_PROTOCOL_PELCO_P || protocol == PTZ_PROTOCOL_YOKO || protocol == PTZ_PROTOCOL_ON_D;
-}
-
 bool SplitPtzDiagonal(int type, PtzAxes& axes) {
   switch (type) {
     case PTZ_LEFT_UP: axes = {PTZ_LEFT, PTZ_UP}; return true;

@@ -26,21 +26,6 @@ enum PtzCommandType : int {
   PTZ_STOP_PENDING = 512,  // after a release
 };
 
-// The "Ptz Type" of the options, in the order of the setup page's list.
-enum PtzProtocol : int {
-  PTZ_PROTOCOL_PELCO_D = 0,
-  PTZ_PROTOCOL_PELCO_P = 1,
-  PTZ_PROTOCOL_SCC_641 = 2,
-  PTZ_PROTOCOL_HMC_250 = 3,
-  PTZ_PROTOCOL_HID_2404 = 4,
-  PTZ_PROTOCOL_DSC_230S = 5,
-  PTZ_PROTOCOL_DRX_502A = 6,
-  PTZ_PROTOCOL_ACCUDOME = 7,
-  PTZ_PROTOCOL_VIDO_AU_GXX = 8,
-  PTZ_PROTOCOL_YOKO = 9,
-  PTZ_PROTOCOL_ON_D = 10,
-};
-
 constexpr int kPtzCameras = 16;
 constexpr int kPtzSlotsPerCamera = 30;
 constexpr int kPtzCommandBytes = 32;
@@ -64,9 +49,6 @@ int PtzTypeFromCode(int code);
 
 // The DvrPtzAction of a command type 0 to 12 for the oldest DVR; -1 for any other.
 int DvrPtzActionFor(int type);
-
-// Whether the protocol's commands come from a built-in encoder.
-bool IsBuiltInPtzProtocol(int protocol);
 
 // A diagonal move as its pan and tilt moves; false for any other type.
 struct PtzAxes {

@@ -1,6 +1,10 @@
 #include "viewer/setup/config_ptz_save.h"
 
+#include <string>
+#include <vector>
+
 #include "platform/ui/folder_browser.h"
+#include "viewer/live/ptz_protocols.h"
 #include "viewer/setup/page_texts.h"
 #include "viewer/setup/setup_bridge.h"
 #include "viewer/setup/setup_dlg.h"
@@ -15,6 +19,13 @@ namespace {
 constexpr std::uint32_t kShown = plat::WS_CHILD | plat::WS_VISIBLE;
 constexpr std::uint32_t kHidden = plat::WS_CHILD;
 constexpr std::uint32_t kList = plat::WS_TABSTOP | plat::CBS_DROPDOWNLIST | plat::WS_VSCROLL;
+
+// The list position is the stored type.
+std::vector<std::string> ProtocolNames() {
+  std::vector<std::string> names;
+  for (const PtzProtocolRow& row : kPtzProtocols) names.emplace_back(row.name);
+  return names;
+}
 
 plat::DialogTemplate PageTemplate() {
   plat::DialogTemplate t{"PTZ/SAVE", "MS Sans Serif", 9, 238, 173, {}};
@@ -34,8 +45,7 @@ plat::DialogTemplate PageTemplate() {
       DialogItem{K::kGroupBox, IDC_SAVE_PTZ_GROUP, "PTZ", 7, 120, 228, 46, kHidden},
       DialogItem{K::kStatic, IDC_SAVE_PTZ_TYPE_LABEL, "PTZ Type", 12, 133, 103, 8, kHidden},
       DialogItem{K::kComboBox, IDC_SAVE_PTZ_TYPE, "", 119, 130, 64, 105, kHidden | kList | plat::WS_HSCROLL,
-                 {"PELCO-D", "PELCO-P", "SCC-641", "HMC-250", "HID-2404", "DSC-230S", "DRX-502A", "ACCUDOME",
-                  "VIDO AU-Gxx", "YOKO", "ON-D"}},
+                 ProtocolNames()},
       DialogItem{K::kStatic, IDC_SAVE_BAUD_LABEL, "PTZ Baudrate", 12, 149, 103, 8, kHidden},
       DialogItem{K::kComboBox, IDC_SAVE_BAUD, "", 119, 146, 48, 105, kHidden | kList | plat::WS_HSCROLL,
                  {"1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200"}},

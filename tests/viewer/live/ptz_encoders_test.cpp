@@ -7,6 +7,7 @@
 
 #include "tests/viewer/live/live_view_fixture.h"
 #include "viewer/live/ptz_encoders.h"
+#include "viewer/live/ptz_protocols.h"
 
 using namespace viewer;
 using livetest::HexBytes;
@@ -57,6 +58,20 @@ TEST(PtzEncoders, EveryCommandOfEveryProtocol) {
     EXPECT_EQ(Sent(t[std::size_t(f.camera)][std::size_t(f.type)]), HexBytes(f.yoko));
     EncodeOnD(t, f.camera, f.type);
     EXPECT_EQ(Sent(t[std::size_t(f.camera)][std::size_t(f.type)]), HexBytes(f.onD));
+  }
+}
+
+// The protocol rows reach the same frames: each built-in row names its own
+// encoder and fills every slot of the camera with it.
+TEST(PtzEncoders, EachBuiltInRowSendsItsProtocolsFrames) {
+  for (const Frames& f : kFrames) {
+    SCOPED_TRACE("camera " + std::to_string(f.camera) + " type " + std::to_string(f.type));
+    for (const auto& [protocol, frame] : {std::pair{PTZ_PROTOCOL_PELCO_P, f.pelcoP}, std::pair{PTZ_PROTOCOL_YOKO, f.yoko},
+                                          std::pair{PTZ_PROTOCOL_ON_D, f.onD}}) {
+      PtzCommandTable t{};
+      ASSERT_TRUE(EncodeBuiltInPtz(t, protocol, f.camera)) << protocol;
+      EXPECT_EQ(Sent(t[std::size_t(f.camera)][std::size_t(f.type)]), HexBytes(frame)) << protocol;
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/viewer/live/live_view_fixture.h"
+#include "viewer/live/ptz_protocols.h"
 
 using namespace kit;
 using namespace viewer;

@@ -3,6 +3,7 @@
 
 #include "setup_fixture.h"
 #include "tests/viewer/live/live_view_fixture.h"
+#include "viewer/live/ptz_protocols.h"
 #include "viewer/setup/run_setup.h"
 
 using namespace viewer;

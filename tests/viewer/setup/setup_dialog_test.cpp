@@ -250,7 +250,11 @@ TEST_F(SetupDialog, SavePageListsAndTexts) {
   EXPECT_EQ(interval.GetLBText(9), "19 SEC");
   EXPECT_EQ(interval.GetWindowText(), "13 SEC");
   EXPECT_EQ(SaveCombo(IDC_SAVE_SPEED).GetWindowText(), "16X");
-  EXPECT_EQ(SaveCombo(IDC_SAVE_PTZ_TYPE).GetCount(), 11);
+  plat::ComboBox& ptzType = SaveCombo(IDC_SAVE_PTZ_TYPE);
+  const char* const types[] = {"PELCO-D",  "PELCO-P",  "SCC-641",     "HMC-250", "HID-2404", "DSC-230S",
+                               "DRX-502A", "ACCUDOME", "VIDO AU-Gxx", "YOKO",    "ON-D"};
+  ASSERT_EQ(ptzType.GetCount(), 11);
+  for (int i = 0; i < 11; ++i) EXPECT_EQ(ptzType.GetLBText(i), types[i]) << i;
   EXPECT_EQ(SaveCombo(IDC_SAVE_BAUD).GetLBText(7), "115200");
   EXPECT_FALSE(SaveCombo(IDC_SAVE_PTZ_TYPE).IsWindowVisible());
   EXPECT_TRUE(interval.IsWindowVisible());
