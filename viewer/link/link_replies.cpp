@@ -1,5 +1,6 @@
 // The link's side of the DVR's replies: bytes off the socket through the
 // framer, then what each reply does.
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -107,8 +108,8 @@ void CDvrLink::EndStopWait() {
 // The stop is over whatever came back: live goes on.
 void CDvrLink::ResumeLiveAfterStop() {
   EndStopWait();
-  const std::uint32_t w0 = m_lastBody.words[0];
-  if (m_pPlaybackDlg && (w0 == 1 || w0 == 2)) m_pPlaybackDlg->ShowPlayStatus(int(w0));
+  const std::optional<PlayStatus> status = StopResultStatus(m_lastBody.words[0]);
+  if (m_pPlaybackDlg && status) m_pPlaybackDlg->ShowPlayStatus(*status);
   SendRequest(LINK_OP_LIVE);
 }
 
@@ -167,7 +168,7 @@ void CDvrLink::OnReply(const LinkPacketHeader& h, const LinkPacketBody& body) {
       }
       m_nChannelCount = r.channelCount;
       if (m_pView) {
-        if (r.keyLock) m_pView->ShowStatus(8);
+        if (r.keyLock) m_pView->ShowStatus(kStatusKeyLock);
         m_pView->m_bKeyLock = r.keyLock ? 1 : 0;
       }
       m_bShowScale = 0;
@@ -201,7 +202,7 @@ void CDvrLink::OnReply(const LinkPacketHeader& h, const LinkPacketBody& body) {
         const RangeReply r = ReadRangeReply(body);
         pb->OnRecordRange(r.startDate, r.startTime, r.endDate, r.endTime);
         if (!pb->m_bPlaybackActive) SendRequest(LINK_OP_LIVE);
-        else if (pb->m_wPlayDirection == 1) SendRequest(LINK_OP_PLAY_FROM);
+        else if (pb->m_wPlayDirection == kDirectionForward) SendRequest(LINK_OP_PLAY_FROM);
       } else {
         // Without a playback window nothing plays back: live pictures still start.
         SendRequest(LINK_OP_LIVE);
@@ -228,21 +229,22 @@ void CDvrLink::OnReply(const LinkPacketHeader& h, const LinkPacketBody& body) {
           pb->ShowPercents(r.playPosition);
           const auto end = MakeTime(pb->m_recordEnd), start = MakeTime(pb->m_recordStart);
           const auto frame = MakeTime(pb->m_FrameTime);
-          if (end <= frame && (pb->m_nTransportMode == 2 || pb->m_nTransportMode == 4)) {
+          if (end <= frame && IsForwardTransport(pb->m_nTransportMode)) {
             pb->SetRecordEnd(pb->m_FrameTime);
-            pb->ShowPlayStatus(3);
+            pb->ShowPlayStatus(kPlayStatusEnd);
             pb->m_bSearching = 0;
           }
-          if (start >= frame && (pb->m_nTransportMode == 3 || pb->m_nTransportMode == 5)) {
-            pb->ShowPlayStatus(5);
+          if (start >= frame && IsBackwardTransport(pb->m_nTransportMode)) {
+            pb->ShowPlayStatus(kPlayStatusStart);
             pb->m_bSearching = 0;
           }
         }
       } else if (pb) {
         if (m_pView && m_pView->m_nModelCode == kDvrModelJpeg)
-          pb->ShowPlayStatus(MakeTime(pb->m_recordEnd) > MakeTime(pb->m_FrameTime) ? 2 : 3);
+          pb->ShowPlayStatus(MakeTime(pb->m_recordEnd) > MakeTime(pb->m_FrameTime) ? kPlayStatusNoImage
+                                                                                   : kPlayStatusEnd);
         else
-          pb->ShowPlayStatus(r.status);
+          pb->ShowPlayStatus(PlayStatus(r.status));
       }
       BeginPayload();
       break;
@@ -264,11 +266,9 @@ void CDvrLink::OnReply(const LinkPacketHeader& h, const LinkPacketBody& body) {
       EndStopWait();
       m_nState = kLinkStatePlayStop;
       const std::uint32_t w0 = PlayStopResult(body);
-      if (w0 == 1 && pb) pb->ShowPlayStatus(1);
-      if (w0 == 2 && pb) {
-        pb->ShowPlayStatus(2);
-        pb->ReportPlayError();  // the window shows the box after this returns
-      }
+      const std::optional<PlayStatus> status = StopResultStatus(w0);
+      if (status && pb) pb->ShowPlayStatus(*status);
+      if (w0 == kPlayStopPlayError && pb) pb->ReportPlayError();  // the window shows the box after this returns
       SendRequest(LINK_OP_LIVE);
       break;
     }

@@ -45,11 +45,11 @@ struct TestView : LinkView {
     m_options.userId = "admin";
     m_options.password = "pw";
   }
-  void ShowStatus(int code) override { statuses.push_back(code); }
+  void ShowStatus(StatusLineCode code) override { statuses.push_back(code); }
   void Disconnect() override {
     ++disconnects;
     calls.push_back("Disconnect");
-    m_nConnState = 0;
+    m_nConnState = kConnectionIdle;
     if (link) link->Disconnect();
   }
   void Connect() override { calls.push_back("Connect"); }
@@ -86,7 +86,7 @@ struct TestPlayback : LinkPlayback {
   void OnRecordRange(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) override { ++ranges; }
   void SetRecordEnd(const FrameDateTime&) override {}
   void OnFrameTime(std::uint32_t, std::uint32_t) override {}
-  void ShowPlayStatus(int code) override { calls.push_back("status " + std::to_string(code)); }
+  void ShowPlayStatus(PlayStatus status) override { calls.push_back("status " + std::to_string(status)); }
   void ShowPercents(std::uint32_t) override {}
   void ShowStatusText(std::string_view) override {}
   int UpdateFrameInfo(std::uint8_t, const FrameRecordHeader& h, std::uint32_t& len) override {
