@@ -28,7 +28,7 @@ std::atomic<std::size_t> g_news{0};
 struct BenchView : LinkView {
   int drawn = 0;
   BenchView() { AllocatePictureBuffers(m_pFrameBuf); }
-  void ShowStatus(int) override {}
+  void ShowStatus(StatusLineCode) override {}
   void Disconnect() override {}
   void Connect() override {}
   void ShowRecordPlayPosition(std::uint32_t, std::uint32_t) override {}

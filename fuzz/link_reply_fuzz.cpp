@@ -36,7 +36,7 @@ struct RecordingView : LinkView {
   CDvrLink* link = nullptr;
   explicit RecordingView(Calls* c) : calls(c) {}
   void Note(std::string s) { calls->push_back(std::move(s)); }
-  void ShowStatus(int code) override { Note("status " + std::to_string(code)); }
+  void ShowStatus(StatusLineCode code) override { Note("status " + std::to_string(code)); }
   void Disconnect() override {
     Note("disconnect");
     if (link) link->Disconnect();
@@ -79,7 +79,7 @@ struct RecordingPlayback : LinkPlayback {
   void OnFrameTime(std::uint32_t a, std::uint32_t b) override {
     Note("time " + std::to_string(a) + " " + std::to_string(b));
   }
-  void ShowPlayStatus(int code) override { Note("play status " + std::to_string(code)); }
+  void ShowPlayStatus(PlayStatus status) override { Note("play status " + std::to_string(status)); }
   void ShowPercents(std::uint32_t p) override { Note("percents " + std::to_string(p)); }
   void ShowStatusText(std::string_view text) override { Note("text " + std::string(text)); }
   int UpdateFrameInfo(std::uint8_t ch, const FrameRecordHeader& h, std::uint32_t& len) override {
@@ -196,8 +196,8 @@ Calls RunInput(Settings s, std::size_t readSize, std::span<const Event> events, 
   view.m_nPtzPending = (s.extra >> 1) & 1;
   pb.m_bPlaybackActive = (s.mode >> 3) & 1;
   pb.m_bSearching = (s.mode >> 4) & 1;
-  pb.m_nTransportMode = std::uint8_t((s.mode >> 5) & 7);
-  pb.m_wPlayDirection = (s.extra >> 2) & 1;
+  pb.m_nTransportMode = TransportMode((s.mode >> 5) & 7);
+  pb.m_wPlayDirection = PlayDirection((s.extra >> 2) & 1);
 
   CDvrLink& link = *g_link;
   link.ResetState();

@@ -165,8 +165,8 @@ bool CDvrLink::Connect(std::string_view host, unsigned port) {
 
 void CDvrLink::OnSocketConnected() {
   if (m_pView) {
-    m_pView->m_nConnState = 1;
-    m_pView->ShowStatus(1);
+    m_pView->m_nConnState = kConnectionConnected;
+    m_pView->ShowStatus(kStatusConnected);
   }
   m_bConnected = 1;
   m_nReconnectCount = 0;
@@ -237,11 +237,11 @@ void CDvrLink::OnTimer(std::uintptr_t id) {
 void CDvrLink::Reconnect() {
   Disconnect();
   if (!m_pView) return;
-  m_pView->ShowStatus(4);
+  m_pView->ShowStatus(kStatusReconnecting);
   if (m_nReconnectCount >= m_pView->m_options.reconnectCount) return;
   if (Connect(m_pView->m_options.hostAddress, m_pView->m_options.port)) {
-    m_pView->m_nConnState = 2;
-    m_pView->ShowStatus(2);
+    m_pView->m_nConnState = kConnectionConnecting;
+    m_pView->ShowStatus(kStatusConnecting);
   } else {
     ++m_nReconnectCount;
     m_pView->Disconnect();

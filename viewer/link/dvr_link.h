@@ -163,7 +163,22 @@ class CDvrLink : public plat::Window {
   // Replies.
   void Walk(std::span<const std::uint8_t> bytes);
   void OnPacket(std::span<const std::uint8_t> packet);
+  // The reply's handler from kReplyTable.
   void OnReply(const LinkPacketHeader& h, const LinkPacketBody& body);
+  using ReplyHandler = void (CDvrLink::*)(const LinkPacketHeader& h, const LinkPacketBody& body);
+  struct ReplyRow {
+    std::uint32_t command;
+    ReplyHandler handler;  // null: taken, nothing to do
+  };
+  static const ReplyRow kReplyTable[];
+  void OnLoginReply(const LinkPacketHeader& h, const LinkPacketBody& body);
+  void OnLiveFrame(const LinkPacketHeader& h, const LinkPacketBody& body);
+  void OnEventLogData(const LinkPacketHeader& h, const LinkPacketBody& body);
+  void OnRangeReply(const LinkPacketHeader& h, const LinkPacketBody& body);
+  void OnDvrDisconnected(const LinkPacketHeader& h, const LinkPacketBody& body);
+  void OnPlayFrame(const LinkPacketHeader& h, const LinkPacketBody& body);
+  void OnPlayFromReply(const LinkPacketHeader& h, const LinkPacketBody& body);
+  void OnPlayStopReply(const LinkPacketHeader& h, const LinkPacketBody& body);
   void OnPayloadComplete();
   void SendNextPlayOp();
   // Bytes or a packet the link cannot take: they still end the exchange

@@ -12,6 +12,7 @@
 #include "platform/media/j2k.h"
 #include "viewer/common/frame_record.h"
 #include "viewer/settings/options.h"
+#include "viewer/link/link_states.h"
 #include "viewer/link/play_time.h"
 
 namespace viewer {
@@ -30,7 +31,7 @@ class LinkView {
   virtual ~LinkView() = default;
 
   ViewerOptions m_options;
-  int m_nConnState = 0;  // ConnectionState
+  ConnectionState m_nConnState = kConnectionIdle;
   int m_bKeyLock = 0;
   std::uint32_t m_dwBlockedMask = kLiveChannelMaskInitial;
   std::uint32_t m_dwShownMask = 0xF;
@@ -43,7 +44,7 @@ class LinkView {
   int m_nImageWidth = 0;
   int m_nImageHeight = 0;
 
-  virtual void ShowStatus(int statusLineCode) = 0;
+  virtual void ShowStatus(StatusLineCode code) = 0;
   // The view's own disconnect; it calls CDvrLink::Disconnect.
   virtual void Disconnect() = 0;
   virtual void Connect() = 0;
@@ -69,12 +70,12 @@ class LinkPlayback {
   virtual ~LinkPlayback() = default;
 
   int m_bPlaybackActive = 0;
-  std::uint16_t m_wPlayDirection = 0;  // PlayDirection
+  PlayDirection m_wPlayDirection = kDirectionStopped;
   int m_bSearching = 0;
   int m_bSearchPending = 0;
   int m_bSearchOk = 0;
   FrameDateTime m_FrameTime;
-  std::uint8_t m_nTransportMode = 0;  // TransportMode
+  TransportMode m_nTransportMode = kTransportNone;
   FrameDateTime m_recordStart;
   FrameDateTime m_recordEnd;
   int m_bIdle = 0;
@@ -87,7 +88,7 @@ class LinkPlayback {
                              std::uint32_t endTime) = 0;
   virtual void SetRecordEnd(const FrameDateTime& t) = 0;
   virtual void OnFrameTime(std::uint32_t w1, std::uint32_t w2) = 0;
-  virtual void ShowPlayStatus(int code) = 0;
+  virtual void ShowPlayStatus(PlayStatus status) = 0;
   virtual void ShowPercents(std::uint32_t playPos) = 0;
   virtual void ShowStatusText(std::string_view text) = 0;
   // 1 skip, 0 draw; hands back the picture length.

@@ -1,5 +1,6 @@
 // The link's side of the DVR's replies: bytes off the socket through the
 // framer, then what each reply does.
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -107,8 +108,8 @@ void CDvrLink::EndStopWait() {
 // The stop is over whatever came back: live goes on.
 void CDvrLink::ResumeLiveAfterStop() {
   EndStopWait();
-  const std::uint32_t w0 = m_lastBody.words[0];
-  if (m_pPlaybackDlg && (w0 == 1 || w0 == 2)) m_pPlaybackDlg->ShowPlayStatus(int(w0));
+  const std::optional<PlayStatus> status = StopResultStatus(m_lastBody.words[0]);
+  if (m_pPlaybackDlg && status) m_pPlaybackDlg->ShowPlayStatus(*status);
   SendRequest(LINK_OP_LIVE);
 }
 
@@ -153,128 +154,145 @@ void CDvrLink::OnPacket(std::span<const std::uint8_t> packet) {
   m_payload = {};
 }
 
+// One row per reply command the link takes; a reply of any other command is
+// dropped.
+const CDvrLink::ReplyRow CDvrLink::kReplyTable[] = {
+    {CMD_LOGIN_REPLY, &CDvrLink::OnLoginReply},
+    {CMD_LIVE_FRAME, &CDvrLink::OnLiveFrame},
+    {CMD_EVENTLOG_DATA, &CDvrLink::OnEventLogData},
+    {CMD_LOGOUT_REPLY, nullptr},
+    {CMD_REPLY_1052, nullptr},
+    {CMD_RANGE_REPLY, &CDvrLink::OnRangeReply},
+    {CMD_DISCONNECTED, &CDvrLink::OnDvrDisconnected},
+    {CMD_PLAY_FRAME, &CDvrLink::OnPlayFrame},
+    {CMD_PLAY_FROM_REPLY, &CDvrLink::OnPlayFromReply},
+    {CMD_PLAY_STOP_REPLY, &CDvrLink::OnPlayStopReply},
+};
+
 void CDvrLink::OnReply(const LinkPacketHeader& h, const LinkPacketBody& body) {
-  LinkPlayback* pb = m_pPlaybackDlg;
-  switch (h.command) {
-    case CMD_LOGIN_REPLY: {
-      m_szBanner = h.banner;
-      m_nVersion = LinkVersionFromBanner(h.banner);
-      const LoginReply r = ReadLoginReply(body);
-      if (!r.accepted) {
-        if (m_pView) m_pView->Disconnect();
-        else Disconnect();
-        return;
-      }
-      m_nChannelCount = r.channelCount;
-      if (m_pView) {
-        if (r.keyLock) m_pView->ShowStatus(8);
-        m_pView->m_bKeyLock = r.keyLock ? 1 : 0;
-      }
-      m_bShowScale = 0;
-      SendRequest(LINK_OP_RANGE);
-      break;
-    }
-    case CMD_LIVE_FRAME: {
-      m_nState = kLinkStateLive;
-      m_bLiveAsked = false;
-      m_nRefusedLive = 0;
-      EndLiveRetry();
-      const LiveFrameReply r = ReadLiveFrameReply(body);
-      m_byChannel = r.channel;
-      m_nRecordPos = r.recordPosition;
-      if (m_pView) {
-        m_pView->m_dwBlockedMask = r.channelMask;
-        m_pView->ShowRecordPlayPosition(r.recordPosition, r.playPosition);
-      }
-      BeginPayload();
-      break;
-    }
-    case CMD_EVENTLOG_DATA:
-      m_nState = kLinkStateEventLog;
-      BeginPayload();
-      break;
-    case CMD_LOGOUT_REPLY:
-    case CMD_REPLY_1052:
-      break;
-    case CMD_RANGE_REPLY:
-      if (pb) {
-        const RangeReply r = ReadRangeReply(body);
-        pb->OnRecordRange(r.startDate, r.startTime, r.endDate, r.endTime);
-        if (!pb->m_bPlaybackActive) SendRequest(LINK_OP_LIVE);
-        else if (pb->m_wPlayDirection == 1) SendRequest(LINK_OP_PLAY_FROM);
-      } else {
-        // Without a playback window nothing plays back: live pictures still start.
-        SendRequest(LINK_OP_LIVE);
-      }
-      break;
-    case CMD_DISCONNECTED:
-      CloseConnection();
-      // No box from inside the reply's handling: the view shows it later.
-      if (m_pView) m_pView->ReportDvrDisconnected();
-      break;
-    case CMD_PLAY_FRAME: {
-      m_nState = kLinkStatePlayNext;
-      if (m_bPlayLimitArmed) {
-        if (m_nPlayLimitCount >= 20) {
-          m_bPlayLimitArmed = false;
-          return;  // dropped: its payload is skipped
-        }
-        ++m_nPlayLimitCount;
-      }
-      const PlayFrameReply r = ReadPlayFrameReply(body);
-      if (r.hasFrame) {
-        if (pb && pb->m_bPlaybackActive) {
-          pb->OnFrameTime(r.frameTime0, r.frameTime1);
-          pb->ShowPercents(r.playPosition);
-          const auto end = MakeTime(pb->m_recordEnd), start = MakeTime(pb->m_recordStart);
-          const auto frame = MakeTime(pb->m_FrameTime);
-          if (end <= frame && (pb->m_nTransportMode == 2 || pb->m_nTransportMode == 4)) {
-            pb->SetRecordEnd(pb->m_FrameTime);
-            pb->ShowPlayStatus(3);
-            pb->m_bSearching = 0;
-          }
-          if (start >= frame && (pb->m_nTransportMode == 3 || pb->m_nTransportMode == 5)) {
-            pb->ShowPlayStatus(5);
-            pb->m_bSearching = 0;
-          }
-        }
-      } else if (pb) {
-        if (m_pView && m_pView->m_nModelCode == kDvrModelJpeg)
-          pb->ShowPlayStatus(MakeTime(pb->m_recordEnd) > MakeTime(pb->m_FrameTime) ? 2 : 3);
-        else
-          pb->ShowPlayStatus(r.status);
-      }
-      BeginPayload();
-      break;
-    }
-    case CMD_PLAY_FROM_REPLY:
-      m_nState = kLinkStatePlayFrom;
-      if (pb) {
-        pb->m_bSearchPending = 0;
-        if (PlayFromAccepted(body)) {
-          pb->m_bSearchOk = 1;
-          if (pb->m_bSearching) SendRequest(LINK_OP_PLAY_NEXT);
-          pb->ShowStatusText(std::string(23, ' '));
-        } else {
-          pb->m_bSearchOk = 0;
-        }
-      }
-      break;
-    case CMD_PLAY_STOP_REPLY: {
-      EndStopWait();
-      m_nState = kLinkStatePlayStop;
-      const std::uint32_t w0 = PlayStopResult(body);
-      if (w0 == 1 && pb) pb->ShowPlayStatus(1);
-      if (w0 == 2 && pb) {
-        pb->ShowPlayStatus(2);
-        pb->ReportPlayError();  // the window shows the box after this returns
-      }
-      SendRequest(LINK_OP_LIVE);
-      break;
-    }
-    default: break;
+  for (const ReplyRow& row : kReplyTable) {
+    if (row.command != h.command) continue;
+    if (row.handler) (this->*row.handler)(h, body);
+    return;
   }
 }
 
+void CDvrLink::OnLoginReply(const LinkPacketHeader& h, const LinkPacketBody& body) {
+  m_szBanner = h.banner;
+  m_nVersion = LinkVersionFromBanner(h.banner);
+  const LoginReply r = ReadLoginReply(body);
+  if (!r.accepted) {
+    if (m_pView) m_pView->Disconnect();
+    else Disconnect();
+    return;
+  }
+  m_nChannelCount = r.channelCount;
+  if (m_pView) {
+    if (r.keyLock) m_pView->ShowStatus(kStatusKeyLock);
+    m_pView->m_bKeyLock = r.keyLock ? 1 : 0;
+  }
+  m_bShowScale = 0;
+  SendRequest(LINK_OP_RANGE);
+}
+
+void CDvrLink::OnLiveFrame(const LinkPacketHeader&, const LinkPacketBody& body) {
+  m_nState = kLinkStateLive;
+  m_bLiveAsked = false;
+  m_nRefusedLive = 0;
+  EndLiveRetry();
+  const LiveFrameReply r = ReadLiveFrameReply(body);
+  m_byChannel = r.channel;
+  m_nRecordPos = r.recordPosition;
+  if (m_pView) {
+    m_pView->m_dwBlockedMask = r.channelMask;
+    m_pView->ShowRecordPlayPosition(r.recordPosition, r.playPosition);
+  }
+  BeginPayload();
+}
+
+void CDvrLink::OnEventLogData(const LinkPacketHeader&, const LinkPacketBody&) {
+  m_nState = kLinkStateEventLog;
+  BeginPayload();
+}
+
+void CDvrLink::OnRangeReply(const LinkPacketHeader&, const LinkPacketBody& body) {
+  LinkPlayback* pb = m_pPlaybackDlg;
+  if (pb) {
+    const RangeReply r = ReadRangeReply(body);
+    pb->OnRecordRange(r.startDate, r.startTime, r.endDate, r.endTime);
+    if (!pb->m_bPlaybackActive) SendRequest(LINK_OP_LIVE);
+    else if (pb->m_wPlayDirection == kDirectionForward) SendRequest(LINK_OP_PLAY_FROM);
+  } else {
+    // Without a playback window nothing plays back: live pictures still start.
+    SendRequest(LINK_OP_LIVE);
+  }
+}
+
+void CDvrLink::OnDvrDisconnected(const LinkPacketHeader&, const LinkPacketBody&) {
+  CloseConnection();
+  // No box from inside the reply's handling: the view shows it later.
+  if (m_pView) m_pView->ReportDvrDisconnected();
+}
+
+void CDvrLink::OnPlayFrame(const LinkPacketHeader&, const LinkPacketBody& body) {
+  LinkPlayback* pb = m_pPlaybackDlg;
+  m_nState = kLinkStatePlayNext;
+  if (m_bPlayLimitArmed) {
+    if (m_nPlayLimitCount >= 20) {
+      m_bPlayLimitArmed = false;
+      return;  // dropped: its payload is skipped
+    }
+    ++m_nPlayLimitCount;
+  }
+  const PlayFrameReply r = ReadPlayFrameReply(body);
+  if (r.hasFrame) {
+    if (pb && pb->m_bPlaybackActive) {
+      pb->OnFrameTime(r.frameTime0, r.frameTime1);
+      pb->ShowPercents(r.playPosition);
+      const auto end = MakeTime(pb->m_recordEnd), start = MakeTime(pb->m_recordStart);
+      const auto frame = MakeTime(pb->m_FrameTime);
+      if (end <= frame && IsForwardTransport(pb->m_nTransportMode)) {
+        pb->SetRecordEnd(pb->m_FrameTime);
+        pb->ShowPlayStatus(kPlayStatusEnd);
+        pb->m_bSearching = 0;
+      }
+      if (start >= frame && IsBackwardTransport(pb->m_nTransportMode)) {
+        pb->ShowPlayStatus(kPlayStatusStart);
+        pb->m_bSearching = 0;
+      }
+    }
+  } else if (pb) {
+    if (m_pView && m_pView->m_nModelCode == kDvrModelJpeg)
+      pb->ShowPlayStatus(MakeTime(pb->m_recordEnd) > MakeTime(pb->m_FrameTime) ? kPlayStatusNoImage : kPlayStatusEnd);
+    else
+      pb->ShowPlayStatus(PlayStatus(r.status));
+  }
+  BeginPayload();
+}
+
+void CDvrLink::OnPlayFromReply(const LinkPacketHeader&, const LinkPacketBody& body) {
+  LinkPlayback* pb = m_pPlaybackDlg;
+  m_nState = kLinkStatePlayFrom;
+  if (!pb) return;
+  pb->m_bSearchPending = 0;
+  if (PlayFromAccepted(body)) {
+    pb->m_bSearchOk = 1;
+    if (pb->m_bSearching) SendRequest(LINK_OP_PLAY_NEXT);
+    pb->ShowStatusText(std::string(23, ' '));
+  } else {
+    pb->m_bSearchOk = 0;
+  }
+}
+
+void CDvrLink::OnPlayStopReply(const LinkPacketHeader&, const LinkPacketBody& body) {
+  LinkPlayback* pb = m_pPlaybackDlg;
+  EndStopWait();
+  m_nState = kLinkStatePlayStop;
+  const std::uint32_t w0 = PlayStopResult(body);
+  const std::optional<PlayStatus> status = StopResultStatus(w0);
+  if (status && pb) pb->ShowPlayStatus(*status);
+  if (w0 == kPlayStopPlayError && pb) pb->ReportPlayError();  // the window shows the box after this returns
+  SendRequest(LINK_OP_LIVE);
+}
 
 }  // namespace viewer

@@ -89,7 +89,7 @@ void CCorvaneView::ResetViewState() {
   m_dwPictureFlags = m_dwLastFlags = m_dwQualityFlags = 0;
   m_nModelCode = 0;
   m_wDisplayMode = m_wPrevDisplayMode = kDisplay4;
-  m_nConnState = 0;
+  m_nConnState = kConnectionIdle;
 }
 
 DivisionState CCorvaneView::Division() const {

@@ -55,7 +55,7 @@ std::string ConnectFailedText(std::string_view host, unsigned port, int error);
 std::string SaveFailedText(const std::vector<std::filesystem::path>& files);
 
 // The StatusLineCode texts of the live window.
-std::string StatusLineText(int code, const CDvrLink* link);
+std::string StatusLineText(StatusLineCode code, const CDvrLink* link);
 // "AM %02d : %02d : %02d" for the hours 0 to 12, "PM ..." with the hour less 12 after.
 std::string ClockTimeText(int hour, int minute, int second);
 // "%s : %03d%%" of a position as the model reports it.
@@ -79,7 +79,7 @@ class PlaybackWindow {
   virtual void PlaceWindow(int flag) = 0;
   virtual void ShowPlaybackWindow(bool show) = 0;
   virtual void SetFps(std::uint8_t fps) = 0;
-  virtual void ShowLinkStatus(int code) = 0;
+  virtual void ShowLinkStatus(StatusLineCode code) = 0;
   // The view is going: the window calls it no more.
   virtual void DetachView() = 0;
 };
@@ -101,7 +101,7 @@ class CCorvaneView : public plat::Window, public plat::DialogKeyForm, public Lin
   bool PreTranslateMessage(plat::Window* target, plat::UINT msg, plat::WPARAM w, plat::LPARAM l) override;
 
   // LinkView.
-  void ShowStatus(int code) override;
+  void ShowStatus(StatusLineCode code) override;
   void Disconnect() override;
   void Connect() override;
   void ShowRecordPlayPosition(std::uint32_t recordPos, std::uint32_t playPos) override;

@@ -69,7 +69,7 @@ void CCorvaneView::OnRotateButton() {
   if (m_bRotating) {
     m_byRotatePeriod = m_bRotating = 0;
     m_btnRotate.SetCheck(0);
-  } else if (m_nConnState == 1 && m_wDisplayMode == kDisplay1) {
+  } else if (m_nConnState == kConnectionConnected && m_wDisplayMode == kDisplay1) {
     m_byRotatePeriod = RotatePeriod(m_options.rotateInterval);
     m_bRotating = 1;
     m_byRotateCounter = 0;
@@ -100,7 +100,7 @@ void CCorvaneView::OnLButtonDblClk(plat::Point p) {
     if (CCorvaneApp* app = CCorvaneApp::Instance()) app->OnAppAbout();
     return;
   }
-  if (m_nConnState != 1) return;
+  if (m_nConnState != kConnectionConnected) return;
   if (m_wDisplayMode == kDisplay1) {
     if (m_nFirstChannel >= 0 && m_nFirstChannel < 16 && m_rcTile[std::size_t(m_nFirstChannel)].Contains(p))
       RestoreModeButton(RestoreButtonFor(m_wPrevDisplayMode));
@@ -116,7 +116,7 @@ void CCorvaneView::OnLButtonDblClk(plat::Point p) {
 
 void CCorvaneView::OnConnectButton(int id) {
   if (id == IDC_CONNECT) {
-    if (m_pLink && !m_pLink->m_bConnected && m_nConnState != 2) {
+    if (m_pLink && !m_pLink->m_bConnected && m_nConnState != kConnectionConnecting) {
       Connect();
     } else if (m_btnConnect.GetCheck() == 0) {
       m_btnConnect.SetCheck(1);
@@ -130,7 +130,7 @@ void CCorvaneView::OnConnectButton(int id) {
       OnModeButton(IDC_MODE_4);
     }
   }
-  ShowStatus(m_nConnState);
+  ShowStatus(StatusLineOf(m_nConnState));
 }
 
 void CCorvaneView::Connect() {
@@ -143,7 +143,7 @@ void CCorvaneView::Connect() {
   m_btnDisconnect.SetCheck(0);
   if (!m_pLink) return;
   if (m_pLink->Connect(m_options.hostAddress, m_options.port)) {
-    m_nConnState = 2;
+    m_nConnState = kConnectionConnecting;
   } else {
     ResetActivityWheel();
     m_btnConnect.SetCheck(0);
@@ -160,8 +160,8 @@ void CCorvaneView::ZeroBuffers() {
 
 void CCorvaneView::Disconnect() {
   EndArchiveWait(false);
-  if (m_nConnState != 0) {
-    m_nConnState = 0;
+  if (m_nConnState != kConnectionIdle) {
+    m_nConnState = kConnectionIdle;
     if (m_pLink) m_pLink->Disconnect();
     m_btnConnect.SetCheck(0);
     m_btnDisconnect.SetCheck(1);

@@ -19,23 +19,23 @@ constexpr plat::COLORREF kTileFrameColor = plat::RGB(255, 255, 255);
 
 }  // namespace
 
-std::string StatusLineText(int code, const CDvrLink* link) {
+std::string StatusLineText(StatusLineCode code, const CDvrLink* link) {
   switch (code) {
-    case 0: return kit::ReadLangString("STATUS_STRING", "WAITING FOR CONNECTION", "WAITING FOR CONNECTION.");
-    case 1: return kit::ReadLangString("STATUS_STRING", "CONNECTION ESTABLISHED", "CONNECTION ESTABLISHED.");
-    case 2: return kit::ReadLangString("STATUS_STRING", "CONNECTING", "CONNECTING..           ");
-    case 3: return kit::ReadLangString("STATUS_STRING", "CHECK ID", "CHECK ID : ");
-    case 4: return kit::ReadLangString("STATUS_STRING", "TRY RECONNECTION", "TRY RECONNECTION       ");
-    case 5: return kit::ReadLangString("STATUS_STRING", "CONNECTION FAIL", "CONNECTION FAIL:       ");
-    case 6:
+    case kStatusDisconnected: return kit::ReadLangString("STATUS_STRING", "WAITING FOR CONNECTION", "WAITING FOR CONNECTION.");
+    case kStatusConnected: return kit::ReadLangString("STATUS_STRING", "CONNECTION ESTABLISHED", "CONNECTION ESTABLISHED.");
+    case kStatusConnecting: return kit::ReadLangString("STATUS_STRING", "CONNECTING", "CONNECTING..           ");
+    case kStatusCheckId: return kit::ReadLangString("STATUS_STRING", "CHECK ID", "CHECK ID : ");
+    case kStatusReconnecting: return kit::ReadLangString("STATUS_STRING", "TRY RECONNECTION", "TRY RECONNECTION       ");
+    case kStatusConnectFailed: return kit::ReadLangString("STATUS_STRING", "CONNECTION FAIL", "CONNECTION FAIL:       ");
+    case kStatusRequestingImage:
       return kit::ReadLangString("STATUS_STRING", "TRY REQUEST IMAGE", "TRY REQUEST IMAGE      ") + " " +
              std::to_string(link ? link->m_nRetryCount : 0);
-    case 7: {
+    case kStatusChannelState: {
       const std::uint32_t s = link ? link->m_nChannelStatus : 0;
       return FormatText("[CH %d] [Alarm:%d Loss:%d Motion:%d]", int(s & 0xFF), int((s >> 24) & 0xFF),
                     int((s >> 16) & 0xFF), int((s >> 8) & 0xFF));
     }
-    case 8: return kit::ReadLangString("STATUS_STRING", "KEY LOCK", "KEY LOCK!!             ");
+    case kStatusKeyLock: return kit::ReadLangString("STATUS_STRING", "KEY LOCK", "KEY LOCK!!             ");
     default: return {};
   }
 }
@@ -243,7 +243,7 @@ void CCorvaneView::OnPaint() {
       dc.BitBlt(m_rcSkin.left, m_rcSkin.top, m_rcSkin.Width(), m_rcSkin.Height(), m_bmpSkin, 0, 0);
   }
   DrawClock();
-  ShowStatus(m_nConnState);
+  ShowStatus(StatusLineOf(m_nConnState));
   DrawPtzCamera();
   plat::PaintDC dc(this);
   for (const Rect& r : m_rcTile) DrawTileFrame(dc, r);

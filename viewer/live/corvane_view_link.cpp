@@ -48,12 +48,12 @@ void CCorvaneView::UpdateQualityText(std::uint32_t flags) {
   SetDisplayMode(m_wDisplayMode);
 }
 
-void CCorvaneView::ShowStatus(int code) {
+void CCorvaneView::ShowStatus(StatusLineCode code) {
   plat::ClientDC dc(this);
   dc.FillSolidRect(m_rcCurStatus, plat::RGB(0, 0, 0));
   OverlayStyle(dc);
   dc.DrawText(StatusLineText(code, m_pLink.get()), m_rcCurStatus, plat::DT_WORDBREAK | plat::DT_NOPREFIX);
-  if (code == 1) {
+  if (code == kStatusConnected) {
     const bool show = m_pLink && m_pLink->m_bShowScale;
     const int cmd = show ? plat::SW_SHOW : plat::SW_HIDE;
     m_btnScaleText.ShowWindow(cmd);
@@ -101,9 +101,9 @@ void CCorvaneView::ShowConnectFailedBox() {
 }
 
 void CCorvaneView::FollowLinkState() {
-  if (m_nConnState == 1 && m_pLink && !m_pLink->m_bConnected) {
+  if (m_nConnState == kConnectionConnected && m_pLink && !m_pLink->m_bConnected) {
     Disconnect();
-    ShowStatus(m_nConnState);
+    ShowStatus(StatusLineOf(m_nConnState));
   }
 }
 

@@ -26,7 +26,7 @@ DisplayMode PlaybackModeFor(std::uint32_t modelCode) {
 }  // namespace
 
 void CCorvaneView::OnArchive() {
-  if (m_nConnState == 0 || !m_pPlaybackDlg || m_bArchiveWaiting) return;
+  if (m_nConnState == kConnectionIdle || !m_pPlaybackDlg || m_bArchiveWaiting) return;
   LinkPlayback* pb = m_pPlaybackDlg->Playback();
   if (pb->m_bSearchPending) return;
   pb->m_bSearchPending = 1;
@@ -72,10 +72,10 @@ void CCorvaneView::ShowPlayback(int flag) {
   // Checked before anything starts: the keep-alive of a window that stays
   // hidden would drop the live connection.
   if (flag && m_bKeyLock) {
-    ShowStatus(8);
+    ShowStatus(kStatusKeyLock);
     return;
   }
-  if (flag && m_nConnState == 0) return;
+  if (flag && m_nConnState == kConnectionIdle) return;
   if (flag) m_pPlaybackDlg->StartPlayback(PlaybackModeFor(m_nModelCode));
   // Leaving is never refused, whatever became of the connection meanwhile.
   m_pPlaybackDlg->Playback()->m_bPlaybackActive = flag;

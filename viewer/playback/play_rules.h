@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "viewer/link/link_states.h"
 #include "viewer/link/play_time.h"
 #include "viewer/common/screen_division.h"
 
@@ -72,22 +73,6 @@ bool AtRecordBoundary(const FrameDateTime& frame, const FrameDateTime& boundary)
 
 enum TransportButton : int { kRwPlay = 0, kBPlay = 1, kPause = 2, kFPlay = 3, kFfPlay = 4 };
 
-enum TransportMode : std::uint8_t {
-  kTransportNone = 0,
-  kTransportPause = 1,
-  kTransportForward = 2,
-  kTransportFastBack = 3,
-  kTransportFastForward = 4,
-  kTransportBack = 5,
-};
-
-enum PlayDirection : std::uint16_t {
-  kDirectionStopped = 0,
-  kDirectionForward = 1,
-  kDirectionPausedOrFast = 2,
-  kDirectionBackward = 0x102,
-};
-
 constexpr std::uint32_t kPlayModePause = 0x200;
 constexpr std::uint32_t kPlayModeLiveRequest = 0x10100;
 
@@ -96,8 +81,8 @@ constexpr int FastSpeed(bool hasView, int requestSpeed) { return hasView ? reque
 
 struct TransportWords {
   std::uint32_t playMode = 0;  // PlayModeWord
-  std::uint16_t direction = 0; // PlayDirection
-  std::uint8_t transport = 0;  // TransportMode
+  PlayDirection direction = kDirectionStopped;
+  TransportMode transport = kTransportNone;
   bool jumpCheck = false;      // the next request is tested for a jump
 };
 TransportWords TransportFor(int button, int fastSpeed);

@@ -24,35 +24,35 @@ std::string PercentText(std::uint32_t value, std::uint32_t modelCode) {
   return FormatText("%03u%%", modelCode == kDvrModelJpeg ? value : value / 10000);
 }
 
-std::optional<std::string> PlaybackLinkStatusText(int code, int retryCount, std::uint32_t s) {
+std::optional<std::string> PlaybackLinkStatusText(StatusLineCode code, int retryCount, std::uint32_t s) {
   switch (code) {
-    case 0: return std::string("DISCONNECT             ");
-    case 1: return std::nullopt;
-    case 4: return std::string("TRY RECONNECTION       ");
-    case 5: return std::string("CONNECTION FAIL:       ");
-    case 6: return FormatText("%s %d", "TRY REQUEST IMAGE      ", retryCount);
-    case 7:
+    case kStatusDisconnected: return std::string("DISCONNECT             ");
+    case kStatusConnected: return std::nullopt;
+    case kStatusReconnecting: return std::string("TRY RECONNECTION       ");
+    case kStatusConnectFailed: return std::string("CONNECTION FAIL:       ");
+    case kStatusRequestingImage: return FormatText("%s %d", "TRY REQUEST IMAGE      ", retryCount);
+    case kStatusChannelState:
       return FormatText("[CH%d][Alarm:%d Loss:%d Motion:%d]", int(s & 0xFF), int((s >> 24) & 0xFF),
                         int((s >> 16) & 0xFF), int((s >> 8) & 0xFF));
     default: return std::string();
   }
 }
 
-std::string_view PlayStatusKey(int code, std::uint32_t modelCode) {
+std::string_view PlayStatusKey(PlayStatus status, std::uint32_t modelCode) {
   const bool jpeg = modelCode == kDvrModelJpeg;
-  switch (code) {
-    case 0: return "ERROR";
-    case 1: return "STOP PLAY IMAGE";
-    case 2: return jpeg ? "RECORDING OVERTOOK \r\nPLAY BACK" : "NO SEARCH IMAGE";
-    case 3: return "END OF PLAY";
-    case 4: return "INVALID DATE";
-    case 5: return jpeg ? "START OF PLAY" : "";
+  switch (status) {
+    case kPlayStatusError: return "ERROR";
+    case kPlayStatusStopped: return "STOP PLAY IMAGE";
+    case kPlayStatusNoImage: return jpeg ? "RECORDING OVERTOOK \r\nPLAY BACK" : "NO SEARCH IMAGE";
+    case kPlayStatusEnd: return "END OF PLAY";
+    case kPlayStatusInvalidDate: return "INVALID DATE";
+    case kPlayStatusStart: return jpeg ? "START OF PLAY" : "";
     default: return "";
   }
 }
 
-std::string PlayStatusText(int code, std::uint32_t modelCode) {
-  const std::string_view key = PlayStatusKey(code, modelCode);
+std::string PlayStatusText(PlayStatus status, std::uint32_t modelCode) {
+  const std::string_view key = PlayStatusKey(status, modelCode);
   if (key.empty()) return {};
   return kit::ReadLangString("STATUS_STRING", key, key);
 }

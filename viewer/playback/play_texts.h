@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "viewer/link/link_states.h"
 #include "viewer/link/play_time.h"
 
 namespace viewer {
@@ -20,12 +21,12 @@ std::string FpsText(int fps);
 // "%03d%%" of a position: as it is for the JPEG model, else in ten-thousandths.
 std::string PercentText(std::uint32_t value, std::uint32_t modelCode);
 
-// The status line of a StatusLineCode; none for code 1, which draws nothing.
-std::optional<std::string> PlaybackLinkStatusText(int code, int retryCount, std::uint32_t channelStatus);
+// The status line of a code; none for kStatusConnected, which draws nothing.
+std::optional<std::string> PlaybackLinkStatusText(StatusLineCode code, int retryCount, std::uint32_t channelStatus);
 // The language key of a play status the DVR reports; empty for none.
-std::string_view PlayStatusKey(int code, std::uint32_t modelCode);
+std::string_view PlayStatusKey(PlayStatus status, std::uint32_t modelCode);
 // That key looked up, or an empty text.
-std::string PlayStatusText(int code, std::uint32_t modelCode);
+std::string PlayStatusText(PlayStatus status, std::uint32_t modelCode);
 // "%s                      " of the language text "SEARCHING".
 std::string SearchingText();
 

@@ -158,7 +158,7 @@ void CPlaybackDlg::OnDestroy() {
   }
   m_pSkin.reset();
   m_bSearchPending = m_bSearchOk = 0;
-  m_nTransportMode = 0;
+  m_nTransportMode = kTransportNone;
 }
 
 void CPlaybackDlg::BuildSkinTable() {

@@ -108,7 +108,7 @@ class CPlaybackDlg : public plat::Window, public plat::DialogKeyForm, public Lin
   void PlaceWindow(int flag) override;
   void ShowPlaybackWindow(bool show) override;
   void SetFps(std::uint8_t fps) override { m_byFps = fps; }
-  void ShowLinkStatus(int code) override;
+  void ShowLinkStatus(StatusLineCode code) override;
   void DetachView() override;
 
   // Every key in the window counts as the user's; then the dialog's keys:
@@ -122,7 +122,7 @@ class CPlaybackDlg : public plat::Window, public plat::DialogKeyForm, public Lin
                      std::uint32_t endTime) override;
   void SetRecordEnd(const FrameDateTime& t) override;
   void OnFrameTime(std::uint32_t w1, std::uint32_t w2) override;
-  void ShowPlayStatus(int code) override;
+  void ShowPlayStatus(PlayStatus status) override;
   void ShowPercents(std::uint32_t playPos) override;
   void ShowStatusText(std::string_view text) override;
   int UpdateFrameInfo(std::uint8_t channel, const FrameRecordHeader& header, std::uint32_t& pictureLength) override;

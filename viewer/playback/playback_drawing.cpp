@@ -194,18 +194,18 @@ void CPlaybackDlg::RedrawStatusTexts(plat::DeviceContext& dc) {
   if (m_playPercentText) dc.DrawText(*m_playPercentText, m_textRects[kRectPlayPercent], kLine);
 }
 
-void CPlaybackDlg::ShowLinkStatus(int code) {
+void CPlaybackDlg::ShowLinkStatus(StatusLineCode code) {
   const std::optional<std::string> text =
       PlaybackLinkStatusText(code, m_pLink ? m_pLink->m_nRetryCount : 0, m_pLink ? m_pLink->m_nChannelStatus : 0);
   if (!text) return;
-  if (code == 6 && m_bAviRecording) StopAviCapture(true);
+  if (code == kStatusRequestingImage && m_bAviRecording) StopAviCapture(true);
   DrawStatusLine(*text, true);
 }
 
 void CPlaybackDlg::ShowStatusText(std::string_view text) { DrawStatusLine(text, true); }
 
-void CPlaybackDlg::ShowPlayStatus(int code) {
-  DrawStatusLine(PlayStatusText(code, ModelCode()), false);
+void CPlaybackDlg::ShowPlayStatus(PlayStatus status) {
+  DrawStatusLine(PlayStatusText(status, ModelCode()), false);
   m_wPlayDirection = kDirectionStopped;
   // Nothing plays any more: the buttons send again and keep-alives resume.
   m_bSearching = 0;

@@ -293,12 +293,12 @@ void CPlaybackDlg::SetLinkConnected(int on) {
   if (on) {
     const bool ok = m_pView && m_pLink->Connect(m_pView->m_options.hostAddress, m_pView->m_options.port);
     if (!ok) {
-      ShowLinkStatus(5);
+      ShowLinkStatus(kStatusConnectFailed);
       KillTimer(IDT_PB_KEEPALIVE);
       return;
     }
     // The link logs in once the connection stands.
-    ShowLinkStatus(1);
+    ShowLinkStatus(kStatusConnected);
     if (m_bRangeValid) {
       m_requestTime = m_recordStart;
       m_nPlayTime = PackPlayTime(m_requestTime);
@@ -312,7 +312,7 @@ void CPlaybackDlg::SetLinkConnected(int on) {
   m_pLink->Disconnect();
   m_bSearching = 0;
   m_bPlayAfterRange = false;
-  ShowLinkStatus(0);
+  ShowLinkStatus(kStatusDisconnected);
   plat::MessageBox(this, kit::ReadLangString("ERR_MSG", "MSG_003", "Disconnected a socket. "), "Message");
 }
 

@@ -48,10 +48,10 @@ struct DemoView : LinkView {
     m_options.userId = "admin";
     m_options.password = "admin";
   }
-  void ShowStatus(int) override {}
+  void ShowStatus(StatusLineCode) override {}
   void Disconnect() override {
     ++disconnects;
-    m_nConnState = 0;
+    m_nConnState = kConnectionIdle;
     if (link) link->Disconnect();
   }
   void Connect() override {}
@@ -90,7 +90,7 @@ struct DemoPlayback : LinkPlayback {
     frameTimes.push_back(Seconds(int(w1 >> 8) + 1996, int(w1 & 0xFF), int(w2 >> 24), int((w2 >> 16) & 0xFF),
                                  int((w2 >> 8) & 0xFF), int(w2 & 0xFF)));
   }
-  void ShowPlayStatus(int code) override { statuses.push_back(code); }
+  void ShowPlayStatus(PlayStatus status) override { statuses.push_back(status); }
   void ShowPercents(std::uint32_t) override {}
   void ShowStatusText(std::string_view) override {}
   int UpdateFrameInfo(std::uint8_t, const FrameRecordHeader& h, std::uint32_t& len) override {
@@ -195,8 +195,8 @@ TEST_F(DemoDvr, RangeLiveEventLogPtzAndPlaybackOnOneConnection) {
   link_.m_nPlayTime = std::uint32_t(hms.hours().count()) << 24 | std::uint32_t(hms.minutes().count()) << 16 |
                       std::uint32_t(hms.seconds().count()) << 8;
   link_.m_nPlayMode = 0x10200;
-  pb_.m_wPlayDirection = 1;
-  pb_.m_nTransportMode = 2;
+  pb_.m_wPlayDirection = kDirectionForward;
+  pb_.m_nTransportMode = kTransportForward;
   pb_.m_bSearching = 1;
   link_.m_nNextPlayOp = LINK_OP_PLAY_NEXT;
   link_.SendRequest(LINK_OP_PLAY_FROM);

@@ -20,6 +20,7 @@
 #include "platform/testing/manual_clock.h"
 #include "platform/testing/testing.h"
 #include "tests/viewer/link/fake_dvr_peer.h"
+#include "viewer/common/format_text.h"
 #include "viewer/link/dvr_link.h"
 
 using namespace viewer;
@@ -45,11 +46,11 @@ struct TestView : LinkView {
     m_options.userId = "admin";
     m_options.password = "pw";
   }
-  void ShowStatus(int code) override { statuses.push_back(code); }
+  void ShowStatus(StatusLineCode code) override { statuses.push_back(code); }
   void Disconnect() override {
     ++disconnects;
     calls.push_back("Disconnect");
-    m_nConnState = 0;
+    m_nConnState = kConnectionIdle;
     if (link) link->Disconnect();
   }
   void Connect() override { calls.push_back("Connect"); }
@@ -86,7 +87,7 @@ struct TestPlayback : LinkPlayback {
   void OnRecordRange(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) override { ++ranges; }
   void SetRecordEnd(const FrameDateTime&) override {}
   void OnFrameTime(std::uint32_t, std::uint32_t) override {}
-  void ShowPlayStatus(int code) override { calls.push_back("status " + std::to_string(code)); }
+  void ShowPlayStatus(PlayStatus status) override { calls.push_back("status " + std::to_string(status)); }
   void ShowPercents(std::uint32_t) override {}
   void ShowStatusText(std::string_view) override {}
   int UpdateFrameInfo(std::uint8_t, const FrameRecordHeader& h, std::uint32_t& len) override {
@@ -753,6 +754,75 @@ TEST_F(LinkFramingTest, PlaybackJpegGetsItsOwnFormat) {
   EXPECT_EQ(f.biHeight, -32);
   EXPECT_EQ(f.biBitCount, 24);
   EXPECT_EQ(r.pb.m_bmiImage.bmiHeader.biBitCount, 24);
+}
+
+// --- what each reply does, fed directly ------------------------------------
+
+// One reply of each command the link takes, and some it does not, on a link
+// without a socket: what reaches the two windows and the state it leaves.
+TEST(LinkReplies, EachCommandReachesItsOwnHandling) {
+  struct Case {
+    const char* name;
+    std::uint32_t command;
+    std::vector<std::uint32_t> words;
+    std::uint8_t state;                   // LinkState afterwards (it starts at 0)
+    std::vector<std::string> viewCalls;   // with the status lines as "status N"
+    std::vector<std::string> playCalls;
+    TransportMode playing = kTransportNone;  // the window plays back in this mode
+  };
+  const std::string keyLock = "status " + std::to_string(kStatusKeyLock);
+  const std::string stopped = "status " + std::to_string(kPlayStatusStopped);
+  const std::string noImage = "status " + std::to_string(kPlayStatusNoImage);
+  const std::string end = "status " + std::to_string(kPlayStatusEnd);
+  const std::string start = "status " + std::to_string(kPlayStatusStart);
+  const Case cases[] = {
+      {"login with key lock", CMD_LOGIN_REPLY, {0x80000001u}, 0, {keyLock}, {}},
+      {"refused login", CMD_LOGIN_REPLY, {0}, 0, {"Disconnect"}, {}},
+      {"live frame", CMD_LIVE_FRAME, {0, 0, 0, 3, 0, 0x30}, kLinkStateLive, {"mask 30"}, {}},
+      {"event log", CMD_EVENTLOG_DATA, {}, kLinkStateEventLog, {}, {}},
+      {"logout", CMD_LOGOUT_REPLY, {1}, 0, {}, {}},
+      {"1052", CMD_REPLY_1052, {1}, 0, {}, {}},
+      {"not a reply", CMD_LIVE_REQUEST, {1}, 0, {}, {}},
+      {"unknown", 0x1099, {1}, 0, {}, {}},
+      {"range", CMD_RANGE_REPLY, {}, 0, {}, {"range"}},
+      {"disconnected", CMD_DISCONNECTED, {}, 0, {"Disconnect", "ReportDvrDisconnected"}, {}},
+      // Frame, record end and start all at the same time: the end or the
+      // start of the record, by the way it plays.
+      {"frame at the end", CMD_PLAY_FRAME, {0, 0, 0, 1}, kLinkStatePlayNext, {}, {end}, kTransportFastForward},
+      {"frame at the start", CMD_PLAY_FRAME, {0, 0, 0, 1}, kLinkStatePlayNext, {}, {start}, kTransportBack},
+      {"frame while paused", CMD_PLAY_FRAME, {0, 0, 0, 1}, kLinkStatePlayNext, {}, {}, kTransportPause},
+      {"play status from the DVR", CMD_PLAY_FRAME, {0, 0, 0, 0x104}, kLinkStatePlayNext, {}, {"status 4"}},
+      {"play from refused", CMD_PLAY_FROM_REPLY, {0}, kLinkStatePlayFrom, {}, {"search 0"}},
+      {"play from accepted", CMD_PLAY_FROM_REPLY, {1}, kLinkStatePlayFrom, {}, {"search 1"}},
+      {"stopped", CMD_PLAY_STOP_REPLY, {1}, kLinkStatePlayStop, {}, {stopped}},
+      {"play error", CMD_PLAY_STOP_REPLY, {2}, kLinkStatePlayStop, {}, {noImage, "play error"}},
+      {"stop with another word", CMD_PLAY_STOP_REPLY, {3}, kLinkStatePlayStop, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestView view;
+    TestPlayback pb;
+    CDvrLink link;
+    ASSERT_TRUE(link.Create(&view, nullptr));
+    view.link = &link;
+    link.m_pPlaybackDlg = &pb;
+    pb.m_bSearchOk = 2;  // neither answer yet
+    pb.m_nTransportMode = c.playing;
+    pb.m_bPlaybackActive = c.playing != kTransportNone;
+    const std::uint32_t mask = view.m_dwBlockedMask;
+    link.OnBytes(Request("KPXM PACKET1.42", 60, 1, c.command, c.words));
+    std::vector<std::string> viewCalls = view.calls;
+    for (const int code : view.statuses) viewCalls.push_back("status " + std::to_string(code));
+    if (view.m_dwBlockedMask != mask) viewCalls.push_back(FormatText("mask %x", view.m_dwBlockedMask));
+    std::vector<std::string> playCalls = pb.calls;
+    if (pb.ranges) playCalls.insert(playCalls.begin(), "range");
+    if (pb.m_bSearchOk != 2) playCalls.push_back("search " + std::to_string(pb.m_bSearchOk));
+    EXPECT_EQ(link.m_nState, c.state);
+    EXPECT_EQ(viewCalls, c.viewCalls);
+    EXPECT_EQ(playCalls, c.playCalls);
+    view.link = nullptr;
+    link.Destroy();
+  }
 }
 
 }  // namespace

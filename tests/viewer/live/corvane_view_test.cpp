@@ -196,7 +196,7 @@ TEST_F(LiveView, RotationStepsOverBlockedChannels) {
   Click(IDC_ROTATE);
 
   // Not connected: the rotation button refuses.
-  view_->m_nConnState = 0;
+  view_->m_nConnState = kConnectionIdle;
   Click(IDC_ROTATE);
   EXPECT_EQ(view_->m_bRotating, 0);
   EXPECT_EQ(view_->Button(IDC_ROTATE).GetCheck(), 0);
@@ -286,9 +286,9 @@ TEST(LiveTexts, ClockPositionsQualityAndSource) {
   EXPECT_EQ(QualityText(0x04000002, 0xFFFF0000), "SUPER FINE        \n@360*120");
   EXPECT_EQ(QualityText(0x00000005, 0), "BASIC             \n@360*288");
   EXPECT_EQ(QualityText(0x03000004, 0), "FINE              \n@720*576");
-  EXPECT_EQ(StatusLineText(9, nullptr), "");
-  EXPECT_EQ(StatusLineText(6, nullptr), "TRY REQUEST IMAGE       0");
-  EXPECT_EQ(StatusLineText(7, nullptr), "[CH 0] [Alarm:0 Loss:0 Motion:0]");
+  EXPECT_EQ(StatusLineText(StatusLineCode(9), nullptr), "");
+  EXPECT_EQ(StatusLineText(kStatusRequestingImage, nullptr), "TRY REQUEST IMAGE       0");
+  EXPECT_EQ(StatusLineText(kStatusChannelState, nullptr), "[CH 0] [Alarm:0 Loss:0 Motion:0]");
   struct Case {
     std::uint32_t model;
     bool drawn;

@@ -23,7 +23,7 @@ struct StubPlayback : PlaybackWindow, LinkPlayback {
   void PlaceWindow(int) override {}
   void ShowPlaybackWindow(bool) override {}
   void SetFps(std::uint8_t) override {}
-  void ShowLinkStatus(int) override {}
+  void ShowLinkStatus(StatusLineCode) override {}
   void DetachView() override {
     if (link_) link_->m_pPlaybackDlg = nullptr;
     link_ = nullptr;
@@ -31,7 +31,7 @@ struct StubPlayback : PlaybackWindow, LinkPlayback {
   void OnRecordRange(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) override {}
   void SetRecordEnd(const FrameDateTime&) override {}
   void OnFrameTime(std::uint32_t, std::uint32_t) override {}
-  void ShowPlayStatus(int) override {}
+  void ShowPlayStatus(PlayStatus) override {}
   void ShowPercents(std::uint32_t) override {}
   void ShowStatusText(std::string_view) override {}
   int UpdateFrameInfo(std::uint8_t, const FrameRecordHeader&, std::uint32_t&) override { return 1; }

@@ -201,7 +201,7 @@ class LiveView : public ::testing::Test {
   }
   // A connected view of a DVR of `model`, without a DVR behind it.
   void Pretend(std::uint32_t model, std::uint32_t blocked = 0xFFFF0000) {
-    view_->m_nConnState = 1;
+    view_->m_nConnState = kConnectionConnected;
     view_->m_nModelCode = model;
     view_->m_dwBlockedMask = blocked;
   }

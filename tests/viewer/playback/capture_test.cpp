@@ -394,7 +394,7 @@ TEST_F(Capture, EveryWayOutOfACaptureFinishesTheFile) {
   } ways[] = {
       {"leaving the window", [&] { view_->ShowPlayback(0); }},
       {"PAUSE", [&] { Press(IDC_PB_PAUSE); }},
-      {"the link's retry status", [&] { dlg_->ShowLinkStatus(6); }},
+      {"the link's retry status", [&] { dlg_->ShowLinkStatus(kStatusRequestingImage); }},
   };
   int n = 0;
   for (const auto& way : ways) {

@@ -157,8 +157,8 @@ TEST(Transport, WordsOfEachButton) {
     int button;
     int speed;
     std::uint32_t mode;
-    std::uint16_t direction;
-    std::uint8_t transport;
+    PlayDirection direction;
+    TransportMode transport;
     bool jumpCheck;
   };
   // The request-speed setting 3 gives the fast speed 4.

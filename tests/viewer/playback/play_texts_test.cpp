@@ -14,17 +14,17 @@ namespace {
 
 TEST(PlaybackTexts, LinkStatusLines) {
   const struct {
-    int code;
+    StatusLineCode code;
     const char* text;  // null: nothing drawn
   } cases[] = {
-      {0, "DISCONNECT             "}, {1, nullptr},
-      {2, ""},
-      {3, ""},
-      {4, "TRY RECONNECTION       "},
-      {5, "CONNECTION FAIL:       "},
-      {6, "TRY REQUEST IMAGE       3"},
-      {7, "[CH2][Alarm:4 Loss:3 Motion:1]"},
-      {8, ""},
+      {kStatusDisconnected, "DISCONNECT             "}, {kStatusConnected, nullptr},
+      {kStatusConnecting, ""},
+      {kStatusCheckId, ""},
+      {kStatusReconnecting, "TRY RECONNECTION       "},
+      {kStatusConnectFailed, "CONNECTION FAIL:       "},
+      {kStatusRequestingImage, "TRY REQUEST IMAGE       3"},
+      {kStatusChannelState, "[CH2][Alarm:4 Loss:3 Motion:1]"},
+      {kStatusKeyLock, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
@@ -38,7 +38,7 @@ TEST(PlaybackTexts, LinkStatusLines) {
 
 TEST(PlaybackTexts, PlayStatusKeysByModel) {
   const struct {
-    int code;
+    int code;  // as the DVR sends it
     const char* jpeg;
     const char* other;
   } cases[] = {
@@ -53,8 +53,8 @@ TEST(PlaybackTexts, PlayStatusKeysByModel) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
-    EXPECT_EQ(PlayStatusKey(c.code, kDvrModelJpeg), c.jpeg);
-    EXPECT_EQ(PlayStatusKey(c.code, kDvrModelGen1Ch4), c.other);
+    EXPECT_EQ(PlayStatusKey(PlayStatus(c.code), kDvrModelJpeg), c.jpeg);
+    EXPECT_EQ(PlayStatusKey(PlayStatus(c.code), kDvrModelGen1Ch4), c.other);
   }
 }
 

@@ -149,7 +149,7 @@ class Playback : public LiveView {
   void OpenWindows() { OpenLiveAndPlayback(frame_, view_, dlg_); }
   // The window shown for a DVR of `model`, without a DVR behind it.
   void ShowFor(std::uint32_t model, std::uint32_t channelMask = 0) {
-    view_->m_nConnState = 1;
+    view_->m_nConnState = kConnectionConnected;
     view_->m_nModelCode = model;
     dlg_->m_dwChannelMask = channelMask;
     view_->ShowPlayback(1);

@@ -446,23 +446,23 @@ TEST_F(Playback, StatusLineTextsInTheirRectangle) {
   ShowFor(kDvrModelGen1Ch4);
   const Rect status = dlg_->TextRect(kRectStatus);
   constexpr unsigned kNone = plat::DT_TOP | plat::DT_LEFT | plat::DT_NOPREFIX;
-  dlg_->ShowLinkStatus(5);
+  dlg_->ShowLinkStatus(kStatusConnectFailed);
   EXPECT_TRUE(ShowsText(status, "CONNECTION FAIL:       ", kNone));
-  dlg_->ShowLinkStatus(1);  // draws nothing
+  dlg_->ShowLinkStatus(kStatusConnected);  // draws nothing
   EXPECT_TRUE(ShowsText(status, "CONNECTION FAIL:       ", kNone));
   view_->Link()->m_nChannelStatus = 0x04030102u;
-  dlg_->ShowLinkStatus(7);
+  dlg_->ShowLinkStatus(kStatusChannelState);
   EXPECT_TRUE(ShowsText(status, "[CH2][Alarm:4 Loss:3 Motion:1]", kNone));
-  dlg_->ShowLinkStatus(3);  // blanks
+  dlg_->ShowLinkStatus(kStatusCheckId);  // blanks
   EXPECT_EQ(TextPixels(status), 0);
   // A play status is drawn over what is there, and the transport returns to pause.
   dlg_->m_bSearching = 1;
-  dlg_->ShowPlayStatus(3);
+  dlg_->ShowPlayStatus(kPlayStatusEnd);
   EXPECT_TRUE(ShowsText(status, "END OF PLAY", kNone));
   EXPECT_EQ(dlg_->m_bSearching, 0);
   EXPECT_EQ(dlg_->m_wPlayDirection, 0);
   EXPECT_EQ(dlg_->Button(IDC_PB_PAUSE).GetCheck(), 1);
-  dlg_->ShowPlayStatus(5);  // no text for this model: the line stays
+  dlg_->ShowPlayStatus(kPlayStatusStart);  // no text for this model: the line stays
   EXPECT_TRUE(ShowsText(status, "END OF PLAY", kNone));
   dlg_->ShowStatusText("SOMETHING");
   EXPECT_TRUE(ShowsText(status, "SOMETHING", kNone));
@@ -476,11 +476,11 @@ TEST_F(Playback, TheLinksStatusReachesThePlaybackWindowWhileItPlays) {
   const Rect status = dlg_->TextRect(kRectStatus);
   constexpr unsigned kNone = plat::DT_TOP | plat::DT_LEFT | plat::DT_NOPREFIX;
   ASSERT_EQ(dlg_->m_bPlaybackActive, 1);
-  view_->ShowStatus(5);
+  view_->ShowStatus(kStatusConnectFailed);
   EXPECT_TRUE(ShowsText(status, "CONNECTION FAIL:       ", kNone));
-  dlg_->ShowLinkStatus(3);  // blanks
+  dlg_->ShowLinkStatus(kStatusCheckId);  // blanks
   dlg_->m_bPlaybackActive = 0;
-  view_->ShowStatus(5);
+  view_->ShowStatus(kStatusConnectFailed);
   EXPECT_EQ(TextPixels(status), 0);
 }
 
@@ -569,14 +569,14 @@ TEST_F(PlaybackOnBackground, StatusAndPositionsStayWhileFramesArrive) {
   };
   const Step steps[] = {
       // The end of a play, then its last frame; drawn over the background.
-      {"play status", [&] { dlg_->ShowPlayStatus(3); }, true},
+      {"play status", [&] { dlg_->ShowPlayStatus(kPlayStatusEnd); }, true},
       // A play status over a longer text, without blanking.
       {"over a longer text", [&] {
          dlg_->ShowStatusText("[CH2][Alarm:4 Loss:3 Motion:1]");
-         dlg_->ShowPlayStatus(3);
+         dlg_->ShowPlayStatus(kPlayStatusEnd);
        }, true},
-      {"a blank", [&] { dlg_->ShowLinkStatus(3); }, false},
-      {"a link status", [&] { dlg_->ShowLinkStatus(5); }, true},
+      {"a blank", [&] { dlg_->ShowLinkStatus(kStatusCheckId); }, false},
+      {"a link status", [&] { dlg_->ShowLinkStatus(kStatusConnectFailed); }, true},
   };
   int second = 38;
   for (const Step& s : steps) {
