@@ -81,20 +81,16 @@ TilePlan PlanChannelTiles(int ch, const TileLayout& l, bool wovenReady) {
     }
     return plan;
   }
-  if (pair) {
-    if (ch & 1) return plan;
-    if (InRange(ch, t, big)) add(ch, ch, Part(viewer::PairCrop(0, lines)));
-    if (InRange(ch + 1, t, big)) add(ch + 1, ch, Part(viewer::PairCrop(1, lines)));
-  } else if (quad) {
-    const int base = ch & ~3;
-    if (InRange(ch, t & ~3, big + (t & 3)))
-      for (int k = 0; k < 4; ++k)
-        if (InRange(base + k, t, big)) add(base + k, ch, Quadrant(k, lines));
-  } else if (full) {
-    if (wovenReady && InRange(ch, t, big)) add(ch, ch, Part(viewer::WholeCrop(2 * lines)));
-  } else if (InRange(ch, t, big)) {
-    add(ch, ch, Part(viewer::WholeCrop(lines)));
-  }
+  // Only an even channel carries a pair; a quad picture draws when it lies
+  // from the start of the page's first group to the page's end; a
+  // full-height picture once both fields are woven.
+  if (pair && (ch & 1)) return plan;
+  if (quad && !InRange(ch, t & ~3, big + (t & 3))) return plan;
+  if (full && !wovenReady) return plan;
+  viewer::TilePieces group;
+  viewer::AddGroupPieces(group, ch - ch % viewer::GroupSize(split), ch, split, lines, full ? 2 * lines : lines);
+  for (const viewer::TilePiece& p : group)
+    if (InRange(p.channel, t, big)) add(p.channel, p.buffer, Part(p.crop));
   return plan;
 }
 

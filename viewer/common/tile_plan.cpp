@@ -21,6 +21,30 @@ PictureSplit SplitOf(std::uint32_t flags) {
   return PictureSplit::kWhole;
 }
 
+int GroupSize(PictureSplit split) {
+  switch (split) {
+    case PictureSplit::kPair: return 2;
+    case PictureSplit::kQuad: return 4;
+    default: return 1;
+  }
+}
+
+Rect ChannelCrop(int channel, PictureSplit split, int fieldLines, int wholeLines) {
+  switch (split) {
+    case PictureSplit::kPair: return PairCrop(channel, fieldLines);
+    case PictureSplit::kQuad: return QuadCrop(channel, fieldLines);
+    default: return WholeCrop(wholeLines);
+  }
+}
+
+void AddGroupPieces(TilePieces& pieces, int first, int buffer, PictureSplit split, int fieldLines, int wholeLines) {
+  if (buffer < 0 || buffer > 15) return;
+  for (int k = 0; k < GroupSize(split); ++k) {
+    const int channel = first + k;
+    if (channel >= 0 && channel <= 15) pieces.Add(channel, buffer, ChannelCrop(k, split, fieldLines, wholeLines));
+  }
+}
+
 Rect GridCell(const Rect& area, int n, int i, bool halfArea) {
   if (n < 1) return {};
   int w = area.Width() / n, h = area.Height() / n, ox = 0, oy = 0;

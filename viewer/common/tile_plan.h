@@ -1,6 +1,7 @@
 // The parts of a channel's picture the tiles show. The live window, the
-// playback window and the player each choose which tiles a picture fills by
-// their own rules; the parts are cut, and the tiles laid out, the same way.
+// playback window and the player each decide by their own rules whether a
+// picture draws and from which buffer; the tiles a group picture fills, the
+// part each one shows and the grid of tiles are the same for all three.
 #pragma once
 #include <algorithm>
 #include <array>
@@ -26,6 +27,12 @@ plat::Rect QuadCrop(int k, int lines);
 // side, four in quarters (a pair when both flags are set), or one whole.
 enum class PictureSplit { kWhole, kPair, kQuad };
 PictureSplit SplitOf(std::uint32_t pictureFlags);
+// Channels of one such picture: 1, 2 or 4. A group starts at a multiple of it.
+int GroupSize(PictureSplit split);
+
+// The part of its group's picture a channel shows: its half, its quarter, or
+// the whole picture of `wholeLines` rows.
+plat::Rect ChannelCrop(int channel, PictureSplit split, int fieldLines, int wholeLines);
 
 // The tile of `channel` shows `crop` of the picture in buffer `buffer`.
 struct TilePiece {
@@ -49,6 +56,11 @@ struct TilePieces {
     return std::equal(a.begin(), a.end(), b.begin(), b.end());
   }
 };
+
+// Every tile a picture of the group from `first` on fills, each with its
+// channel's crop, all from `buffer`; channels and buffers outside 0 to 15
+// are left out.
+void AddGroupPieces(TilePieces& pieces, int first, int buffer, PictureSplit split, int fieldLines, int wholeLines);
 
 // Cell i (reading order) of an n x n grid over `area`, one pixel inside its
 // square. `halfArea`: the grid covers half the area, offset by 180, 120 (one

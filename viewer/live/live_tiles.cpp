@@ -14,34 +14,26 @@ LiveTilePlan PlanLiveTiles(const LivePicture& p, LiveTileMemory memory) {
       // only when it holds the channel shown.
       const int c = p.firstChannel;
       if (c < 0 || c >= 16) break;
+      int buffer = c;
       if (split == PictureSplit::kPair) {
-        plan.pieces.Add(c, c - c % 2, PairCrop(c, L));
+        buffer = c - c % 2;
       } else if (split == PictureSplit::kQuad) {
-        if (a / 4 == c / 4) plan.pieces.Add(c, a, QuadCrop(c, L));
+        if (a / 4 != c / 4) break;
+        buffer = a;
       } else {
         if (memory.switched || c != memory.lastSingle) plan.forget = c;
-        plan.pieces.Add(c, c, WholeCrop(p.wholeLines));
         plan.memory = {false, c};
       }
+      plan.pieces.Add(c, buffer, ChannelCrop(c, split, L, p.wholeLines));
       break;
     }
     case kDisplay4:
     case kDisplay9:
     case kDisplay16:
-      if (split == PictureSplit::kPair) {
-        // Only the even channel of a pair carries its picture.
-        if (a % 2 == 0) {
-          plan.pieces.Add(a, a, PairCrop(0, L));
-          if (a + 1 < 16) plan.pieces.Add(a + 1, a, PairCrop(1, L));
-        }
-      } else if (split == PictureSplit::kQuad) {
-        const int b = a - a % 4;
-        for (int k = 0; k < 4; ++k) plan.pieces.Add(b + k, a, QuadCrop(k, L));
-        plan.memory.switched = true;
-      } else {
-        plan.pieces.Add(a, a, WholeCrop(p.wholeLines));
-        plan.memory.switched = true;
-      }
+      // Only the even channel of a pair carries its picture.
+      if (split == PictureSplit::kPair && a % 2 != 0) break;
+      AddGroupPieces(plan.pieces, a - a % GroupSize(split), a, split, L, p.wholeLines);
+      if (split != PictureSplit::kPair) plan.memory.switched = true;
       break;
     default:
       break;

@@ -26,23 +26,15 @@ TilePieces PiecesToDraw(DisplayMode mode, int s, int ch, std::uint32_t F, int L)
     out.Add(channel, buffer, crop);
   };
   const PictureSplit split = SplitOf(F);
+  const int size = GroupSize(split);
   if (mode == kDisplay1) {
     // The selected channel's part, whichever picture came.
-    if (split == PictureSplit::kPair) piece(s, s - s % 2, PairCrop(s, L));
-    else if (split == PictureSplit::kQuad) piece(s, s - s % 4, QuadCrop(s, L));
-    else piece(s, s, WholeCrop(L));
+    piece(s, s - s % size, ChannelCrop(s, split, L, L));
   } else if (mode == kDisplay4 || mode == kDisplay9 || mode == kDisplay16) {
-    if (split == PictureSplit::kPair) {
-      // A pair always starts at an even channel: an odd one names its left neighbour's buffer.
-      const int b = ch - ch % 2;
-      piece(b, b, PairCrop(0, L));
-      if (b + 1 <= 15) piece(b + 1, b, PairCrop(1, L));
-    } else if (split == PictureSplit::kQuad) {
-      const int b = ch - ch % 4;
-      for (int q = 0; q < 4; ++q) piece(b + q, b, QuadCrop(q, L));
-    } else {
-      piece(ch, ch, WholeCrop(L));
-    }
+    // A group's picture is in its first channel's buffer: an odd channel of
+    // a pair names its left neighbour's.
+    const int b = ch - ch % size;
+    AddGroupPieces(out, b, b, split, L, L);
   }
   return out;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "viewer/common/frame_record.h"
 
 using namespace viewer;
@@ -26,6 +28,10 @@ TEST(TilePlan, CropsOfPairAndQuadPictures) {
       {"quad 3 bottom right", QuadCrop(3, L), Rect::XYWH(360, L / 2, 360, L / 2)},
       {"quad of channel 13 is its group's second", QuadCrop(13, L), Rect::XYWH(360, 0, 360, L / 2)},
       {"odd field lines leave the last row out", QuadCrop(2, 241), Rect::XYWH(0, 120, 360, 120)},
+      // A channel's own part: by its place in its group, whole at the whole height.
+      {"channel 9 of a pair", ChannelCrop(9, PictureSplit::kPair, L, 2 * L), Rect::XYWH(360, 0, 360, L)},
+      {"channel 6 of a quad", ChannelCrop(6, PictureSplit::kQuad, L, 2 * L), Rect::XYWH(0, L / 2, 360, L / 2)},
+      {"a whole picture", ChannelCrop(6, PictureSplit::kWhole, L, 2 * L), Rect::XYWH(0, 0, 720, 2 * L)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -59,6 +65,33 @@ TEST(TilePlan, GridCellsAreOnePixelInsideTheirSquares) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(GridCell(area, c.n, c.i, c.half), c.want);
+  }
+}
+
+TEST(TilePlan, AGroupPictureFillsItsChannelsUpToTheLast) {
+  constexpr int L = 240;
+  const Rect left = Rect::XYWH(0, 0, 360, L), right = Rect::XYWH(360, 0, 360, L);
+  auto quarter = [](int k) { return Rect::XYWH(360 * (k % 2), k < 2 ? 0 : L / 2, 360, L / 2); };
+  const struct {
+    const char* name;
+    int first, buffer;
+    PictureSplit split;
+    std::vector<TilePiece> want;
+  } cases[] = {
+      {"pair", 14, 14, PictureSplit::kPair, {{14, 14, left}, {15, 14, right}}},
+      {"quad from another buffer", 12, 13, PictureSplit::kQuad,
+       {{12, 13, quarter(0)}, {13, 13, quarter(1)}, {14, 13, quarter(2)}, {15, 13, quarter(3)}}},
+      {"whole at its own height", 3, 3, PictureSplit::kWhole, {{3, 3, Rect::XYWH(0, 0, 720, 2 * L)}}},
+      {"a pair past the last channel keeps the last", 15, 15, PictureSplit::kPair, {{15, 15, left}}},
+      {"a quad past the last channel", 14, 14, PictureSplit::kQuad, {{14, 14, quarter(0)}, {15, 14, quarter(1)}}},
+      {"no such buffer", 4, 16, PictureSplit::kQuad, {}},
+      {"no such channel", 16, 0, PictureSplit::kWhole, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TilePieces got;
+    AddGroupPieces(got, c.first, c.buffer, c.split, L, 2 * L);
+    EXPECT_EQ(std::vector<TilePiece>(got.begin(), got.end()), c.want);
   }
 }
 
