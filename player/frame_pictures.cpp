@@ -7,6 +7,7 @@
 #include "player/frame_stream.h"
 #include "viewer/common/channel_code.h"
 #include "viewer/common/frame_record.h"
+#include "viewer/common/tile_plan.h"
 
 namespace player {
 
@@ -14,13 +15,12 @@ namespace {
 
 bool InRange(int v, int lo, int n) { return v >= lo && v < lo + n; }
 
+PictureRect Part(const plat::Rect& crop) { return {crop.left, crop.top, crop.Width(), crop.Height()}; }
+
 // Quadrant k of a quad picture, in rows from the top as the store holds
-// them: 0 top left, 1 top right, 2 bottom left, 3 bottom right (the DVR's
-// bottom-up origins (0, lines / 2) for channel 0 and so on, turned over).
-PictureRect Quadrant(int k, int lines) {
-  const int half = lines / 2;
-  return {(k & 1) ? 360 : 0, (k & 2) ? half : 0, 360, half};
-}
+// them (the DVR's bottom-up origins (0, lines / 2) for channel 0 and so on,
+// turned over).
+PictureRect Quadrant(int k, int lines) { return Part(viewer::QuadCrop(k, lines)); }
 
 }  // namespace
 
@@ -67,34 +67,30 @@ TilePlan PlanChannelTiles(int ch, const TileLayout& l, bool wovenReady) {
   const int t = l.pageStart, n = l.layout, lines = l.fieldLines;
   const int big = n * n;
   if (ch < 0 || ch >= l.channelCount || ch >= kStoreChannels || n < 1 || n > 4) return plan;
-  const bool pair = l.lastPictureFlags & viewer::kPictureFlagPair;
-  const bool quad = !pair && (l.lastPictureFlags & viewer::kPictureFlagQuad);
-  const bool full = !pair && !quad && (l.lastPictureFlags & viewer::kPictureFlagFull);
+  const viewer::PictureSplit split = viewer::SplitOf(l.lastPictureFlags);
+  const bool pair = split == viewer::PictureSplit::kPair, quad = split == viewer::PictureSplit::kQuad;
+  const bool full = split == viewer::PictureSplit::kWhole && (l.lastPictureFlags & viewer::kPictureFlagFull);
   if (n == 1) {
     if (pair) {
-      if ((ch & ~1) == (t & ~1)) add(t, t & ~1, {(t & 1) ? 360 : 0, 0, 360, lines});
+      if ((ch & ~1) == (t & ~1)) add(t, t & ~1, Part(viewer::PairCrop(t, lines)));
     } else if (quad) {
       if ((ch & ~3) == (t & ~3)) add(t, ch, Quadrant(t & 3, lines));
     } else if (ch == t) {
       // A woven frame fills the tile at its own height.
-      add(t, t, {0, 0, 720, full && wovenReady ? 2 * lines : lines});
+      add(t, t, Part(viewer::WholeCrop(full && wovenReady ? 2 * lines : lines)));
     }
     return plan;
   }
-  if (pair) {
-    if (ch & 1) return plan;
-    if (InRange(ch, t, big)) add(ch, ch, {0, 0, 360, lines});
-    if (InRange(ch + 1, t, big)) add(ch + 1, ch, {360, 0, 360, lines});
-  } else if (quad) {
-    const int base = ch & ~3;
-    if (InRange(ch, t & ~3, big + (t & 3)))
-      for (int k = 0; k < 4; ++k)
-        if (InRange(base + k, t, big)) add(base + k, ch, Quadrant(k, lines));
-  } else if (full) {
-    if (wovenReady && InRange(ch, t, big)) add(ch, ch, {0, 0, 720, 2 * lines});
-  } else if (InRange(ch, t, big)) {
-    add(ch, ch, {0, 0, 720, lines});
-  }
+  // Only an even channel carries a pair; a quad picture draws when it lies
+  // from the start of the page's first group to the page's end; a
+  // full-height picture once both fields are woven.
+  if (pair && (ch & 1)) return plan;
+  if (quad && !InRange(ch, t & ~3, big + (t & 3))) return plan;
+  if (full && !wovenReady) return plan;
+  viewer::TilePieces group;
+  viewer::AddGroupPieces(group, ch - ch % viewer::GroupSize(split), ch, split, lines, full ? 2 * lines : lines);
+  for (const viewer::TilePiece& p : group)
+    if (InRange(p.channel, t, big)) add(p.channel, p.buffer, Part(p.crop));
   return plan;
 }
 
@@ -160,7 +156,7 @@ int FramePictures::DecodeAndShowPicture(const CurrentRecord& rec, bool, FieldKin
       if (exportChannel_ == code || exportChannel_ == code + 1) {
         exportThis_ = true;
         exportSource_ = code;
-        exportCrop_ = {exportChannel_ == code ? 0 : 360, 0, 360, lines};
+        exportCrop_ = Part(viewer::PairCrop(exportChannel_, lines));
       }
       if (code + 1 < kStoreChannels) {
         store_[std::size_t(code + 1)].pictureFlags = flags;

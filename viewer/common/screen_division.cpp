@@ -1,6 +1,7 @@
 #include "viewer/common/screen_division.h"
 
 #include "viewer/common/dvr_model.h"
+#include "viewer/common/tile_plan.h"
 
 namespace viewer {
 
@@ -32,16 +33,9 @@ void LayoutTiles(DisplayMode mode, int firstChannel, const Rect& area, bool quad
   const int n = GridSide(mode);
   if (n < 1 || n > 4) return;
   std::array<Rect, 16> laid{};
-  const int cw = area.Width() / n, ch = area.Height() / n;
   for (int i = 0; i < n * n; ++i) {
     const int c = ((firstChannel + i) % 16 + 16) % 16;
-    const int col = i % n, row = i / n;
-    laid[std::size_t(c)] = Rect{area.left + col * cw + 1, area.top + row * ch + 1, area.left + (col + 1) * cw - 1,
-                                area.top + (row + 1) * ch - 1};
-    if (n == 1 && quadSingle) {
-      const int w2 = area.Width() / 2, h2 = area.Height() / 2;
-      laid[std::size_t(c)] = Rect{area.left + 181, area.top + 121, area.left + w2 + 179, area.top + h2 + 119};
-    }
+    laid[std::size_t(c)] = GridCell(area, n, i, n == 1 && quadSingle);
   }
   tiles = laid;
 }

@@ -6,6 +6,7 @@
 #include "platform/core/clock.h"
 #include "viewer/common/dvr_model.h"
 #include "viewer/live/corvane_view.h"
+#include "viewer/live/live_tiles.h"
 #include "viewer/common/format_text.h"
 
 namespace viewer {
@@ -116,60 +117,15 @@ void CCorvaneView::DrawChannelPicture(int a) {
     rows = m_nImageHeight;
   }
   const int L = m_wFieldLines;
-  // Source height of a whole picture.
-  const int whole = (F & kPictureFlagFull) ? rows : L;
-  // The first channel is the top-left quarter on screen; the buffer's rows
-  // run top-down.
-  auto quadOrigin = [L](int k, int& x, int& y) {
-    static const int xs[4] = {0, 360, 0, 360};
-    x = xs[k & 3];
-    y = (k & 3) < 2 ? 0 : L / 2;
-  };
-  switch (m_wDisplayMode) {
-    case kDisplay1: {
-      const int c = m_nFirstChannel;
-      if (c < 0 || c >= 16) return;
-      if (F & kPictureFlagPair) {
-        if (c % 2 == 0) StretchTile(c, m_rcTile[std::size_t(c)], c, 0, 0, 360, L);
-        else StretchTile(c, m_rcTile[std::size_t(c)], c - 1, 360, 0, 360, L);
-      } else if (F & kPictureFlagQuad) {
-        int x, y;
-        quadOrigin(c % 4, x, y);
-        if (a / 4 == c / 4) StretchTile(c, m_rcTile[std::size_t(c)], a, x, y, 360, L / 2);
-      } else {
-        if (m_bSwitched || c != m_nLastSingleChannel) {
-          m_bHasPicture[std::size_t(c)] = false;
-        }
-        StretchTile(c, m_rcTile[std::size_t(c)], c, 0, 0, 720, whole);
-        m_bSwitched = false;
-        m_nLastSingleChannel = c;
-      }
-      break;
-    }
-    case kDisplay4:
-    case kDisplay9:
-    case kDisplay16:
-      if (F & kPictureFlagPair) {
-        if (a % 2 == 0) {
-          StretchTile(a, m_rcTile[std::size_t(a)], a, 0, 0, 360, L);
-          if (a + 1 < 16) StretchTile(a + 1, m_rcTile[std::size_t(a + 1)], a, 360, 0, 360, L);
-        }
-      } else if (F & kPictureFlagQuad) {
-        const int b = a - a % 4;
-        for (int k = 0; k < 4; ++k) {
-          int x, y;
-          quadOrigin(k, x, y);
-          StretchTile(b + k, m_rcTile[std::size_t(b + k)], a, x, y, 360, L / 2);
-        }
-        m_bSwitched = true;
-      } else {
-        StretchTile(a, m_rcTile[std::size_t(a)], a, 0, 0, 720, whole);
-        m_bSwitched = true;
-      }
-      break;
-    default:
-      break;
-  }
+  const LiveTilePlan plan = PlanLiveTiles({m_wDisplayMode, m_nFirstChannel, a, F, L,
+                                           (F & kPictureFlagFull) ? rows : L},
+                                          {m_bSwitched, m_nLastSingleChannel});
+  if (plan.forget >= 0) m_bHasPicture[std::size_t(plan.forget)] = false;
+  for (const TilePiece& p : plan.pieces)
+    StretchTile(p.channel, m_rcTile[std::size_t(p.channel)], p.buffer, p.crop.left, p.crop.top, p.crop.Width(),
+                p.crop.Height());
+  m_bSwitched = plan.memory.switched;
+  m_nLastSingleChannel = plan.memory.lastSingle;
 }
 
 void CCorvaneView::StretchTile(int channel, const Rect& tile, int bufferChannel, int sx, int sy, int sw, int sh) {

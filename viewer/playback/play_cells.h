@@ -4,10 +4,10 @@
 #pragma once
 #include <array>
 #include <cstdint>
-#include <vector>
 
 #include "platform/core/types.h"
 #include "viewer/common/screen_division.h"
+#include "viewer/common/tile_plan.h"
 
 namespace viewer {
 
@@ -18,17 +18,12 @@ std::array<plat::Rect, 16> PlaybackCells(DisplayMode mode, int grid, int firstCh
                                          bool quadSingle);
 
 // One piece of a picture: the channel whose cell shows it, the buffer it is
-// taken from and its crop (x, y, width, height in the picture).
-struct CellPiece {
-  int channel = 0;
-  int buffer = 0;
-  plat::Rect crop;  // left, top as x, y; right, bottom as x + w, y + h
-  friend bool operator==(const CellPiece&, const CellPiece&) = default;
-};
+// taken from and its crop (x, y, x + width, y + height in the picture).
+using CellPiece = TilePiece;
 
 // The pieces drawn when buffer `ch` changed (or is repainted), by mode,
 // selected channel, picture flags and field lines.
-std::vector<CellPiece> PiecesToDraw(DisplayMode mode, int selChannel, int ch, std::uint32_t flags, int fieldLines);
+TilePieces PiecesToDraw(DisplayMode mode, int selChannel, int ch, std::uint32_t flags, int fieldLines);
 
 // The source rectangle of a crop as the model's pictures need it; false when
 // the model's pictures are not drawn. The JPEG model takes the picture's size.

@@ -138,7 +138,8 @@ TEST(PlaybackCells, PiecesOfEachPicture) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(PiecesToDraw(c.mode, c.sel, c.ch, c.flags, L), c.want);
+    const TilePieces got = PiecesToDraw(c.mode, c.sel, c.ch, c.flags, L);
+    EXPECT_EQ(Pieces(got.begin(), got.end()), c.want);
   }
 }
 
