@@ -67,26 +67,16 @@ bool Form1::CreateForm(int x, int y, std::uint32_t style) {
       if (code == plat::CBN_SELCHANGE) fn(id);
     };
   };
-  OnCommand(IDC_COMBO1, [this](unsigned code) {
-    if (code == plat::CBN_SELCHANGE) Combo1_Click();
-  });
+  OnCommand(IDC_COMBO1, plat::CBN_SELCHANGE, &Form1::Combo1_Click);
   OnCommandRange(IDC_COMBO7, IDC_COMBO7 + kChannels - 1, onSel([this](int id) { Combo7_Click(id - IDC_COMBO7); }));
   OnCommandRange(IDC_COMBO8, IDC_COMBO8 + kChannels - 1, onSel([this](int id) { Combo8_Click(id - IDC_COMBO8); }));
   OnCommandRange(IDC_COMBO9, IDC_COMBO9 + kChannels - 1, onSel([this](int id) { Combo9_Click(id - IDC_COMBO9); }));
-  OnCommand(IDC_COMBO5, [this](unsigned code) {
-    if (code == plat::CBN_SELCHANGE) Combo5_Click();
-  });
-  OnCommand(IDC_COMBO6, [this](unsigned code) {
-    if (code == plat::CBN_SELCHANGE) Combo6_Click();
-  });
-  OnCommand(IDC_COUNTBTN, [this](unsigned code) {
-    if (code == plat::BN_CLICKED) CountBTN_Click();
-  });
-  OnCommand(IDC_CLEARBTN, [this](unsigned code) {
-    if (code == plat::BN_CLICKED) ClearBTN_Click();
-  });
-  OnCommand(IDM_LANGUAGE_ENG, [this](unsigned) { Language_Eng_Click(); });
-  OnCommand(IDM_LANGUAGE_CHT, [this](unsigned) { Language_CHT_Click(); });
+  OnCommand(IDC_COMBO5, plat::CBN_SELCHANGE, &Form1::Combo5_Click);
+  OnCommand(IDC_COMBO6, plat::CBN_SELCHANGE, &Form1::Combo6_Click);
+  OnCommand(IDC_COUNTBTN, plat::BN_CLICKED, &Form1::CountBTN_Click);
+  OnCommand(IDC_CLEARBTN, plat::BN_CLICKED, &Form1::ClearBTN_Click);
+  OnCommand(IDM_LANGUAGE_ENG, &Form1::Language_Eng_Click);
+  OnCommand(IDM_LANGUAGE_CHT, &Form1::Language_CHT_Click);
 
   Form_Load();
   if (style & plat::WS_VISIBLE) ShowWindow(plat::SW_SHOW);

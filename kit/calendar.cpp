@@ -204,35 +204,22 @@ bool CCalendarYearEdit::Create(Window* parent, const Rect& rect, std::uint32_t s
 // ---- CCalendarCtrl
 
 CCalendarCtrl::CCalendarCtrl() : m_nEdge(kEdge) {
-  OnMessage(WM_CREATE, [this](WPARAM, LPARAM) -> LRESULT { return OnCreate(); });
+  OnMessage(WM_CREATE, &CCalendarCtrl::OnCreate);
   OnMessage(WM_ERASEBKGND, [this](WPARAM, LPARAM) -> LRESULT {
     PaintDC dc(this);  // clipped to the invalid part, as the erase DC is
     dc.FillSolidRect(dc.GetClipBox(), kBackground);
     return 1;
   });
-  OnMessage(WM_PAINT, [this](WPARAM, LPARAM) -> LRESULT {
-    OnPaint();
-    return 0;
-  });
-  auto point = [](LPARAM l) { return Point{GET_X_LPARAM(l), GET_Y_LPARAM(l)}; };
-  OnMessage(WM_LBUTTONDOWN, [this, point](WPARAM, LPARAM l) -> LRESULT {
-    OnLButtonDown(point(l));
-    return 0;
-  });
-  OnMessage(WM_MOUSEMOVE, [this, point](WPARAM, LPARAM l) -> LRESULT {
-    OnMouseMove(point(l));
-    return 0;
-  });
+  OnMessage(WM_PAINT, &CCalendarCtrl::OnPaint);
+  OnMessage(WM_LBUTTONDOWN, &CCalendarCtrl::OnLButtonDown);
+  OnMessage(WM_MOUSEMOVE, &CCalendarCtrl::OnMouseMove);
   OnMessage(WM_MOUSELEAVE, [this](WPARAM, LPARAM) -> LRESULT {
     if (m_pHoverDay) m_pHoverDay->SetHover(false);
     m_pHoverDay = nullptr;
     m_bTracking = 0;
     return 0;
   });
-  OnMessage(WM_LBUTTONUP, [this, point](WPARAM, LPARAM l) -> LRESULT {
-    OnLButtonUp(point(l));
-    return 0;
-  });
+  OnMessage(WM_LBUTTONUP, &CCalendarCtrl::OnLButtonUp);
   // The spins tell their change before they move, also at their limits.
   OnMessage(WM_NOTIFY, [this](WPARAM, LPARAM l) -> LRESULT {
     const auto* hdr = reinterpret_cast<const NotifyHeader*>(l);

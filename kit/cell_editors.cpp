@@ -53,10 +53,7 @@ CCellTextEdit::CCellTextEdit(int row, int column, std::string initialText)
     SetSel(0, 0);
     return 0;
   });
-  OnMessage(WM_CHAR, [this](WPARAM w, LPARAM l) -> LRESULT {
-    OnChar(w, l);
-    return 0;
-  });
+  OnMessage(WM_CHAR, &CCellTextEdit::OnChar);
   OnMessage(WM_KILLFOCUS, [this](WPARAM w, LPARAM l) -> LRESULT {
     DefWindowProc(WM_KILLFOCUS, w, l);
     SendEndEdit();

@@ -8,7 +8,7 @@ namespace kit {
 using namespace plat;
 
 CSkinButton::CSkinButton() {
-  OnMessage(WM_CREATE, [](WPARAM, LPARAM) -> LRESULT { return 0; });
+  IgnoreMessage(WM_CREATE);
   OnMessage(WM_DESTROY, [this](WPARAM w, LPARAM l) -> LRESULT {
     for (auto& image : m_images) image = Bitmap();
     return DefWindowProc(WM_DESTROY, w, l);
@@ -41,10 +41,7 @@ CSkinButton::CSkinButton() {
     Release();
     return 0;
   });
-  OnMessage(WM_LBUTTONDOWN, [this](WPARAM, LPARAM) -> LRESULT {
-    Press();
-    return 0;
-  });
+  OnMessage(WM_LBUTTONDOWN, &CSkinButton::Press);
   OnMessage(WM_LBUTTONUP, [this](WPARAM w, LPARAM l) -> LRESULT {
     Release();
     return DefWindowProc(WM_LBUTTONUP, w, l);

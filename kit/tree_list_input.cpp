@@ -14,10 +14,7 @@ TreeListWaitCursor::TreeListWaitCursor(Window* w) : w_(w) { SetWindowCursor(w_, 
 TreeListWaitCursor::~TreeListWaitCursor() { SetWindowCursor(w_, 0); }
 
 void CTreeListCtrl::BindInput() {
-  OnMessage(WM_LBUTTONDOWN, [this](WPARAM w, LPARAM l) -> LRESULT {
-    OnLButtonDown(w, {GET_X_LPARAM(l), GET_Y_LPARAM(l)});
-    return 0;
-  });
+  OnMessage(WM_LBUTTONDOWN, &CTreeListCtrl::OnLButtonDown);
   OnMessage(WM_KEYDOWN, [this](WPARAM w, LPARAM l) -> LRESULT {
     // Escape during a drag ends it at the next mouse move, however short the press.
     if (w == VK_ESCAPE && m_bDragging) m_bEscapePressed = true;

@@ -34,8 +34,6 @@ int ReadNumber(std::string_view s) {
   return negative ? -v : v;
 }
 
-Point PointOf(LPARAM l) { return {GET_X_LPARAM(l), GET_Y_LPARAM(l)}; }
-
 constexpr COLORREF kNameFill = RGB(192, 192, 192);
 constexpr COLORREF kEdgeShadow = RGB(128, 128, 128);
 constexpr COLORREF kEdgeLight = RGB(255, 255, 255);
@@ -94,33 +92,18 @@ std::string FolderOfPath(std::string_view path) {
 }
 
 CValueListBox::CValueListBox() : m_font(DialogFont("MS Sans Serif", 8)) {
-  OnMessage(WM_CREATE, [this](WPARAM, LPARAM) -> LRESULT { return OnCreate(); });
+  OnMessage(WM_CREATE, &CValueListBox::OnCreate);
   OnMessage(WM_ERASEBKGND, [](WPARAM, LPARAM) -> LRESULT { return 1; });
-  OnMessage(WM_PAINT, [this](WPARAM, LPARAM) -> LRESULT {
-    OnPaint();
-    return 0;
-  });
-  OnMessage(WM_LBUTTONDOWN, [this](WPARAM w, LPARAM l) -> LRESULT {
-    OnLButtonDown(w, PointOf(l));
-    return 0;
-  });
-  OnMessage(WM_MOUSEMOVE, [this](WPARAM, LPARAM l) -> LRESULT {
-    OnMouseMove(PointOf(l));
-    return 0;
-  });
-  OnMessage(WM_LBUTTONUP, [this](WPARAM, LPARAM l) -> LRESULT {
-    OnLButtonUp(PointOf(l));
-    return 0;
-  });
+  OnMessage(WM_PAINT, &CValueListBox::OnPaint);
+  OnMessage(WM_LBUTTONDOWN, &CValueListBox::OnLButtonDown);
+  OnMessage(WM_MOUSEMOVE, &CValueListBox::OnMouseMove);
+  OnMessage(WM_LBUTTONUP, &CValueListBox::OnLButtonUp);
   OnMessage(WM_SIZE, [this](WPARAM, LPARAM) -> LRESULT {
     UpdateScrollBar();
     FollowRow();
     return 0;
   });
-  OnMessage(WM_VSCROLL, [this](WPARAM w, LPARAM l) -> LRESULT {
-    OnVScroll(w, l);
-    return 0;
-  });
+  OnMessage(WM_VSCROLL, &CValueListBox::OnVScroll);
   OnMessage(WM_MOUSEWHEEL, [this](WPARAM w, LPARAM) -> LRESULT {
     OnMouseWheel(std::int16_t(HIWORD(w)));
     return 0;
@@ -129,16 +112,12 @@ CValueListBox::CValueListBox() : m_font(DialogFont("MS Sans Serif", 8)) {
     if (OnRowKey(unsigned(w))) return 0;
     return DefWindowProc(WM_KEYDOWN, w, l);
   });
-  OnCommand(IDC_VALUE_CHOICES, [this](unsigned code) {
-    if (code == CBN_SELCHANGE) OnComboSelChange();
-  });
+  OnCommand(IDC_VALUE_CHOICES, CBN_SELCHANGE, &CValueListBox::OnComboSelChange);
   OnCommand(IDC_VALUE_EDIT, [this](unsigned code) {
     if (code == EN_CHANGE) OnEditChange();
     else if (code == EN_KILLFOCUS) CloseEditor(m_editValue);
   });
-  OnCommand(IDC_VALUE_BROWSE, [this](unsigned code) {
-    if (code == BN_CLICKED) OnBrowseButton();
-  });
+  OnCommand(IDC_VALUE_BROWSE, BN_CLICKED, &CValueListBox::OnBrowseButton);
   // The editors go away when the focus leaves them, however it leaves.
   m_comboChoices.OnMessage(WM_KILLFOCUS, [this](WPARAM, LPARAM) -> LRESULT {
     CloseEditor(m_comboChoices);

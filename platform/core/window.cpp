@@ -331,6 +331,10 @@ void Window::OnCommand(int id, std::function<void(unsigned)> handler) {
   impl_->commands[id] = std::move(handler);
 }
 
+void Window::IgnoreMessage(UINT msg) {
+  OnMessage(msg, [](WPARAM, LPARAM) -> LRESULT { return 0; });
+}
+
 void Window::OnCommandRange(int first, int last, std::function<void(int, unsigned)> handler) {
   impl_->ranges.push_back({first, last, std::move(handler)});
 }

@@ -10,6 +10,8 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/core/types.h"
@@ -48,6 +50,24 @@ class Window {
   // WM_COMMAND from control `id` (any notification code; the code is passed).
   void OnCommand(int id, std::function<void(unsigned code)> handler);
   void OnCommandRange(int first, int last, std::function<void(int id, unsigned code)> handler);
+
+  // The same, bound to a member function of the window. A message handler
+  // takes nothing, the message's words (WPARAM first, then LPARAM, each cast
+  // to the parameter's type) or, for a mouse message, the point in LPARAM;
+  // one that returns nothing answers 0. A command handler takes nothing or
+  // the notification code; with `code` given it runs for that code alone.
+  template <class W, class R, class... A>
+  void OnMessage(UINT msg, R (W::*fn)(A...));
+  template <class W, class... A>
+  void OnCommand(int id, void (W::*fn)(A...));
+  template <class W>
+  void OnCommand(int id, unsigned code, void (W::*fn)());
+  // A range handler takes the control's id, and the code if it wants it.
+  template <class W, class... A>
+  void OnCommandRange(int first, int last, void (W::*fn)(A...));
+  // The message is taken and nothing done: it answers 0 and never reaches
+  // DefWindowProc.
+  void IgnoreMessage(UINT msg);
 
   // Geometry.
   void MoveWindow(const Rect& rect, bool repaint = true);
@@ -156,5 +176,77 @@ class Window {
 
 // The screen's size.
 Size GetScreenSize();
+
+namespace detail {
+
+// The i-th parameter of a bound message handler from the message's words.
+template <class A>
+A MessageArg(WPARAM w, LPARAM l, std::size_t i) {
+  if constexpr (std::is_same_v<std::decay_t<A>, Point>) {
+    (void)w, (void)i;
+    return Point{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
+  } else if constexpr (std::is_enum_v<std::decay_t<A>> || std::is_arithmetic_v<std::decay_t<A>>) {
+    return static_cast<std::decay_t<A>>(i == 0 ? static_cast<LPARAM>(w) : l);
+  } else {
+    return reinterpret_cast<std::decay_t<A>>(i == 0 ? static_cast<LPARAM>(w) : l);
+  }
+}
+
+template <class W, class R, class... A, std::size_t... I>
+LRESULT CallBound(W* self, R (W::*fn)(A...), WPARAM w, LPARAM l, std::index_sequence<I...>) {
+  if constexpr (std::is_void_v<R>) {
+    (self->*fn)(MessageArg<A>(w, l, I)...);
+    return 0;
+  } else {
+    return static_cast<LRESULT>((self->*fn)(MessageArg<A>(w, l, I)...));
+  }
+}
+
+}  // namespace detail
+
+template <class W, class R, class... A>
+void Window::OnMessage(UINT msg, R (W::*fn)(A...)) {
+  static_assert(sizeof...(A) <= 2, "a message carries two words");
+  W* self = static_cast<W*>(this);
+  OnMessage(msg, [self, fn](WPARAM w, LPARAM l) -> LRESULT {
+    return detail::CallBound(self, fn, w, l, std::index_sequence_for<A...>{});
+  });
+}
+
+template <class W, class... A>
+void Window::OnCommand(int id, void (W::*fn)(A...)) {
+  static_assert(sizeof...(A) <= 1, "a command handler takes at most the code");
+  W* self = static_cast<W*>(this);
+  OnCommand(id, [self, fn](unsigned code) {
+    if constexpr (sizeof...(A) == 0) {
+      (void)code;
+      (self->*fn)();
+    } else {
+      (self->*fn)(code);
+    }
+  });
+}
+
+template <class W>
+void Window::OnCommand(int id, unsigned code, void (W::*fn)()) {
+  W* self = static_cast<W*>(this);
+  OnCommand(id, [self, fn, code](unsigned c) {
+    if (c == code) (self->*fn)();
+  });
+}
+
+template <class W, class... A>
+void Window::OnCommandRange(int first, int last, void (W::*fn)(A...)) {
+  static_assert(sizeof...(A) >= 1 && sizeof...(A) <= 2, "a range handler takes the id, and the code");
+  W* self = static_cast<W*>(this);
+  OnCommandRange(first, last, [self, fn](int id, unsigned code) {
+    if constexpr (sizeof...(A) == 1) {
+      (void)code;
+      (self->*fn)(id);
+    } else {
+      (self->*fn)(id, code);
+    }
+  });
+}
 
 }  // namespace plat

@@ -438,3 +438,71 @@ TEST(WindowCommands, CommandsReachTheirHandlerByControlId) {
   top.SendMessage(WM_COMMAND, MAKEWPARAM(30, 0));  // no handler: nothing
   EXPECT_EQ(got, (std::vector<std::pair<int, unsigned>>{{10, 0}, {25, 3}}));
 }
+
+namespace {
+
+// A window whose handlers are members, bound by pointer, each noting what it got.
+struct BoundWindow : TopWindow {
+  std::vector<std::string> got;
+  BoundWindow() {
+    OnMessage(WM_USER + 10, &BoundWindow::Plain);
+    OnMessage(WM_USER + 11, &BoundWindow::Words);
+    OnMessage(WM_USER + 12, &BoundWindow::Narrow);
+    OnMessage(WM_LBUTTONDOWN, &BoundWindow::At);
+    OnMessage(WM_MOUSEMOVE, &BoundWindow::FlagsAt);
+    OnMessage(WM_USER + 13, &BoundWindow::Answer);
+    IgnoreMessage(WM_USER + 14);
+    OnCommand(40, &BoundWindow::Clicked);
+    OnCommand(41, &BoundWindow::Code);
+    OnCommand(42, BN_CLICKED, &BoundWindow::Clicked);
+    OnCommandRange(50, 59, &BoundWindow::Ranged);
+    OnCommandRange(60, 69, &BoundWindow::RangedCode);
+  }
+  void Plain() { got.push_back("plain"); }
+  void Words(WPARAM w, LPARAM l) { got.push_back("words " + std::to_string(w) + " " + std::to_string(l)); }
+  void Narrow(int w, int l) { got.push_back("narrow " + std::to_string(w) + " " + std::to_string(l)); }
+  void At(Point p) { got.push_back("at " + std::to_string(p.x) + "," + std::to_string(p.y)); }
+  void FlagsAt(unsigned flags, Point p) {
+    got.push_back("flags " + std::to_string(flags) + " at " + std::to_string(p.x) + "," + std::to_string(p.y));
+  }
+  LRESULT Answer() { return 7; }
+  void Clicked() { got.push_back("clicked"); }
+  void Code(unsigned code) { got.push_back("code " + std::to_string(code)); }
+  void Ranged(int id) { got.push_back("ranged " + std::to_string(id)); }
+  void RangedCode(int id, unsigned code) { got.push_back("ranged " + std::to_string(id) + " " + std::to_string(code)); }
+};
+
+}  // namespace
+
+TEST(WindowCommands, MemberHandlersGetTheWordsTheirParametersAskFor) {
+  BoundWindow top;
+  ASSERT_TRUE(top.Open());
+  struct Case {
+    UINT msg;
+    WPARAM w;
+    LPARAM l;
+    LRESULT result;
+    std::vector<std::string> got;
+  };
+  const LPARAM minus3at9 = LPARAM(std::uint16_t(-3)) | (LPARAM(9) << 16);
+  const Case cases[] = {
+      {WM_USER + 10, 1, 2, 0, {"plain"}},
+      {WM_USER + 11, 5, 6, 0, {"words 5 6"}},
+      {WM_USER + 12, WPARAM(-1), -2, 0, {"narrow -1 -2"}},
+      {WM_LBUTTONDOWN, 1, minus3at9, 0, {"at -3,9"}},  // signed 16-bit halves
+      {WM_MOUSEMOVE, 8, minus3at9, 0, {"flags 8 at -3,9"}},
+      {WM_USER + 13, 0, 0, 7, {}},
+      {WM_USER + 14, 0, 0, 0, {}},
+      {WM_COMMAND, MAKEWPARAM(40, 5), 0, 0, {"clicked"}},
+      {WM_COMMAND, MAKEWPARAM(41, 5), 0, 0, {"code 5"}},
+      {WM_COMMAND, MAKEWPARAM(42, BN_CLICKED), 0, 0, {"clicked"}},
+      {WM_COMMAND, MAKEWPARAM(42, 5), 0, 0, {}},  // another notice of the same control
+      {WM_COMMAND, MAKEWPARAM(57, 3), 0, 0, {"ranged 57"}},
+      {WM_COMMAND, MAKEWPARAM(61, 4), 0, 0, {"ranged 61 4"}},
+  };
+  for (const Case& c : cases) {
+    top.got.clear();
+    EXPECT_EQ(top.SendMessage(c.msg, c.w, c.l), c.result) << c.msg;
+    EXPECT_EQ(top.got, c.got) << c.msg;
+  }
+}
