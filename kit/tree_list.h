@@ -58,14 +58,10 @@ class CTreeListNode {
 
   const std::vector<std::unique_ptr<CTreeListNode>>& Children() const { return m_children; }
   CTreeListNode* GetParent() const { return m_pParent; }
-  void SetParent(CTreeListNode* p) { m_pParent = p; }
   CTreeItemInfo* GetInfo() const { return m_pInfo.get(); }
   bool IsCollapsed() const { return m_nCollapsed != 0; }
-  void SetCollapsed(bool c) { m_nCollapsed = c ? 1 : 0; }
   int GetRow() const { return m_nRow; }
-  void SetRow(int row) { m_nRow = row; }
   int GetLevel() const { return m_nLevel; }
-  void SetLevel(int level) { m_nLevel = level; }
   std::int32_t GetHasChildrenMark() const { return m_nHasChildren; }
   void SetHasChildrenMark(std::int32_t mark) { m_nHasChildren = mark; }
 
