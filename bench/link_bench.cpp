@@ -27,6 +27,7 @@ std::atomic<std::size_t> g_news{0};
 
 struct BenchView : LinkView {
   int drawn = 0;
+  PictureBuffers m_pFrameBuf;
   BenchView() { AllocatePictureBuffers(m_pFrameBuf); }
   void ShowStatus(int) override {}
   void Disconnect() override {}
@@ -37,7 +38,9 @@ struct BenchView : LinkView {
     len = h.pictureLength;
     return 0;
   }
-  void DrawChannelPicture(int) override { ++drawn; }
+  void DrawChannelPicture(ChannelPicture& p) override {
+    if (p.KeepIn(m_pFrameBuf[std::size_t(p.channel)])) ++drawn;
+  }
   void SendPendingPtz() override {}
   void ToggleActivityWheel() override {}
   void ResetActivityWheel() override {}

@@ -101,11 +101,12 @@ struct CountingPlayback : CPlaybackDlg {
     Timed(textSeconds, [&] { CPlaybackDlg::OnFrameTime(a, b); });
   }
   void ToggleActivityWheel() override { Timed(textSeconds, [&] { CPlaybackDlg::ToggleActivityWheel(); }); }
-  void DrawChannel(int channel) override {
+  bool DrawChannel(ChannelPicture& picture) override {
     const auto t0 = std::chrono::steady_clock::now();
-    CPlaybackDlg::DrawChannel(channel);
+    const bool kept = CPlaybackDlg::DrawChannel(picture);
     drawSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     ++drawn;
+    return kept;
   }
 };
 

@@ -52,10 +52,12 @@ struct RecordingView : LinkView {
     Note("header " + std::to_string(len));
     return 0;
   }
-  void DrawChannelPicture(int ch) override {
-    Check(ch >= 0 && ch < kLinkChannels && m_pFrameBuf[std::size_t(ch)]);
+  void DrawChannelPicture(ChannelPicture& p) override {
+    const int ch = p.channel;
+    Check(ch >= 0 && ch < kLinkChannels && p.KeepIn(m_pFrameBuf[std::size_t(ch)]));
     Note("draw " + std::to_string(ch));
   }
+  PictureBuffers m_pFrameBuf;
   void SendPendingPtz() override {
     Note("ptz");
     m_nPtzPending = 0;
@@ -87,14 +89,19 @@ struct RecordingPlayback : LinkPlayback {
     Note("frame info " + std::to_string(ch) + " " + std::to_string(len));
     return 0;
   }
-  void DrawChannel(int ch) override {
-    Check(ch >= 0 && ch < kLinkChannels && m_pFrameBuf[std::size_t(ch)]);
+  bool DrawChannel(ChannelPicture& p) override {
+    const int ch = p.channel;
+    Check(ch >= 0 && ch < kLinkChannels && p.KeepIn(m_pFrameBuf[std::size_t(ch)]));
     Note("play draw " + std::to_string(ch));
+    return true;
   }
-  void DrawDecodedImage(int ch) override {
-    Check(ch >= 0 && ch < kLinkChannels && m_pFrameBuf[std::size_t(ch)]);
+  bool DrawDecodedImage(ChannelPicture& p) override {
+    const int ch = p.channel;
+    Check(ch >= 0 && ch < kLinkChannels && p.KeepIn(m_pFrameBuf[std::size_t(ch)]));
     Note("play jpeg " + std::to_string(ch));
+    return true;
   }
+  PictureBuffers m_pFrameBuf;
   void ToggleActivityWheel() override { Note("play wheel"); }
   void ResetActivityWheel() override { Note("play wheel reset"); }
   void OnEventLogReceived() override { Note("event log"); }

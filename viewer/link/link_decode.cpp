@@ -121,13 +121,6 @@ bool CDvrLink::DecodeJ2k(std::uint32_t pictureLength) {
   return false;
 }
 
-// The channel's buffer takes the decoded picture by exchange rather than by
-// copy (both hold kPictureBufferSize); the decoder writes the next picture
-// over what the channel held.
-void CDvrLink::TakeDecodedPicture(std::unique_ptr<std::uint8_t[]>& channelBuffer) {
-  std::swap(channelBuffer, m_decoded);
-}
-
 std::uint8_t CDvrLink::ReadDecodedChannel() const {
   const auto picture = DecodedPicture();
   if (m_pView && ViewerReadsCode27(m_pView->m_nModelCode)) return ReadViewerChannelCode27(picture, m_nChannelCount);
@@ -145,10 +138,9 @@ void CDvrLink::OnFrameJ2k() {
         DecodeJ2k(pictureLength)) {
       const std::uint8_t ch = ReadDecodedChannel();
       m_byDecodedChannel = ch;
-      if (ch < kLinkChannels && m_pView->m_pFrameBuf[ch]) {
-        TakeDecodedPicture(m_pView->m_pFrameBuf[ch]);
-        m_pView->m_bmiFrame = m_bmiDecoded;
-        m_pView->DrawChannelPicture(ch);
+      if (ch < kLinkChannels) {
+        ChannelPicture picture(ch, m_bmiDecoded, m_decoded);
+        m_pView->DrawChannelPicture(picture);
       }
     }
     // A picture that could not be decoded is dropped; the loop goes on.
@@ -164,11 +156,8 @@ void CDvrLink::OnFrameJ2k() {
       std::uint8_t cell = c;
       if (header.pictureFlags & kPictureFlagPair) cell = std::uint8_t(c & ~1u);
       else if (header.pictureFlags & kPictureFlagQuad) cell = std::uint8_t(c & ~3u);
-      if (cell < kLinkChannels && pb->m_pFrameBuf[cell]) {
-        TakeDecodedPicture(pb->m_pFrameBuf[cell]);
-        pb->m_bmiImage = m_bmiDecoded;
-        pb->m_bmiChannel[cell] = m_bmiDecoded.bmiHeader;
-        pb->DrawChannel(cell);
+      ChannelPicture picture(cell, m_bmiDecoded, m_decoded);
+      if (cell < kLinkChannels && pb->DrawChannel(picture)) {
         pb->ToggleActivityWheel();
         pb->m_bIdle = 0;
       }
@@ -253,9 +242,7 @@ bool CDvrLink::FindJpegFrame(int mode) {
 }
 
 void CDvrLink::DecodeJpeg(int mode) {
-  PictureBuffers* dest = mode == 1 ? (m_pView ? &m_pView->m_pFrameBuf : nullptr)
-                                   : (m_pPlaybackDlg ? &m_pPlaybackDlg->m_pFrameBuf : nullptr);
-  if (!dest || !(*dest)[m_byChannel]) return;
+  if ((mode == 1 ? m_pView == nullptr : m_pPlaybackDlg == nullptr) || !m_decoded) return;
   plat::JpegProps props;
   if (plat::JpegInit(&props) != plat::JPEG_OK) return;
   props.jpegIn = m_payload.data();
@@ -269,7 +256,7 @@ void CDvrLink::DecodeJpeg(int mode) {
         m_pView->m_nImageWidth = w;
         m_pView->m_nImageHeight = h;
       }
-      props.pixels = (*dest)[m_byChannel].get();
+      props.pixels = m_decoded.get();
       props.pixelsSize = kPictureBufferSize;
       props.width = w;
       props.height = h;  // rows top-down, padded as a DIB's
@@ -279,14 +266,10 @@ void CDvrLink::DecodeJpeg(int mode) {
       if (plat::JpegRead(&props, plat::JpegOp::ReadImage) == plat::JPEG_OK) {
         // The picture's own format: the JPEG 2000 decoder's is 32-bit.
         const plat::PictureFormat format = JpegPictureFormat(w, h, stride);
+        ChannelPicture picture(m_byChannel, format, m_decoded);
         if (mode == 1) {
-          m_pView->m_bmiFrame = format;
-          m_pView->DrawChannelPicture(m_byChannel);
-        } else {
-          LinkPlayback* pb = m_pPlaybackDlg;
-          pb->m_bmiImage = format;
-          pb->m_bmiChannel[m_byChannel] = format.bmiHeader;
-          pb->DrawDecodedImage(m_byChannel);
+          m_pView->DrawChannelPicture(picture);
+        } else if (LinkPlayback* pb = m_pPlaybackDlg; pb->DrawDecodedImage(picture)) {
           pb->ToggleActivityWheel();
           pb->m_bIdle = 0;
         }

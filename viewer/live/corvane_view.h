@@ -106,7 +106,7 @@ class CCorvaneView : public plat::Window, public plat::DialogKeyForm, public Lin
   void Connect() override;
   void ShowRecordPlayPosition(std::uint32_t recordPos, std::uint32_t playPos) override;
   int OnImageHeader(const FrameRecordHeader& header, std::uint32_t& pictureLength) override;
-  void DrawChannelPicture(int channel) override;
+  void DrawChannelPicture(ChannelPicture& picture) override;
   void SendPendingPtz() override;
   void ToggleActivityWheel() override;
   void ResetActivityWheel() override;
@@ -166,6 +166,11 @@ class CCorvaneView : public plat::Window, public plat::DialogKeyForm, public Lin
   std::int32_t m_nFirstChannel = 0;
   std::array<plat::Rect, 16> m_rcTile{};
   std::uint8_t m_bRotating = 0, m_byRotatePeriod = 0, m_byRotateCounter = 0;
+
+  // The last picture of each channel, kept for the repaints, and the format
+  // of the one drawn last.
+  PictureBuffers m_pFrameBuf;
+  plat::PictureFormat m_bmiFrame;
 
   // Drawing state.
   std::uint32_t m_dwPictureFlags = 0, m_dwLastFlags = 0, m_dwQualityFlags = 0;

@@ -89,9 +89,10 @@ namespace {
 constexpr int kSourceWidth = 720;
 }  // namespace
 
-void CCorvaneView::DrawChannelPicture(int a) {
-  if (a < 0 || a >= 16) return;
-  // The link has just put a picture of channel a into its buffer.
+void CCorvaneView::DrawChannelPicture(ChannelPicture& picture) {
+  const int a = picture.channel;
+  if (a < 0 || a >= 16 || !picture.KeepIn(m_pFrameBuf[std::size_t(a)])) return;
+  m_bmiFrame = picture.format;
   m_bHasPicture[std::size_t(a)] = true;
   plat::BitmapInfoHeader& f = m_bmiFrame.bmiHeader;
   const std::uint32_t F = m_dwQualityFlags;

@@ -126,8 +126,8 @@ class CPlaybackDlg : public plat::Window, public plat::DialogKeyForm, public Lin
   void ShowPercents(std::uint32_t playPos) override;
   void ShowStatusText(std::string_view text) override;
   int UpdateFrameInfo(std::uint8_t channel, const FrameRecordHeader& header, std::uint32_t& pictureLength) override;
-  void DrawChannel(int channel) override;
-  void DrawDecodedImage(int channel) override;
+  bool DrawChannel(ChannelPicture& picture) override;
+  bool DrawDecodedImage(ChannelPicture& picture) override;
   void ToggleActivityWheel() override;
   void ResetActivityWheel() override;
   void OnEventLogReceived() override;
@@ -202,6 +202,11 @@ class CPlaybackDlg : public plat::Window, public plat::DialogKeyForm, public Lin
   std::uint32_t m_dwPrevVideoStd = 0, m_dwVideoStd = 0;
   FrameSkip m_skip;
   std::string m_strQuality;
+  // The last picture of each cell's buffer, kept for the repaints, with the
+  // format each came in and that of the one drawn last.
+  PictureBuffers m_pFrameBuf;
+  std::array<plat::BitmapInfoHeader, kLinkChannels> m_bmiChannel{};
+  plat::PictureFormat m_bmiImage;
   // A picture of the channel is in its buffer. Kept apart from the pixels,
   // so a picture whose first byte is 0 (a dark first pixel) still counts.
   std::array<bool, kLinkChannels> m_bHasPicture{};
@@ -274,6 +279,7 @@ class CPlaybackDlg : public plat::Window, public plat::DialogKeyForm, public Lin
   void DrawStatusLine(std::string_view text, bool blank);
   void RedrawStatusTexts(plat::DeviceContext& dc);
   void UpdateQualityText(std::uint32_t flags);
+  bool KeepPicture(ChannelPicture& picture);
   void DrawPieces(int ch);
   void DrawPicture(const CellPiece& piece);
   int FastSpeedNow() const;

@@ -48,18 +48,28 @@ void CPlaybackDlg::UpdateQualityText(std::uint32_t flags) {
   LayoutCells(m_wDisplayMode);
 }
 
-void CPlaybackDlg::DrawChannel(int ch) {
-  if (ch < 0 || ch >= kLinkChannels) return;
-  // The link has just put a picture into buffer ch.
+// The picture takes its place in the buffer of its cell.
+bool CPlaybackDlg::KeepPicture(ChannelPicture& picture) {
+  const int ch = picture.channel;
+  if (ch < 0 || ch >= kLinkChannels || !picture.KeepIn(m_pFrameBuf[std::size_t(ch)])) return false;
+  m_bmiImage = picture.format;
+  m_bmiChannel[std::size_t(ch)] = picture.format.bmiHeader;
   m_bHasPicture[std::size_t(ch)] = true;
-  DrawPieces(ch);
+  return true;
 }
 
-void CPlaybackDlg::DrawDecodedImage(int ch) {
-  if (ch < 0 || ch >= kLinkChannels) return;
-  m_bHasPicture[std::size_t(ch)] = true;
+bool CPlaybackDlg::DrawChannel(ChannelPicture& picture) {
+  if (!KeepPicture(picture)) return false;
+  DrawPieces(picture.channel);
+  return true;
+}
+
+bool CPlaybackDlg::DrawDecodedImage(ChannelPicture& picture) {
+  if (!KeepPicture(picture)) return false;
+  const int ch = picture.channel;
   const int w = m_pView ? m_pView->m_nImageWidth : 0, h = m_pView ? m_pView->m_nImageHeight : 0;
   DrawPicture({ch, ch, Rect::XYWH(0, 0, w, h)});
+  return true;
 }
 
 void CPlaybackDlg::DrawPieces(int ch) {

@@ -40,6 +40,7 @@ std::int64_t PackedSeconds(std::uint32_t date, std::uint32_t time) {
 
 struct DemoView : LinkView {
   CDvrLink* link = nullptr;
+  PictureBuffers m_pFrameBuf;
   std::set<int> drawn;
   int disconnects = 0;
 
@@ -61,7 +62,9 @@ struct DemoView : LinkView {
     len = h.pictureLength;
     return 0;
   }
-  void DrawChannelPicture(int ch) override { drawn.insert(ch); }
+  void DrawChannelPicture(ChannelPicture& p) override {
+    if (p.KeepIn(m_pFrameBuf[std::size_t(p.channel)])) drawn.insert(p.channel);
+  }
   void SendPendingPtz() override { m_nPtzPending = 0; }
   void ToggleActivityWheel() override {}
   void ResetActivityWheel() override {}
@@ -77,6 +80,7 @@ struct DemoPlayback : LinkPlayback {
   std::vector<int> statuses;
   int eventLogs = 0, eventLogFailures = 0;
 
+  PictureBuffers m_pFrameBuf;
   DemoPlayback() { AllocatePictureBuffers(m_pFrameBuf); }
   void OnRecordRange(std::uint32_t sd, std::uint32_t st, std::uint32_t ed, std::uint32_t et) override {
     ranges.push_back({sd, st, ed, et});
@@ -97,8 +101,12 @@ struct DemoPlayback : LinkPlayback {
     len = h.pictureLength;
     return 0;
   }
-  void DrawChannel(int ch) override { drawn.insert(ch); }
-  void DrawDecodedImage(int ch) override { drawn.insert(ch); }
+  bool DrawChannel(ChannelPicture& p) override {
+    if (!p.KeepIn(m_pFrameBuf[std::size_t(p.channel)])) return false;
+    drawn.insert(p.channel);
+    return true;
+  }
+  bool DrawDecodedImage(ChannelPicture& p) override { return DrawChannel(p); }
   void ToggleActivityWheel() override {}
   void ResetActivityWheel() override {}
   void OnEventLogReceived() override { ++eventLogs; }

@@ -34,6 +34,8 @@ using linktest::FakeDvr;
 
 struct TestView : LinkView {
   CDvrLink* link = nullptr;
+  PictureBuffers m_pFrameBuf;  // the pictures kept, as the live view keeps them
+  plat::PictureFormat m_bmiFrame;
   std::vector<std::string> calls;
   std::vector<int> drawn, statuses;
   int disconnects = 0;
@@ -59,7 +61,10 @@ struct TestView : LinkView {
     len = h.pictureLength;
     return 0;
   }
-  void DrawChannelPicture(int ch) override {
+  void DrawChannelPicture(ChannelPicture& p) override {
+    const int ch = p.channel;
+    if (!p.KeepIn(m_pFrameBuf[std::size_t(ch)])) return;
+    m_bmiFrame = p.format;
     drawn.push_back(ch);
     if (onDraw) onDraw(ch);
   }
@@ -81,6 +86,9 @@ struct TestView : LinkView {
 
 struct TestPlayback : LinkPlayback {
   std::vector<std::string> calls;
+  PictureBuffers m_pFrameBuf;  // the pictures kept, as the playback window keeps them
+  plat::PictureFormat m_bmiImage;
+  std::array<plat::BitmapInfoHeader, kLinkChannels> m_bmiChannel{};
   int ranges = 0, eventLogs = 0, eventLogFailures = 0;
   TestPlayback() { AllocatePictureBuffers(m_pFrameBuf); }
   void OnRecordRange(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) override { ++ranges; }
@@ -93,8 +101,22 @@ struct TestPlayback : LinkPlayback {
     len = h.pictureLength;
     return 0;
   }
-  void DrawChannel(int ch) override { calls.push_back("draw " + std::to_string(ch)); }
-  void DrawDecodedImage(int ch) override { calls.push_back("jpeg " + std::to_string(ch)); }
+  bool Keep(ChannelPicture& p) {
+    if (!p.KeepIn(m_pFrameBuf[std::size_t(p.channel)])) return false;
+    m_bmiImage = p.format;
+    m_bmiChannel[std::size_t(p.channel)] = p.format.bmiHeader;
+    return true;
+  }
+  bool DrawChannel(ChannelPicture& p) override {
+    if (!Keep(p)) return false;
+    calls.push_back("draw " + std::to_string(p.channel));
+    return true;
+  }
+  bool DrawDecodedImage(ChannelPicture& p) override {
+    if (!Keep(p)) return false;
+    calls.push_back("jpeg " + std::to_string(p.channel));
+    return true;
+  }
   void ToggleActivityWheel() override {}
   void ResetActivityWheel() override {}
   void OnEventLogReceived() override { ++eventLogs; }

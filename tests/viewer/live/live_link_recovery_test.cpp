@@ -35,8 +35,8 @@ struct StubPlayback : PlaybackWindow, LinkPlayback {
   void ShowPercents(std::uint32_t) override {}
   void ShowStatusText(std::string_view) override {}
   int UpdateFrameInfo(std::uint8_t, const FrameRecordHeader&, std::uint32_t&) override { return 1; }
-  void DrawChannel(int) override {}
-  void DrawDecodedImage(int) override {}
+  bool DrawChannel(ChannelPicture&) override { return false; }
+  bool DrawDecodedImage(ChannelPicture&) override { return false; }
   void ToggleActivityWheel() override {}
   void ResetActivityWheel() override {}
   void OnEventLogReceived() override {}

@@ -155,11 +155,11 @@ TEST_F(LiveDrawing, QuadPictureInOneTileShowsTheChannelsQuadrant) {
   Single(5);
   Put(4, {{kColours[0], kColours[1], kColours[2], kColours[3]}});
   Put(8, {{kColours[3], kColours[3], kColours[3], kColours[3]}});
-  view_->DrawChannelPicture(8);  // channels 8 to 11: not drawn in channel 5's tile
+  Hand(8);  // channels 8 to 11: not drawn in channel 5's tile
   EXPECT_TRUE(Near(At(5), kBlack, 8));
   // Channels 4 to 7: channel 5 is the second quarter, top right on screen,
   // from (360, 0) of the top-down buffer.
-  view_->DrawChannelPicture(4);
+  Hand(4);
   EXPECT_TRUE(Near(At(5), kColours[1]));
 }
 
@@ -168,11 +168,11 @@ TEST_F(LiveDrawing, SideBySidePicturesFillTwoTilesFromAnEvenChannel) {
   Pretend(kDvrModelGen1Ch4);
   view_->m_dwQualityFlags = 1;  // two channels side by side
   Put(3, {{kColours[0], kColours[1], kColours[0], kColours[1]}});
-  view_->DrawChannelPicture(3);
+  Hand(3);
   EXPECT_TRUE(Near(At(3), kBlack, 8));
   EXPECT_TRUE(Near(At(2), kBlack, 8));
   Put(2, {{kColours[0], kColours[1], kColours[0], kColours[1]}});
-  view_->DrawChannelPicture(2);
+  Hand(2);
   EXPECT_TRUE(Near(At(2), kColours[0]));
   EXPECT_TRUE(Near(At(3), kColours[1]));
 }
@@ -182,26 +182,26 @@ TEST_F(LiveDrawing, OneTileWaitsForAPictureOfItsNewChannel) {
   Pretend(kDvrModelGen1Ch4);
   // Four tiles: channel 2's picture is drawn at once, whatever its first byte.
   Put(2, kColours[0]);
-  view_->DrawChannelPicture(2);
+  Hand(2);
   EXPECT_TRUE(Near(At(2), kColours[0]));
   Single(1);
   Put(1, kColours[1]);
-  view_->DrawChannelPicture(1);  // the first after a switch is not drawn
-  view_->DrawChannelPicture(1);
+  Hand(1);  // the first after a switch is not drawn
+  Hand(1);
   EXPECT_TRUE(Near(At(1), kColours[1]));
   // To channel 2: its old picture is not shown, pictures of others change nothing.
   Single(2);
-  view_->DrawChannelPicture(1);
+  Hand(1);
   EXPECT_TRUE(Near(At(2), kBlack, 8));
   Put(2, kColours[2]);
-  view_->DrawChannelPicture(2);
+  Hand(2);
   EXPECT_TRUE(Near(At(2), kColours[2]));
   // A disconnect empties every buffer: nothing is drawn until a new picture.
   Click(IDC_DISCONNECT);
   Pretend(kDvrModelGen1Ch4);
   view_->SendMessage(plat::WM_COMMAND, plat::WPARAM(IDC_MODE_4));
   plat::testing::PumpUntilIdle();
-  view_->DrawChannelPicture(3);
+  Hand(3);
   EXPECT_TRUE(Near(At(2), kBlack, 8));
 }
 

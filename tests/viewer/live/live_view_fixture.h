@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "platform/core/app.h"
+#include "platform/core/memory.h"
 #include "platform/core/paths.h"
 #include "platform/core/profile.h"
 #include "platform/testing/testing.h"
@@ -126,6 +128,15 @@ print(f.frame_record(f.cached([], ppm, ".j2k"), 0, 0x10004, flags, standard=std)
 // with a program folder and a settings folder of its own.
 class LiveView : public ::testing::Test {
  public:
+  // Hands the view a picture as the link does: a copy of what the view's
+  // buffer of `channel` holds now, in the format of the picture drawn last.
+  void Hand(int channel) {
+    PictureBuffer pixels = plat::ZeroedBuffer(kPictureBufferSize);
+    std::memcpy(pixels.get(), view_->m_pFrameBuf[std::size_t(channel)].get(), kPictureBufferSize);
+    const plat::PictureFormat format = view_->m_bmiFrame;
+    ChannelPicture picture(channel, format, pixels);
+    view_->DrawChannelPicture(picture);
+  }
   void SetUp() override {
     const fs::path bin = CORVANE_BIN_DIR;
     if (!fs::exists(bin / "ini" / "res.ini") || !fs::exists(bin / "ini" / "bmp"))

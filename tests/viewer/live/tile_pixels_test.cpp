@@ -93,10 +93,10 @@ TEST_P(TilePixels, EachTileEqualsThePictureStretchedAlone) {
       PaintTexture(view_->m_pFrameBuf[std::size_t(channel)].get(), 720, 240, 3, channel);
     }
     ASSERT_TRUE(frameHeader());
-    view_->DrawChannelPicture(channel);
+    Hand(channel);
     if (tc.mode == kDisplay1) {  // one tile shows its channel from the second picture on
       ASSERT_TRUE(frameHeader());
-      view_->DrawChannelPicture(channel);
+      Hand(channel);
     }
     const plat::BitmapInfoHeader drawn = f;  // as the drawing described the buffer
     // The tiles this picture fills and where each takes its source from.

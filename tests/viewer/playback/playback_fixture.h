@@ -4,12 +4,14 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
 
 #include "platform/core/bytes.h"
+#include "platform/core/memory.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/dc.h"
 #include "tests/viewer/live/live_view_fixture.h"
@@ -138,6 +140,16 @@ inline void OpenLiveAndPlayback(std::unique_ptr<CMainFrame>& frame, std::unique_
 
 class Playback : public LiveView {
  public:
+  // Hands the window a picture of cell `b` as the link does: a copy of what
+  // its buffer holds now, in the format noted for the cell.
+  bool HandPlayed(int b, bool jpeg = false) {
+    PictureBuffer pixels = plat::ZeroedBuffer(kPictureBufferSize);
+    std::memcpy(pixels.get(), dlg_->m_pFrameBuf[std::size_t(b)].get(), kPictureBufferSize);
+    plat::PictureFormat format = dlg_->m_bmiImage;
+    if (dlg_->m_bmiChannel[std::size_t(b)].biWidth) format.bmiHeader = dlg_->m_bmiChannel[std::size_t(b)];
+    ChannelPicture picture(b, format, pixels);
+    return jpeg ? dlg_->DrawDecodedImage(picture) : dlg_->DrawChannel(picture);
+  }
   void SetUp() override {
     LiveView::SetUp();
     if (IsSkipped()) return;

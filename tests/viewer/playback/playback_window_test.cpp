@@ -247,7 +247,7 @@ TEST_F(Playback, SliderDragAndCalendarPickMakeTheRequest) {
   dlg_->m_bmiChannel[0] = plat::BitmapInfoHeader{40, 720, -240, 1, 24, 0, 720 * 240 * 3};
   std::memset(dlg_->m_pFrameBuf[0].get(), 0x80, 720 * 240 * 3);
   dlg_->m_strQuality = PlaybackQualityText(0x03000000u, kVideoStandardNtsc);
-  dlg_->DrawChannel(0);
+  HandPlayed(0);
   ASSERT_NE(Screen().GetPixel(Centre(dlg_->Cell(0)).x, Centre(dlg_->Cell(0)).y), plat::RGB(0, 0, 0));
   // Drag the thumb to the middle of the day.
   kit::CTimeSlider& s = dlg_->Slider();
@@ -372,8 +372,8 @@ TEST_P(PlaybackCellsAt, EachCellShowsItsPieceOfItsBuffer) {
   }
   // The link hands each buffer over as it fills it.
   for (int b = 0; b < 16; ++b) {
-    if (c.model == kDvrModelJpeg) dlg_->DrawDecodedImage(b);
-    else dlg_->DrawChannel(b);
+    if (c.model == kDvrModelJpeg) HandPlayed(b, true);
+    else HandPlayed(b);
   }
   // The expected piece of each channel, worked out from the picture kinds.
   auto expected = [&](int ch) {
@@ -424,7 +424,7 @@ TEST_F(Playback, CifPairOfTheLastChannelsComesFromBufferFourteen) {
   std::uint8_t* stale = dlg_->m_pFrameBuf[15].get();
   std::memset(stale, 0xFF, 720 * 240 * 3);
   dlg_->m_bmiChannel[15] = plat::BitmapInfoHeader{40, 720, -240, 1, 24, 0, 720 * 240 * 3};
-  dlg_->DrawChannel(15);
+  HandPlayed(15);
   std::uint8_t* p = dlg_->m_pFrameBuf[14].get();
   for (int y = 0; y < 240; ++y)
     for (int x = 0; x < 720; ++x) {
@@ -432,7 +432,7 @@ TEST_F(Playback, CifPairOfTheLastChannelsComesFromBufferFourteen) {
       px[0] = 0, px[1] = x < 360 ? 200 : 0, px[2] = x < 360 ? 0 : 200;
     }
   dlg_->m_bmiChannel[14] = dlg_->m_bmiChannel[15];
-  dlg_->DrawChannel(14);
+  HandPlayed(14);
   dlg_->Invalidate(true);
   const plat::Bitmap shot = Screen();
   EXPECT_TRUE(Close(shot.GetPixel(Centre(dlg_->Cell(14)).x, Centre(dlg_->Cell(14)).y), plat::RGB(0, 200, 0)));
@@ -607,7 +607,7 @@ TEST_F(PlaybackOnBackground, ThePlayTimeLeavesNothingOfAnOlderText) {
   dlg_->m_bmiChannel[0] = plat::BitmapInfoHeader{40, 720, -240, 1, 24, 0, 720 * 240 * 3};
   std::memset(dlg_->m_pFrameBuf[0].get(), 0x80, 720 * 240 * 3);
   dlg_->m_strQuality = PlaybackQualityText(0x03000000u, kVideoStandardNtsc);
-  dlg_->DrawChannel(0);
+  HandPlayed(0);
   ASSERT_NE(Screen().GetPixel(Centre(dlg_->Cell(0)).x, Centre(dlg_->Cell(0)).y), plat::RGB(0, 0, 0));
   EXPECT_TRUE(ShowsText(dlg_->TextRect(kRectPlayTime), "12:04:37", kLine, &kWindowFont));
 }
