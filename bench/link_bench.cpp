@@ -26,6 +26,8 @@ namespace {
 std::atomic<std::size_t> g_news{0};
 
 struct BenchView : LinkView {
+  LinkViewState m_shared;
+  LinkViewState& Shared() override { return m_shared; }
   int drawn = 0;
   PictureBuffers m_pFrameBuf;
   BenchView() { AllocatePictureBuffers(m_pFrameBuf); }
@@ -34,7 +36,7 @@ struct BenchView : LinkView {
   void Connect() override {}
   void ShowRecordPlayPosition(std::uint32_t, std::uint32_t) override {}
   int OnImageHeader(const FrameRecordHeader& h, std::uint32_t& len) override {
-    m_nModelCode = h.modelCode;
+    m_shared.modelCode = h.modelCode;
     len = h.pictureLength;
     return 0;
   }

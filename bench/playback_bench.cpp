@@ -158,7 +158,7 @@ void BM_PlaybackSixteenChannels(benchmark::State& st) {
       st.SkipWithError("no range from the DVR");
     } else {
       // A sixteen-channel DVR: Archive opens sixteen cells, then forward play.
-      view.m_nModelCode = kModel;
+      view.Shared().modelCode = kModel;
       view.SendMessage(plat::WM_COMMAND, plat::WPARAM(IDC_ARCHIVE));
       plat::PumpMessagesUntil([&] { return dlg->IsWindowVisible(); }, 10000);
       plat::PumpMessagesUntil([] { return false; }, 300);  // the range asked for again

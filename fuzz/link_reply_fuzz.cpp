@@ -32,6 +32,8 @@ namespace {
 using Calls = std::vector<std::string>;
 
 struct RecordingView : LinkView {
+  LinkViewState m_shared;
+  LinkViewState& Shared() override { return m_shared; }
   Calls* calls;
   CDvrLink* link = nullptr;
   explicit RecordingView(Calls* c) : calls(c) {}
@@ -47,7 +49,7 @@ struct RecordingView : LinkView {
   }
   int OnImageHeader(const FrameRecordHeader& h, std::uint32_t& len) override {
     // As the live view does: the record names the model and its length.
-    m_nModelCode = h.modelCode;
+    m_shared.modelCode = h.modelCode;
     len = h.pictureLength;
     Note("header " + std::to_string(len));
     return 0;
@@ -60,7 +62,7 @@ struct RecordingView : LinkView {
   PictureBuffers m_pFrameBuf;
   void SendPendingPtz() override {
     Note("ptz");
-    m_nPtzPending = 0;
+    m_shared.ptzPending = 0;
   }
   void ToggleActivityWheel() override { Note("wheel"); }
   void ResetActivityWheel() override { Note("wheel reset"); }
@@ -71,13 +73,15 @@ struct RecordingView : LinkView {
 };
 
 struct RecordingPlayback : LinkPlayback {
+  LinkPlaybackState m_shared;
+  LinkPlaybackState& Shared() override { return m_shared; }
   Calls* calls;
   explicit RecordingPlayback(Calls* c) : calls(c) {}
   void Note(std::string s) { calls->push_back(std::move(s)); }
   void OnRecordRange(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) override {
     Note("range " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c) + " " + std::to_string(d));
   }
-  void SetRecordEnd(const FrameDateTime& t) override { m_recordEnd = t; }
+  void SetRecordEnd(const FrameDateTime& t) override { m_shared.recordEnd = t; }
   void OnFrameTime(std::uint32_t a, std::uint32_t b) override {
     Note("time " + std::to_string(a) + " " + std::to_string(b));
   }
@@ -199,12 +203,12 @@ Calls RunInput(Settings s, std::size_t readSize, std::span<const Event> events, 
   RecordingPlayback pb(&calls);
   std::swap(view.m_pFrameBuf, g_viewBuffers);
   std::swap(pb.m_pFrameBuf, g_playbackBuffers);
-  view.m_dwShownMask = 0xFFFF;
-  view.m_nPtzPending = (s.extra >> 1) & 1;
-  pb.m_bPlaybackActive = (s.mode >> 3) & 1;
-  pb.m_bSearching = (s.mode >> 4) & 1;
-  pb.m_nTransportMode = std::uint8_t((s.mode >> 5) & 7);
-  pb.m_wPlayDirection = (s.extra >> 2) & 1;
+  view.Shared().shownMask = 0xFFFF;
+  view.Shared().ptzPending = (s.extra >> 1) & 1;
+  pb.Shared().playbackActive = (s.mode >> 3) & 1;
+  pb.Shared().searching = (s.mode >> 4) & 1;
+  pb.Shared().transportMode = std::uint8_t((s.mode >> 5) & 7);
+  pb.Shared().playDirection = (s.extra >> 2) & 1;
 
   CDvrLink& link = *g_link;
   link.ResetState();

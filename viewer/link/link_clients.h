@@ -1,6 +1,6 @@
 // What the DVR link reads, writes and calls of the live view and of the
-// playback window. The two windows derive from these; the members are the
-// fields the link shares with them by name.
+// playback window. The two windows derive from these; what the link and a
+// window both keep is one state block, reached through Shared().
 #pragma once
 #include <array>
 #include <cstddef>
@@ -56,21 +56,27 @@ class ChannelPicture {
   const std::uint8_t* m_data;
 };
 
+// What the link and the live view both read and write.
+struct LinkViewState {
+  ViewerOptions options;
+  int connState = 0;  // ConnectionState
+  int keyLock = 0;
+  std::uint32_t blockedMask = kLiveChannelMaskInitial;
+  std::uint32_t shownMask = 0xF;
+  std::uint32_t modelCode = 0;
+  int ptzPending = 0;
+  std::uint32_t scale = 1;
+  std::uint8_t fpsCount = 0;
+  // The size of the last JPEG picture.
+  int imageWidth = 0;
+  int imageHeight = 0;
+};
+
 class LinkView {
  public:
   virtual ~LinkView() = default;
 
-  ViewerOptions m_options;
-  int m_nConnState = 0;  // ConnectionState
-  int m_bKeyLock = 0;
-  std::uint32_t m_dwBlockedMask = kLiveChannelMaskInitial;
-  std::uint32_t m_dwShownMask = 0xF;
-  std::uint32_t m_nModelCode = 0;
-  int m_nPtzPending = 0;
-  std::uint32_t m_nScale = 1;
-  std::uint8_t m_byFpsCount = 0;
-  int m_nImageWidth = 0;
-  int m_nImageHeight = 0;
+  virtual LinkViewState& Shared() = 0;
 
   virtual void ShowStatus(int statusLineCode) = 0;
   // The view's own disconnect; it calls CDvrLink::Disconnect.
@@ -94,21 +100,26 @@ class LinkView {
   }
 };
 
+// What the link and the playback window both read and write.
+struct LinkPlaybackState {
+  int playbackActive = 0;
+  std::uint16_t playDirection = 0;  // PlayDirection
+  int searching = 0;
+  int searchPending = 0;
+  int searchOk = 0;
+  FrameDateTime frameTime;
+  std::uint8_t transportMode = 0;  // TransportMode
+  FrameDateTime recordStart;
+  FrameDateTime recordEnd;
+  int idle = 0;
+  std::uint32_t channelMask = 0;
+};
+
 class LinkPlayback {
  public:
   virtual ~LinkPlayback() = default;
 
-  int m_bPlaybackActive = 0;
-  std::uint16_t m_wPlayDirection = 0;  // PlayDirection
-  int m_bSearching = 0;
-  int m_bSearchPending = 0;
-  int m_bSearchOk = 0;
-  FrameDateTime m_FrameTime;
-  std::uint8_t m_nTransportMode = 0;  // TransportMode
-  FrameDateTime m_recordStart;
-  FrameDateTime m_recordEnd;
-  int m_bIdle = 0;
-  std::uint32_t m_dwChannelMask = 0;
+  virtual LinkPlaybackState& Shared() = 0;
 
   virtual void OnRecordRange(std::uint32_t startDate, std::uint32_t startTime, std::uint32_t endDate,
                              std::uint32_t endTime) = 0;

@@ -123,7 +123,8 @@ bool CDvrLink::DecodeJ2k(std::uint32_t pictureLength) {
 
 std::uint8_t CDvrLink::ReadDecodedChannel() const {
   const auto picture = DecodedPicture();
-  if (m_pView && ViewerReadsCode27(m_pView->m_nModelCode)) return ReadViewerChannelCode27(picture, m_nChannelCount);
+  if (m_pView && ViewerReadsCode27(m_pView->Shared().modelCode))
+    return ReadViewerChannelCode27(picture, m_nChannelCount);
   return ReadChannelCode4(picture);
 }
 
@@ -133,7 +134,7 @@ void CDvrLink::OnFrameJ2k() {
   std::uint32_t pictureLength = 0;
   if (m_nState == kLinkStateLive) {
     if (!m_pView) return;
-    ++m_pView->m_byFpsCount;
+    ++m_pView->Shared().fpsCount;
     if (PrepareJ2k(header) && header.HasMarker() && m_pView->OnImageHeader(header, pictureLength) == 0 &&
         DecodeJ2k(pictureLength)) {
       const std::uint8_t ch = ReadDecodedChannel();
@@ -147,8 +148,8 @@ void CDvrLink::OnFrameJ2k() {
     ContinueLiveAfterJ2k();
   } else if (IsPlaybackState(m_nState)) {
     LinkPlayback* pb = m_pPlaybackDlg;
-    if (!pb || !pb->m_bPlaybackActive) return;
-    if (m_pView) ++m_pView->m_byFpsCount;
+    if (!pb || !pb->Shared().playbackActive) return;
+    if (m_pView) ++m_pView->Shared().fpsCount;
     if (PrepareJ2k(header) && header.HasMarker() &&
         pb->UpdateFrameInfo(m_byDecodedChannel, header, pictureLength) == 0 && DecodeJ2k(pictureLength)) {
       const std::uint8_t c = ReadDecodedChannel();
@@ -159,7 +160,7 @@ void CDvrLink::OnFrameJ2k() {
       ChannelPicture picture(cell, m_bmiDecoded, m_decoded);
       if (cell < kLinkChannels && pb->DrawChannel(picture)) {
         pb->ToggleActivityWheel();
-        pb->m_bIdle = 0;
+        pb->Shared().idle = 0;
       }
     }
     SendNextPlayOp();
@@ -167,22 +168,22 @@ void CDvrLink::OnFrameJ2k() {
 }
 
 void CDvrLink::ContinueLiveAfterJ2k() {
-  if (m_pView && m_pView->m_nPtzPending) {
+  if (m_pView && m_pView->Shared().ptzPending) {
     m_pView->SendPendingPtz();
     plat::Sleep(5);
   }
-  if (!(m_pPlaybackDlg && m_pPlaybackDlg->m_bPlaybackActive)) {
+  if (!(m_pPlaybackDlg && m_pPlaybackDlg->Shared().playbackActive)) {
     SendRequest(LINK_OP_LIVE);
     if (m_pView) m_pView->ToggleActivityWheel();
   }
 }
 
 void CDvrLink::ContinueLiveAfterJpeg() {
-  if (!(m_pPlaybackDlg && m_pPlaybackDlg->m_bPlaybackActive)) {
+  if (!(m_pPlaybackDlg && m_pPlaybackDlg->Shared().playbackActive)) {
     SendRequest(LINK_OP_LIVE);
     if (m_pView) m_pView->ToggleActivityWheel();
   }
-  if (m_pView && m_pView->m_nPtzPending) {
+  if (m_pView && m_pView->Shared().ptzPending) {
     m_pView->SendPendingPtz();
     plat::Sleep(5);
   }
@@ -190,7 +191,7 @@ void CDvrLink::ContinueLiveAfterJpeg() {
 
 void CDvrLink::SendNextPlayOp() {
   LinkPlayback* pb = m_pPlaybackDlg;
-  if (!pb || !pb->m_bSearching) return;
+  if (!pb || !pb->Shared().searching) return;
   switch (m_nNextPlayOp) {
     case LINK_OP_PLAY_NEXT: SendRequest(LINK_OP_PLAY_NEXT); break;
     case LINK_OP_PLAY_FROM:
@@ -199,7 +200,7 @@ void CDvrLink::SendNextPlayOp() {
       break;
     case LINK_OP_PLAY_STOP:
       SendRequest(LINK_OP_PLAY_STOP);
-      pb->m_bSearching = 0;
+      pb->Shared().searching = 0;
       break;
     default: break;
   }
@@ -208,16 +209,16 @@ void CDvrLink::SendNextPlayOp() {
 void CDvrLink::OnFrameJpeg() {
   if (m_nState == kLinkStateLive) {
     if (m_pView && FindJpegFrame(1)) {
-      ++m_pView->m_byFpsCount;
-      m_pView->m_nModelCode = kDvrModelJpeg;
+      ++m_pView->Shared().fpsCount;
+      m_pView->Shared().modelCode = kDvrModelJpeg;
       DecodeJpeg(1);
     }
     ContinueLiveAfterJpeg();
   } else if (IsPlaybackState(m_nState)) {
     if (m_pPlaybackDlg) {
-      m_pPlaybackDlg->m_dwChannelMask = plat::ReadLe32At(Payload(), kJpegChannelMaskOffset);
+      m_pPlaybackDlg->Shared().channelMask = plat::ReadLe32At(Payload(), kJpegChannelMaskOffset);
       if (FindJpegFrame(2)) {
-        if (m_pView) ++m_pView->m_byFpsCount;
+        if (m_pView) ++m_pView->Shared().fpsCount;
         DecodeJpeg(2);
       }
     }
@@ -236,7 +237,7 @@ bool CDvrLink::FindJpegFrame(int mode) {
     if (next == 0xD8) code = at(k + 10) & 3u;
     else if (next == 0xD9) end = true;
   }
-  if (mode == 1 && (!m_pView || (m_pView->m_dwShownMask & (1u << code)) == 0)) return false;
+  if (mode == 1 && (!m_pView || (m_pView->Shared().shownMask & (1u << code)) == 0)) return false;
   m_byChannel = code;
   return end;
 }
@@ -253,8 +254,8 @@ void CDvrLink::DecodeJpeg(int mode) {
     // A picture larger than the buffers of this DVR family is dropped.
     if (w > 0 && h > 0 && stride * std::size_t(h) <= kPictureBufferSize) {
       if (m_pView) {
-        m_pView->m_nImageWidth = w;
-        m_pView->m_nImageHeight = h;
+        m_pView->Shared().imageWidth = w;
+        m_pView->Shared().imageHeight = h;
       }
       props.pixels = m_decoded.get();
       props.pixelsSize = kPictureBufferSize;
@@ -271,7 +272,7 @@ void CDvrLink::DecodeJpeg(int mode) {
           m_pView->DrawChannelPicture(picture);
         } else if (LinkPlayback* pb = m_pPlaybackDlg; pb->DrawDecodedImage(picture)) {
           pb->ToggleActivityWheel();
-          pb->m_bIdle = 0;
+          pb->Shared().idle = 0;
         }
       }
     }

@@ -121,7 +121,7 @@ void CDvrLink::AskLiveAgain() {
     SetTimer(IDT_LINK_LIVE_RETRY, m_nLiveRetryMs);
     return;
   }
-  if (m_pPlaybackDlg && m_pPlaybackDlg->m_bPlaybackActive) return;
+  if (m_pPlaybackDlg && m_pPlaybackDlg->Shared().playbackActive) return;
   // A DVR that answers nothing usable is given up, as a silent one is.
   if (++m_nRefusedLive >= kMaxRefusedLiveReplies) {
     CloseConnection();
@@ -168,7 +168,7 @@ void CDvrLink::OnReply(const LinkPacketHeader& h, const LinkPacketBody& body) {
       m_nChannelCount = r.channelCount;
       if (m_pView) {
         if (r.keyLock) m_pView->ShowStatus(8);
-        m_pView->m_bKeyLock = r.keyLock ? 1 : 0;
+        m_pView->Shared().keyLock = r.keyLock ? 1 : 0;
       }
       m_bShowScale = 0;
       SendRequest(LINK_OP_RANGE);
@@ -183,7 +183,7 @@ void CDvrLink::OnReply(const LinkPacketHeader& h, const LinkPacketBody& body) {
       m_byChannel = r.channel;
       m_nRecordPos = r.recordPosition;
       if (m_pView) {
-        m_pView->m_dwBlockedMask = r.channelMask;
+        m_pView->Shared().blockedMask = r.channelMask;
         m_pView->ShowRecordPlayPosition(r.recordPosition, r.playPosition);
       }
       BeginPayload();
@@ -200,8 +200,8 @@ void CDvrLink::OnReply(const LinkPacketHeader& h, const LinkPacketBody& body) {
       if (pb) {
         const RangeReply r = ReadRangeReply(body);
         pb->OnRecordRange(r.startDate, r.startTime, r.endDate, r.endTime);
-        if (!pb->m_bPlaybackActive) SendRequest(LINK_OP_LIVE);
-        else if (pb->m_wPlayDirection == 1) SendRequest(LINK_OP_PLAY_FROM);
+        if (!pb->Shared().playbackActive) SendRequest(LINK_OP_LIVE);
+        else if (pb->Shared().playDirection == 1) SendRequest(LINK_OP_PLAY_FROM);
       } else {
         // Without a playback window nothing plays back: live pictures still start.
         SendRequest(LINK_OP_LIVE);
@@ -223,24 +223,24 @@ void CDvrLink::OnReply(const LinkPacketHeader& h, const LinkPacketBody& body) {
       }
       const PlayFrameReply r = ReadPlayFrameReply(body);
       if (r.hasFrame) {
-        if (pb && pb->m_bPlaybackActive) {
+        if (pb && pb->Shared().playbackActive) {
           pb->OnFrameTime(r.frameTime0, r.frameTime1);
           pb->ShowPercents(r.playPosition);
-          const auto end = MakeTime(pb->m_recordEnd), start = MakeTime(pb->m_recordStart);
-          const auto frame = MakeTime(pb->m_FrameTime);
-          if (end <= frame && (pb->m_nTransportMode == 2 || pb->m_nTransportMode == 4)) {
-            pb->SetRecordEnd(pb->m_FrameTime);
+          const auto end = MakeTime(pb->Shared().recordEnd), start = MakeTime(pb->Shared().recordStart);
+          const auto frame = MakeTime(pb->Shared().frameTime);
+          if (end <= frame && (pb->Shared().transportMode == 2 || pb->Shared().transportMode == 4)) {
+            pb->SetRecordEnd(pb->Shared().frameTime);
             pb->ShowPlayStatus(3);
-            pb->m_bSearching = 0;
+            pb->Shared().searching = 0;
           }
-          if (start >= frame && (pb->m_nTransportMode == 3 || pb->m_nTransportMode == 5)) {
+          if (start >= frame && (pb->Shared().transportMode == 3 || pb->Shared().transportMode == 5)) {
             pb->ShowPlayStatus(5);
-            pb->m_bSearching = 0;
+            pb->Shared().searching = 0;
           }
         }
       } else if (pb) {
-        if (m_pView && m_pView->m_nModelCode == kDvrModelJpeg)
-          pb->ShowPlayStatus(MakeTime(pb->m_recordEnd) > MakeTime(pb->m_FrameTime) ? 2 : 3);
+        if (m_pView && m_pView->Shared().modelCode == kDvrModelJpeg)
+          pb->ShowPlayStatus(MakeTime(pb->Shared().recordEnd) > MakeTime(pb->Shared().frameTime) ? 2 : 3);
         else
           pb->ShowPlayStatus(r.status);
       }
@@ -250,13 +250,13 @@ void CDvrLink::OnReply(const LinkPacketHeader& h, const LinkPacketBody& body) {
     case CMD_PLAY_FROM_REPLY:
       m_nState = kLinkStatePlayFrom;
       if (pb) {
-        pb->m_bSearchPending = 0;
+        pb->Shared().searchPending = 0;
         if (PlayFromAccepted(body)) {
-          pb->m_bSearchOk = 1;
-          if (pb->m_bSearching) SendRequest(LINK_OP_PLAY_NEXT);
+          pb->Shared().searchOk = 1;
+          if (pb->Shared().searching) SendRequest(LINK_OP_PLAY_NEXT);
           pb->ShowStatusText(std::string(23, ' '));
         } else {
-          pb->m_bSearchOk = 0;
+          pb->Shared().searchOk = 0;
         }
       }
       break;

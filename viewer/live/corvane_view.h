@@ -101,6 +101,8 @@ class CCorvaneView : public plat::Window, public plat::DialogKeyForm, public Lin
   bool PreTranslateMessage(plat::Window* target, plat::UINT msg, plat::WPARAM w, plat::LPARAM l) override;
 
   // LinkView.
+  LinkViewState& Shared() override { return m_shared; }
+  const LinkViewState& Shared() const { return m_shared; }
   void ShowStatus(int code) override;
   void Disconnect() override;
   void Connect() override;
@@ -231,6 +233,7 @@ class CCorvaneView : public plat::Window, public plat::DialogKeyForm, public Lin
   void ArchiveWaitTick();
   void EndArchiveWait(bool resumeLive);
 
+  LinkViewState m_shared;
   CMainFrame* m_pFrame = nullptr;
   std::unique_ptr<CDvrLink> m_pLink;
   std::unique_ptr<PlaybackWindow> m_pPlaybackDlg;

@@ -37,7 +37,7 @@ CPlaybackDlg::CPlaybackDlg() {
   kit::CSkinIniReader::LoadBitmapFile(m_hLogo, kLogoFile);
   AllocatePictureBuffers(m_pFrameBuf);
   m_pSkin = std::make_unique<kit::CSkinIniReader>();
-  m_recordStart = m_recordEnd = m_requestTime = LocalNow();
+  m_shared.recordStart = m_shared.recordEnd = m_requestTime = LocalNow();
   m_bySelChannel = kFourTilesShown;
   SetBackgroundColor(plat::RGB(0, 0, 0));
   SetDoubleClicks(true);
@@ -78,7 +78,7 @@ CPlaybackDlg::CPlaybackDlg() {
     return 0;
   });
   OnMessage(plat::WM_MOUSEMOVE, [this](plat::WPARAM, plat::LPARAM) -> plat::LRESULT {
-    m_bIdle = 0;
+    m_shared.idle = 0;
     return 0;
   });
   // Any close (Alt+F4 included) takes the orderly way out: the window
@@ -109,7 +109,7 @@ CPlaybackDlg::~CPlaybackDlg() {
 }
 
 bool CPlaybackDlg::PreTranslateMessage(plat::Window* target, plat::UINT msg, plat::WPARAM w, plat::LPARAM) {
-  if (msg == plat::WM_KEYDOWN) m_bIdle = 0;
+  if (msg == plat::WM_KEYDOWN) m_shared.idle = 0;
   return plat::TranslateDialogKey(*this, target, msg, w);
 }
 
@@ -157,8 +157,8 @@ void CPlaybackDlg::OnDestroy() {
     m_pCalendar.reset();
   }
   m_pSkin.reset();
-  m_bSearchPending = m_bSearchOk = 0;
-  m_nTransportMode = 0;
+  m_shared.searchPending = m_shared.searchOk = 0;
+  m_shared.transportMode = 0;
 }
 
 void CPlaybackDlg::BuildSkinTable() {
@@ -273,7 +273,7 @@ void CPlaybackDlg::OnPaint() {
 
 void CPlaybackDlg::OnLButtonDown() {
   if (m_bModalBusy || !m_pView) return;
-  if (m_pView->m_options.fullScreen == 0) PostMessage(plat::WM_NCLBUTTONDOWN, plat::HTCAPTION, 0);
+  if (m_pView->Shared().options.fullScreen == 0) PostMessage(plat::WM_NCLBUTTONDOWN, plat::HTCAPTION, 0);
 }
 
 void CPlaybackDlg::PlaceWindow(int flag) {
@@ -359,7 +359,7 @@ void CPlaybackDlg::OnChannelButton(int id) {
   const auto flipBack = [&b] { b.SetCheck(b.GetCheck() ? 0 : 1); };
   if (m_bModalBusy) return flipBack();
   const PlaybackChannelChoice c =
-      PlaybackChannelButton(m_wDisplayMode, m_bySelChannel, ModelCode(), m_dwChannelMask, id - IDC_PB_CH_FIRST);
+      PlaybackChannelButton(m_wDisplayMode, m_bySelChannel, ModelCode(), m_shared.channelMask, id - IDC_PB_CH_FIRST);
   if (c.refused) return flipBack();
   if (c.checkOnly) {
     b.SetCheck(1);
@@ -370,7 +370,7 @@ void CPlaybackDlg::OnChannelButton(int id) {
 }
 
 void CPlaybackDlg::OnLButtonDblClk(plat::Point p) {
-  if (m_bSearching != 1 || !m_imageArea.Contains(p)) return;
+  if (m_shared.searching != 1 || !m_imageArea.Contains(p)) return;
   if (m_wDisplayMode == kDisplay1) {
     if (m_cellRect[m_byFirstChannel].Contains(p)) {
       m_byFirstChannel = 0;

@@ -118,6 +118,8 @@ class CPlaybackDlg : public plat::Window, public plat::DialogKeyForm, public Lin
   void OnDialogEscape() override { OnExit(); }
 
   // LinkPlayback (the link).
+  LinkPlaybackState& Shared() override { return m_shared; }
+  const LinkPlaybackState& Shared() const { return m_shared; }
   void OnRecordRange(std::uint32_t startDate, std::uint32_t startTime, std::uint32_t endDate,
                      std::uint32_t endTime) override;
   void SetRecordEnd(const FrameDateTime& t) override;
@@ -152,7 +154,9 @@ class CPlaybackDlg : public plat::Window, public plat::DialogKeyForm, public Lin
   // Screen division.
   void SetDisplayMode(DisplayMode mode);
   void LayoutCells(DisplayMode mode);
-  bool IsChannelBlocked(int channel) const { return channel >= 0 && channel < 32 && ((m_dwChannelMask >> channel) & 1u); }
+  bool IsChannelBlocked(int channel) const {
+    return channel >= 0 && channel < 32 && ((m_shared.channelMask >> channel) & 1u);
+  }
   bool IsCellVisible(int channel) const;
 
   // Buttons.
@@ -178,8 +182,8 @@ class CPlaybackDlg : public plat::Window, public plat::DialogKeyForm, public Lin
   const plat::Rect& ImageArea() const { return m_imageArea; }
   const plat::Rect& Cell(int channel) const { return m_cellRect[std::size_t(channel)]; }
 
-  // Page, time model, transport and picture state; the link reads and
-  // writes some of them too (see also LinkPlayback).
+  // Page, time model, transport and picture state of the window; what the
+  // link reads and writes too is in Shared().
   std::uint8_t m_byFirstChannel = 0;
   std::uint8_t m_bySelChannel = kFourTilesShown;
   int m_bAviRecording = 0;
@@ -283,8 +287,9 @@ class CPlaybackDlg : public plat::Window, public plat::DialogKeyForm, public Lin
   void DrawPieces(int ch);
   void DrawPicture(const CellPiece& piece);
   int FastSpeedNow() const;
-  std::uint32_t ModelCode() const { return m_pView ? m_pView->m_nModelCode : 0; }
+  std::uint32_t ModelCode() const { return m_pView ? m_pView->Shared().modelCode : 0; }
 
+  LinkPlaybackState m_shared;
   CCorvaneView* m_pView = nullptr;
   CDvrLink* m_pLink = nullptr;
   std::unique_ptr<kit::CSkinIniReader> m_pSkin;

@@ -28,7 +28,7 @@ int CPlaybackDlg::UpdateFrameInfo(std::uint8_t, const FrameRecordHeader& h, std:
   m_dwPictureFlags = h.pictureFlags;
   m_dwPrevVideoStd = m_dwVideoStd;
   m_dwVideoStd = h.videoStandard;
-  m_dwChannelMask = h.channelMask;
+  m_shared.channelMask = h.channelMask;
   pictureLength = h.pictureLength;
   m_wFieldLines = m_dwVideoStd == kVideoStandardNtsc ? 240 : 288;
   UpdateQualityText(m_dwPictureFlags);
@@ -36,7 +36,7 @@ int CPlaybackDlg::UpdateFrameInfo(std::uint8_t, const FrameRecordHeader& h, std:
   if (!(m_dwPictureFlags & kPictureFlagQuad)) return 0;
   // Of a quad picture only the first field is drawn, except from a
   // second-generation DVR.
-  const std::uint32_t model = m_pView ? m_pView->m_nModelCode : h.modelCode;
+  const std::uint32_t model = m_pView ? m_pView->Shared().modelCode : h.modelCode;
   if (IsDvrModelGeneration(model, 2)) return 0;
   return m_pLink && ViewerSubHeaderIsFirstField(m_pLink->HeaderCopy()) ? 0 : 1;
 }
@@ -67,7 +67,7 @@ bool CPlaybackDlg::DrawChannel(ChannelPicture& picture) {
 bool CPlaybackDlg::DrawDecodedImage(ChannelPicture& picture) {
   if (!KeepPicture(picture)) return false;
   const int ch = picture.channel;
-  const int w = m_pView ? m_pView->m_nImageWidth : 0, h = m_pView ? m_pView->m_nImageHeight : 0;
+  const int w = m_pView ? m_pView->Shared().imageWidth : 0, h = m_pView ? m_pView->Shared().imageHeight : 0;
   DrawPicture({ch, ch, Rect::XYWH(0, 0, w, h)});
   return true;
 }
@@ -92,7 +92,7 @@ void CPlaybackDlg::DrawPicture(const CellPiece& piece) {
     else if (crop.Width() == 720) crop.bottom = crop.top + rows;
     f.biHeight = -rows;
   }
-  const int jw = m_pView ? m_pView->m_nImageWidth : f.biWidth, jh = m_pView ? m_pView->m_nImageHeight : std::abs(f.biHeight);
+  const int jw = m_pView ? m_pView->Shared().imageWidth : f.biWidth, jh = m_pView ? m_pView->Shared().imageHeight : std::abs(f.biHeight);
   Rect src;
   if (!PlaybackSourceRect(ModelCode(), crop, jw, jh, src) || src.Width() < 0 || src.Height() < 0) return;
   // Crops are of a picture 720 wide; a narrower one (352 x 240, say) is
@@ -159,9 +159,9 @@ void CPlaybackDlg::DrawTimeInfo() {
   TextStyle(dc);
   const bool known = m_bRangeValid != 0;
   dc.DrawText(lang("START TIME") + "  ", m_textRects[kRectStartText], kLine);
-  dc.DrawText(RecordTimeText(m_recordStart, known), m_textRects[kRectStartTime], kLine);
+  dc.DrawText(RecordTimeText(m_shared.recordStart, known), m_textRects[kRectStartTime], kLine);
   dc.DrawText(lang("END TIME") + "  ", m_textRects[kRectEndText], kLine);
-  dc.DrawText(RecordTimeText(m_recordEnd, known), m_textRects[kRectEndTime], kLine);
+  dc.DrawText(RecordTimeText(m_shared.recordEnd, known), m_textRects[kRectEndTime], kLine);
   dc.DrawText(lang("REQUEST TIME") + "  ", m_textRects[kRectRequestText], kLine);
   dc.DrawText(RecordTimeText(m_requestTime, true), m_textRects[kRectRequestTime], kLine);
   dc.DrawText(lang("R-POSITION") + " : ", m_textRects[kRectRecText], kLine);
@@ -216,9 +216,9 @@ void CPlaybackDlg::ShowStatusText(std::string_view text) { DrawStatusLine(text, 
 
 void CPlaybackDlg::ShowPlayStatus(int code) {
   DrawStatusLine(PlayStatusText(code, ModelCode()), false);
-  m_wPlayDirection = kDirectionStopped;
+  m_shared.playDirection = kDirectionStopped;
   // Nothing plays any more: the buttons send again and keep-alives resume.
-  m_bSearching = 0;
+  m_shared.searching = 0;
   SetTransportRadio(IDC_PB_PAUSE);
   m_btnEvent.EnableWindow(true);
   m_slider.EnableWindow(true);

@@ -33,6 +33,8 @@ using linktest::FakeDvr;
 // --- the two windows the link calls ---------------------------------------
 
 struct TestView : LinkView {
+  LinkViewState m_shared;
+  LinkViewState& Shared() override { return m_shared; }
   CDvrLink* link = nullptr;
   PictureBuffers m_pFrameBuf;  // the pictures kept, as the live view keeps them
   plat::PictureFormat m_bmiFrame;
@@ -44,20 +46,20 @@ struct TestView : LinkView {
 
   TestView() {
     AllocatePictureBuffers(m_pFrameBuf);
-    m_options.userId = "admin";
-    m_options.password = "pw";
+    m_shared.options.userId = "admin";
+    m_shared.options.password = "pw";
   }
   void ShowStatus(int code) override { statuses.push_back(code); }
   void Disconnect() override {
     ++disconnects;
     calls.push_back("Disconnect");
-    m_nConnState = 0;
+    m_shared.connState = 0;
     if (link) link->Disconnect();
   }
   void Connect() override { calls.push_back("Connect"); }
   void ShowRecordPlayPosition(std::uint32_t, std::uint32_t) override {}
   int OnImageHeader(const FrameRecordHeader& h, std::uint32_t& len) override {
-    m_nModelCode = h.modelCode;
+    m_shared.modelCode = h.modelCode;
     len = h.pictureLength;
     return 0;
   }
@@ -71,7 +73,7 @@ struct TestView : LinkView {
   void SendPendingPtz() override {
     calls.push_back("ptz");
     if (link) link->SendPtzCommand(1, PTZ_ACTION_UP);
-    m_nPtzPending = 0;
+    m_shared.ptzPending = 0;
   }
   void ToggleActivityWheel() override {}
   void ResetActivityWheel() override { calls.push_back("ResetWheel"); }
@@ -85,6 +87,8 @@ struct TestView : LinkView {
 };
 
 struct TestPlayback : LinkPlayback {
+  LinkPlaybackState m_shared;
+  LinkPlaybackState& Shared() override { return m_shared; }
   std::vector<std::string> calls;
   PictureBuffers m_pFrameBuf;  // the pictures kept, as the playback window keeps them
   plat::PictureFormat m_bmiImage;
@@ -209,7 +213,7 @@ TEST_F(LinkTest, LoginRangeAndLiveLoopSendTheExactRequests) {
   EXPECT_EQ(packets[2].bytes, Request("KPXM PACKET1.42", 60, 1, 0x1011, {1, 1, 15, 10}));
   EXPECT_EQ(packets[3].bytes, Request("KPXM PACKET1.42", 60, 1, 0x1011, {1, 1, 15, 10}));
   EXPECT_EQ(view_.statuses.front(), 1);
-  EXPECT_EQ(view_.m_nConnState, 1);
+  EXPECT_EQ(view_.Shared().connState, 1);
   EXPECT_EQ(link_.m_bConnected, 1);
   EXPECT_EQ(link_.m_nVersion, 2);
   EXPECT_EQ(pb_.ranges, 1);
@@ -234,7 +238,7 @@ TEST_F(LinkTest, RefusedLoginDisconnectsWithoutAnotherRequest) {
 TEST_F(LinkTest, KeyLockIsShownAndSet) {
   ASSERT_TRUE(Start(LiveScript("[]", R"({"kind": "login", "keylock": true})")));
   ASSERT_TRUE(WaitForCount(CMD_RANGE_REQUEST, 1));
-  EXPECT_EQ(view_.m_bKeyLock, 1);
+  EXPECT_EQ(view_.Shared().keyLock, 1);
   EXPECT_NE(std::find(view_.statuses.begin(), view_.statuses.end(), 8), view_.statuses.end());
 }
 
@@ -308,9 +312,9 @@ TEST_F(LinkTest, OversizedJpegIsDroppedAndTheLoopGoesOn) {
       R"([[{"kind": "live_jpeg", "width": 1200, "height": 1000, "channel": 1}], [{"kind": "live_jpeg", "width": 720, "height": 576, "channel": 2}]])")));
   ASSERT_TRUE(WaitFor([&] { return !view_.drawn.empty(); }));
   EXPECT_EQ(view_.drawn[0], 2);
-  EXPECT_EQ(view_.m_nImageWidth, 720);
-  EXPECT_EQ(view_.m_nImageHeight, 576);
-  EXPECT_EQ(view_.m_nModelCode, kDvrModelJpeg);
+  EXPECT_EQ(view_.Shared().imageWidth, 720);
+  EXPECT_EQ(view_.Shared().imageHeight, 576);
+  EXPECT_EQ(view_.Shared().modelCode, kDvrModelJpeg);
   // The picture's own format, not the JPEG 2000 decoder's 32-bit one.
   const plat::BitmapInfoHeader& f = view_.m_bmiFrame.bmiHeader;
   EXPECT_EQ(f.biWidth, 720);
@@ -325,7 +329,7 @@ TEST_F(LinkTest, OversizedJpegIsDroppedAndTheLoopGoesOn) {
 }
 
 TEST_F(LinkTest, JpegOfChannelNotShownIsNotDrawn) {
-  view_.m_dwShownMask = 0x1;
+  view_.Shared().shownMask = 0x1;
   ASSERT_TRUE(Start(LiveScript(R"([[{"kind": "live_jpeg", "channel": 2}], [{"kind": "live_jpeg", "channel": 0}]])")));
   ASSERT_TRUE(WaitFor([&] { return !view_.drawn.empty(); }));
   EXPECT_EQ(view_.drawn[0], 0);
@@ -340,7 +344,7 @@ TEST_F(LinkTest, PtzGoesBeforeTheNextRequestAfterAFrameRecordAndAfterItAfterAJpe
   for (const auto& c : cases) {
     SCOPED_TRACE(c.frame);
     link_.Disconnect();
-    view_.m_nPtzPending = 1;
+    view_.Shared().ptzPending = 1;
     ASSERT_TRUE(Start(LiveScript(std::string("[[") + c.frame + "], []]")));
     ASSERT_TRUE(WaitForCount(CMD_LIVE_REQUEST, 2));
     ASSERT_TRUE(WaitForCount(CMD_PTZ_COMMAND, 1));
@@ -354,7 +358,7 @@ TEST_F(LinkTest, EventLogFileIsThePayloadByteForByte) {
   plat::testing::TempFolder tmp{"corvane_link"};
   const auto& dir = tmp.Path();
   link_.m_eventLogPath = dir / "AlarmEvent.am";
-  pb_.m_bPlaybackActive = 1;  // no live loop
+  pb_.Shared().playbackActive = 1;  // no live loop
   std::string hex;
   for (int i = 0; i < 160; ++i) {
     static const char* digits = "0123456789abcdef";
@@ -384,7 +388,7 @@ TEST_F(LinkTest, EveryCloseReachesTheViewsDisconnect) {
   ASSERT_TRUE(Start(Script(std::string(R"("0x1001": [[)") + kLogin + R"(]], "0x1061": [[{"kind": "close"}]])")));
   ASSERT_TRUE(WaitFor([&] { return view_.disconnects > 0; }));
   EXPECT_EQ(link_.m_pSocket, nullptr);
-  EXPECT_EQ(view_.m_nConnState, 0);
+  EXPECT_EQ(view_.Shared().connState, 0);
 
   // The DVR says it ends the connection: the view is told after the close,
   // and no box is shown from inside the reply's handling.
@@ -607,7 +611,7 @@ TEST_F(LinkFramingTest, PlaybackPictureGoesToItsCellAndTheNextOpIsSent) {
       R"([{"kind": "play_frame", "frame": {"width": 128, "height": 40, "channel": 7, "flags": 2}}])");
   Run r;
   r.link.m_nState = LINK_OP_PLAY_NEXT;
-  r.pb.m_bPlaybackActive = 1;
+  r.pb.Shared().playbackActive = 1;
   r.link.OnBytes(stream);
   EXPECT_EQ(r.pb.calls, (std::vector<std::string>{"draw 4"}));  // quad picture: channel 7 in cell 4
   EXPECT_EQ(r.link.m_byDecodedChannel, 7);
@@ -767,7 +771,7 @@ TEST_F(LinkFramingTest, PlaybackJpegGetsItsOwnFormat) {
   w.U32(1);
   Run r;
   r.link.m_nState = LINK_OP_PLAY_NEXT;
-  r.pb.m_bPlaybackActive = 1;
+  r.pb.Shared().playbackActive = 1;
   r.link.OnBytes(stream);
   EXPECT_EQ(r.pb.calls, (std::vector<std::string>{"jpeg 2"}));
   const plat::BitmapInfoHeader& f = r.pb.m_bmiChannel[2];

@@ -212,9 +212,9 @@ class LiveView : public ::testing::Test {
   }
   // A connected view of a DVR of `model`, without a DVR behind it.
   void Pretend(std::uint32_t model, std::uint32_t blocked = 0xFFFF0000) {
-    view_->m_nConnState = 1;
-    view_->m_nModelCode = model;
-    view_->m_dwBlockedMask = blocked;
+    view_->Shared().connState = 1;
+    view_->Shared().modelCode = model;
+    view_->Shared().blockedMask = blocked;
   }
   std::vector<int> Checks() {
     std::vector<int> on;
@@ -248,14 +248,14 @@ class LiveDrawing : public LiveView {
         std::uint8_t* p = b + std::size_t(y) * stride + std::size_t(x) * 3;
         p[0] = std::uint8_t(c[2]), p[1] = std::uint8_t(c[1]), p[2] = std::uint8_t(c[0]);
       }
-    view_->m_nImageWidth = 720;
-    view_->m_nImageHeight = 240;
+    view_->Shared().imageWidth = 720;
+    view_->Shared().imageHeight = 240;
   }
   void Put(int channel, const std::array<int, 3>& c) { Put(channel, {{c, c, c, c}}); }
   void Single(int channel) {
     view_->m_nFirstChannel = channel;
     view_->m_wSingleChannel = std::uint16_t(channel);
-    view_->m_dwShownMask = 1u << channel;
+    view_->Shared().shownMask = 1u << channel;
     view_->SetDisplayMode(kDisplay1);
     plat::testing::PumpUntilIdle();
   }

@@ -58,7 +58,7 @@ TEST_P(TilePixels, EachTileEqualsThePictureStretchedAlone) {
   if (tc.mode == kDisplay1) {
     Single(0);
   } else {
-    view_->m_dwShownMask = 0xFFFF;
+    view_->Shared().shownMask = 0xFFFF;
     view_->SetDisplayMode(tc.mode);
     plat::testing::PumpUntilIdle();
   }
@@ -75,8 +75,8 @@ TEST_P(TilePixels, EachTileEqualsThePictureStretchedAlone) {
   };
   ASSERT_TRUE(frameHeader());
   plat::testing::PumpUntilIdle();
-  view_->m_nImageWidth = 720;
-  view_->m_nImageHeight = 240;
+  view_->Shared().imageWidth = 720;
+  view_->Shared().imageHeight = 240;
   const int L = view_->m_wFieldLines;
   const bool quad = (tc.flags & kPictureFlagQuad) != 0;
   const int tiles = tc.mode >> 8;

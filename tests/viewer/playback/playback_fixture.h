@@ -161,9 +161,9 @@ class Playback : public LiveView {
   void OpenWindows() { OpenLiveAndPlayback(frame_, view_, dlg_); }
   // The window shown for a DVR of `model`, without a DVR behind it.
   void ShowFor(std::uint32_t model, std::uint32_t channelMask = 0) {
-    view_->m_nConnState = 1;
-    view_->m_nModelCode = model;
-    dlg_->m_dwChannelMask = channelMask;
+    view_->Shared().connState = 1;
+    view_->Shared().modelCode = model;
+    dlg_->Shared().channelMask = channelMask;
     view_->ShowPlayback(1);
     plat::testing::PumpUntilIdle();
   }
@@ -184,8 +184,8 @@ class Playback : public LiveView {
   // The connected view and its shown playback window against a fake DVR.
   bool ConnectTo(const std::string& script) {
     if (!StartDvr(script)) return false;
-    view_->m_options.hostAddress = "127.0.0.1";
-    view_->m_options.port = dvr_->port();
+    view_->Shared().options.hostAddress = "127.0.0.1";
+    view_->Shared().options.port = dvr_->port();
     view_->Connect();
     return WaitFor([&] { return dvr_->Count(kRange) >= 1 && dlg_->m_bRangeValid; }, 10000);
   }
