@@ -145,7 +145,7 @@ void BM_PlaybackSixteenChannels(benchmark::State& st) {
                  plat::WS_POPUP | plat::WS_VISIBLE);
     CCorvaneView view;
     CountingPlayback* dlg = nullptr;
-    view.m_playbackFactory = [&dlg](CCorvaneView& v, CDvrLink& link) -> std::unique_ptr<PlaybackWindow> {
+    view.m_playbackFactory = [&dlg](PlaybackHost& v, CDvrLink& link) -> std::unique_ptr<PlaybackWindow> {
       auto d = std::make_unique<CountingPlayback>();
       if (!d->Create(&v, &link)) return nullptr;
       dlg = d.get();

@@ -12,13 +12,6 @@ namespace viewer {
 
 using plat::Rect;
 
-namespace {
-
-// Tile frames are painted with the DC's current brush, white unless chosen.
-constexpr plat::COLORREF kTileFrameColor = plat::RGB(255, 255, 255);
-
-}  // namespace
-
 std::string StatusLineText(int code, const CDvrLink* link) {
   switch (code) {
     case 0: return kit::ReadLangString("STATUS_STRING", "WAITING FOR CONNECTION", "WAITING FOR CONNECTION.");
@@ -224,10 +217,6 @@ void CCorvaneView::DrawPtzCamera() {
   OverlayStyle(dc);
   dc.DrawText(FormatText("%03d", int(m_byPtzCamera) + 1), m_rcPtzCamera,
               plat::DT_SINGLELINE | plat::DT_VCENTER | plat::DT_CENTER);
-}
-
-void DrawPictureFrame(plat::DeviceContext& dc, const Rect& r) {
-  dc.FrameRect({r.left - 1, r.top - 1, r.right + 1, r.bottom + 1}, kTileFrameColor);
 }
 
 void CCorvaneView::DrawTileFrame(plat::DeviceContext& dc, const Rect& r) { DrawPictureFrame(dc, r); }

@@ -62,7 +62,7 @@ void CCorvaneView::ShowStatus(int code) {
     m_staticScale.ShowWindow(cmd);
   }
   // While playing back, the playback window shows the link's state too.
-  if (m_pPlaybackDlg && m_pPlaybackDlg->Playback()->Shared().playbackActive) m_pPlaybackDlg->ShowLinkStatus(code);
+  if (m_pPlaybackDlg && m_pPlaybackDlg->IsPlaybackActive()) m_pPlaybackDlg->ShowLinkStatus(code);
 }
 
 void CCorvaneView::ShowRecordPlayPosition(std::uint32_t r, std::uint32_t p) {

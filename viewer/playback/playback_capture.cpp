@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 std::string CPlaybackDlg::FormatFrameTime() const { return FormatDateTime(m_shared.frameTime); }
 
 std::string CPlaybackDlg::RecordPath() const {
-  return m_pView ? m_pView->Shared().options.recordPath : DefaultRecordPath();
+  return m_pHost ? m_pHost->Options().recordPath : DefaultRecordPath();
 }
 
 void CPlaybackDlg::OpenRecordFolder(const fs::path& folder) { plat::OpenFolder(folder); }

@@ -8,7 +8,8 @@
 #include "viewer/common/avi_capture_steps.h"
 #include "viewer/settings/options.h"
 #include "viewer/common/format_text.h"
-#include "viewer/live/main_frame.h"
+#include "viewer/common/program_name.h"
+#include "viewer/common/window_look.h"
 
 namespace viewer {
 
@@ -27,9 +28,9 @@ FrameDateTime LocalNow() {
           std::uint8_t(t.hour),  std::uint8_t(t.minute), std::uint8_t(t.second)};
 }
 
-std::unique_ptr<PlaybackWindow> MakePlaybackWindow(CCorvaneView& view, CDvrLink& link) {
+std::unique_ptr<PlaybackWindow> MakePlaybackWindow(PlaybackHost& host, CDvrLink& link) {
   auto dlg = std::make_unique<CPlaybackDlg>();
-  if (!dlg->Create(&view, &link)) return nullptr;
+  if (!dlg->Create(&host, &link)) return nullptr;
   return dlg;
 }
 
@@ -104,7 +105,7 @@ CPlaybackDlg::CPlaybackDlg() {
 CPlaybackDlg::~CPlaybackDlg() {
   if (m_pLink && m_pLink->m_pPlaybackDlg == this) m_pLink->m_pPlaybackDlg = nullptr;
   m_pLink = nullptr;
-  m_pView = nullptr;
+  m_pHost = nullptr;
   if (IsCreated()) Destroy();
 }
 
@@ -118,14 +119,15 @@ void CPlaybackDlg::DetachView() {
   KillTimer(IDT_PB_RANGE_QUERY);
   CancelEventWait();
   if (m_bAviRecording) StopAviCapture(false);
-  m_pView = nullptr;
+  m_pHost = nullptr;
 }
 
-bool CPlaybackDlg::Create(CCorvaneView* view, CDvrLink* link) {
+bool CPlaybackDlg::Create(PlaybackHost* host, CDvrLink* link) {
   if (!plat::Window::Create(nullptr, Rect{}, plat::WS_POPUP, 0, kProgramTitle)) return false;
   OnInitDialog();
   SetWindowText(kProgramTitle);
-  m_pView = view;
+  m_pHost = host;
+  if (m_pHost) m_closeProgram = m_pHost->ProgramCloser();
   m_pLink = link;
   if (m_pLink) m_pLink->m_pPlaybackDlg = this;
   ReadTextRects();
@@ -272,8 +274,8 @@ void CPlaybackDlg::OnPaint() {
 }
 
 void CPlaybackDlg::OnLButtonDown() {
-  if (m_bModalBusy || !m_pView) return;
-  if (m_pView->Shared().options.fullScreen == 0) PostMessage(plat::WM_NCLBUTTONDOWN, plat::HTCAPTION, 0);
+  if (m_bModalBusy || !m_pHost) return;
+  if (m_pHost->Options().fullScreen == 0) PostMessage(plat::WM_NCLBUTTONDOWN, plat::HTCAPTION, 0);
 }
 
 void CPlaybackDlg::PlaceWindow(int flag) {

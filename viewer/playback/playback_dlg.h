@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,10 +25,10 @@
 #include "platform/ui/dialog.h"
 #include "viewer/link/dvr_link.h"
 #include "viewer/link/link_clients.h"
-#include "viewer/live/corvane_view.h"
 #include "viewer/playback/capture_rules.h"
 #include "viewer/playback/play_cells.h"
 #include "viewer/playback/play_rules.h"
+#include "viewer/playback/playback_host.h"
 
 namespace viewer {
 
@@ -97,12 +98,11 @@ class CPlaybackDlg : public plat::Window, public plat::DialogKeyForm, public Lin
   CPlaybackDlg();
   ~CPlaybackDlg() override;
 
-  // The hidden top-level window on the skin, joined to the view's link.
+  // The hidden top-level window on the skin, joined to the host's link.
   // False when the window cannot be created.
-  bool Create(CCorvaneView* view, CDvrLink* link);
+  bool Create(PlaybackHost* host, CDvrLink* link);
 
   // PlaybackWindow (the live view).
-  LinkPlayback* Playback() override { return this; }
   void StartPlayback(DisplayMode mode) override;
   void PlayFrom() override;
   void PlaceWindow(int flag) override;
@@ -110,6 +110,15 @@ class CPlaybackDlg : public plat::Window, public plat::DialogKeyForm, public Lin
   void SetFps(std::uint8_t fps) override { m_byFps = fps; }
   void ShowLinkStatus(int code) override;
   void DetachView() override;
+  bool IsPlaybackActive() const override { return m_shared.playbackActive != 0; }
+  void SetPlaybackActive(int on) override { m_shared.playbackActive = on; }
+  void BeginSearch() override {
+    m_shared.searchPending = 1;
+    m_shared.searchOk = 0;
+  }
+  void CancelSearch() override { m_shared.searchPending = 0; }
+  bool IsSearchPending() const override { return m_shared.searchPending != 0; }
+  bool IsSearchAccepted() const override { return m_shared.searchOk != 0; }
 
   // Every key in the window counts as the user's; then the dialog's keys:
   // Tab through the push buttons, the slider and the calendar, Enter and
@@ -287,10 +296,11 @@ class CPlaybackDlg : public plat::Window, public plat::DialogKeyForm, public Lin
   void DrawPieces(int ch);
   void DrawPicture(const CellPiece& piece);
   int FastSpeedNow() const;
-  std::uint32_t ModelCode() const { return m_pView ? m_pView->Shared().modelCode : 0; }
+  std::uint32_t ModelCode() const { return m_pHost ? m_pHost->ModelCode() : 0; }
 
   LinkPlaybackState m_shared;
-  CCorvaneView* m_pView = nullptr;
+  PlaybackHost* m_pHost = nullptr;
+  std::function<void()> m_closeProgram;  // once the host is gone
   CDvrLink* m_pLink = nullptr;
   std::unique_ptr<kit::CSkinIniReader> m_pSkin;
   std::unique_ptr<kit::CCalendarCtrl> m_pCalendar;
@@ -324,6 +334,6 @@ class CPlaybackDlg : public plat::Window, public plat::DialogKeyForm, public Lin
 FrameDateTime LocalNow();
 
 // Makes the window for a view and its link; null when it cannot be created.
-std::unique_ptr<PlaybackWindow> MakePlaybackWindow(CCorvaneView& view, CDvrLink& link);
+std::unique_ptr<PlaybackWindow> MakePlaybackWindow(PlaybackHost& host, CDvrLink& link);
 
 }  // namespace viewer

@@ -7,6 +7,7 @@
 #include "kit/lang.h"
 #include "viewer/common/dvr_model.h"
 #include "viewer/common/frame_record.h"
+#include "viewer/common/window_look.h"
 #include "viewer/playback/play_texts.h"
 #include "viewer/playback/playback_dlg.h"
 
@@ -36,7 +37,7 @@ int CPlaybackDlg::UpdateFrameInfo(std::uint8_t, const FrameRecordHeader& h, std:
   if (!(m_dwPictureFlags & kPictureFlagQuad)) return 0;
   // Of a quad picture only the first field is drawn, except from a
   // second-generation DVR.
-  const std::uint32_t model = m_pView ? m_pView->Shared().modelCode : h.modelCode;
+  const std::uint32_t model = m_pHost ? m_pHost->ModelCode() : h.modelCode;
   if (IsDvrModelGeneration(model, 2)) return 0;
   return m_pLink && ViewerSubHeaderIsFirstField(m_pLink->HeaderCopy()) ? 0 : 1;
 }
@@ -67,7 +68,7 @@ bool CPlaybackDlg::DrawChannel(ChannelPicture& picture) {
 bool CPlaybackDlg::DrawDecodedImage(ChannelPicture& picture) {
   if (!KeepPicture(picture)) return false;
   const int ch = picture.channel;
-  const int w = m_pView ? m_pView->Shared().imageWidth : 0, h = m_pView ? m_pView->Shared().imageHeight : 0;
+  const int w = m_pHost ? m_pHost->PictureWidth() : 0, h = m_pHost ? m_pHost->PictureHeight() : 0;
   DrawPicture({ch, ch, Rect::XYWH(0, 0, w, h)});
   return true;
 }
@@ -92,7 +93,8 @@ void CPlaybackDlg::DrawPicture(const CellPiece& piece) {
     else if (crop.Width() == 720) crop.bottom = crop.top + rows;
     f.biHeight = -rows;
   }
-  const int jw = m_pView ? m_pView->Shared().imageWidth : f.biWidth, jh = m_pView ? m_pView->Shared().imageHeight : std::abs(f.biHeight);
+  const int jw = m_pHost ? m_pHost->PictureWidth() : f.biWidth;
+  const int jh = m_pHost ? m_pHost->PictureHeight() : std::abs(f.biHeight);
   Rect src;
   if (!PlaybackSourceRect(ModelCode(), crop, jw, jh, src) || src.Width() < 0 || src.Height() < 0) return;
   // Crops are of a picture 720 wide; a narrower one (352 x 240, say) is
@@ -147,7 +149,7 @@ void CPlaybackDlg::DrawPlayTime(std::uint32_t t, plat::DeviceContext* given) {
   // its last digits beside a narrower new one.
   dc->FillSolidRect(m_textRects[kRectPlayTime], plat::RGB(0, 0, 0));
   dc->DrawText(PlayTimeText(t), m_textRects[kRectPlayTime], kLine);
-  if (m_pView && m_pView->m_bShowFps) {
+  if (m_pHost && m_pHost->ShowsFps()) {
     TextStyle(*dc);
     dc->DrawText(FpsText(m_byFps), m_textRects[kRectFrame], kLine);
   }

@@ -7,8 +7,6 @@
 #include "kit/lang.h"
 #include "platform/core/thread.h"
 #include "platform/ui/msgbox.h"
-#include "viewer/live/corvane_app.h"
-#include "viewer/live/main_frame.h"
 #include "viewer/playback/play_texts.h"
 #include "viewer/playback/playback_dlg.h"
 
@@ -26,7 +24,7 @@ FrameDateTime WithTimeOf(FrameDateTime date, std::uint32_t playTime) {
 }  // namespace
 
 int CPlaybackDlg::FastSpeedNow() const {
-  return FastSpeed(m_pView != nullptr, m_pView ? m_pView->Shared().options.requestSpeed : 0);
+  return FastSpeed(m_pHost != nullptr, m_pHost ? m_pHost->Options().requestSpeed : 0);
 }
 
 void CPlaybackDlg::EnableSeek(bool on) {
@@ -291,7 +289,7 @@ void CPlaybackDlg::OnTimer(std::uintptr_t id) {
 void CPlaybackDlg::SetLinkConnected(int on) {
   if (!m_pLink) return;
   if (on) {
-    const bool ok = m_pView && m_pLink->Connect(m_pView->Shared().options.hostAddress, m_pView->Shared().options.port);
+    const bool ok = m_pHost && m_pLink->Connect(m_pHost->Options().hostAddress, m_pHost->Options().port);
     if (!ok) {
       ShowLinkStatus(5);
       KillTimer(IDT_PB_KEEPALIVE);
@@ -328,9 +326,8 @@ void CPlaybackDlg::OnExit() {
   m_shared.searching = 0;
   m_bPlayAfterRange = false;
   KillTimer(IDT_PB_KEEPALIVE);
-  if (m_pView) m_pView->ShowPlayback(0);
-  else if (CCorvaneApp* app = CCorvaneApp::Instance(); app && app->MainFrame())
-    app->MainFrame()->PostMessage(plat::WM_CLOSE);
+  if (m_pHost) m_pHost->LeavePlayback();
+  else if (m_closeProgram) m_closeProgram();
 }
 
 void CPlaybackDlg::ReportPlayError() { PostMessage(WM_PB_PLAY_ERROR); }

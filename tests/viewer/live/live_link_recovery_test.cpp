@@ -19,7 +19,6 @@ struct StubPlayback : PlaybackWindow, LinkPlayback {
   LinkPlaybackState m_shared;
   LinkPlaybackState& Shared() override { return m_shared; }
   explicit StubPlayback(CDvrLink& link) : link_(&link) { link.m_pPlaybackDlg = this; }
-  LinkPlayback* Playback() override { return this; }
   void StartPlayback(DisplayMode) override {}
   void PlayFrom() override {}
   void PlaceWindow(int) override {}
@@ -30,6 +29,15 @@ struct StubPlayback : PlaybackWindow, LinkPlayback {
     if (link_) link_->m_pPlaybackDlg = nullptr;
     link_ = nullptr;
   }
+  bool IsPlaybackActive() const override { return m_shared.playbackActive != 0; }
+  void SetPlaybackActive(int on) override { m_shared.playbackActive = on; }
+  void BeginSearch() override {
+    m_shared.searchPending = 1;
+    m_shared.searchOk = 0;
+  }
+  void CancelSearch() override { m_shared.searchPending = 0; }
+  bool IsSearchPending() const override { return m_shared.searchPending != 0; }
+  bool IsSearchAccepted() const override { return m_shared.searchOk != 0; }
   void OnRecordRange(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) override {}
   void SetRecordEnd(const FrameDateTime&) override {}
   void OnFrameTime(std::uint32_t, std::uint32_t) override {}
@@ -55,7 +63,7 @@ class LiveRecovery : public LiveView {
     ASSERT_TRUE(frame_->Create(nullptr, Rect::XYWH(0, 0, frame_->m_nSkinWidth, frame_->m_nSkinHeight),
                                plat::WS_POPUP | plat::WS_VISIBLE));
     view_ = std::make_unique<CCorvaneView>();
-    view_->m_playbackFactory = [](CCorvaneView&, CDvrLink& link) -> std::unique_ptr<PlaybackWindow> {
+    view_->m_playbackFactory = [](PlaybackHost&, CDvrLink& link) -> std::unique_ptr<PlaybackWindow> {
       return std::make_unique<StubPlayback>(link);
     };
     ASSERT_TRUE(view_->CreateView(frame_.get()));
