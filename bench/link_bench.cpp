@@ -26,18 +26,23 @@ namespace {
 std::atomic<std::size_t> g_news{0};
 
 struct BenchView : LinkView {
+  LinkViewState m_shared;
+  LinkViewState& Shared() override { return m_shared; }
   int drawn = 0;
+  PictureBuffers m_pFrameBuf;
   BenchView() { AllocatePictureBuffers(m_pFrameBuf); }
   void ShowStatus(StatusLineCode) override {}
   void Disconnect() override {}
   void Connect() override {}
   void ShowRecordPlayPosition(std::uint32_t, std::uint32_t) override {}
   int OnImageHeader(const FrameRecordHeader& h, std::uint32_t& len) override {
-    m_nModelCode = h.modelCode;
+    m_shared.modelCode = h.modelCode;
     len = h.pictureLength;
     return 0;
   }
-  void DrawChannelPicture(int) override { ++drawn; }
+  void DrawChannelPicture(ChannelPicture& p) override {
+    if (p.KeepIn(m_pFrameBuf[std::size_t(p.channel)])) ++drawn;
+  }
   void SendPendingPtz() override {}
   void ToggleActivityWheel() override {}
   void ResetActivityWheel() override {}

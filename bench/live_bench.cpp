@@ -171,9 +171,9 @@ struct CountingView : CCorvaneView {
     posSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }
 
-  void DrawChannelPicture(int channel) override {
+  void DrawChannelPicture(ChannelPicture& picture) override {
     const auto t0 = std::chrono::steady_clock::now();
-    CCorvaneView::DrawChannelPicture(channel);
+    CCorvaneView::DrawChannelPicture(picture);
     drawSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     ++drawn;
   }

@@ -101,11 +101,12 @@ struct CountingPlayback : CPlaybackDlg {
     Timed(textSeconds, [&] { CPlaybackDlg::OnFrameTime(a, b); });
   }
   void ToggleActivityWheel() override { Timed(textSeconds, [&] { CPlaybackDlg::ToggleActivityWheel(); }); }
-  void DrawChannel(int channel) override {
+  bool DrawChannel(ChannelPicture& picture) override {
     const auto t0 = std::chrono::steady_clock::now();
-    CPlaybackDlg::DrawChannel(channel);
+    const bool kept = CPlaybackDlg::DrawChannel(picture);
     drawSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     ++drawn;
+    return kept;
   }
 };
 
@@ -144,7 +145,7 @@ void BM_PlaybackSixteenChannels(benchmark::State& st) {
                  plat::WS_POPUP | plat::WS_VISIBLE);
     CCorvaneView view;
     CountingPlayback* dlg = nullptr;
-    view.m_playbackFactory = [&dlg](CCorvaneView& v, CDvrLink& link) -> std::unique_ptr<PlaybackWindow> {
+    view.m_playbackFactory = [&dlg](PlaybackHost& v, CDvrLink& link) -> std::unique_ptr<PlaybackWindow> {
       auto d = std::make_unique<CountingPlayback>();
       if (!d->Create(&v, &link)) return nullptr;
       dlg = d.get();
@@ -157,7 +158,7 @@ void BM_PlaybackSixteenChannels(benchmark::State& st) {
       st.SkipWithError("no range from the DVR");
     } else {
       // A sixteen-channel DVR: Archive opens sixteen cells, then forward play.
-      view.m_nModelCode = kModel;
+      view.Shared().modelCode = kModel;
       view.SendMessage(plat::WM_COMMAND, plat::WPARAM(IDC_ARCHIVE));
       plat::PumpMessagesUntil([&] { return dlg->IsWindowVisible(); }, 10000);
       plat::PumpMessagesUntil([] { return false; }, 300);  // the range asked for again

@@ -68,8 +68,8 @@ std::optional<Replies> MakeReplies() {
 
 struct CountingView : CCorvaneView {
   long drawn = 0;
-  void DrawChannelPicture(int channel) override {
-    CCorvaneView::DrawChannelPicture(channel);
+  void DrawChannelPicture(ChannelPicture& picture) override {
+    CCorvaneView::DrawChannelPicture(picture);
     ++drawn;
   }
 };

@@ -32,6 +32,8 @@ namespace {
 using Calls = std::vector<std::string>;
 
 struct RecordingView : LinkView {
+  LinkViewState m_shared;
+  LinkViewState& Shared() override { return m_shared; }
   Calls* calls;
   CDvrLink* link = nullptr;
   explicit RecordingView(Calls* c) : calls(c) {}
@@ -47,18 +49,20 @@ struct RecordingView : LinkView {
   }
   int OnImageHeader(const FrameRecordHeader& h, std::uint32_t& len) override {
     // As the live view does: the record names the model and its length.
-    m_nModelCode = h.modelCode;
+    m_shared.modelCode = h.modelCode;
     len = h.pictureLength;
     Note("header " + std::to_string(len));
     return 0;
   }
-  void DrawChannelPicture(int ch) override {
-    Check(ch >= 0 && ch < kLinkChannels && m_pFrameBuf[std::size_t(ch)]);
+  void DrawChannelPicture(ChannelPicture& p) override {
+    const int ch = p.channel;
+    Check(ch >= 0 && ch < kLinkChannels && p.KeepIn(m_pFrameBuf[std::size_t(ch)]));
     Note("draw " + std::to_string(ch));
   }
+  PictureBuffers m_pFrameBuf;
   void SendPendingPtz() override {
     Note("ptz");
-    m_nPtzPending = 0;
+    m_shared.ptzPending = 0;
   }
   void ToggleActivityWheel() override { Note("wheel"); }
   void ResetActivityWheel() override { Note("wheel reset"); }
@@ -69,13 +73,15 @@ struct RecordingView : LinkView {
 };
 
 struct RecordingPlayback : LinkPlayback {
+  LinkPlaybackState m_shared;
+  LinkPlaybackState& Shared() override { return m_shared; }
   Calls* calls;
   explicit RecordingPlayback(Calls* c) : calls(c) {}
   void Note(std::string s) { calls->push_back(std::move(s)); }
   void OnRecordRange(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) override {
     Note("range " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c) + " " + std::to_string(d));
   }
-  void SetRecordEnd(const FrameDateTime& t) override { m_recordEnd = t; }
+  void SetRecordEnd(const FrameDateTime& t) override { m_shared.recordEnd = t; }
   void OnFrameTime(std::uint32_t a, std::uint32_t b) override {
     Note("time " + std::to_string(a) + " " + std::to_string(b));
   }
@@ -87,14 +93,19 @@ struct RecordingPlayback : LinkPlayback {
     Note("frame info " + std::to_string(ch) + " " + std::to_string(len));
     return 0;
   }
-  void DrawChannel(int ch) override {
-    Check(ch >= 0 && ch < kLinkChannels && m_pFrameBuf[std::size_t(ch)]);
+  bool DrawChannel(ChannelPicture& p) override {
+    const int ch = p.channel;
+    Check(ch >= 0 && ch < kLinkChannels && p.KeepIn(m_pFrameBuf[std::size_t(ch)]));
     Note("play draw " + std::to_string(ch));
+    return true;
   }
-  void DrawDecodedImage(int ch) override {
-    Check(ch >= 0 && ch < kLinkChannels && m_pFrameBuf[std::size_t(ch)]);
+  bool DrawDecodedImage(ChannelPicture& p) override {
+    const int ch = p.channel;
+    Check(ch >= 0 && ch < kLinkChannels && p.KeepIn(m_pFrameBuf[std::size_t(ch)]));
     Note("play jpeg " + std::to_string(ch));
+    return true;
   }
+  PictureBuffers m_pFrameBuf;
   void ToggleActivityWheel() override { Note("play wheel"); }
   void ResetActivityWheel() override { Note("play wheel reset"); }
   void OnEventLogReceived() override { Note("event log"); }
@@ -192,12 +203,12 @@ Calls RunInput(Settings s, std::size_t readSize, std::span<const Event> events, 
   RecordingPlayback pb(&calls);
   std::swap(view.m_pFrameBuf, g_viewBuffers);
   std::swap(pb.m_pFrameBuf, g_playbackBuffers);
-  view.m_dwShownMask = 0xFFFF;
-  view.m_nPtzPending = (s.extra >> 1) & 1;
-  pb.m_bPlaybackActive = (s.mode >> 3) & 1;
-  pb.m_bSearching = (s.mode >> 4) & 1;
-  pb.m_nTransportMode = TransportMode((s.mode >> 5) & 7);
-  pb.m_wPlayDirection = PlayDirection((s.extra >> 2) & 1);
+  view.Shared().shownMask = 0xFFFF;
+  view.Shared().ptzPending = (s.extra >> 1) & 1;
+  pb.Shared().playbackActive = (s.mode >> 3) & 1;
+  pb.Shared().searching = (s.mode >> 4) & 1;
+  pb.Shared().transportMode = TransportMode((s.mode >> 5) & 7);
+  pb.Shared().playDirection = PlayDirection((s.extra >> 2) & 1);
 
   CDvrLink& link = *g_link;
   link.ResetState();

@@ -165,7 +165,7 @@ bool CDvrLink::Connect(std::string_view host, unsigned port) {
 
 void CDvrLink::OnSocketConnected() {
   if (m_pView) {
-    m_pView->m_nConnState = kConnectionConnected;
+    m_pView->Shared().connState = kConnectionConnected;
     m_pView->ShowStatus(kStatusConnected);
   }
   m_bConnected = 1;
@@ -185,7 +185,7 @@ void CDvrLink::Disconnect() {
     ResetStream();
     m_bConnected = 0;
     if (m_pView) {
-      m_pView->m_bKeyLock = 0;
+      m_pView->Shared().keyLock = 0;
       m_pView->ResetActivityWheel();
     }
     if (m_pPlaybackDlg) m_pPlaybackDlg->ResetActivityWheel();
@@ -238,9 +238,9 @@ void CDvrLink::Reconnect() {
   Disconnect();
   if (!m_pView) return;
   m_pView->ShowStatus(kStatusReconnecting);
-  if (m_nReconnectCount >= m_pView->m_options.reconnectCount) return;
-  if (Connect(m_pView->m_options.hostAddress, m_pView->m_options.port)) {
-    m_pView->m_nConnState = kConnectionConnecting;
+  if (m_nReconnectCount >= m_pView->Shared().options.reconnectCount) return;
+  if (Connect(m_pView->Shared().options.hostAddress, m_pView->Shared().options.port)) {
+    m_pView->Shared().connState = kConnectionConnecting;
     m_pView->ShowStatus(kStatusConnecting);
   } else {
     ++m_nReconnectCount;
@@ -262,9 +262,9 @@ void CDvrLink::SendRequest(std::uint8_t op) {
   if (!entry) return;
   LinkRequestValues v;
   if (m_pView) {
-    v.userId = m_pView->m_options.userId;
-    v.password = m_pView->m_options.password;
-    v.liveScale = m_pView->m_nScale;
+    v.userId = m_pView->Shared().options.userId;
+    v.password = m_pView->Shared().options.password;
+    v.liveScale = m_pView->Shared().scale;
   }
   v.playDate = m_nPlayDate;
   v.playTime = m_nPlayTime;
@@ -294,7 +294,7 @@ void CDvrLink::SendRequest(std::uint8_t op) {
 
 void CDvrLink::SendPtzBytes(const std::uint8_t* bytes, std::size_t n) {
   if (!m_pSocket || (n > 0 && !bytes)) return;
-  const std::uint32_t baud = m_pView ? m_pView->m_options.ptzBaudIndex : 0;
+  const std::uint32_t baud = m_pView ? m_pView->Shared().options.ptzBaudIndex : 0;
   SendPacket(BuildPtzBytesRequest(m_szBanner, {bytes, n}, baud));
 }
 

@@ -145,7 +145,6 @@ class CDvrLink : public plat::Window {
   std::span<const std::uint8_t> HeaderCopy() const { return {m_headerCopy, sizeof m_headerCopy}; }
 
  private:
-  void TakeDecodedPicture(std::unique_ptr<std::uint8_t[]>& channelBuffer);
   void OnTimer(std::uintptr_t id);
   void OnSocketEvent(plat::WPARAM w, plat::LPARAM l);
   // A close the link notices itself: through the view's disconnect, so the

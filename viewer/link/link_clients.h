@@ -1,12 +1,13 @@
 // What the DVR link reads, writes and calls of the live view and of the
-// playback window. The two windows derive from these; the members are the
-// fields the link shares with them by name.
+// playback window. The two windows derive from these; what the link and a
+// window both keep is one state block, reached through Shared().
 #pragma once
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 #include "platform/gfx/bitmap.h"
 #include "platform/media/j2k.h"
@@ -22,27 +23,61 @@ namespace viewer {
 constexpr std::size_t kPictureBufferSize = 2u << 20;
 constexpr int kLinkChannels = 16;
 
-using PictureBuffers = std::array<std::unique_ptr<std::uint8_t[]>, kLinkChannels>;
+using PictureBuffer = std::unique_ptr<std::uint8_t[]>;
+using PictureBuffers = std::array<PictureBuffer, kLinkChannels>;
 // Sixteen zeroed buffers of kPictureBufferSize.
 void AllocatePictureBuffers(PictureBuffers& buffers);
+
+// A picture of one channel the link has just decoded, handed to a window for
+// the length of one call. Its pixels are in the link's decode buffer. A
+// window that keeps the picture for its repaints takes that buffer in
+// exchange for one of its own of the same size, so no picture is copied;
+// the link decodes the next picture into the buffer it got back.
+class ChannelPicture {
+ public:
+  ChannelPicture(int channel, const plat::PictureFormat& format, PictureBuffer& pixels)
+      : channel(channel), format(format), m_pixels(pixels), m_data(pixels.get()) {}
+  ChannelPicture(const ChannelPicture&) = delete;
+  ChannelPicture& operator=(const ChannelPicture&) = delete;
+
+  const int channel;
+  const plat::PictureFormat& format;
+  // Valid whether or not the picture was kept.
+  const std::uint8_t* Pixels() const { return m_data; }
+  // Exchanges the picture's buffer with `store`. False, and nothing taken,
+  // when the window has no buffer there (a window already closing).
+  bool KeepIn(PictureBuffer& store) {
+    if (!store || !m_data) return false;
+    std::swap(store, m_pixels);
+    return true;
+  }
+
+ private:
+  PictureBuffer& m_pixels;
+  const std::uint8_t* m_data;
+};
+
+// What the link and the live view both read and write.
+struct LinkViewState {
+  ViewerOptions options;
+  ConnectionState connState = kConnectionIdle;
+  int keyLock = 0;
+  std::uint32_t blockedMask = kLiveChannelMaskInitial;
+  std::uint32_t shownMask = 0xF;
+  std::uint32_t modelCode = 0;
+  int ptzPending = 0;
+  std::uint32_t scale = 1;
+  std::uint8_t fpsCount = 0;
+  // The size of the last JPEG picture.
+  int imageWidth = 0;
+  int imageHeight = 0;
+};
 
 class LinkView {
  public:
   virtual ~LinkView() = default;
 
-  ViewerOptions m_options;
-  ConnectionState m_nConnState = kConnectionIdle;
-  int m_bKeyLock = 0;
-  std::uint32_t m_dwBlockedMask = kLiveChannelMaskInitial;
-  std::uint32_t m_dwShownMask = 0xF;
-  std::uint32_t m_nModelCode = 0;
-  int m_nPtzPending = 0;
-  std::uint32_t m_nScale = 1;
-  std::uint8_t m_byFpsCount = 0;
-  PictureBuffers m_pFrameBuf;  // null until the view allocates them
-  plat::PictureFormat m_bmiFrame;
-  int m_nImageWidth = 0;
-  int m_nImageHeight = 0;
+  virtual LinkViewState& Shared() = 0;
 
   virtual void ShowStatus(StatusLineCode code) = 0;
   // The view's own disconnect; it calls CDvrLink::Disconnect.
@@ -51,7 +86,8 @@ class LinkView {
   virtual void ShowRecordPlayPosition(std::uint32_t recordPos, std::uint32_t playPos) = 0;
   // 1 skip, 0 draw; hands back the picture length.
   virtual int OnImageHeader(const FrameRecordHeader& header, std::uint32_t& pictureLength) = 0;
-  virtual void DrawChannelPicture(int channel) = 0;
+  // A decoded picture of `picture.channel` to keep and draw.
+  virtual void DrawChannelPicture(ChannelPicture& picture) = 0;
   virtual void SendPendingPtz() = 0;
   virtual void ToggleActivityWheel() = 0;
   virtual void ResetActivityWheel() = 0;
@@ -65,24 +101,26 @@ class LinkView {
   }
 };
 
+// What the link and the playback window both read and write.
+struct LinkPlaybackState {
+  int playbackActive = 0;
+  PlayDirection playDirection = kDirectionStopped;
+  int searching = 0;
+  int searchPending = 0;
+  int searchOk = 0;
+  FrameDateTime frameTime;
+  TransportMode transportMode = kTransportNone;
+  FrameDateTime recordStart;
+  FrameDateTime recordEnd;
+  int idle = 0;
+  std::uint32_t channelMask = 0;
+};
+
 class LinkPlayback {
  public:
   virtual ~LinkPlayback() = default;
 
-  int m_bPlaybackActive = 0;
-  PlayDirection m_wPlayDirection = kDirectionStopped;
-  int m_bSearching = 0;
-  int m_bSearchPending = 0;
-  int m_bSearchOk = 0;
-  FrameDateTime m_FrameTime;
-  TransportMode m_nTransportMode = kTransportNone;
-  FrameDateTime m_recordStart;
-  FrameDateTime m_recordEnd;
-  int m_bIdle = 0;
-  PictureBuffers m_pFrameBuf;
-  plat::PictureFormat m_bmiImage;
-  std::array<plat::BitmapInfoHeader, kLinkChannels> m_bmiChannel{};
-  std::uint32_t m_dwChannelMask = 0;
+  virtual LinkPlaybackState& Shared() = 0;
 
   virtual void OnRecordRange(std::uint32_t startDate, std::uint32_t startTime, std::uint32_t endDate,
                              std::uint32_t endTime) = 0;
@@ -93,8 +131,10 @@ class LinkPlayback {
   virtual void ShowStatusText(std::string_view text) = 0;
   // 1 skip, 0 draw; hands back the picture length.
   virtual int UpdateFrameInfo(std::uint8_t channel, const FrameRecordHeader& header, std::uint32_t& pictureLength) = 0;
-  virtual void DrawChannel(int channel) = 0;
-  virtual void DrawDecodedImage(int channel) = 0;
+  // A frame record's picture for the cell `picture.channel`, and a JPEG
+  // picture of that channel: kept and drawn. False: the window kept nothing.
+  virtual bool DrawChannel(ChannelPicture& picture) = 0;
+  virtual bool DrawDecodedImage(ChannelPicture& picture) = 0;
   virtual void ToggleActivityWheel() = 0;
   virtual void ResetActivityWheel() = 0;
   // The event-log file was written.

@@ -121,16 +121,10 @@ bool CDvrLink::DecodeJ2k(std::uint32_t pictureLength) {
   return false;
 }
 
-// The channel's buffer takes the decoded picture by exchange rather than by
-// copy (both hold kPictureBufferSize); the decoder writes the next picture
-// over what the channel held.
-void CDvrLink::TakeDecodedPicture(std::unique_ptr<std::uint8_t[]>& channelBuffer) {
-  std::swap(channelBuffer, m_decoded);
-}
-
 std::uint8_t CDvrLink::ReadDecodedChannel() const {
   const auto picture = DecodedPicture();
-  if (m_pView && ViewerReadsCode27(m_pView->m_nModelCode)) return ReadViewerChannelCode27(picture, m_nChannelCount);
+  if (m_pView && ViewerReadsCode27(m_pView->Shared().modelCode))
+    return ReadViewerChannelCode27(picture, m_nChannelCount);
   return ReadChannelCode4(picture);
 }
 
@@ -140,23 +134,22 @@ void CDvrLink::OnFrameJ2k() {
   std::uint32_t pictureLength = 0;
   if (m_nState == kLinkStateLive) {
     if (!m_pView) return;
-    ++m_pView->m_byFpsCount;
+    ++m_pView->Shared().fpsCount;
     if (PrepareJ2k(header) && header.HasMarker() && m_pView->OnImageHeader(header, pictureLength) == 0 &&
         DecodeJ2k(pictureLength)) {
       const std::uint8_t ch = ReadDecodedChannel();
       m_byDecodedChannel = ch;
-      if (ch < kLinkChannels && m_pView->m_pFrameBuf[ch]) {
-        TakeDecodedPicture(m_pView->m_pFrameBuf[ch]);
-        m_pView->m_bmiFrame = m_bmiDecoded;
-        m_pView->DrawChannelPicture(ch);
+      if (ch < kLinkChannels) {
+        ChannelPicture picture(ch, m_bmiDecoded, m_decoded);
+        m_pView->DrawChannelPicture(picture);
       }
     }
     // A picture that could not be decoded is dropped; the loop goes on.
     ContinueLiveAfterJ2k();
   } else if (IsPlaybackState(m_nState)) {
     LinkPlayback* pb = m_pPlaybackDlg;
-    if (!pb || !pb->m_bPlaybackActive) return;
-    if (m_pView) ++m_pView->m_byFpsCount;
+    if (!pb || !pb->Shared().playbackActive) return;
+    if (m_pView) ++m_pView->Shared().fpsCount;
     if (PrepareJ2k(header) && header.HasMarker() &&
         pb->UpdateFrameInfo(m_byDecodedChannel, header, pictureLength) == 0 && DecodeJ2k(pictureLength)) {
       const std::uint8_t c = ReadDecodedChannel();
@@ -164,13 +157,10 @@ void CDvrLink::OnFrameJ2k() {
       std::uint8_t cell = c;
       if (header.pictureFlags & kPictureFlagPair) cell = std::uint8_t(c & ~1u);
       else if (header.pictureFlags & kPictureFlagQuad) cell = std::uint8_t(c & ~3u);
-      if (cell < kLinkChannels && pb->m_pFrameBuf[cell]) {
-        TakeDecodedPicture(pb->m_pFrameBuf[cell]);
-        pb->m_bmiImage = m_bmiDecoded;
-        pb->m_bmiChannel[cell] = m_bmiDecoded.bmiHeader;
-        pb->DrawChannel(cell);
+      ChannelPicture picture(cell, m_bmiDecoded, m_decoded);
+      if (cell < kLinkChannels && pb->DrawChannel(picture)) {
         pb->ToggleActivityWheel();
-        pb->m_bIdle = 0;
+        pb->Shared().idle = 0;
       }
     }
     SendNextPlayOp();
@@ -178,22 +168,22 @@ void CDvrLink::OnFrameJ2k() {
 }
 
 void CDvrLink::ContinueLiveAfterJ2k() {
-  if (m_pView && m_pView->m_nPtzPending) {
+  if (m_pView && m_pView->Shared().ptzPending) {
     m_pView->SendPendingPtz();
     plat::Sleep(5);
   }
-  if (!(m_pPlaybackDlg && m_pPlaybackDlg->m_bPlaybackActive)) {
+  if (!(m_pPlaybackDlg && m_pPlaybackDlg->Shared().playbackActive)) {
     SendRequest(LINK_OP_LIVE);
     if (m_pView) m_pView->ToggleActivityWheel();
   }
 }
 
 void CDvrLink::ContinueLiveAfterJpeg() {
-  if (!(m_pPlaybackDlg && m_pPlaybackDlg->m_bPlaybackActive)) {
+  if (!(m_pPlaybackDlg && m_pPlaybackDlg->Shared().playbackActive)) {
     SendRequest(LINK_OP_LIVE);
     if (m_pView) m_pView->ToggleActivityWheel();
   }
-  if (m_pView && m_pView->m_nPtzPending) {
+  if (m_pView && m_pView->Shared().ptzPending) {
     m_pView->SendPendingPtz();
     plat::Sleep(5);
   }
@@ -201,7 +191,7 @@ void CDvrLink::ContinueLiveAfterJpeg() {
 
 void CDvrLink::SendNextPlayOp() {
   LinkPlayback* pb = m_pPlaybackDlg;
-  if (!pb || !pb->m_bSearching) return;
+  if (!pb || !pb->Shared().searching) return;
   switch (m_nNextPlayOp) {
     case LINK_OP_PLAY_NEXT: SendRequest(LINK_OP_PLAY_NEXT); break;
     case LINK_OP_PLAY_FROM:
@@ -210,7 +200,7 @@ void CDvrLink::SendNextPlayOp() {
       break;
     case LINK_OP_PLAY_STOP:
       SendRequest(LINK_OP_PLAY_STOP);
-      pb->m_bSearching = 0;
+      pb->Shared().searching = 0;
       break;
     default: break;
   }
@@ -219,16 +209,16 @@ void CDvrLink::SendNextPlayOp() {
 void CDvrLink::OnFrameJpeg() {
   if (m_nState == kLinkStateLive) {
     if (m_pView && FindJpegFrame(1)) {
-      ++m_pView->m_byFpsCount;
-      m_pView->m_nModelCode = kDvrModelJpeg;
+      ++m_pView->Shared().fpsCount;
+      m_pView->Shared().modelCode = kDvrModelJpeg;
       DecodeJpeg(1);
     }
     ContinueLiveAfterJpeg();
   } else if (IsPlaybackState(m_nState)) {
     if (m_pPlaybackDlg) {
-      m_pPlaybackDlg->m_dwChannelMask = plat::ReadLe32At(Payload(), kJpegChannelMaskOffset);
+      m_pPlaybackDlg->Shared().channelMask = plat::ReadLe32At(Payload(), kJpegChannelMaskOffset);
       if (FindJpegFrame(2)) {
-        if (m_pView) ++m_pView->m_byFpsCount;
+        if (m_pView) ++m_pView->Shared().fpsCount;
         DecodeJpeg(2);
       }
     }
@@ -247,15 +237,13 @@ bool CDvrLink::FindJpegFrame(int mode) {
     if (next == 0xD8) code = at(k + 10) & 3u;
     else if (next == 0xD9) end = true;
   }
-  if (mode == 1 && (!m_pView || (m_pView->m_dwShownMask & (1u << code)) == 0)) return false;
+  if (mode == 1 && (!m_pView || (m_pView->Shared().shownMask & (1u << code)) == 0)) return false;
   m_byChannel = code;
   return end;
 }
 
 void CDvrLink::DecodeJpeg(int mode) {
-  PictureBuffers* dest = mode == 1 ? (m_pView ? &m_pView->m_pFrameBuf : nullptr)
-                                   : (m_pPlaybackDlg ? &m_pPlaybackDlg->m_pFrameBuf : nullptr);
-  if (!dest || !(*dest)[m_byChannel]) return;
+  if ((mode == 1 ? m_pView == nullptr : m_pPlaybackDlg == nullptr) || !m_decoded) return;
   plat::JpegProps props;
   if (plat::JpegInit(&props) != plat::JPEG_OK) return;
   props.jpegIn = m_payload.data();
@@ -266,10 +254,10 @@ void CDvrLink::DecodeJpeg(int mode) {
     // A picture larger than the buffers of this DVR family is dropped.
     if (w > 0 && h > 0 && stride * std::size_t(h) <= kPictureBufferSize) {
       if (m_pView) {
-        m_pView->m_nImageWidth = w;
-        m_pView->m_nImageHeight = h;
+        m_pView->Shared().imageWidth = w;
+        m_pView->Shared().imageHeight = h;
       }
-      props.pixels = (*dest)[m_byChannel].get();
+      props.pixels = m_decoded.get();
       props.pixelsSize = kPictureBufferSize;
       props.width = w;
       props.height = h;  // rows top-down, padded as a DIB's
@@ -279,16 +267,12 @@ void CDvrLink::DecodeJpeg(int mode) {
       if (plat::JpegRead(&props, plat::JpegOp::ReadImage) == plat::JPEG_OK) {
         // The picture's own format: the JPEG 2000 decoder's is 32-bit.
         const plat::PictureFormat format = JpegPictureFormat(w, h, stride);
+        ChannelPicture picture(m_byChannel, format, m_decoded);
         if (mode == 1) {
-          m_pView->m_bmiFrame = format;
-          m_pView->DrawChannelPicture(m_byChannel);
-        } else {
-          LinkPlayback* pb = m_pPlaybackDlg;
-          pb->m_bmiImage = format;
-          pb->m_bmiChannel[m_byChannel] = format.bmiHeader;
-          pb->DrawDecodedImage(m_byChannel);
+          m_pView->DrawChannelPicture(picture);
+        } else if (LinkPlayback* pb = m_pPlaybackDlg; pb->DrawDecodedImage(picture)) {
           pb->ToggleActivityWheel();
-          pb->m_bIdle = 0;
+          pb->Shared().idle = 0;
         }
       }
     }

@@ -122,7 +122,7 @@ void CDvrLink::AskLiveAgain() {
     SetTimer(IDT_LINK_LIVE_RETRY, m_nLiveRetryMs);
     return;
   }
-  if (m_pPlaybackDlg && m_pPlaybackDlg->m_bPlaybackActive) return;
+  if (m_pPlaybackDlg && m_pPlaybackDlg->Shared().playbackActive) return;
   // A DVR that answers nothing usable is given up, as a silent one is.
   if (++m_nRefusedLive >= kMaxRefusedLiveReplies) {
     CloseConnection();
@@ -189,7 +189,7 @@ void CDvrLink::OnLoginReply(const LinkPacketHeader& h, const LinkPacketBody& bod
   m_nChannelCount = r.channelCount;
   if (m_pView) {
     if (r.keyLock) m_pView->ShowStatus(kStatusKeyLock);
-    m_pView->m_bKeyLock = r.keyLock ? 1 : 0;
+    m_pView->Shared().keyLock = r.keyLock ? 1 : 0;
   }
   m_bShowScale = 0;
   SendRequest(LINK_OP_RANGE);
@@ -204,7 +204,7 @@ void CDvrLink::OnLiveFrame(const LinkPacketHeader&, const LinkPacketBody& body) 
   m_byChannel = r.channel;
   m_nRecordPos = r.recordPosition;
   if (m_pView) {
-    m_pView->m_dwBlockedMask = r.channelMask;
+    m_pView->Shared().blockedMask = r.channelMask;
     m_pView->ShowRecordPlayPosition(r.recordPosition, r.playPosition);
   }
   BeginPayload();
@@ -220,8 +220,8 @@ void CDvrLink::OnRangeReply(const LinkPacketHeader&, const LinkPacketBody& body)
   if (pb) {
     const RangeReply r = ReadRangeReply(body);
     pb->OnRecordRange(r.startDate, r.startTime, r.endDate, r.endTime);
-    if (!pb->m_bPlaybackActive) SendRequest(LINK_OP_LIVE);
-    else if (pb->m_wPlayDirection == kDirectionForward) SendRequest(LINK_OP_PLAY_FROM);
+    if (!pb->Shared().playbackActive) SendRequest(LINK_OP_LIVE);
+    else if (pb->Shared().playDirection == kDirectionForward) SendRequest(LINK_OP_PLAY_FROM);
   } else {
     // Without a playback window nothing plays back: live pictures still start.
     SendRequest(LINK_OP_LIVE);
@@ -246,24 +246,24 @@ void CDvrLink::OnPlayFrame(const LinkPacketHeader&, const LinkPacketBody& body) 
   }
   const PlayFrameReply r = ReadPlayFrameReply(body);
   if (r.hasFrame) {
-    if (pb && pb->m_bPlaybackActive) {
+    if (pb && pb->Shared().playbackActive) {
       pb->OnFrameTime(r.frameTime0, r.frameTime1);
       pb->ShowPercents(r.playPosition);
-      const auto end = MakeTime(pb->m_recordEnd), start = MakeTime(pb->m_recordStart);
-      const auto frame = MakeTime(pb->m_FrameTime);
-      if (end <= frame && IsForwardTransport(pb->m_nTransportMode)) {
-        pb->SetRecordEnd(pb->m_FrameTime);
+      const auto end = MakeTime(pb->Shared().recordEnd), start = MakeTime(pb->Shared().recordStart);
+      const auto frame = MakeTime(pb->Shared().frameTime);
+      if (end <= frame && IsForwardTransport(pb->Shared().transportMode)) {
+        pb->SetRecordEnd(pb->Shared().frameTime);
         pb->ShowPlayStatus(kPlayStatusEnd);
-        pb->m_bSearching = 0;
+        pb->Shared().searching = 0;
       }
-      if (start >= frame && IsBackwardTransport(pb->m_nTransportMode)) {
+      if (start >= frame && IsBackwardTransport(pb->Shared().transportMode)) {
         pb->ShowPlayStatus(kPlayStatusStart);
-        pb->m_bSearching = 0;
+        pb->Shared().searching = 0;
       }
     }
   } else if (pb) {
-    if (m_pView && m_pView->m_nModelCode == kDvrModelJpeg)
-      pb->ShowPlayStatus(MakeTime(pb->m_recordEnd) > MakeTime(pb->m_FrameTime) ? kPlayStatusNoImage : kPlayStatusEnd);
+    if (m_pView && m_pView->Shared().modelCode == kDvrModelJpeg)
+      pb->ShowPlayStatus(MakeTime(pb->Shared().recordEnd) > MakeTime(pb->Shared().frameTime) ? kPlayStatusNoImage : kPlayStatusEnd);
     else
       pb->ShowPlayStatus(PlayStatus(r.status));
   }
@@ -274,13 +274,13 @@ void CDvrLink::OnPlayFromReply(const LinkPacketHeader&, const LinkPacketBody& bo
   LinkPlayback* pb = m_pPlaybackDlg;
   m_nState = kLinkStatePlayFrom;
   if (!pb) return;
-  pb->m_bSearchPending = 0;
+  pb->Shared().searchPending = 0;
   if (PlayFromAccepted(body)) {
-    pb->m_bSearchOk = 1;
-    if (pb->m_bSearching) SendRequest(LINK_OP_PLAY_NEXT);
+    pb->Shared().searchOk = 1;
+    if (pb->Shared().searching) SendRequest(LINK_OP_PLAY_NEXT);
     pb->ShowStatusText(std::string(23, ' '));
   } else {
-    pb->m_bSearchOk = 0;
+    pb->Shared().searchOk = 0;
   }
 }
 

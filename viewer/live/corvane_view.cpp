@@ -79,17 +79,17 @@ CCorvaneView::~CCorvaneView() {
 }
 
 void CCorvaneView::ResetViewState() {
-  m_dwShownMask = 0xFFFF;
+  m_shared.shownMask = 0xFFFF;
   m_wSingleChannel = 0x100;
   m_byRotateCounter = m_byRotatePeriod = m_bRotating = 0;
-  m_byFpsCount = 0;
+  m_shared.fpsCount = 0;
   m_nPtzStopCount = 0;
-  m_bKeyLock = 0;
+  m_shared.keyLock = 0;
   m_nFirstChannel = 0;
   m_dwPictureFlags = m_dwLastFlags = m_dwQualityFlags = 0;
-  m_nModelCode = 0;
+  m_shared.modelCode = 0;
   m_wDisplayMode = m_wPrevDisplayMode = kDisplay4;
-  m_nConnState = kConnectionIdle;
+  m_shared.connState = kConnectionIdle;
 }
 
 DivisionState CCorvaneView::Division() const {
@@ -98,9 +98,9 @@ DivisionState CCorvaneView::Division() const {
   s.prevMode = m_wPrevDisplayMode;
   s.firstChannel = m_nFirstChannel;
   s.singleChannel = m_wSingleChannel;
-  s.shownMask = m_dwShownMask;
-  s.blockedMask = m_dwBlockedMask;
-  s.modelCode = m_nModelCode;
+  s.shownMask = m_shared.shownMask;
+  s.blockedMask = m_shared.blockedMask;
+  s.modelCode = m_shared.modelCode;
   return s;
 }
 
@@ -108,7 +108,7 @@ void CCorvaneView::TakeDivision(const DivisionState& s) {
   m_wPrevDisplayMode = s.prevMode;
   m_nFirstChannel = s.firstChannel;
   m_wSingleChannel = s.singleChannel;
-  m_dwShownMask = s.shownMask;
+  m_shared.shownMask = s.shownMask;
 }
 
 bool CCorvaneView::CreateView(CMainFrame* frame) {
@@ -129,8 +129,8 @@ void CCorvaneView::OnInitialUpdate() {
   const OptIniSettings opt = ReadOptIni(m_paths.opt);
   m_bShowFps = opt.showFps;
   m_nMaxStopCount = opt.maxStopCount;
-  m_options = ViewerOptions{};
-  LoadViewerOptions(m_options, {});
+  m_shared.options = ViewerOptions{};
+  LoadViewerOptions(m_shared.options, {});
   // Labels of the positions shown with every live picture, read once.
   m_strRecPos = kit::ReadLangString("STATUS_STRING", "R-POS", "R-POS");
   m_strPlayPos = kit::ReadLangString("STATUS_STRING", "P-POS", "P-POS");
@@ -139,9 +139,9 @@ void CCorvaneView::OnInitialUpdate() {
   LayoutSkin();
   m_wPrevDisplayMode = m_wDisplayMode;
   SetDisplayMode(m_wDisplayMode);
-  m_options.fullScreen = opt.fullScreen;
-  if (m_options.fullScreen) SetFullScreen(1, 0);
-  m_nPtzTypeApplied = m_options.ptzType;
+  m_shared.options.fullScreen = opt.fullScreen;
+  if (m_shared.options.fullScreen) SetFullScreen(1, 0);
+  m_nPtzTypeApplied = m_shared.options.ptzType;
   BuildPtzTable();
   SetTimer(IDT_VIEW_TICK, 1000);
   SetTimer(IDT_VIEW_DRAG, 1000);
@@ -154,8 +154,8 @@ void CCorvaneView::OnTimer(std::uintptr_t id) {
   if (id == IDT_VIEW_TICK) {
     RotationTick();
     DrawClock();
-    if (m_pPlaybackDlg) m_pPlaybackDlg->SetFps(m_byFpsCount);
-    m_byFpsCount = 0;
+    if (m_pPlaybackDlg) m_pPlaybackDlg->SetFps(m_shared.fpsCount);
+    m_shared.fpsCount = 0;
   } else if (id == IDT_VIEW_DRAG) {
     m_bDragArmed = 1;
   } else if (id == IDT_VIEW_ARCHIVE) {

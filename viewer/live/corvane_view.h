@@ -23,7 +23,9 @@
 #include "viewer/link/link_clients.h"
 #include "viewer/live/live_controls.h"
 #include "viewer/live/ptz_table.h"
+#include "viewer/playback/playback_host.h"
 #include "viewer/common/screen_division.h"
+#include "viewer/common/window_look.h"
 
 namespace viewer {
 
@@ -42,7 +44,6 @@ constexpr std::uintptr_t IDT_VIEW_ARCHIVE_WAIT = 3;
 constexpr unsigned kArchiveWaitMs = 10000;
 constexpr unsigned kArchivePollMs = 20;
 
-constexpr plat::COLORREF kOverlayTextColor = 0x00FFB306;
 // Posted to itself when the DVR said it disconnected: the box is shown once
 // the link's reply handling has returned.
 constexpr plat::UINT WM_VIEW_DVR_DISCONNECTED = plat::WM_USER + 0x120;
@@ -65,28 +66,8 @@ std::string QualityText(std::uint32_t flags, std::uint32_t videoStandard);
 // The source rectangle of a stretch corrected by the model; false: nothing drawn.
 bool ModelSourceRect(std::uint32_t modelCode, int x, int y, int imageWidth, int imageHeight, int width, int height,
                      plat::Rect& src);
-// The white one-pixel frame just outside a picture tile, in both windows.
-void DrawPictureFrame(plat::DeviceContext& dc, const plat::Rect& tile);
 
-// The remote playback window as the live view drives it. The program makes
-// it: the playback library stands above the live view.
-class PlaybackWindow {
- public:
-  virtual ~PlaybackWindow() = default;
-  virtual LinkPlayback* Playback() = 0;
-  virtual void StartPlayback(DisplayMode mode) = 0;
-  virtual void PlayFrom() = 0;
-  virtual void PlaceWindow(int flag) = 0;
-  virtual void ShowPlaybackWindow(bool show) = 0;
-  virtual void SetFps(std::uint8_t fps) = 0;
-  virtual void ShowLinkStatus(StatusLineCode code) = 0;
-  // The view is going: the window calls it no more.
-  virtual void DetachView() = 0;
-};
-class CCorvaneView;
-using PlaybackWindowFactory = std::function<std::unique_ptr<PlaybackWindow>(CCorvaneView&, CDvrLink&)>;
-
-class CCorvaneView : public plat::Window, public plat::DialogKeyForm, public LinkView {
+class CCorvaneView : public plat::Window, public plat::DialogKeyForm, public LinkView, public PlaybackHost {
  public:
   CCorvaneView();
   ~CCorvaneView() override;
@@ -101,17 +82,28 @@ class CCorvaneView : public plat::Window, public plat::DialogKeyForm, public Lin
   bool PreTranslateMessage(plat::Window* target, plat::UINT msg, plat::WPARAM w, plat::LPARAM l) override;
 
   // LinkView.
+  LinkViewState& Shared() override { return m_shared; }
+  const LinkViewState& Shared() const { return m_shared; }
   void ShowStatus(StatusLineCode code) override;
   void Disconnect() override;
   void Connect() override;
   void ShowRecordPlayPosition(std::uint32_t recordPos, std::uint32_t playPos) override;
   int OnImageHeader(const FrameRecordHeader& header, std::uint32_t& pictureLength) override;
-  void DrawChannelPicture(int channel) override;
+  void DrawChannelPicture(ChannelPicture& picture) override;
   void SendPendingPtz() override;
   void ToggleActivityWheel() override;
   void ResetActivityWheel() override;
   void ReportDvrDisconnected() override;
   void ReportConnectFailed(std::string_view host, unsigned port, int error) override;
+
+  // PlaybackHost.
+  const ViewerOptions& Options() const override { return m_shared.options; }
+  std::uint32_t ModelCode() const override { return m_shared.modelCode; }
+  int PictureWidth() const override { return m_shared.imageWidth; }
+  int PictureHeight() const override { return m_shared.imageHeight; }
+  bool ShowsFps() const override { return m_bShowFps != 0; }
+  void LeavePlayback() override { ShowPlayback(0); }
+  std::function<void()> ProgramCloser() const override;
 
   // Screen division and rotation.
   bool IsChannelBlocked(int channel) const { return IsBlocked(Division(), channel); }
@@ -166,6 +158,11 @@ class CCorvaneView : public plat::Window, public plat::DialogKeyForm, public Lin
   std::int32_t m_nFirstChannel = 0;
   std::array<plat::Rect, 16> m_rcTile{};
   std::uint8_t m_bRotating = 0, m_byRotatePeriod = 0, m_byRotateCounter = 0;
+
+  // The last picture of each channel, kept for the repaints, and the format
+  // of the one drawn last.
+  PictureBuffers m_pFrameBuf;
+  plat::PictureFormat m_bmiFrame;
 
   // Drawing state.
   std::uint32_t m_dwPictureFlags = 0, m_dwLastFlags = 0, m_dwQualityFlags = 0;
@@ -226,6 +223,7 @@ class CCorvaneView : public plat::Window, public plat::DialogKeyForm, public Lin
   void ArchiveWaitTick();
   void EndArchiveWait(bool resumeLive);
 
+  LinkViewState m_shared;
   CMainFrame* m_pFrame = nullptr;
   std::unique_ptr<CDvrLink> m_pLink;
   std::unique_ptr<PlaybackWindow> m_pPlaybackDlg;

@@ -69,8 +69,8 @@ void CCorvaneView::OnRotateButton() {
   if (m_bRotating) {
     m_byRotatePeriod = m_bRotating = 0;
     m_btnRotate.SetCheck(0);
-  } else if (m_nConnState == kConnectionConnected && m_wDisplayMode == kDisplay1) {
-    m_byRotatePeriod = RotatePeriod(m_options.rotateInterval);
+  } else if (m_shared.connState == kConnectionConnected && m_wDisplayMode == kDisplay1) {
+    m_byRotatePeriod = RotatePeriod(m_shared.options.rotateInterval);
     m_bRotating = 1;
     m_byRotateCounter = 0;
     m_btnRotate.SetCheck(1);
@@ -100,7 +100,7 @@ void CCorvaneView::OnLButtonDblClk(plat::Point p) {
     if (CCorvaneApp* app = CCorvaneApp::Instance()) app->OnAppAbout();
     return;
   }
-  if (m_nConnState != kConnectionConnected) return;
+  if (m_shared.connState != kConnectionConnected) return;
   if (m_wDisplayMode == kDisplay1) {
     if (m_nFirstChannel >= 0 && m_nFirstChannel < 16 && m_rcTile[std::size_t(m_nFirstChannel)].Contains(p))
       RestoreModeButton(RestoreButtonFor(m_wPrevDisplayMode));
@@ -110,13 +110,13 @@ void CCorvaneView::OnLButtonDblClk(plat::Point p) {
   if (!c || IsChannelBlocked(*c)) return;
   m_nFirstChannel = *c;
   m_wSingleChannel = std::uint16_t(*c);
-  m_dwShownMask = 1u << *c;
+  m_shared.shownMask = 1u << *c;
   SetDisplayMode(kDisplay1);
 }
 
 void CCorvaneView::OnConnectButton(int id) {
   if (id == IDC_CONNECT) {
-    if (m_pLink && !m_pLink->m_bConnected && m_nConnState != kConnectionConnecting) {
+    if (m_pLink && !m_pLink->m_bConnected && m_shared.connState != kConnectionConnecting) {
       Connect();
     } else if (m_btnConnect.GetCheck() == 0) {
       m_btnConnect.SetCheck(1);
@@ -130,25 +130,25 @@ void CCorvaneView::OnConnectButton(int id) {
       OnModeButton(IDC_MODE_4);
     }
   }
-  ShowStatus(StatusLineOf(m_nConnState));
+  ShowStatus(StatusLineOf(m_shared.connState));
 }
 
 void CCorvaneView::Connect() {
   m_dwPictureFlags = m_dwLastFlags = 0;
-  m_nPtzPending = 0;
+  m_shared.ptzPending = 0;
   ResetViewState();
   SetDisplayMode(m_wDisplayMode);
   m_btnWheel.SetCheck(1);
   m_btnConnect.SetCheck(1);
   m_btnDisconnect.SetCheck(0);
   if (!m_pLink) return;
-  if (m_pLink->Connect(m_options.hostAddress, m_options.port)) {
-    m_nConnState = kConnectionConnecting;
+  if (m_pLink->Connect(m_shared.options.hostAddress, m_shared.options.port)) {
+    m_shared.connState = kConnectionConnecting;
   } else {
     ResetActivityWheel();
     m_btnConnect.SetCheck(0);
     m_btnDisconnect.SetCheck(1);
-    ReportConnectFailed(m_options.hostAddress, m_options.port, m_pLink->m_nConnectError);
+    ReportConnectFailed(m_shared.options.hostAddress, m_shared.options.port, m_pLink->m_nConnectError);
   }
 }
 
@@ -160,8 +160,8 @@ void CCorvaneView::ZeroBuffers() {
 
 void CCorvaneView::Disconnect() {
   EndArchiveWait(false);
-  if (m_nConnState != kConnectionIdle) {
-    m_nConnState = kConnectionIdle;
+  if (m_shared.connState != kConnectionIdle) {
+    m_shared.connState = kConnectionIdle;
     if (m_pLink) m_pLink->Disconnect();
     m_btnConnect.SetCheck(0);
     m_btnDisconnect.SetCheck(1);
@@ -179,7 +179,7 @@ void CCorvaneView::Disconnect() {
   m_btnDisconnect.SetCheck(1);
 }
 
-void CCorvaneView::FlushArpCache() { plat::DeleteArpEntriesFor(m_options.hostAddress); }
+void CCorvaneView::FlushArpCache() { plat::DeleteArpEntriesFor(m_shared.options.hostAddress); }
 
 void CCorvaneView::SetFullScreen(int on, int forPlayback) {
   if (forPlayback) {
@@ -211,7 +211,7 @@ void CCorvaneView::OnExit() {
   KillTimer(IDT_VIEW_DRAG);
   EndArchiveWait(false);
   std::vector<std::filesystem::path> unsaved;
-  if (!SaveViewerOptions(m_options, m_paths.opt, m_strPtzFile, &unsaved))
+  if (!SaveViewerOptions(m_shared.options, m_paths.opt, m_strPtzFile, &unsaved))
     plat::MessageBox(this, SaveFailedText(unsaved), kProgramTitle);
   if (m_pLink && m_pLink->m_bConnected) m_pLink->Disconnect();
   if (m_bModeChanged && m_pFrame) m_pFrame->SetFullScreen(false);
@@ -229,7 +229,7 @@ void CCorvaneView::OnExit() {
 }
 
 void CCorvaneView::OnLButtonDown() {
-  if (m_options.fullScreen == 0 && m_bDragArmed) {
+  if (m_shared.options.fullScreen == 0 && m_bDragArmed) {
     if (m_pFrame) m_pFrame->PostMessage(plat::WM_NCLBUTTONDOWN, plat::HTCAPTION, 0);
     m_bDragArmed = 0;
   }

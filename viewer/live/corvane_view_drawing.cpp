@@ -13,13 +13,6 @@ namespace viewer {
 
 using plat::Rect;
 
-namespace {
-
-// Tile frames are painted with the DC's current brush, white unless chosen.
-constexpr plat::COLORREF kTileFrameColor = plat::RGB(255, 255, 255);
-
-}  // namespace
-
 std::string StatusLineText(StatusLineCode code, const CDvrLink* link) {
   switch (code) {
     case kStatusDisconnected: return kit::ReadLangString("STATUS_STRING", "WAITING FOR CONNECTION", "WAITING FOR CONNECTION.");
@@ -90,16 +83,17 @@ namespace {
 constexpr int kSourceWidth = 720;
 }  // namespace
 
-void CCorvaneView::DrawChannelPicture(int a) {
-  if (a < 0 || a >= 16) return;
-  // The link has just put a picture of channel a into its buffer.
+void CCorvaneView::DrawChannelPicture(ChannelPicture& picture) {
+  const int a = picture.channel;
+  if (a < 0 || a >= 16 || !picture.KeepIn(m_pFrameBuf[std::size_t(a)])) return;
+  m_bmiFrame = picture.format;
   m_bHasPicture[std::size_t(a)] = true;
   plat::BitmapInfoHeader& f = m_bmiFrame.bmiHeader;
   const std::uint32_t F = m_dwQualityFlags;
   // Only the frame record whose header was just passed comes in the
   // decoder's format; a JPEG picture (the link notes the JPEG model before
   // each) never does, even after a frame record that failed to decode.
-  const bool framePicture = m_bFramePicture && m_nModelCode != kDvrModelJpeg && f.biBitCount == 32;
+  const bool framePicture = m_bFramePicture && m_shared.modelCode != kDvrModelJpeg && f.biBitCount == 32;
   m_bFramePicture = false;
   int rows;
   if (framePicture) {
@@ -110,11 +104,11 @@ void CCorvaneView::DrawChannelPicture(int a) {
     f.biHeight = -rows;
   } else {
     f = plat::BitmapInfoHeader{};
-    f.biWidth = m_nImageWidth;
-    f.biHeight = -m_nImageHeight;
+    f.biWidth = m_shared.imageWidth;
+    f.biHeight = -m_shared.imageHeight;
     f.biBitCount = 24;
-    f.biSizeImage = std::uint32_t(m_nImageWidth * m_nImageHeight * 3);
-    rows = m_nImageHeight;
+    f.biSizeImage = std::uint32_t(m_shared.imageWidth * m_shared.imageHeight * 3);
+    rows = m_shared.imageHeight;
   }
   const int L = m_wFieldLines;
   const LiveTilePlan plan = PlanLiveTiles({m_wDisplayMode, m_nFirstChannel, a, F, L,
@@ -134,12 +128,12 @@ void CCorvaneView::StretchTile(int channel, const Rect& tile, int bufferChannel,
   if (!buf || !m_bHasPicture[std::size_t(bufferChannel)]) return;
   if (!m_bDrawReady || tile.IsEmpty()) return;
   Rect src;
-  if (!ModelSourceRect(m_nModelCode, sx, sy, m_nImageWidth, m_nImageHeight, sw, sh, src)) return;
+  if (!ModelSourceRect(m_shared.modelCode, sx, sy, m_shared.imageWidth, m_shared.imageHeight, sw, sh, src)) return;
   const plat::BitmapInfoHeader& f = m_bmiFrame.bmiHeader;
   // The cuts are of a picture 720 wide; a narrower one (352 x 240, say) is
   // cut at the same places of its own width, not shown in part. The third
   // generation's fixed source size is of the picture's own pixels already.
-  const int generation = DescribeDvrModel(m_nModelCode).generation;
+  const int generation = DescribeDvrModel(m_shared.modelCode).generation;
   if ((generation == 1 || generation == 2) && f.biWidth > 0 && f.biWidth != kSourceWidth)
     src = Rect{src.left * f.biWidth / kSourceWidth, src.top, src.right * f.biWidth / kSourceWidth, src.bottom};
   plat::DibRows rows;
@@ -170,7 +164,7 @@ void CCorvaneView::DrawClock() {
   const unsigned line = plat::DT_SINGLELINE | plat::DT_VCENTER;
   dc.DrawText(FormatText("%d / %02d / %02d", t.year, t.month, t.day), m_rcSysDate, line);
   dc.DrawText(ClockTimeText(t.hour, t.minute, t.second), m_rcSysTime, line);
-  if (m_bShowFps) dc.DrawText(FormatText("# %02d Fps #", int(m_byFpsCount)), m_rcImgFrame, line);
+  if (m_bShowFps) dc.DrawText(FormatText("# %02d Fps #", int(m_shared.fpsCount)), m_rcImgFrame, line);
 }
 
 void CCorvaneView::DrawPtzCamera() {
@@ -179,10 +173,6 @@ void CCorvaneView::DrawPtzCamera() {
   OverlayStyle(dc);
   dc.DrawText(FormatText("%03d", int(m_byPtzCamera) + 1), m_rcPtzCamera,
               plat::DT_SINGLELINE | plat::DT_VCENTER | plat::DT_CENTER);
-}
-
-void DrawPictureFrame(plat::DeviceContext& dc, const Rect& r) {
-  dc.FrameRect({r.left - 1, r.top - 1, r.right + 1, r.bottom + 1}, kTileFrameColor);
 }
 
 void CCorvaneView::DrawTileFrame(plat::DeviceContext& dc, const Rect& r) { DrawPictureFrame(dc, r); }
@@ -199,7 +189,7 @@ void CCorvaneView::OnPaint() {
       dc.BitBlt(m_rcSkin.left, m_rcSkin.top, m_rcSkin.Width(), m_rcSkin.Height(), m_bmpSkin, 0, 0);
   }
   DrawClock();
-  ShowStatus(StatusLineOf(m_nConnState));
+  ShowStatus(StatusLineOf(m_shared.connState));
   DrawPtzCamera();
   plat::PaintDC dc(this);
   for (const Rect& r : m_rcTile) DrawTileFrame(dc, r);

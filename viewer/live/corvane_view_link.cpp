@@ -10,15 +10,15 @@
 namespace viewer {
 
 int CCorvaneView::OnImageHeader(const FrameRecordHeader& h, std::uint32_t& pictureLength) {
-  m_nModelCode = h.modelCode;
+  m_shared.modelCode = h.modelCode;
   m_dwPictureFlags = h.pictureFlags;
   m_dwPrevVideoStd = m_dwVideoStd;
   m_dwVideoStd = h.videoStandard;
   pictureLength = h.pictureLength;
   // The shown channels are kept within the DVR's own.
-  if (const DvrModelInfo model = DescribeDvrModel(m_nModelCode); model.generation != 0 && model.channels < 16) {
+  if (const DvrModelInfo model = DescribeDvrModel(m_shared.modelCode); model.generation != 0 && model.channels < 16) {
     const std::uint32_t all = (1u << model.channels) - 1;
-    if (m_dwShownMask > all) m_dwShownMask = all;
+    if (m_shared.shownMask > all) m_shared.shownMask = all;
   }
   m_wFieldLines = m_dwVideoStd == kVideoStandardNtsc ? 240 : 288;
   UpdateQualityText(m_dwPictureFlags);
@@ -34,7 +34,7 @@ int CCorvaneView::OnImageHeader(const FrameRecordHeader& h, std::uint32_t& pictu
   }
   // Of a quad picture only the first field (or a whole frame) is drawn,
   // except from a second-generation DVR.
-  if ((m_dwPictureFlags & kPictureFlagQuad) && !IsDvrModelGeneration(m_nModelCode, 2) &&
+  if ((m_dwPictureFlags & kPictureFlagQuad) && !IsDvrModelGeneration(m_shared.modelCode, 2) &&
       !(m_pLink && ViewerSubHeaderIsFirstField(m_pLink->HeaderCopy())))
     return 1;
   m_bFramePicture = true;
@@ -62,15 +62,15 @@ void CCorvaneView::ShowStatus(StatusLineCode code) {
     m_staticScale.ShowWindow(cmd);
   }
   // While playing back, the playback window shows the link's state too.
-  if (m_pPlaybackDlg && m_pPlaybackDlg->Playback()->m_bPlaybackActive) m_pPlaybackDlg->ShowLinkStatus(code);
+  if (m_pPlaybackDlg && m_pPlaybackDlg->IsPlaybackActive()) m_pPlaybackDlg->ShowLinkStatus(code);
 }
 
 void CCorvaneView::ShowRecordPlayPosition(std::uint32_t r, std::uint32_t p) {
   plat::ClientDC dc(this);
   OverlayStyle(dc);
   const unsigned line = plat::DT_SINGLELINE | plat::DT_VCENTER;
-  dc.DrawText(PositionText(m_strRecPos, r, m_nModelCode), m_rcRecPercent, line);
-  dc.DrawText(PositionText(m_strPlayPos, p, m_nModelCode), m_rcPlayPercent, line);
+  dc.DrawText(PositionText(m_strRecPos, r, m_shared.modelCode), m_rcRecPercent, line);
+  dc.DrawText(PositionText(m_strPlayPos, p, m_shared.modelCode), m_rcPlayPercent, line);
 }
 
 void CCorvaneView::ToggleActivityWheel() { m_btnWheel.SetCheck(m_btnWheel.GetCheck() ? 0 : 1); }
@@ -101,9 +101,9 @@ void CCorvaneView::ShowConnectFailedBox() {
 }
 
 void CCorvaneView::FollowLinkState() {
-  if (m_nConnState == kConnectionConnected && m_pLink && !m_pLink->m_bConnected) {
+  if (m_shared.connState == kConnectionConnected && m_pLink && !m_pLink->m_bConnected) {
     Disconnect();
-    ShowStatus(StatusLineOf(m_nConnState));
+    ShowStatus(StatusLineOf(m_shared.connState));
   }
 }
 

@@ -4,6 +4,7 @@
 #include "platform/core/clock.h"
 #include "platform/ui/msgbox.h"
 #include "viewer/common/dvr_model.h"
+#include "viewer/live/corvane_app.h"
 #include "viewer/live/corvane_view.h"
 #include "viewer/live/main_frame.h"
 
@@ -26,11 +27,9 @@ DisplayMode PlaybackModeFor(std::uint32_t modelCode) {
 }  // namespace
 
 void CCorvaneView::OnArchive() {
-  if (m_nConnState == kConnectionIdle || !m_pPlaybackDlg || m_bArchiveWaiting) return;
-  LinkPlayback* pb = m_pPlaybackDlg->Playback();
-  if (pb->m_bSearchPending) return;
-  pb->m_bSearchPending = 1;
-  pb->m_bSearchOk = 0;
+  if (m_shared.connState == kConnectionIdle || !m_pPlaybackDlg || m_bArchiveWaiting) return;
+  if (m_pPlaybackDlg->IsSearchPending()) return;
+  m_pPlaybackDlg->BeginSearch();
   m_pPlaybackDlg->PlayFrom();
   m_bArchiveWaiting = true;
   m_nArchiveStart = plat::GetTickCount();
@@ -39,10 +38,9 @@ void CCorvaneView::OnArchive() {
 
 void CCorvaneView::ArchiveWaitTick() {
   if (!m_bArchiveWaiting || !m_pPlaybackDlg) return EndArchiveWait(false);
-  LinkPlayback* pb = m_pPlaybackDlg->Playback();
   const char* failure = nullptr;
-  if (!pb->m_bSearchPending) {
-    if (pb->m_bSearchOk) {
+  if (!m_pPlaybackDlg->IsSearchPending()) {
+    if (m_pPlaybackDlg->IsSearchAccepted()) {
       EndArchiveWait(false);
       ShowPlayback(1);
       return;
@@ -63,7 +61,7 @@ void CCorvaneView::EndArchiveWait(bool resumeLive) {
   KillTimer(IDT_VIEW_ARCHIVE_WAIT);
   m_bArchiveWaiting = false;
   // A time-out or a cancel leaves no request pending, so Archive works again.
-  if (m_pPlaybackDlg) m_pPlaybackDlg->Playback()->m_bSearchPending = 0;
+  if (m_pPlaybackDlg) m_pPlaybackDlg->CancelSearch();
   if (resumeLive && m_pLink) m_pLink->SendRequest(LINK_OP_LIVE);
 }
 
@@ -71,23 +69,30 @@ void CCorvaneView::ShowPlayback(int flag) {
   if (!m_pPlaybackDlg) return;
   // Checked before anything starts: the keep-alive of a window that stays
   // hidden would drop the live connection.
-  if (flag && m_bKeyLock) {
+  if (flag && m_shared.keyLock) {
     ShowStatus(kStatusKeyLock);
     return;
   }
-  if (flag && m_nConnState == kConnectionIdle) return;
-  if (flag) m_pPlaybackDlg->StartPlayback(PlaybackModeFor(m_nModelCode));
+  if (flag && m_shared.connState == kConnectionIdle) return;
+  if (flag) m_pPlaybackDlg->StartPlayback(PlaybackModeFor(m_shared.modelCode));
   // Leaving is never refused, whatever became of the connection meanwhile.
-  m_pPlaybackDlg->Playback()->m_bPlaybackActive = flag;
+  m_pPlaybackDlg->SetPlaybackActive(flag);
   if (m_pFrame) m_pFrame->ShowWindow(flag ? plat::SW_HIDE : plat::SW_SHOW);
   if (!flag) {
     m_btnPlayback.EnableSkin(0);
     SetTimer(IDT_VIEW_ARCHIVE, 1000);
   }
   m_pPlaybackDlg->ShowPlaybackWindow(flag != 0);
-  SetFullScreen(m_options.fullScreen, flag);
+  SetFullScreen(m_shared.options.fullScreen, flag);
   // Back in the live window after the connection was dropped meanwhile.
   if (!flag) FollowLinkState();
+}
+
+std::function<void()> CCorvaneView::ProgramCloser() const {
+  return [] {
+    if (CCorvaneApp* app = CCorvaneApp::Instance(); app && app->MainFrame())
+      app->MainFrame()->PostMessage(plat::WM_CLOSE);
+  };
 }
 
 }  // namespace viewer

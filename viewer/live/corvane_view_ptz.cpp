@@ -19,9 +19,9 @@ constexpr std::uint32_t kMaxScale = 10;
 void CCorvaneView::OnSkinButtonPress(int code, int pressed) {
   if (code == IDC_SCALE_PLUS || code == IDC_SCALE_MINUS) {
     if (pressed != 0) return;
-    if (code == IDC_SCALE_PLUS && m_nScale < kMaxScale) ++m_nScale;
-    if (code == IDC_SCALE_MINUS && m_nScale > 1) --m_nScale;
-    m_staticScale.SetWindowText(FormatText("%d", int(m_nScale)));
+    if (code == IDC_SCALE_PLUS && m_shared.scale < kMaxScale) ++m_shared.scale;
+    if (code == IDC_SCALE_MINUS && m_shared.scale > 1) --m_shared.scale;
+    m_staticScale.SetWindowText(FormatText("%d", int(m_shared.scale)));
     return;
   }
   OnPtzEvent(code, pressed);
@@ -31,12 +31,12 @@ void CCorvaneView::OnPtzEvent(int code, int pressed) {
   if (code == PTZ_CODE_CAM_PLUS || code == PTZ_CODE_CAM_MINUS) return;
   if (pressed == 1) {
     // A new press cuts a running stop sequence short.
-    if (m_nPtzStopCount != 0) m_nPtzPending = m_nPtzStopCount = 0;
-    m_nPtzPending = PtzTypeFromCode(code);
-    if (m_nPtzPending <= 0) m_nPtzPending = m_nPtzStopCount = 0;
+    if (m_nPtzStopCount != 0) m_shared.ptzPending = m_nPtzStopCount = 0;
+    m_shared.ptzPending = PtzTypeFromCode(code);
+    if (m_shared.ptzPending <= 0) m_shared.ptzPending = m_nPtzStopCount = 0;
     m_byPtzMoveCamera = m_byPtzCamera;
   } else if (pressed == 0) {
-    m_nPtzPending = PTZ_STOP_PENDING;
+    m_shared.ptzPending = PTZ_STOP_PENDING;
     m_nPtzStopCount = m_nMaxStopCount > 0 ? m_nMaxStopCount : 0;
   }
 }
@@ -62,7 +62,7 @@ void CCorvaneView::ClearPtzTable() {
 }
 
 void CCorvaneView::BuildPtzTable() {
-  const int type = m_options.ptzType;
+  const int type = m_shared.options.ptzType;
   // Another protocol's commands must never reach this one's camera.
   if (type != m_nPtzTableType) ClearPtzTable();
   m_nPtzTableType = type;
@@ -90,11 +90,11 @@ void CCorvaneView::SendPtzSlot(int camera, int slot) {
 
 void CCorvaneView::SendPendingPtz() {
   if (!m_pLink) return;
-  const PtzProtocolRow* protocol = FindPtzProtocol(m_options.ptzType);
+  const PtzProtocolRow* protocol = FindPtzProtocol(m_shared.options.ptzType);
   const bool splitsDiagonal = protocol && protocol->splitsDiagonal;
-  if (m_nPtzPending == PTZ_STOP_PENDING) {
+  if (m_shared.ptzPending == PTZ_STOP_PENDING) {
     if (m_nPtzStopCount <= 0) {
-      m_nPtzPending = m_nPtzStopCount = 0;
+      m_shared.ptzPending = m_nPtzStopCount = 0;
       return;
     }
     // The stop goes to the camera that moved, even when the address changed since.
@@ -104,7 +104,7 @@ void CCorvaneView::SendPendingPtz() {
       SendPtzSlot(c, PTZ_STOP);
     };
     PtzAxes axes;
-    if (m_nModelCode == kDvrModelJpeg) {
+    if (m_shared.modelCode == kDvrModelJpeg) {
       m_pLink->SendPtzCommand(std::uint32_t(c), std::uint32_t(DvrPtzActionFor(PTZ_STOP)));
     } else if (splitsDiagonal && SplitPtzDiagonal(m_nPtzLastMove, axes)) {
       sendStop(axes.tilt);
@@ -116,8 +116,8 @@ void CCorvaneView::SendPendingPtz() {
     return;
   }
   const int c = m_byPtzCamera;
-  const int p = m_nPtzPending;
-  if (m_nModelCode == kDvrModelJpeg) {
+  const int p = m_shared.ptzPending;
+  if (m_shared.modelCode == kDvrModelJpeg) {
     if (const int action = DvrPtzActionFor(p); action >= 0) {
       m_byPtzMoveCamera = std::uint8_t(c);
       m_pLink->SendPtzCommand(std::uint32_t(c), std::uint32_t(action));

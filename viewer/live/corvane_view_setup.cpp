@@ -13,13 +13,13 @@ void SetSetupRunner(SetupRunner runner) { g_setupRunner = runner; }
 
 void CCorvaneView::OnSetup() {
   if (!g_setupRunner || g_setupRunner(*this) != plat::IDOK) return;
-  SetFullScreen(m_options.fullScreen, 0);
-  if (m_options.ptzType != m_nPtzTypeApplied) {
+  SetFullScreen(m_shared.options.fullScreen, 0);
+  if (m_shared.options.ptzType != m_nPtzTypeApplied) {
     BuildPtzTable();
-    m_nPtzTypeApplied = m_options.ptzType;
+    m_nPtzTypeApplied = m_shared.options.ptzType;
   }
   if (m_bRotating) {
-    m_byRotatePeriod = RotatePeriod(m_options.rotateInterval);
+    m_byRotatePeriod = RotatePeriod(m_shared.options.rotateInterval);
     m_byRotateCounter = 0;
   }
 }

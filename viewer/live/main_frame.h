@@ -5,12 +5,12 @@
 #include "platform/core/types.h"
 #include "platform/core/window.h"
 #include "viewer/common/frame_placement.h"
+#include "viewer/common/program_name.h"
 
 namespace viewer {
 
 constexpr std::uint32_t WS_CLIPCHILDREN = 0x02000000u;
 constexpr std::uint32_t kMainFrameStyle = plat::WS_POPUP | plat::WS_VISIBLE | WS_CLIPCHILDREN | plat::WS_SYSMENU;
-constexpr char kProgramTitle[] = "Corvane";
 
 class CMainFrame : public plat::Window {
  public:

@@ -16,10 +16,10 @@ namespace viewer {
 
 namespace fs = std::filesystem;
 
-std::string CPlaybackDlg::FormatFrameTime() const { return FormatDateTime(m_FrameTime); }
+std::string CPlaybackDlg::FormatFrameTime() const { return FormatDateTime(m_shared.frameTime); }
 
 std::string CPlaybackDlg::RecordPath() const {
-  return m_pView ? m_pView->m_options.recordPath : DefaultRecordPath();
+  return m_pHost ? m_pHost->Options().recordPath : DefaultRecordPath();
 }
 
 void CPlaybackDlg::OpenRecordFolder(const fs::path& folder) { plat::OpenFolder(folder); }
@@ -65,7 +65,7 @@ void CPlaybackDlg::OnSaveSnapshot() {
   // Read bottom-up and flipped: the rows top-down, as the file wants them.
   const std::vector<std::uint8_t> rows = Dib24Rows(shot, false);
   const fs::path folder = RecordPath();
-  const fs::path file = SnapshotPath(folder, m_bySelChannel, m_FrameTime, plat::GetTickCount());
+  const fs::path file = SnapshotPath(folder, m_bySelChannel, m_shared.frameTime, plat::GetTickCount());
   const bool written =
       MakeRecordFolder(folder) && kit::WriteJpegFile(file, rows.data(), w, h, kSnapshotQuality, plat::DibStride(w, 24));
   PlaceWindow(0);
@@ -90,8 +90,8 @@ void CPlaybackDlg::OnSaveAvi() {
 void CPlaybackDlg::StartAviCapture() {
   PlaceWindow(0);
   const fs::path folder = AviCaptureFolder(RecordPath(), plat::CurrentFolder());
-  const std::optional<fs::path> made = CreateCaptureFile(folder, AviFileName(m_FrameTime));
-  const fs::path file = made ? *made : folder / AviFileName(m_FrameTime);
+  const std::optional<fs::path> made = CreateCaptureFile(folder, AviFileName(m_shared.frameTime));
+  const fs::path file = made ? *made : folder / AviFileName(m_shared.frameTime);
   m_strAviName = file.filename().string();
   if (!made || !OpenAvi(m_avi, file, kAviFramesPerSecond, 0)) {
     if (made) {
@@ -136,7 +136,7 @@ void CPlaybackDlg::CaptureAviFrame() {
   format.biHeight = -h;
   format.biBitCount = 24;
   format.biSizeImage = std::uint32_t(rows.size());
-  if (WriteAviFrame(0, true, kAviStampFontHeight, w, h, m_FrameTime, format, rows.data(), rows.size())) return;
+  if (WriteAviFrame(0, true, kAviStampFontHeight, w, h, m_shared.frameTime, format, rows.data(), rows.size())) return;
   // A frame that was encoded but not stored: the file is not growing any
   // more, so the capture ends and says so rather than lose what follows.
   if (m_bAviWriteFailed) StopAviCapture(false, true);

@@ -8,7 +8,8 @@
 #include "viewer/common/avi_capture_steps.h"
 #include "viewer/settings/options.h"
 #include "viewer/common/format_text.h"
-#include "viewer/live/main_frame.h"
+#include "viewer/common/program_name.h"
+#include "viewer/common/window_look.h"
 
 namespace viewer {
 
@@ -27,9 +28,9 @@ FrameDateTime LocalNow() {
           std::uint8_t(t.hour),  std::uint8_t(t.minute), std::uint8_t(t.second)};
 }
 
-std::unique_ptr<PlaybackWindow> MakePlaybackWindow(CCorvaneView& view, CDvrLink& link) {
+std::unique_ptr<PlaybackWindow> MakePlaybackWindow(PlaybackHost& host, CDvrLink& link) {
   auto dlg = std::make_unique<CPlaybackDlg>();
-  if (!dlg->Create(&view, &link)) return nullptr;
+  if (!dlg->Create(&host, &link)) return nullptr;
   return dlg;
 }
 
@@ -37,7 +38,7 @@ CPlaybackDlg::CPlaybackDlg() {
   kit::CSkinIniReader::LoadBitmapFile(m_hLogo, kLogoFile);
   AllocatePictureBuffers(m_pFrameBuf);
   m_pSkin = std::make_unique<kit::CSkinIniReader>();
-  m_recordStart = m_recordEnd = m_requestTime = LocalNow();
+  m_shared.recordStart = m_shared.recordEnd = m_requestTime = LocalNow();
   m_bySelChannel = kFourTilesShown;
   SetBackgroundColor(plat::RGB(0, 0, 0));
   SetDoubleClicks(true);
@@ -78,7 +79,7 @@ CPlaybackDlg::CPlaybackDlg() {
     return 0;
   });
   OnMessage(plat::WM_MOUSEMOVE, [this](plat::WPARAM, plat::LPARAM) -> plat::LRESULT {
-    m_bIdle = 0;
+    m_shared.idle = 0;
     return 0;
   });
   // Any close (Alt+F4 included) takes the orderly way out: the window
@@ -104,12 +105,12 @@ CPlaybackDlg::CPlaybackDlg() {
 CPlaybackDlg::~CPlaybackDlg() {
   if (m_pLink && m_pLink->m_pPlaybackDlg == this) m_pLink->m_pPlaybackDlg = nullptr;
   m_pLink = nullptr;
-  m_pView = nullptr;
+  m_pHost = nullptr;
   if (IsCreated()) Destroy();
 }
 
 bool CPlaybackDlg::PreTranslateMessage(plat::Window* target, plat::UINT msg, plat::WPARAM w, plat::LPARAM) {
-  if (msg == plat::WM_KEYDOWN) m_bIdle = 0;
+  if (msg == plat::WM_KEYDOWN) m_shared.idle = 0;
   return plat::TranslateDialogKey(*this, target, msg, w);
 }
 
@@ -118,14 +119,15 @@ void CPlaybackDlg::DetachView() {
   KillTimer(IDT_PB_RANGE_QUERY);
   CancelEventWait();
   if (m_bAviRecording) StopAviCapture(false);
-  m_pView = nullptr;
+  m_pHost = nullptr;
 }
 
-bool CPlaybackDlg::Create(CCorvaneView* view, CDvrLink* link) {
+bool CPlaybackDlg::Create(PlaybackHost* host, CDvrLink* link) {
   if (!plat::Window::Create(nullptr, Rect{}, plat::WS_POPUP, 0, kProgramTitle)) return false;
   OnInitDialog();
   SetWindowText(kProgramTitle);
-  m_pView = view;
+  m_pHost = host;
+  if (m_pHost) m_closeProgram = m_pHost->ProgramCloser();
   m_pLink = link;
   if (m_pLink) m_pLink->m_pPlaybackDlg = this;
   ReadTextRects();
@@ -157,8 +159,8 @@ void CPlaybackDlg::OnDestroy() {
     m_pCalendar.reset();
   }
   m_pSkin.reset();
-  m_bSearchPending = m_bSearchOk = 0;
-  m_nTransportMode = kTransportNone;
+  m_shared.searchPending = m_shared.searchOk = 0;
+  m_shared.transportMode = kTransportNone;
 }
 
 void CPlaybackDlg::BuildSkinTable() {
@@ -272,8 +274,8 @@ void CPlaybackDlg::OnPaint() {
 }
 
 void CPlaybackDlg::OnLButtonDown() {
-  if (m_bModalBusy || !m_pView) return;
-  if (m_pView->m_options.fullScreen == 0) PostMessage(plat::WM_NCLBUTTONDOWN, plat::HTCAPTION, 0);
+  if (m_bModalBusy || !m_pHost) return;
+  if (m_pHost->Options().fullScreen == 0) PostMessage(plat::WM_NCLBUTTONDOWN, plat::HTCAPTION, 0);
 }
 
 void CPlaybackDlg::PlaceWindow(int flag) {
@@ -359,7 +361,7 @@ void CPlaybackDlg::OnChannelButton(int id) {
   const auto flipBack = [&b] { b.SetCheck(b.GetCheck() ? 0 : 1); };
   if (m_bModalBusy) return flipBack();
   const PlaybackChannelChoice c =
-      PlaybackChannelButton(m_wDisplayMode, m_bySelChannel, ModelCode(), m_dwChannelMask, id - IDC_PB_CH_FIRST);
+      PlaybackChannelButton(m_wDisplayMode, m_bySelChannel, ModelCode(), m_shared.channelMask, id - IDC_PB_CH_FIRST);
   if (c.refused) return flipBack();
   if (c.checkOnly) {
     b.SetCheck(1);
@@ -370,7 +372,7 @@ void CPlaybackDlg::OnChannelButton(int id) {
 }
 
 void CPlaybackDlg::OnLButtonDblClk(plat::Point p) {
-  if (m_bSearching != 1 || !m_imageArea.Contains(p)) return;
+  if (m_shared.searching != 1 || !m_imageArea.Contains(p)) return;
   if (m_wDisplayMode == kDisplay1) {
     if (m_cellRect[m_byFirstChannel].Contains(p)) {
       m_byFirstChannel = 0;

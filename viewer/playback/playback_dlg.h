@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,10 +25,10 @@
 #include "platform/ui/dialog.h"
 #include "viewer/link/dvr_link.h"
 #include "viewer/link/link_clients.h"
-#include "viewer/live/corvane_view.h"
 #include "viewer/playback/capture_rules.h"
 #include "viewer/playback/play_cells.h"
 #include "viewer/playback/play_rules.h"
+#include "viewer/playback/playback_host.h"
 
 namespace viewer {
 
@@ -97,12 +98,11 @@ class CPlaybackDlg : public plat::Window, public plat::DialogKeyForm, public Lin
   CPlaybackDlg();
   ~CPlaybackDlg() override;
 
-  // The hidden top-level window on the skin, joined to the view's link.
+  // The hidden top-level window on the skin, joined to the host's link.
   // False when the window cannot be created.
-  bool Create(CCorvaneView* view, CDvrLink* link);
+  bool Create(PlaybackHost* host, CDvrLink* link);
 
   // PlaybackWindow (the live view).
-  LinkPlayback* Playback() override { return this; }
   void StartPlayback(DisplayMode mode) override;
   void PlayFrom() override;
   void PlaceWindow(int flag) override;
@@ -110,6 +110,15 @@ class CPlaybackDlg : public plat::Window, public plat::DialogKeyForm, public Lin
   void SetFps(std::uint8_t fps) override { m_byFps = fps; }
   void ShowLinkStatus(StatusLineCode code) override;
   void DetachView() override;
+  bool IsPlaybackActive() const override { return m_shared.playbackActive != 0; }
+  void SetPlaybackActive(int on) override { m_shared.playbackActive = on; }
+  void BeginSearch() override {
+    m_shared.searchPending = 1;
+    m_shared.searchOk = 0;
+  }
+  void CancelSearch() override { m_shared.searchPending = 0; }
+  bool IsSearchPending() const override { return m_shared.searchPending != 0; }
+  bool IsSearchAccepted() const override { return m_shared.searchOk != 0; }
 
   // Every key in the window counts as the user's; then the dialog's keys:
   // Tab through the push buttons, the slider and the calendar, Enter and
@@ -118,6 +127,8 @@ class CPlaybackDlg : public plat::Window, public plat::DialogKeyForm, public Lin
   void OnDialogEscape() override { OnExit(); }
 
   // LinkPlayback (the link).
+  LinkPlaybackState& Shared() override { return m_shared; }
+  const LinkPlaybackState& Shared() const { return m_shared; }
   void OnRecordRange(std::uint32_t startDate, std::uint32_t startTime, std::uint32_t endDate,
                      std::uint32_t endTime) override;
   void SetRecordEnd(const FrameDateTime& t) override;
@@ -126,8 +137,8 @@ class CPlaybackDlg : public plat::Window, public plat::DialogKeyForm, public Lin
   void ShowPercents(std::uint32_t playPos) override;
   void ShowStatusText(std::string_view text) override;
   int UpdateFrameInfo(std::uint8_t channel, const FrameRecordHeader& header, std::uint32_t& pictureLength) override;
-  void DrawChannel(int channel) override;
-  void DrawDecodedImage(int channel) override;
+  bool DrawChannel(ChannelPicture& picture) override;
+  bool DrawDecodedImage(ChannelPicture& picture) override;
   void ToggleActivityWheel() override;
   void ResetActivityWheel() override;
   void OnEventLogReceived() override;
@@ -152,7 +163,9 @@ class CPlaybackDlg : public plat::Window, public plat::DialogKeyForm, public Lin
   // Screen division.
   void SetDisplayMode(DisplayMode mode);
   void LayoutCells(DisplayMode mode);
-  bool IsChannelBlocked(int channel) const { return channel >= 0 && channel < 32 && ((m_dwChannelMask >> channel) & 1u); }
+  bool IsChannelBlocked(int channel) const {
+    return channel >= 0 && channel < 32 && ((m_shared.channelMask >> channel) & 1u);
+  }
   bool IsCellVisible(int channel) const;
 
   // Buttons.
@@ -178,8 +191,8 @@ class CPlaybackDlg : public plat::Window, public plat::DialogKeyForm, public Lin
   const plat::Rect& ImageArea() const { return m_imageArea; }
   const plat::Rect& Cell(int channel) const { return m_cellRect[std::size_t(channel)]; }
 
-  // Page, time model, transport and picture state; the link reads and
-  // writes some of them too (see also LinkPlayback).
+  // Page, time model, transport and picture state of the window; what the
+  // link reads and writes too is in Shared().
   std::uint8_t m_byFirstChannel = 0;
   std::uint8_t m_bySelChannel = kFourTilesShown;
   int m_bAviRecording = 0;
@@ -202,6 +215,11 @@ class CPlaybackDlg : public plat::Window, public plat::DialogKeyForm, public Lin
   std::uint32_t m_dwPrevVideoStd = 0, m_dwVideoStd = 0;
   FrameSkip m_skip;
   std::string m_strQuality;
+  // The last picture of each cell's buffer, kept for the repaints, with the
+  // format each came in and that of the one drawn last.
+  PictureBuffers m_pFrameBuf;
+  std::array<plat::BitmapInfoHeader, kLinkChannels> m_bmiChannel{};
+  plat::PictureFormat m_bmiImage;
   // A picture of the channel is in its buffer. Kept apart from the pixels,
   // so a picture whose first byte is 0 (a dark first pixel) still counts.
   std::array<bool, kLinkChannels> m_bHasPicture{};
@@ -274,12 +292,15 @@ class CPlaybackDlg : public plat::Window, public plat::DialogKeyForm, public Lin
   void DrawStatusLine(std::string_view text, bool blank);
   void RedrawStatusTexts(plat::DeviceContext& dc);
   void UpdateQualityText(std::uint32_t flags);
+  bool KeepPicture(ChannelPicture& picture);
   void DrawPieces(int ch);
   void DrawPicture(const CellPiece& piece);
   int FastSpeedNow() const;
-  std::uint32_t ModelCode() const { return m_pView ? m_pView->m_nModelCode : 0; }
+  std::uint32_t ModelCode() const { return m_pHost ? m_pHost->ModelCode() : 0; }
 
-  CCorvaneView* m_pView = nullptr;
+  LinkPlaybackState m_shared;
+  PlaybackHost* m_pHost = nullptr;
+  std::function<void()> m_closeProgram;  // once the host is gone
   CDvrLink* m_pLink = nullptr;
   std::unique_ptr<kit::CSkinIniReader> m_pSkin;
   std::unique_ptr<kit::CCalendarCtrl> m_pCalendar;
@@ -313,6 +334,6 @@ class CPlaybackDlg : public plat::Window, public plat::DialogKeyForm, public Lin
 FrameDateTime LocalNow();
 
 // Makes the window for a view and its link; null when it cannot be created.
-std::unique_ptr<PlaybackWindow> MakePlaybackWindow(CCorvaneView& view, CDvrLink& link);
+std::unique_ptr<PlaybackWindow> MakePlaybackWindow(PlaybackHost& host, CDvrLink& link);
 
 }  // namespace viewer

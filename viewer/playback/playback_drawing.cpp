@@ -7,6 +7,7 @@
 #include "kit/lang.h"
 #include "viewer/common/dvr_model.h"
 #include "viewer/common/frame_record.h"
+#include "viewer/common/window_look.h"
 #include "viewer/playback/play_texts.h"
 #include "viewer/playback/playback_dlg.h"
 
@@ -28,7 +29,7 @@ int CPlaybackDlg::UpdateFrameInfo(std::uint8_t, const FrameRecordHeader& h, std:
   m_dwPictureFlags = h.pictureFlags;
   m_dwPrevVideoStd = m_dwVideoStd;
   m_dwVideoStd = h.videoStandard;
-  m_dwChannelMask = h.channelMask;
+  m_shared.channelMask = h.channelMask;
   pictureLength = h.pictureLength;
   m_wFieldLines = m_dwVideoStd == kVideoStandardNtsc ? 240 : 288;
   UpdateQualityText(m_dwPictureFlags);
@@ -36,7 +37,7 @@ int CPlaybackDlg::UpdateFrameInfo(std::uint8_t, const FrameRecordHeader& h, std:
   if (!(m_dwPictureFlags & kPictureFlagQuad)) return 0;
   // Of a quad picture only the first field is drawn, except from a
   // second-generation DVR.
-  const std::uint32_t model = m_pView ? m_pView->m_nModelCode : h.modelCode;
+  const std::uint32_t model = m_pHost ? m_pHost->ModelCode() : h.modelCode;
   if (IsDvrModelGeneration(model, 2)) return 0;
   return m_pLink && ViewerSubHeaderIsFirstField(m_pLink->HeaderCopy()) ? 0 : 1;
 }
@@ -48,18 +49,28 @@ void CPlaybackDlg::UpdateQualityText(std::uint32_t flags) {
   LayoutCells(m_wDisplayMode);
 }
 
-void CPlaybackDlg::DrawChannel(int ch) {
-  if (ch < 0 || ch >= kLinkChannels) return;
-  // The link has just put a picture into buffer ch.
+// The picture takes its place in the buffer of its cell.
+bool CPlaybackDlg::KeepPicture(ChannelPicture& picture) {
+  const int ch = picture.channel;
+  if (ch < 0 || ch >= kLinkChannels || !picture.KeepIn(m_pFrameBuf[std::size_t(ch)])) return false;
+  m_bmiImage = picture.format;
+  m_bmiChannel[std::size_t(ch)] = picture.format.bmiHeader;
   m_bHasPicture[std::size_t(ch)] = true;
-  DrawPieces(ch);
+  return true;
 }
 
-void CPlaybackDlg::DrawDecodedImage(int ch) {
-  if (ch < 0 || ch >= kLinkChannels) return;
-  m_bHasPicture[std::size_t(ch)] = true;
-  const int w = m_pView ? m_pView->m_nImageWidth : 0, h = m_pView ? m_pView->m_nImageHeight : 0;
+bool CPlaybackDlg::DrawChannel(ChannelPicture& picture) {
+  if (!KeepPicture(picture)) return false;
+  DrawPieces(picture.channel);
+  return true;
+}
+
+bool CPlaybackDlg::DrawDecodedImage(ChannelPicture& picture) {
+  if (!KeepPicture(picture)) return false;
+  const int ch = picture.channel;
+  const int w = m_pHost ? m_pHost->PictureWidth() : 0, h = m_pHost ? m_pHost->PictureHeight() : 0;
   DrawPicture({ch, ch, Rect::XYWH(0, 0, w, h)});
+  return true;
 }
 
 void CPlaybackDlg::DrawPieces(int ch) {
@@ -82,7 +93,8 @@ void CPlaybackDlg::DrawPicture(const CellPiece& piece) {
     else if (crop.Width() == 720) crop.bottom = crop.top + rows;
     f.biHeight = -rows;
   }
-  const int jw = m_pView ? m_pView->m_nImageWidth : f.biWidth, jh = m_pView ? m_pView->m_nImageHeight : std::abs(f.biHeight);
+  const int jw = m_pHost ? m_pHost->PictureWidth() : f.biWidth;
+  const int jh = m_pHost ? m_pHost->PictureHeight() : std::abs(f.biHeight);
   Rect src;
   if (!PlaybackSourceRect(ModelCode(), crop, jw, jh, src) || src.Width() < 0 || src.Height() < 0) return;
   // Crops are of a picture 720 wide; a narrower one (352 x 240, say) is
@@ -137,7 +149,7 @@ void CPlaybackDlg::DrawPlayTime(std::uint32_t t, plat::DeviceContext* given) {
   // its last digits beside a narrower new one.
   dc->FillSolidRect(m_textRects[kRectPlayTime], plat::RGB(0, 0, 0));
   dc->DrawText(PlayTimeText(t), m_textRects[kRectPlayTime], kLine);
-  if (m_pView && m_pView->m_bShowFps) {
+  if (m_pHost && m_pHost->ShowsFps()) {
     TextStyle(*dc);
     dc->DrawText(FpsText(m_byFps), m_textRects[kRectFrame], kLine);
   }
@@ -149,9 +161,9 @@ void CPlaybackDlg::DrawTimeInfo() {
   TextStyle(dc);
   const bool known = m_bRangeValid != 0;
   dc.DrawText(lang("START TIME") + "  ", m_textRects[kRectStartText], kLine);
-  dc.DrawText(RecordTimeText(m_recordStart, known), m_textRects[kRectStartTime], kLine);
+  dc.DrawText(RecordTimeText(m_shared.recordStart, known), m_textRects[kRectStartTime], kLine);
   dc.DrawText(lang("END TIME") + "  ", m_textRects[kRectEndText], kLine);
-  dc.DrawText(RecordTimeText(m_recordEnd, known), m_textRects[kRectEndTime], kLine);
+  dc.DrawText(RecordTimeText(m_shared.recordEnd, known), m_textRects[kRectEndTime], kLine);
   dc.DrawText(lang("REQUEST TIME") + "  ", m_textRects[kRectRequestText], kLine);
   dc.DrawText(RecordTimeText(m_requestTime, true), m_textRects[kRectRequestTime], kLine);
   dc.DrawText(lang("R-POSITION") + " : ", m_textRects[kRectRecText], kLine);
@@ -206,9 +218,9 @@ void CPlaybackDlg::ShowStatusText(std::string_view text) { DrawStatusLine(text, 
 
 void CPlaybackDlg::ShowPlayStatus(PlayStatus status) {
   DrawStatusLine(PlayStatusText(status, ModelCode()), false);
-  m_wPlayDirection = kDirectionStopped;
+  m_shared.playDirection = kDirectionStopped;
   // Nothing plays any more: the buttons send again and keep-alives resume.
-  m_bSearching = 0;
+  m_shared.searching = 0;
   SetTransportRadio(IDC_PB_PAUSE);
   m_btnEvent.EnableWindow(true);
   m_slider.EnableWindow(true);

@@ -43,8 +43,8 @@ void CPlaybackDlg::OnPrint() {
   PrintTexts texts;
   texts.heading = kit::ReadLangString("PRINT", "Corvane", "Corvane");
   texts.playDateTime = kit::ReadLangString("PRINT", "PLAY DATE/TIME", "PLAY DATE/TIME");
-  texts.recordStart = m_recordStart;
-  texts.recordEnd = m_recordEnd;
+  texts.recordStart = m_shared.recordStart;
+  texts.recordEnd = m_shared.recordEnd;
   texts.requestTime = m_requestTime;
   texts.now = LocalNow();
   const PrintPage page = LayoutPrintPage(m, texts);

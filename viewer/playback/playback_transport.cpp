@@ -7,8 +7,6 @@
 #include "kit/lang.h"
 #include "platform/core/thread.h"
 #include "platform/ui/msgbox.h"
-#include "viewer/live/corvane_app.h"
-#include "viewer/live/main_frame.h"
 #include "viewer/playback/play_texts.h"
 #include "viewer/playback/playback_dlg.h"
 
@@ -26,7 +24,7 @@ FrameDateTime WithTimeOf(FrameDateTime date, std::uint32_t playTime) {
 }  // namespace
 
 int CPlaybackDlg::FastSpeedNow() const {
-  return FastSpeed(m_pView != nullptr, m_pView ? m_pView->m_options.requestSpeed : 0);
+  return FastSpeed(m_pHost != nullptr, m_pHost ? m_pHost->Options().requestSpeed : 0);
 }
 
 void CPlaybackDlg::EnableSeek(bool on) {
@@ -74,14 +72,14 @@ void CPlaybackDlg::SetPlayTime(std::uint32_t t, int force) {
 void CPlaybackDlg::GoToTime(const FrameDateTime& t) {
   if (!IsValidPlayDateTime(t)) return;
   SetCalendarDate(t);
-  m_FrameTime = t;
+  m_shared.frameTime = t;
   SetPlayTime(PackPlayTime(t), 0);
 }
 
 void CPlaybackDlg::OnRecordRange(std::uint32_t sd, std::uint32_t st, std::uint32_t ed, std::uint32_t et) {
   const RecordRange r = ReadRecordRange(sd, st, ed, et, LocalNow(), m_bEndKnown != 0);
-  m_recordStart = r.start;
-  m_recordEnd = r.end;
+  m_shared.recordStart = r.start;
+  m_shared.recordEnd = r.end;
   m_bEndKnown = r.endKnown;
   m_bRangeValid = r.rangeValid;
   m_requestTime = r.request;
@@ -89,13 +87,13 @@ void CPlaybackDlg::OnRecordRange(std::uint32_t sd, std::uint32_t st, std::uint32
   // the login and the range are through; a forward play the link repeats itself.
   if (m_bPlayAfterRange) {
     m_bPlayAfterRange = false;
-    if (m_pLink && m_bSearching && m_bPlaybackActive && m_wPlayDirection != kDirectionForward)
+    if (m_pLink && m_shared.searching && m_shared.playbackActive && m_shared.playDirection != kDirectionForward)
       m_pLink->SendRequest(LINK_OP_PLAY_FROM);
   }
 }
 
 void CPlaybackDlg::SetRecordEnd(const FrameDateTime& t) {
-  m_recordEnd = t;
+  m_shared.recordEnd = t;
   DrawTimeInfo();
 }
 
@@ -105,7 +103,7 @@ void CPlaybackDlg::StartPlayback(DisplayMode mode) {
   m_byFps = 0;
   m_byFirstChannel = 0;
   m_bModalBusy = 0;
-  m_bIdle = 0;
+  m_shared.idle = 0;
   m_bPlayAfterRange = false;
   // A new showing starts without the texts of the last one.
   m_bStatusBlanked = false;
@@ -116,10 +114,10 @@ void CPlaybackDlg::StartPlayback(DisplayMode mode) {
   SetDisplayMode(mode);
   EnableSeek(true);
   SetTransportRadio(IDC_PB_PAUSE);
-  if (m_pLink && m_pLink->m_nVersion > 1 && !m_bEndKnown) m_recordEnd = LocalNow();
+  if (m_pLink && m_pLink->m_nVersion > 1 && !m_bEndKnown) m_shared.recordEnd = LocalNow();
   SetTimer(IDT_PB_KEEPALIVE, m_nKeepAliveMs);
   if (!m_bRangeValid) return;
-  m_requestTime = RequestTimeBeforeEnd(m_recordEnd, true);
+  m_requestTime = RequestTimeBeforeEnd(m_shared.recordEnd, true);
   m_nPlayTime = PackPlayTime(m_requestTime);
   SetCalendarDate(m_requestTime);
   SetPlayTime(m_nPlayTime, 1);
@@ -133,7 +131,7 @@ void CPlaybackDlg::StartPlayback(DisplayMode mode) {
 }
 
 void CPlaybackDlg::PlayFrom() {
-  m_wPlayDirection = kDirectionForward;
+  m_shared.playDirection = kDirectionForward;
   m_nPlayTime = PackPlayTime(m_requestTime);
   if (!m_pLink) return;
   m_pLink->m_nPlayMode = kPlayModeLiveRequest;
@@ -155,11 +153,11 @@ void CPlaybackDlg::OnDirectionButton(int id) {
   m_btnEvent.EnableWindow(k == kPause);
   const TransportWords w = TransportFor(k, FastSpeedNow());
   if (m_pLink) m_pLink->m_nPlayMode = w.playMode;
-  m_wPlayDirection = w.direction;
-  m_nTransportMode = w.transport;
+  m_shared.playDirection = w.direction;
+  m_shared.transportMode = w.transport;
   if (k == kPause) {
     if (m_bAviRecording) StopAviCapture(true);
-    m_bSearching = 0;
+    m_shared.searching = 0;
     EnableSeek(true);
   }
   if (w.jumpCheck) m_bJumpCheck = 1;
@@ -186,14 +184,14 @@ void CPlaybackDlg::SendPlayRequest(int button) {
   bool deferred = m_bPlayAfterRange;
   if (!m_pLink->m_pSocket) {
     // Nothing can be playing on a connection that is gone.
-    m_bSearching = 0;
+    m_shared.searching = 0;
     SetLinkConnected(1);
     if (!m_pLink->m_pSocket) return;
     deferred = true;
   } else if (!m_pLink->m_bConnected) {
     deferred = true;  // still connecting
   }
-  const PlayRequestPlan plan = PlanPlayRequest(button, true, m_bSearching != 0);
+  const PlayRequestPlan plan = PlanPlayRequest(button, true, m_shared.searching != 0);
   if (plan.redirect) {
     m_pLink->m_nNextPlayOp = LINK_OP_PLAY_FROM;
   } else if (plan.send) {
@@ -203,20 +201,20 @@ void CPlaybackDlg::SendPlayRequest(int button) {
   }
   if (plan.searching) {
     ShowStatusText(SearchingText());
-    m_bSearching = 1;
+    m_shared.searching = 1;
     EnableSeek(false);
   }
 }
 
 void CPlaybackDlg::OnStart() {
   if (m_bModalBusy) return;
-  m_requestTime = m_recordStart;
+  m_requestTime = m_shared.recordStart;
   GoToTime(m_requestTime);
 }
 
 void CPlaybackDlg::OnEnd() {
   if (m_bModalBusy) return;
-  m_requestTime = m_recordEnd;
+  m_requestTime = m_shared.recordEnd;
   GoToTime(m_requestTime);
 }
 
@@ -236,22 +234,22 @@ void CPlaybackDlg::OnHScroll() {
   const int pos = m_slider.GetPos();
   m_nPlayTime = PackPlayTime(pos / 3600, pos / 60 % 60, pos % 60);
   DrawPlayTime(m_nPlayTime, nullptr);
-  m_bIdle = 0;
+  m_shared.idle = 0;
   MarkPicturesEmpty();
 }
 
 void CPlaybackDlg::OnFrameTime(std::uint32_t w1, std::uint32_t w2) {
   const std::optional<FrameDateTime> t = FrameTimeFromWords(w1, w2);
   if (!t) return;
-  m_FrameTime = *t;
+  m_shared.frameTime = *t;
   SetCalendarDate(*t);
   SetPlayTime(PackPlayTime(*t), 0);
   if (!m_pLink) return;
   const bool backward = (m_pLink->m_nPlayMode >> 24) != 0;
-  if (AtRecordBoundary(*t, backward ? m_recordStart : m_recordEnd)) {
+  if (AtRecordBoundary(*t, backward ? m_shared.recordStart : m_shared.recordEnd)) {
     m_pLink->m_nNextPlayOp = LINK_OP_PLAY_FROM;
     m_pLink->m_nPlayMode = kPlayModePause;
-    m_wPlayDirection = kDirectionPausedOrFast;
+    m_shared.playDirection = kDirectionPausedOrFast;
   }
 }
 
@@ -278,20 +276,20 @@ void CPlaybackDlg::OnTimer(std::uintptr_t id) {
   } else if (id == IDT_PB_EVENT_WAIT) {
     OnEventWaitTimer();
   } else if (id == IDT_PB_KEEPALIVE) {
-    if (m_bIdle) {
+    if (m_shared.idle) {
       KillTimer(IDT_PB_KEEPALIVE);
       SetLinkConnected(0);
       return;
     }
-    if (!m_bSearching && m_pLink) m_pLink->SendRequest(LINK_OP_KEEPALIVE);
-    m_bIdle = 1;
+    if (!m_shared.searching && m_pLink) m_pLink->SendRequest(LINK_OP_KEEPALIVE);
+    m_shared.idle = 1;
   }
 }
 
 void CPlaybackDlg::SetLinkConnected(int on) {
   if (!m_pLink) return;
   if (on) {
-    const bool ok = m_pView && m_pLink->Connect(m_pView->m_options.hostAddress, m_pView->m_options.port);
+    const bool ok = m_pHost && m_pLink->Connect(m_pHost->Options().hostAddress, m_pHost->Options().port);
     if (!ok) {
       ShowLinkStatus(kStatusConnectFailed);
       KillTimer(IDT_PB_KEEPALIVE);
@@ -300,7 +298,7 @@ void CPlaybackDlg::SetLinkConnected(int on) {
     // The link logs in once the connection stands.
     ShowLinkStatus(kStatusConnected);
     if (m_bRangeValid) {
-      m_requestTime = m_recordStart;
+      m_requestTime = m_shared.recordStart;
       m_nPlayTime = PackPlayTime(m_requestTime);
       SetCalendarDate(m_requestTime);
       SetPlayTime(m_nPlayTime, 0);
@@ -310,7 +308,7 @@ void CPlaybackDlg::SetLinkConnected(int on) {
   CancelEventWait();
   m_pLink->SendRequest(LINK_OP_PLAY_STOP);
   m_pLink->Disconnect();
-  m_bSearching = 0;
+  m_shared.searching = 0;
   m_bPlayAfterRange = false;
   ShowLinkStatus(kStatusDisconnected);
   plat::MessageBox(this, kit::ReadLangString("ERR_MSG", "MSG_003", "Disconnected a socket. "), "Message");
@@ -319,18 +317,17 @@ void CPlaybackDlg::SetLinkConnected(int on) {
 void CPlaybackDlg::OnExit() {
   if (m_bModalBusy) return;
   if (m_pLink) m_pLink->m_nNextPlayOp = LINK_OP_PLAY_STOP;
-  if (m_bSearching) {
+  if (m_shared.searching) {
     // The link stops the play after its next frame; a second Exit leaves.
     OnDirectionButton(IDC_PB_PAUSE);
     return;
   }
   if (m_pLink) m_pLink->SendRequest(LINK_OP_PLAY_STOP);
-  m_bSearching = 0;
+  m_shared.searching = 0;
   m_bPlayAfterRange = false;
   KillTimer(IDT_PB_KEEPALIVE);
-  if (m_pView) m_pView->ShowPlayback(0);
-  else if (CCorvaneApp* app = CCorvaneApp::Instance(); app && app->MainFrame())
-    app->MainFrame()->PostMessage(plat::WM_CLOSE);
+  if (m_pHost) m_pHost->LeavePlayback();
+  else if (m_closeProgram) m_closeProgram();
 }
 
 void CPlaybackDlg::ReportPlayError() { PostMessage(WM_PB_PLAY_ERROR); }

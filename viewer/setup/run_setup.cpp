@@ -10,7 +10,7 @@ namespace {
 class ViewTarget : public SetupTarget {
  public:
   explicit ViewTarget(CCorvaneView& view) : view_(view) {}
-  ViewerOptions& Options() override { return view_.m_options; }
+  ViewerOptions& Options() override { return view_.Shared().options; }
   void BuildPtzTable() override { view_.BuildPtzTable(); }
   void RelaySetupRequest() override { view_.RelaySetupRequest(); }
   std::string& PtzFile() override { return view_.m_strPtzFile; }

@@ -39,30 +39,35 @@ std::int64_t PackedSeconds(std::uint32_t date, std::uint32_t time) {
 }
 
 struct DemoView : LinkView {
+  LinkViewState m_shared;
+  LinkViewState& Shared() override { return m_shared; }
   CDvrLink* link = nullptr;
+  PictureBuffers m_pFrameBuf;
   std::set<int> drawn;
   int disconnects = 0;
 
   DemoView() {
     AllocatePictureBuffers(m_pFrameBuf);
-    m_options.userId = "admin";
-    m_options.password = "admin";
+    m_shared.options.userId = "admin";
+    m_shared.options.password = "admin";
   }
   void ShowStatus(StatusLineCode) override {}
   void Disconnect() override {
     ++disconnects;
-    m_nConnState = kConnectionIdle;
+    m_shared.connState = kConnectionIdle;
     if (link) link->Disconnect();
   }
   void Connect() override {}
   void ShowRecordPlayPosition(std::uint32_t, std::uint32_t) override {}
   int OnImageHeader(const FrameRecordHeader& h, std::uint32_t& len) override {
-    m_nModelCode = h.modelCode;
+    m_shared.modelCode = h.modelCode;
     len = h.pictureLength;
     return 0;
   }
-  void DrawChannelPicture(int ch) override { drawn.insert(ch); }
-  void SendPendingPtz() override { m_nPtzPending = 0; }
+  void DrawChannelPicture(ChannelPicture& p) override {
+    if (p.KeepIn(m_pFrameBuf[std::size_t(p.channel)])) drawn.insert(p.channel);
+  }
+  void SendPendingPtz() override { m_shared.ptzPending = 0; }
   void ToggleActivityWheel() override {}
   void ResetActivityWheel() override {}
   void ReportDvrDisconnected() override { ++disconnects; }
@@ -71,22 +76,25 @@ struct DemoView : LinkView {
 // Keeps the range and the frame time as the playback window does, since the
 // link reads them to stop at the record's end.
 struct DemoPlayback : LinkPlayback {
+  LinkPlaybackState m_shared;
+  LinkPlaybackState& Shared() override { return m_shared; }
   std::vector<std::array<std::uint32_t, 4>> ranges;
   std::vector<std::int64_t> frameTimes;
   std::set<int> drawn;
   std::vector<int> statuses;
   int eventLogs = 0, eventLogFailures = 0;
 
+  PictureBuffers m_pFrameBuf;
   DemoPlayback() { AllocatePictureBuffers(m_pFrameBuf); }
   void OnRecordRange(std::uint32_t sd, std::uint32_t st, std::uint32_t ed, std::uint32_t et) override {
     ranges.push_back({sd, st, ed, et});
-    m_recordStart = DateTimeOf(sd, st);
-    m_recordEnd = DateTimeOf(ed, et);
+    m_shared.recordStart = DateTimeOf(sd, st);
+    m_shared.recordEnd = DateTimeOf(ed, et);
   }
   void SetRecordEnd(const FrameDateTime&) override {}
   void OnFrameTime(std::uint32_t w1, std::uint32_t w2) override {
-    m_FrameTime = {std::uint16_t((w1 >> 8) + 1996), std::uint8_t(w1), std::uint8_t(w2 >> 24), std::uint8_t(w2 >> 16),
-                   std::uint8_t(w2 >> 8), std::uint8_t(w2)};
+    m_shared.frameTime = {std::uint16_t((w1 >> 8) + 1996), std::uint8_t(w1),      std::uint8_t(w2 >> 24),
+                          std::uint8_t(w2 >> 16),            std::uint8_t(w2 >> 8), std::uint8_t(w2)};
     frameTimes.push_back(Seconds(int(w1 >> 8) + 1996, int(w1 & 0xFF), int(w2 >> 24), int((w2 >> 16) & 0xFF),
                                  int((w2 >> 8) & 0xFF), int(w2 & 0xFF)));
   }
@@ -97,8 +105,12 @@ struct DemoPlayback : LinkPlayback {
     len = h.pictureLength;
     return 0;
   }
-  void DrawChannel(int ch) override { drawn.insert(ch); }
-  void DrawDecodedImage(int ch) override { drawn.insert(ch); }
+  bool DrawChannel(ChannelPicture& p) override {
+    if (!p.KeepIn(m_pFrameBuf[std::size_t(p.channel)])) return false;
+    drawn.insert(p.channel);
+    return true;
+  }
+  bool DrawDecodedImage(ChannelPicture& p) override { return DrawChannel(p); }
   void ToggleActivityWheel() override {}
   void ResetActivityWheel() override {}
   void OnEventLogReceived() override { ++eventLogs; }
@@ -151,7 +163,7 @@ TEST_F(DemoDvr, RangeLiveEventLogPtzAndPlaybackOnOneConnection) {
 
   // The playback window takes over: the live loop stops after the picture
   // in flight.
-  pb_.m_bPlaybackActive = 1;
+  pb_.Shared().playbackActive = 1;
   plat::PumpMessagesFor(300);
 
   // The event log: whole records of alarm, loss and motion events inside the range.
@@ -195,13 +207,13 @@ TEST_F(DemoDvr, RangeLiveEventLogPtzAndPlaybackOnOneConnection) {
   link_.m_nPlayTime = std::uint32_t(hms.hours().count()) << 24 | std::uint32_t(hms.minutes().count()) << 16 |
                       std::uint32_t(hms.seconds().count()) << 8;
   link_.m_nPlayMode = 0x10200;
-  pb_.m_wPlayDirection = kDirectionForward;
-  pb_.m_nTransportMode = kTransportForward;
-  pb_.m_bSearching = 1;
+  pb_.Shared().playDirection = kDirectionForward;
+  pb_.Shared().transportMode = kTransportForward;
+  pb_.Shared().searching = 1;
   link_.m_nNextPlayOp = LINK_OP_PLAY_NEXT;
   link_.SendRequest(LINK_OP_PLAY_FROM);
   ASSERT_TRUE(WaitFor([&] { return pb_.drawn.size() == 4 && pb_.frameTimes.size() >= 8; }));
-  EXPECT_EQ(pb_.m_bSearchOk, 1);
+  EXPECT_EQ(pb_.Shared().searchOk, 1);
   EXPECT_EQ(pb_.drawn, (std::set<int>{0, 1, 2, 3}));
   EXPECT_EQ(pb_.frameTimes.front(), from);
   for (std::size_t i = 1; i < pb_.frameTimes.size(); ++i) EXPECT_GE(pb_.frameTimes[i], pb_.frameTimes[i - 1]);

@@ -34,7 +34,11 @@ using linktest::FakeDvr;
 // --- the two windows the link calls ---------------------------------------
 
 struct TestView : LinkView {
+  LinkViewState m_shared;
+  LinkViewState& Shared() override { return m_shared; }
   CDvrLink* link = nullptr;
+  PictureBuffers m_pFrameBuf;  // the pictures kept, as the live view keeps them
+  plat::PictureFormat m_bmiFrame;
   std::vector<std::string> calls;
   std::vector<int> drawn, statuses;
   int disconnects = 0;
@@ -43,31 +47,34 @@ struct TestView : LinkView {
 
   TestView() {
     AllocatePictureBuffers(m_pFrameBuf);
-    m_options.userId = "admin";
-    m_options.password = "pw";
+    m_shared.options.userId = "admin";
+    m_shared.options.password = "pw";
   }
   void ShowStatus(StatusLineCode code) override { statuses.push_back(code); }
   void Disconnect() override {
     ++disconnects;
     calls.push_back("Disconnect");
-    m_nConnState = kConnectionIdle;
+    m_shared.connState = kConnectionIdle;
     if (link) link->Disconnect();
   }
   void Connect() override { calls.push_back("Connect"); }
   void ShowRecordPlayPosition(std::uint32_t, std::uint32_t) override {}
   int OnImageHeader(const FrameRecordHeader& h, std::uint32_t& len) override {
-    m_nModelCode = h.modelCode;
+    m_shared.modelCode = h.modelCode;
     len = h.pictureLength;
     return 0;
   }
-  void DrawChannelPicture(int ch) override {
+  void DrawChannelPicture(ChannelPicture& p) override {
+    const int ch = p.channel;
+    if (!p.KeepIn(m_pFrameBuf[std::size_t(ch)])) return;
+    m_bmiFrame = p.format;
     drawn.push_back(ch);
     if (onDraw) onDraw(ch);
   }
   void SendPendingPtz() override {
     calls.push_back("ptz");
     if (link) link->SendPtzCommand(1, PTZ_ACTION_UP);
-    m_nPtzPending = 0;
+    m_shared.ptzPending = 0;
   }
   void ToggleActivityWheel() override {}
   void ResetActivityWheel() override { calls.push_back("ResetWheel"); }
@@ -81,7 +88,12 @@ struct TestView : LinkView {
 };
 
 struct TestPlayback : LinkPlayback {
+  LinkPlaybackState m_shared;
+  LinkPlaybackState& Shared() override { return m_shared; }
   std::vector<std::string> calls;
+  PictureBuffers m_pFrameBuf;  // the pictures kept, as the playback window keeps them
+  plat::PictureFormat m_bmiImage;
+  std::array<plat::BitmapInfoHeader, kLinkChannels> m_bmiChannel{};
   int ranges = 0, eventLogs = 0, eventLogFailures = 0;
   TestPlayback() { AllocatePictureBuffers(m_pFrameBuf); }
   void OnRecordRange(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) override { ++ranges; }
@@ -94,8 +106,22 @@ struct TestPlayback : LinkPlayback {
     len = h.pictureLength;
     return 0;
   }
-  void DrawChannel(int ch) override { calls.push_back("draw " + std::to_string(ch)); }
-  void DrawDecodedImage(int ch) override { calls.push_back("jpeg " + std::to_string(ch)); }
+  bool Keep(ChannelPicture& p) {
+    if (!p.KeepIn(m_pFrameBuf[std::size_t(p.channel)])) return false;
+    m_bmiImage = p.format;
+    m_bmiChannel[std::size_t(p.channel)] = p.format.bmiHeader;
+    return true;
+  }
+  bool DrawChannel(ChannelPicture& p) override {
+    if (!Keep(p)) return false;
+    calls.push_back("draw " + std::to_string(p.channel));
+    return true;
+  }
+  bool DrawDecodedImage(ChannelPicture& p) override {
+    if (!Keep(p)) return false;
+    calls.push_back("jpeg " + std::to_string(p.channel));
+    return true;
+  }
   void ToggleActivityWheel() override {}
   void ResetActivityWheel() override {}
   void OnEventLogReceived() override { ++eventLogs; }
@@ -188,7 +214,7 @@ TEST_F(LinkTest, LoginRangeAndLiveLoopSendTheExactRequests) {
   EXPECT_EQ(packets[2].bytes, Request("KPXM PACKET1.42", 60, 1, 0x1011, {1, 1, 15, 10}));
   EXPECT_EQ(packets[3].bytes, Request("KPXM PACKET1.42", 60, 1, 0x1011, {1, 1, 15, 10}));
   EXPECT_EQ(view_.statuses.front(), 1);
-  EXPECT_EQ(view_.m_nConnState, 1);
+  EXPECT_EQ(view_.Shared().connState, 1);
   EXPECT_EQ(link_.m_bConnected, 1);
   EXPECT_EQ(link_.m_nVersion, 2);
   EXPECT_EQ(pb_.ranges, 1);
@@ -213,7 +239,7 @@ TEST_F(LinkTest, RefusedLoginDisconnectsWithoutAnotherRequest) {
 TEST_F(LinkTest, KeyLockIsShownAndSet) {
   ASSERT_TRUE(Start(LiveScript("[]", R"({"kind": "login", "keylock": true})")));
   ASSERT_TRUE(WaitForCount(CMD_RANGE_REQUEST, 1));
-  EXPECT_EQ(view_.m_bKeyLock, 1);
+  EXPECT_EQ(view_.Shared().keyLock, 1);
   EXPECT_NE(std::find(view_.statuses.begin(), view_.statuses.end(), 8), view_.statuses.end());
 }
 
@@ -287,9 +313,9 @@ TEST_F(LinkTest, OversizedJpegIsDroppedAndTheLoopGoesOn) {
       R"([[{"kind": "live_jpeg", "width": 1200, "height": 1000, "channel": 1}], [{"kind": "live_jpeg", "width": 720, "height": 576, "channel": 2}]])")));
   ASSERT_TRUE(WaitFor([&] { return !view_.drawn.empty(); }));
   EXPECT_EQ(view_.drawn[0], 2);
-  EXPECT_EQ(view_.m_nImageWidth, 720);
-  EXPECT_EQ(view_.m_nImageHeight, 576);
-  EXPECT_EQ(view_.m_nModelCode, kDvrModelJpeg);
+  EXPECT_EQ(view_.Shared().imageWidth, 720);
+  EXPECT_EQ(view_.Shared().imageHeight, 576);
+  EXPECT_EQ(view_.Shared().modelCode, kDvrModelJpeg);
   // The picture's own format, not the JPEG 2000 decoder's 32-bit one.
   const plat::BitmapInfoHeader& f = view_.m_bmiFrame.bmiHeader;
   EXPECT_EQ(f.biWidth, 720);
@@ -304,7 +330,7 @@ TEST_F(LinkTest, OversizedJpegIsDroppedAndTheLoopGoesOn) {
 }
 
 TEST_F(LinkTest, JpegOfChannelNotShownIsNotDrawn) {
-  view_.m_dwShownMask = 0x1;
+  view_.Shared().shownMask = 0x1;
   ASSERT_TRUE(Start(LiveScript(R"([[{"kind": "live_jpeg", "channel": 2}], [{"kind": "live_jpeg", "channel": 0}]])")));
   ASSERT_TRUE(WaitFor([&] { return !view_.drawn.empty(); }));
   EXPECT_EQ(view_.drawn[0], 0);
@@ -319,7 +345,7 @@ TEST_F(LinkTest, PtzGoesBeforeTheNextRequestAfterAFrameRecordAndAfterItAfterAJpe
   for (const auto& c : cases) {
     SCOPED_TRACE(c.frame);
     link_.Disconnect();
-    view_.m_nPtzPending = 1;
+    view_.Shared().ptzPending = 1;
     ASSERT_TRUE(Start(LiveScript(std::string("[[") + c.frame + "], []]")));
     ASSERT_TRUE(WaitForCount(CMD_LIVE_REQUEST, 2));
     ASSERT_TRUE(WaitForCount(CMD_PTZ_COMMAND, 1));
@@ -333,7 +359,7 @@ TEST_F(LinkTest, EventLogFileIsThePayloadByteForByte) {
   plat::testing::TempFolder tmp{"corvane_link"};
   const auto& dir = tmp.Path();
   link_.m_eventLogPath = dir / "AlarmEvent.am";
-  pb_.m_bPlaybackActive = 1;  // no live loop
+  pb_.Shared().playbackActive = 1;  // no live loop
   std::string hex;
   for (int i = 0; i < 160; ++i) {
     static const char* digits = "0123456789abcdef";
@@ -363,7 +389,7 @@ TEST_F(LinkTest, EveryCloseReachesTheViewsDisconnect) {
   ASSERT_TRUE(Start(Script(std::string(R"("0x1001": [[)") + kLogin + R"(]], "0x1061": [[{"kind": "close"}]])")));
   ASSERT_TRUE(WaitFor([&] { return view_.disconnects > 0; }));
   EXPECT_EQ(link_.m_pSocket, nullptr);
-  EXPECT_EQ(view_.m_nConnState, 0);
+  EXPECT_EQ(view_.Shared().connState, 0);
 
   // The DVR says it ends the connection: the view is told after the close,
   // and no box is shown from inside the reply's handling.
@@ -586,7 +612,7 @@ TEST_F(LinkFramingTest, PlaybackPictureGoesToItsCellAndTheNextOpIsSent) {
       R"([{"kind": "play_frame", "frame": {"width": 128, "height": 40, "channel": 7, "flags": 2}}])");
   Run r;
   r.link.m_nState = LINK_OP_PLAY_NEXT;
-  r.pb.m_bPlaybackActive = 1;
+  r.pb.Shared().playbackActive = 1;
   r.link.OnBytes(stream);
   EXPECT_EQ(r.pb.calls, (std::vector<std::string>{"draw 4"}));  // quad picture: channel 7 in cell 4
   EXPECT_EQ(r.link.m_byDecodedChannel, 7);
@@ -746,7 +772,7 @@ TEST_F(LinkFramingTest, PlaybackJpegGetsItsOwnFormat) {
   w.U32(1);
   Run r;
   r.link.m_nState = LINK_OP_PLAY_NEXT;
-  r.pb.m_bPlaybackActive = 1;
+  r.pb.Shared().playbackActive = 1;
   r.link.OnBytes(stream);
   EXPECT_EQ(r.pb.calls, (std::vector<std::string>{"jpeg 2"}));
   const plat::BitmapInfoHeader& f = r.pb.m_bmiChannel[2];
@@ -806,17 +832,17 @@ TEST(LinkReplies, EachCommandReachesItsOwnHandling) {
     ASSERT_TRUE(link.Create(&view, nullptr));
     view.link = &link;
     link.m_pPlaybackDlg = &pb;
-    pb.m_bSearchOk = 2;  // neither answer yet
-    pb.m_nTransportMode = c.playing;
-    pb.m_bPlaybackActive = c.playing != kTransportNone;
-    const std::uint32_t mask = view.m_dwBlockedMask;
+    pb.Shared().searchOk = 2;  // neither answer yet
+    pb.Shared().transportMode = c.playing;
+    pb.Shared().playbackActive = c.playing != kTransportNone;
+    const std::uint32_t mask = view.Shared().blockedMask;
     link.OnBytes(Request("KPXM PACKET1.42", 60, 1, c.command, c.words));
     std::vector<std::string> viewCalls = view.calls;
     for (const int code : view.statuses) viewCalls.push_back("status " + std::to_string(code));
-    if (view.m_dwBlockedMask != mask) viewCalls.push_back(FormatText("mask %x", view.m_dwBlockedMask));
+    if (view.Shared().blockedMask != mask) viewCalls.push_back(FormatText("mask %x", view.Shared().blockedMask));
     std::vector<std::string> playCalls = pb.calls;
     if (pb.ranges) playCalls.insert(playCalls.begin(), "range");
-    if (pb.m_bSearchOk != 2) playCalls.push_back("search " + std::to_string(pb.m_bSearchOk));
+    if (pb.Shared().searchOk != 2) playCalls.push_back("search " + std::to_string(pb.Shared().searchOk));
     EXPECT_EQ(link.m_nState, c.state);
     EXPECT_EQ(viewCalls, c.viewCalls);
     EXPECT_EQ(playCalls, c.playCalls);

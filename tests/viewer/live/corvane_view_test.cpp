@@ -157,7 +157,7 @@ TEST_F(LiveView, DivisionEdgeCases) {
 
 TEST_F(LiveView, RotationStepsOverBlockedChannels) {
   Open();
-  view_->m_options.rotateInterval = 0;  // a step every 10 seconds
+  view_->Shared().options.rotateInterval = 0;  // a step every 10 seconds
   Pretend(kDvrModelGen1Ch8, 0xFFFF0000u | (1u << 2) | (1u << 5));
   Click(IDC_MODE_FIRST);
   ASSERT_EQ(view_->m_nFirstChannel, 0);
@@ -196,7 +196,7 @@ TEST_F(LiveView, RotationStepsOverBlockedChannels) {
   Click(IDC_ROTATE);
 
   // Not connected: the rotation button refuses.
-  view_->m_nConnState = kConnectionIdle;
+  view_->Shared().connState = kConnectionIdle;
   Click(IDC_ROTATE);
   EXPECT_EQ(view_->m_bRotating, 0);
   EXPECT_EQ(view_->Button(IDC_ROTATE).GetCheck(), 0);
@@ -209,7 +209,7 @@ TEST_F(LiveView, DisconnectWhileRotatingSelectsFourTiles) {
   Click(IDC_ROTATE);
   ASSERT_EQ(view_->m_bRotating, 1);
   Click(IDC_DISCONNECT);
-  EXPECT_EQ(view_->m_nConnState, 0);
+  EXPECT_EQ(view_->Shared().connState, 0);
   EXPECT_EQ(view_->m_bRotating, 0);
   EXPECT_EQ(view_->m_wDisplayMode, kDisplay4);
   EXPECT_EQ(view_->Button(IDC_DISCONNECT).GetCheck(), 1);
@@ -225,7 +225,7 @@ TEST_F(LiveView, KeysAndAltF4DoNothing) {
   plat::testing::PumpUntilIdle();
   EXPECT_TRUE(frame_->IsWindowVisible());
   EXPECT_FALSE(fs::exists(SettingsFile()));
-  EXPECT_EQ(view_->m_nConnState, 0);
+  EXPECT_EQ(view_->Shared().connState, 0);
   EXPECT_EQ(view_->Button(IDC_DISCONNECT).GetCheck(), 1);
 }
 
@@ -244,7 +244,7 @@ TEST_F(LiveView, FullScreenAndOneWindowMoveASecond) {
   std::ofstream(prog_ / "ini" / "opt.ini") << "[SETTING]\r\nFULLSCREEN=1\r\n";
   Open();
   EXPECT_TRUE(frame_->IsFullScreen());
-  EXPECT_EQ(view_->m_options.fullScreen, 1);
+  EXPECT_EQ(view_->Shared().options.fullScreen, 1);
   plat::testing::MessageRecorder moves({frame_.get()});
   const plat::Point inside = Centre(view_->m_rcTile[0]);
   plat::testing::Mouse(*frame_, plat::WM_LBUTTONDOWN, inside);
@@ -331,5 +331,5 @@ TEST_F(LiveView, AFocusedSkinButtonIsPressedByNoKey) {
   }
   EXPECT_TRUE(frame_->IsWindowVisible());
   EXPECT_FALSE(fs::exists(SettingsFile()));
-  EXPECT_EQ(view_->m_nConnState, 0);
+  EXPECT_EQ(view_->Shared().connState, 0);
 }

@@ -45,7 +45,7 @@ TEST_F(LiveView, EveryCloseGoesThroughTheDisconnectPath) {
     view_->Link()->m_nWatchdogMs = c.watchdogMs;
     Click(IDC_CONNECT);
     ASSERT_TRUE(WaitFor([&] { return dvr_->Count(kLiveRequest) >= 1; }));
-    ASSERT_TRUE(WaitFor([&] { return view_->m_nConnState == 0; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return view_->Shared().connState == kConnectionIdle; }, 5000));
     EXPECT_FALSE(view_->Link()->m_bConnected);
     EXPECT_EQ(view_->Button(IDC_CONNECT).GetCheck(), 0);
     EXPECT_EQ(view_->Button(IDC_DISCONNECT).GetCheck(), 1);
@@ -68,7 +68,7 @@ TEST_F(LiveView, RefusedLoginLeavesTheViewDisconnected) {
     GTEST_SKIP() << "python3, opj_compress and cjpeg are needed for the fake DVR";
   Open();
   Click(IDC_CONNECT);
-  ASSERT_TRUE(WaitFor([&] { return dvr_->Count(kLogin) >= 1 && view_->m_nConnState == 0; }, 10000));
+  ASSERT_TRUE(WaitFor([&] { return dvr_->Count(kLogin) >= 1 && view_->Shared().connState == kConnectionIdle; }, 10000));
   plat::testing::RunFor(100);
   EXPECT_EQ(dvr_->Count(kRange), 0u);
   EXPECT_EQ(view_->Button(IDC_DISCONNECT).GetCheck(), 1);
@@ -77,8 +77,8 @@ TEST_F(LiveView, RefusedLoginLeavesTheViewDisconnected) {
 
 TEST_F(LiveView, ExitSavesTheOptionsAndClosesTheFrame) {
   Open();
-  view_->m_options.hostAddress = "10.1.2.3";
-  view_->m_options.rotateInterval = 7;
+  view_->Shared().options.hostAddress = "10.1.2.3";
+  view_->Shared().options.rotateInterval = 7;
   const auto closed = WatchFrameClose(*frame_);
   Click(IDC_EXIT);
   ASSERT_TRUE(WaitFor([&] { return *closed; }, 5000));
@@ -104,7 +104,7 @@ TEST_F(LiveView, ExitTellsWhichFileCouldNotBeSaved) {
 
 TEST_F(LiveView, AnyOtherCloseSavesNothing) {
   Open();
-  view_->m_options.hostAddress = "10.1.2.3";
+  view_->Shared().options.hostAddress = "10.1.2.3";
   frame_->SendMessage(plat::WM_CLOSE);
   plat::testing::PumpUntilIdle();
   view_.reset();
@@ -154,7 +154,7 @@ TEST_F(LiveView, DesktopCloseEndsTheProgramWithoutSaving) {
   };
   ASSERT_TRUE(app.InitInstance());
   ASSERT_NE(view, nullptr);
-  view->m_options.hostAddress = "10.1.2.3";
+  view->Shared().options.hostAddress = "10.1.2.3";
   CMainFrame& frame = *app.MainFrame();
   frame.SendMessage(plat::WM_SYSCOMMAND, plat::SC_CLOSE);
   plat::testing::PumpUntilIdle();

@@ -16,8 +16,9 @@ constexpr std::uint32_t kPlayStop = 0x1115;
 // Stands in for the playback window: shown and hidden by the view, it plays
 // nothing, and it is the link's playback window as the real one is.
 struct StubPlayback : PlaybackWindow, LinkPlayback {
+  LinkPlaybackState m_shared;
+  LinkPlaybackState& Shared() override { return m_shared; }
   explicit StubPlayback(CDvrLink& link) : link_(&link) { link.m_pPlaybackDlg = this; }
-  LinkPlayback* Playback() override { return this; }
   void StartPlayback(DisplayMode) override {}
   void PlayFrom() override {}
   void PlaceWindow(int) override {}
@@ -28,6 +29,15 @@ struct StubPlayback : PlaybackWindow, LinkPlayback {
     if (link_) link_->m_pPlaybackDlg = nullptr;
     link_ = nullptr;
   }
+  bool IsPlaybackActive() const override { return m_shared.playbackActive != 0; }
+  void SetPlaybackActive(int on) override { m_shared.playbackActive = on; }
+  void BeginSearch() override {
+    m_shared.searchPending = 1;
+    m_shared.searchOk = 0;
+  }
+  void CancelSearch() override { m_shared.searchPending = 0; }
+  bool IsSearchPending() const override { return m_shared.searchPending != 0; }
+  bool IsSearchAccepted() const override { return m_shared.searchOk != 0; }
   void OnRecordRange(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) override {}
   void SetRecordEnd(const FrameDateTime&) override {}
   void OnFrameTime(std::uint32_t, std::uint32_t) override {}
@@ -35,8 +45,8 @@ struct StubPlayback : PlaybackWindow, LinkPlayback {
   void ShowPercents(std::uint32_t) override {}
   void ShowStatusText(std::string_view) override {}
   int UpdateFrameInfo(std::uint8_t, const FrameRecordHeader&, std::uint32_t&) override { return 1; }
-  void DrawChannel(int) override {}
-  void DrawDecodedImage(int) override {}
+  bool DrawChannel(ChannelPicture&) override { return false; }
+  bool DrawDecodedImage(ChannelPicture&) override { return false; }
   void ToggleActivityWheel() override {}
   void ResetActivityWheel() override {}
   void OnEventLogReceived() override {}
@@ -53,7 +63,7 @@ class LiveRecovery : public LiveView {
     ASSERT_TRUE(frame_->Create(nullptr, Rect::XYWH(0, 0, frame_->m_nSkinWidth, frame_->m_nSkinHeight),
                                plat::WS_POPUP | plat::WS_VISIBLE));
     view_ = std::make_unique<CCorvaneView>();
-    view_->m_playbackFactory = [](CCorvaneView&, CDvrLink& link) -> std::unique_ptr<PlaybackWindow> {
+    view_->m_playbackFactory = [](PlaybackHost&, CDvrLink& link) -> std::unique_ptr<PlaybackWindow> {
       return std::make_unique<StubPlayback>(link);
     };
     ASSERT_TRUE(view_->CreateView(frame_.get()));
@@ -70,7 +80,7 @@ class LiveRecovery : public LiveView {
     return true;
   }
   void ExpectDisconnectedOnScreen() {
-    EXPECT_EQ(view_->m_nConnState, 0);
+    EXPECT_EQ(view_->Shared().connState, 0);
     EXPECT_EQ(view_->Button(IDC_CONNECT).GetCheck(), 0);
     EXPECT_EQ(view_->Button(IDC_DISCONNECT).GetCheck(), 1);
     EXPECT_TRUE(ShowsWaiting()) << "the status line still shows a connection";
@@ -124,7 +134,7 @@ TEST_F(LiveRecovery, ALiveAnswerTheLinkRefusesIsAskedAgain) {
     EXPECT_TRUE(WaitFor([&] { return TileShows(0, kAfter); }, 10000)) << "the pictures stood still";
     // The request after that picture is in the peer's log once it has read it.
     EXPECT_TRUE(WaitFor([&] { return dvr_->Count(kLiveRequest) >= 8u; }, 5000)) << dvr_->Count(kLiveRequest);
-    EXPECT_EQ(view_->m_nConnState, 1);
+    EXPECT_EQ(view_->Shared().connState, 1);
     Close();
   }
 }
@@ -136,7 +146,7 @@ TEST_F(LiveRecovery, ADvrThatAnswersNothingUsableIsDisconnectedVisibly) {
   OpenWithPlayback();
   Click(IDC_CONNECT);
   ASSERT_TRUE(WaitFor([&] { return dvr_->Count(kLiveRequest) >= 6; }, 10000));
-  ASSERT_TRUE(WaitFor([&] { return view_->m_nConnState == 0; }, 15000)) << "still shown as connected";
+  ASSERT_TRUE(WaitFor([&] { return view_->Shared().connState == kConnectionIdle; }, 15000)) << "still shown as connected";
   plat::testing::PumpUntilIdle();
   ExpectDisconnectedOnScreen();
   EXPECT_FALSE(view_->Link()->m_bConnected);
@@ -182,7 +192,7 @@ TEST_F(LiveRecovery, TheStopOfPlaybackGivesLiveBackWhateverAnswersIt) {
     ASSERT_TRUE(WaitFor([&] { return dvr_->Count(kPlayStop) == 1; }, 5000));
     EXPECT_TRUE(WaitFor([&] { return dvr_->Count(kLiveRequest) >= before + 3; }, 10000))
         << "no live request after the stop";
-    EXPECT_EQ(view_->m_nConnState, 1);
+    EXPECT_EQ(view_->Shared().connState, 1);
     EXPECT_TRUE(frame_->IsWindowVisible());
     Close();
   }
@@ -204,8 +214,8 @@ TEST_F(LiveRecovery, AConnectionThatCannotBeMadeIsTold) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     OpenWithPlayback();
-    view_->m_options.hostAddress = c.host;
-    view_->m_options.port = port;
+    view_->Shared().options.hostAddress = c.host;
+    view_->Shared().options.port = port;
     const std::size_t boxes = boxes_.Calls().size();
     Click(IDC_CONNECT);
     ASSERT_TRUE(WaitFor([&] { return boxes_.Calls().size() > boxes; }, 10000)) << "nothing told the user";
@@ -234,7 +244,7 @@ TEST_F(LiveRecovery, BackFromPlaybackAfterTheLinkDroppedShowsItDisconnected) {
       << "the last picture still stands";
   // A new press connects again.
   Click(IDC_CONNECT);
-  EXPECT_TRUE(WaitFor([&] { return dvr_->Count(kLogin) >= 2 && view_->m_nConnState == 1; }, 10000));
+  EXPECT_TRUE(WaitFor([&] { return dvr_->Count(kLogin) >= 2 && view_->Shared().connState == kConnectionConnected; }, 10000));
 }
 
 }  // namespace

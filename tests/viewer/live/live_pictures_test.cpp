@@ -21,7 +21,7 @@ TEST_F(LiveView, FrameRecordPicturesLandInTheTilesOfTheirPaintedChannel) {
   EXPECT_EQ(view_->Button(IDC_DISCONNECT).GetCheck(), 0);
   ASSERT_TRUE(WaitFor([&] { return TileShows(0, kColours[0]) && TileShows(2, kColours[2]) && TileShows(3, kColours[3]); }))
       << "tiles: " << std::hex << Shot().GetPixel(Centre(view_->m_rcTile[0]).x, Centre(view_->m_rcTile[0]).y);
-  EXPECT_EQ(view_->m_nConnState, 1);
+  EXPECT_EQ(view_->Shared().connState, 1);
   // The skipped pictures of channel 1 were never drawn.
   EXPECT_TRUE(Near(Shot().GetPixel(Centre(view_->m_rcTile[1]).x, Centre(view_->m_rcTile[1]).y), {0, 0, 0}, 8));
   // Login, range, then the live loop, in that order.
@@ -30,7 +30,7 @@ TEST_F(LiveView, FrameRecordPicturesLandInTheTilesOfTheirPaintedChannel) {
   EXPECT_EQ(cmds[0], kLogin);
   EXPECT_EQ(cmds[1], kRange);
   EXPECT_EQ(cmds[2], kLiveRequest);
-  EXPECT_EQ(view_->m_nModelCode, kDvrModelGen1Ch4);
+  EXPECT_EQ(view_->Shared().modelCode, kDvrModelGen1Ch4);
   EXPECT_EQ(view_->m_strQuality, "NORMAL            \n@720*240");
   Tick();
   const plat::Bitmap shot = Shot();
@@ -44,7 +44,7 @@ TEST_F(LiveView, FrameRecordPicturesLandInTheTilesOfTheirPaintedChannel) {
   for (int y = s.top; y < s.bottom && !changed; ++y)
     for (int x = s.left; x < s.right && !changed; ++x) changed = shot.GetPixel(x, y) != before.GetPixel(x, y);
   EXPECT_TRUE(changed);
-  EXPECT_EQ(PositionText("R-POS", 250000, view_->m_nModelCode), "R-POS : 025%");
+  EXPECT_EQ(PositionText("R-POS", 250000, view_->Shared().modelCode), "R-POS : 025%");
 }
 
 TEST_F(LiveView, JpegPicturesLandInTheTilesOfTheirChannel) {
@@ -58,8 +58,8 @@ TEST_F(LiveView, JpegPicturesLandInTheTilesOfTheirChannel) {
       if (!TileShows(c, kColours[std::size_t(c)])) return false;
     return true;
   }));
-  EXPECT_EQ(view_->m_nModelCode, std::uint32_t(kDvrModelJpeg));
-  EXPECT_EQ(view_->m_nImageWidth, 352);
+  EXPECT_EQ(view_->Shared().modelCode, std::uint32_t(kDvrModelJpeg));
+  EXPECT_EQ(view_->Shared().imageWidth, 352);
   // One tile: only channel 0's tile is drawn, and it fills the picture area.
   Click(IDC_MODE_FIRST);
   EXPECT_EQ(view_->m_wDisplayMode, kDisplay1);
@@ -138,7 +138,7 @@ TEST_F(LiveView, JpegPictureAfterAFailedFrameRecordIsDrawnWhole) {
   ASSERT_TRUE(WaitFor([&] { return TileShows(0, {40, 60, 200}); }));
   ASSERT_TRUE(WaitFor([&] { return dvr_->Count(kLiveRequest) >= 8; }));
   plat::testing::RunFor(200);
-  ASSERT_EQ(view_->m_nModelCode, std::uint32_t(kDvrModelJpeg));
+  ASSERT_EQ(view_->Shared().modelCode, std::uint32_t(kDvrModelJpeg));
   const plat::Bitmap shot = Shot();
   const Rect t = view_->m_rcTile[0];
   for (int i = 1; i <= 3; ++i)
@@ -155,11 +155,11 @@ TEST_F(LiveDrawing, QuadPictureInOneTileShowsTheChannelsQuadrant) {
   Single(5);
   Put(4, {{kColours[0], kColours[1], kColours[2], kColours[3]}});
   Put(8, {{kColours[3], kColours[3], kColours[3], kColours[3]}});
-  view_->DrawChannelPicture(8);  // channels 8 to 11: not drawn in channel 5's tile
+  Hand(8);  // channels 8 to 11: not drawn in channel 5's tile
   EXPECT_TRUE(Near(At(5), kBlack, 8));
   // Channels 4 to 7: channel 5 is the second quarter, top right on screen,
   // from (360, 0) of the top-down buffer.
-  view_->DrawChannelPicture(4);
+  Hand(4);
   EXPECT_TRUE(Near(At(5), kColours[1]));
 }
 
@@ -168,11 +168,11 @@ TEST_F(LiveDrawing, SideBySidePicturesFillTwoTilesFromAnEvenChannel) {
   Pretend(kDvrModelGen1Ch4);
   view_->m_dwQualityFlags = 1;  // two channels side by side
   Put(3, {{kColours[0], kColours[1], kColours[0], kColours[1]}});
-  view_->DrawChannelPicture(3);
+  Hand(3);
   EXPECT_TRUE(Near(At(3), kBlack, 8));
   EXPECT_TRUE(Near(At(2), kBlack, 8));
   Put(2, {{kColours[0], kColours[1], kColours[0], kColours[1]}});
-  view_->DrawChannelPicture(2);
+  Hand(2);
   EXPECT_TRUE(Near(At(2), kColours[0]));
   EXPECT_TRUE(Near(At(3), kColours[1]));
 }
@@ -182,26 +182,26 @@ TEST_F(LiveDrawing, OneTileWaitsForAPictureOfItsNewChannel) {
   Pretend(kDvrModelGen1Ch4);
   // Four tiles: channel 2's picture is drawn at once, whatever its first byte.
   Put(2, kColours[0]);
-  view_->DrawChannelPicture(2);
+  Hand(2);
   EXPECT_TRUE(Near(At(2), kColours[0]));
   Single(1);
   Put(1, kColours[1]);
-  view_->DrawChannelPicture(1);  // the first after a switch is not drawn
-  view_->DrawChannelPicture(1);
+  Hand(1);  // the first after a switch is not drawn
+  Hand(1);
   EXPECT_TRUE(Near(At(1), kColours[1]));
   // To channel 2: its old picture is not shown, pictures of others change nothing.
   Single(2);
-  view_->DrawChannelPicture(1);
+  Hand(1);
   EXPECT_TRUE(Near(At(2), kBlack, 8));
   Put(2, kColours[2]);
-  view_->DrawChannelPicture(2);
+  Hand(2);
   EXPECT_TRUE(Near(At(2), kColours[2]));
   // A disconnect empties every buffer: nothing is drawn until a new picture.
   Click(IDC_DISCONNECT);
   Pretend(kDvrModelGen1Ch4);
   view_->SendMessage(plat::WM_COMMAND, plat::WPARAM(IDC_MODE_4));
   plat::testing::PumpUntilIdle();
-  view_->DrawChannelPicture(3);
+  Hand(3);
   EXPECT_TRUE(Near(At(2), kBlack, 8));
 }
 

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "platform/core/app.h"
+#include "platform/core/memory.h"
 #include "platform/core/paths.h"
 #include "platform/core/profile.h"
 #include "platform/testing/testing.h"
@@ -126,6 +128,15 @@ print(f.frame_record(f.cached([], ppm, ".j2k"), 0, 0x10004, flags, standard=std)
 // with a program folder and a settings folder of its own.
 class LiveView : public ::testing::Test {
  public:
+  // Hands the view a picture as the link does: a copy of what the view's
+  // buffer of `channel` holds now, in the format of the picture drawn last.
+  void Hand(int channel) {
+    PictureBuffer pixels = plat::ZeroedBuffer(kPictureBufferSize);
+    std::memcpy(pixels.get(), view_->m_pFrameBuf[std::size_t(channel)].get(), kPictureBufferSize);
+    const plat::PictureFormat format = view_->m_bmiFrame;
+    ChannelPicture picture(channel, format, pixels);
+    view_->DrawChannelPicture(picture);
+  }
   void SetUp() override {
     const fs::path bin = CORVANE_BIN_DIR;
     if (!fs::exists(bin / "ini" / "res.ini") || !fs::exists(bin / "ini" / "bmp"))
@@ -201,9 +212,9 @@ class LiveView : public ::testing::Test {
   }
   // A connected view of a DVR of `model`, without a DVR behind it.
   void Pretend(std::uint32_t model, std::uint32_t blocked = 0xFFFF0000) {
-    view_->m_nConnState = kConnectionConnected;
-    view_->m_nModelCode = model;
-    view_->m_dwBlockedMask = blocked;
+    view_->Shared().connState = kConnectionConnected;
+    view_->Shared().modelCode = model;
+    view_->Shared().blockedMask = blocked;
   }
   std::vector<int> Checks() {
     std::vector<int> on;
@@ -237,14 +248,14 @@ class LiveDrawing : public LiveView {
         std::uint8_t* p = b + std::size_t(y) * stride + std::size_t(x) * 3;
         p[0] = std::uint8_t(c[2]), p[1] = std::uint8_t(c[1]), p[2] = std::uint8_t(c[0]);
       }
-    view_->m_nImageWidth = 720;
-    view_->m_nImageHeight = 240;
+    view_->Shared().imageWidth = 720;
+    view_->Shared().imageHeight = 240;
   }
   void Put(int channel, const std::array<int, 3>& c) { Put(channel, {{c, c, c, c}}); }
   void Single(int channel) {
     view_->m_nFirstChannel = channel;
     view_->m_wSingleChannel = std::uint16_t(channel);
-    view_->m_dwShownMask = 1u << channel;
+    view_->Shared().shownMask = 1u << channel;
     view_->SetDisplayMode(kDisplay1);
     plat::testing::PumpUntilIdle();
   }

@@ -109,10 +109,10 @@ TEST_F(LivePtz, HeldButtonIsPendingUntilReleasedAndEveryCancelReleases) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Press(c.id);
-    EXPECT_EQ(view_->m_nPtzPending, c.type);
+    EXPECT_EQ(view_->Shared().ptzPending, c.type);
     EXPECT_EQ(view_->m_nPtzStopCount, 0);
     c.end(*this);
-    EXPECT_EQ(view_->m_nPtzPending, PTZ_STOP_PENDING);
+    EXPECT_EQ(view_->Shared().ptzPending, PTZ_STOP_PENDING);
     EXPECT_EQ(view_->m_nPtzStopCount, 5);
     EXPECT_FALSE(view_->Button(c.id).IsPressed());
     // The mouse goes up away from every button.
@@ -120,7 +120,7 @@ TEST_F(LivePtz, HeldButtonIsPendingUntilReleasedAndEveryCancelReleases) {
     plat::testing::PumpUntilIdle();
     // A new press cuts the stop sequence short.
     Press(IDC_ZOOM_OUT);
-    EXPECT_EQ(view_->m_nPtzPending, PTZ_ZOOM_OUT);
+    EXPECT_EQ(view_->Shared().ptzPending, PTZ_ZOOM_OUT);
     EXPECT_EQ(view_->m_nPtzStopCount, 0);
     Release(IDC_ZOOM_OUT);
   }
@@ -149,7 +149,7 @@ TEST_F(LivePtz, CameraAddressWrapsAndRebuildsItsTable) {
   Click(IDC_PTZ_CAM_PLUS);
   EXPECT_EQ(view_->m_byPtzCamera, 2);
   // The camera buttons give no command.
-  EXPECT_EQ(view_->m_nPtzPending, 0);
+  EXPECT_EQ(view_->Shared().ptzPending, 0);
   // With rotation on they do nothing.
   view_->m_bRotating = 1;
   Click(IDC_PTZ_CAM_PLUS);
@@ -162,14 +162,14 @@ TEST_F(LivePtz, ScaleChangesOnReleaseWithinOneToTen) {
   view_->Button(IDC_SCALE_MINUS).ShowWindow(plat::SW_SHOW);
   plat::testing::PumpUntilIdle();
   Press(IDC_SCALE_PLUS);
-  EXPECT_EQ(view_->m_nScale, 1u);
+  EXPECT_EQ(view_->Shared().scale, 1u);
   Release(IDC_SCALE_PLUS);
-  EXPECT_EQ(view_->m_nScale, 2u);
+  EXPECT_EQ(view_->Shared().scale, 2u);
   for (int i = 0; i < 10; ++i) Click(IDC_SCALE_PLUS);
-  EXPECT_EQ(view_->m_nScale, 10u);
+  EXPECT_EQ(view_->Shared().scale, 10u);
   for (int i = 0; i < 12; ++i) Click(IDC_SCALE_MINUS);
-  EXPECT_EQ(view_->m_nScale, 1u);
-  EXPECT_EQ(view_->m_nPtzPending, 0);
+  EXPECT_EQ(view_->Shared().scale, 1u);
+  EXPECT_EQ(view_->Shared().ptzPending, 0);
 }
 
 TEST_F(LivePtz, TableOfEachProtocolHoldsNothingOfThePrevious) {
@@ -177,7 +177,7 @@ TEST_F(LivePtz, TableOfEachProtocolHoldsNothingOfThePrevious) {
                        "<4>\r\nStop/3/aa/bb/cc/\r\n");
   Open();
   EXPECT_EQ(Slot(0, PTZ_LEFT).bytes[0], 0xA0);
-  view_->m_options.ptzType = PTZ_PROTOCOL_PELCO_D;
+  view_->Shared().options.ptzType = PTZ_PROTOCOL_PELCO_D;
   view_->BuildPtzTable();
   EXPECT_EQ(view_->m_strPtzFile, (prog_ / "PTZ" / "pelcoD.tl").string());
   EXPECT_EQ(Slot(0, PTZ_LEFT).length, 7);
@@ -185,7 +185,7 @@ TEST_F(LivePtz, TableOfEachProtocolHoldsNothingOfThePrevious) {
   EXPECT_EQ(Slot(3, PTZ_STOP).length, 3);
   // Not in the file: nothing of PELCO-P is left.
   EXPECT_EQ(Slot(0, PTZ_RIGHT).length, 0);
-  view_->m_options.ptzType = PTZ_PROTOCOL_ON_D;
+  view_->Shared().options.ptzType = PTZ_PROTOCOL_ON_D;
   view_->BuildPtzTable();
   EXPECT_EQ(Slot(0, PTZ_LEFT).bytes[0], 0xE5);
   EXPECT_EQ(Slot(3, PTZ_STOP).length, 0);
@@ -202,7 +202,7 @@ TEST_F(LivePtz, MissingFileIsReportedAtEveryBuildAndNothingIsCreated) {
   // Each press builds the table again; the held button is let go before the box.
   Press(IDC_PTZ_LEFT);
   EXPECT_EQ(boxes_.Calls().size(), 2u);
-  EXPECT_EQ(view_->m_nPtzPending, PTZ_STOP_PENDING);
+  EXPECT_EQ(view_->Shared().ptzPending, PTZ_STOP_PENDING);
   EXPECT_FALSE(view_->Button(IDC_PTZ_LEFT).IsPressed());
   Release(IDC_PTZ_LEFT);
   EXPECT_FALSE(fs::exists(prog_ / "PTZ"));
@@ -312,7 +312,7 @@ TEST_F(LivePtz, HoldAndReleaseOnTheWire) {
     std::vector<std::string> rest(log.begin() + long(i), log.end()), stops;
     for (int k = 0; k < c.stops; ++k) stops.insert(stops.end(), c.stop.begin(), c.stop.end());
     EXPECT_EQ(rest, stops);
-    EXPECT_EQ(view_->m_nPtzPending, 0);
+    EXPECT_EQ(view_->Shared().ptzPending, 0);
   }
 }
 
@@ -330,7 +330,7 @@ TEST_F(LivePtz, StopsGoToTheCameraThatMoved) {
   Release(IDC_PTZ_LEFT);
   Click(IDC_PTZ_CAM_PLUS);
   EXPECT_EQ(view_->m_byPtzCamera, 1);
-  ASSERT_TRUE(WaitFor([&] { return view_->m_nPtzPending == 0; }));
+  ASSERT_TRUE(WaitFor([&] { return view_->Shared().ptzPending == 0; }));
   auto log = PtzLog();
   while (!log.empty() && log.front() == "B A0 00 00 04 40 00 AF 4B") log.erase(log.begin());
   EXPECT_EQ(log, std::vector<std::string>(5, "B A0 00 00 00 00 00 AF 0F"));

@@ -58,7 +58,7 @@ TEST_P(TilePixels, EachTileEqualsThePictureStretchedAlone) {
   if (tc.mode == kDisplay1) {
     Single(0);
   } else {
-    view_->m_dwShownMask = 0xFFFF;
+    view_->Shared().shownMask = 0xFFFF;
     view_->SetDisplayMode(tc.mode);
     plat::testing::PumpUntilIdle();
   }
@@ -75,8 +75,8 @@ TEST_P(TilePixels, EachTileEqualsThePictureStretchedAlone) {
   };
   ASSERT_TRUE(frameHeader());
   plat::testing::PumpUntilIdle();
-  view_->m_nImageWidth = 720;
-  view_->m_nImageHeight = 240;
+  view_->Shared().imageWidth = 720;
+  view_->Shared().imageHeight = 240;
   const int L = view_->m_wFieldLines;
   const bool quad = (tc.flags & kPictureFlagQuad) != 0;
   const int tiles = tc.mode >> 8;
@@ -93,10 +93,10 @@ TEST_P(TilePixels, EachTileEqualsThePictureStretchedAlone) {
       PaintTexture(view_->m_pFrameBuf[std::size_t(channel)].get(), 720, 240, 3, channel);
     }
     ASSERT_TRUE(frameHeader());
-    view_->DrawChannelPicture(channel);
+    Hand(channel);
     if (tc.mode == kDisplay1) {  // one tile shows its channel from the second picture on
       ASSERT_TRUE(frameHeader());
-      view_->DrawChannelPicture(channel);
+      Hand(channel);
     }
     const plat::BitmapInfoHeader drawn = f;  // as the drawing described the buffer
     // The tiles this picture fills and where each takes its source from.

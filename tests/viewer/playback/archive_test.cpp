@@ -36,7 +36,7 @@ TEST_F(Archive, AcceptedOpensThePlaybackWindowAtTheRequestTime) {
   ASSERT_TRUE(WaitFor([&] { return dlg_->IsWindowVisible(); }, 5000));
   EXPECT_FALSE(view_->IsArchiveWaiting());
   EXPECT_FALSE(frame_->IsWindowVisible());
-  EXPECT_EQ(dlg_->m_bPlaybackActive, 1);
+  EXPECT_EQ(dlg_->Shared().playbackActive, 1);
   EXPECT_TRUE(boxes_.Calls().empty());
   // The live window's request: forward from the fake's end, 2024-01-03 04:05:06, with the
   // seconds dropped (five minutes come off only a minute above 5).
@@ -49,7 +49,7 @@ TEST_F(Archive, AcceptedOpensThePlaybackWindowAtTheRequestTime) {
   Press(IDC_PB_EXIT);
   EXPECT_FALSE(dlg_->IsWindowVisible());
   EXPECT_TRUE(frame_->IsWindowVisible());
-  EXPECT_EQ(dlg_->m_bPlaybackActive, 0);
+  EXPECT_EQ(dlg_->Shared().playbackActive, 0);
   EXPECT_TRUE(WaitFor([&] { return dvr_->Count(kPlayStop) == 1; }, 3000));
   EXPECT_EQ(view_->Button(IDC_ARCHIVE).IsSkinEnabled(), 0);
   view_->SendMessage(plat::WM_TIMER, IDT_VIEW_ARCHIVE);
@@ -101,7 +101,7 @@ TEST_F(Archive, ExitOrDisconnectDuringTheWaitCancelsIt) {
     EXPECT_EQ(boxes_.Calls().size(), boxesBefore);
     if (!exitPressed) {
       EXPECT_FALSE(dlg_->IsWindowVisible());
-      EXPECT_EQ(dlg_->m_bSearchPending, 0);
+      EXPECT_EQ(dlg_->Shared().searchPending, 0);
     } else {
       EXPECT_EQ(view_->PlaybackDlg(), nullptr);
     }
@@ -117,7 +117,7 @@ TEST_F(Archive, KeyLockStartsNothing) {
   view_->m_nArchiveWaitMs = 2000;
   if (!ConnectTo(ArchiveScript(R"([{"kind": "play_from"}])", R"({"kind": "login", "keylock": true})")))
     GTEST_SKIP() << "no fake DVR";
-  ASSERT_EQ(view_->m_bKeyLock, 1);
+  ASSERT_EQ(view_->Shared().keyLock, 1);
   Click(IDC_ARCHIVE);
   ASSERT_TRUE(WaitFor([&] { return !view_->IsArchiveWaiting(); }, 5000));
   EXPECT_FALSE(dlg_->IsWindowVisible());
@@ -133,7 +133,7 @@ TEST_F(Archive, NothingWhileDisconnected) {
   OpenWindows();
   Click(IDC_ARCHIVE);
   EXPECT_FALSE(view_->IsArchiveWaiting());
-  EXPECT_EQ(dlg_->m_bSearchPending, 0);
+  EXPECT_EQ(dlg_->Shared().searchPending, 0);
 }
 
 }  // namespace

@@ -50,12 +50,12 @@ class Capture : public ShownPlayback {
     if (IsSkipped() || HasFatalFailure()) return;
     // Two levels that are not there yet.
     record_ = tmp_ / "record" / "deeper";
-    view_->m_options.recordPath = record_.string();
+    view_->Shared().options.recordPath = record_.string();
     plat::SetOpenFolderHandler([this](const fs::path& f) {
       opened_.push_back(f);
       return true;
     });
-    dlg_->m_FrameTime = kFrameTime;
+    dlg_->Shared().frameTime = kFrameTime;
     dlg_->m_nAviFrameMs = 3600000;  // the tests tick the capture themselves
   }
   void TearDown() override {
@@ -172,7 +172,7 @@ TEST_F(Capture, OneTileSnapshotIsNamedAfterItsChannelAndLabelledInRed) {
 TEST_F(Capture, SnapshotToAFolderThatCannotBeMadeIsReported) {
   pt::MessageBoxRecorder boxes;
   ASSERT_TRUE(pt::WriteFileBytes(tmp_ / "plain", "a file"));
-  view_->m_options.recordPath = (tmp_ / "plain" / "record").string();
+  view_->Shared().options.recordPath = (tmp_ / "plain" / "record").string();
   Press(IDC_PB_SAVE);
   ASSERT_EQ(boxes.Calls().size(), 1u);
   EXPECT_NE(boxes.Calls()[0].text.find((tmp_ / "plain" / "record").string()), std::string::npos)
@@ -285,7 +285,7 @@ TEST_F(Capture, AWholeCaptureIsAMotionJpegFileOfTenKeyFramesASecond) {
 TEST_F(Capture, ACaptureThatCannotOpenItsFileDoesNotRun) {
   pt::MessageBoxRecorder boxes;
   // A folder in which nothing can be made, not even by root.
-  view_->m_options.recordPath = "/proc/self";
+  view_->Shared().options.recordPath = "/proc/self";
   Press(IDC_PB_SAVE_AVI);
   EXPECT_EQ(dlg_->m_bAviRecording, 0);
   EXPECT_EQ(dlg_->Button(IDC_PB_SAVE_AVI).GetCheck(), 0);
@@ -294,7 +294,7 @@ TEST_F(Capture, ACaptureThatCannotOpenItsFileDoesNotRun) {
   EXPECT_NE(boxes.Calls()[0].text.find("/proc/self/2024-01-02 03-04-05.avi"), std::string::npos);
   Tick(2);
   // The next press starts again rather than stopping what never ran.
-  view_->m_options.recordPath = record_.string();
+  view_->Shared().options.recordPath = record_.string();
   Press(IDC_PB_SAVE_AVI);
   EXPECT_EQ(dlg_->m_bAviRecording, 1);
   EXPECT_TRUE(opened_.empty());
@@ -363,7 +363,7 @@ TEST_F(Capture, ACaptureWhoseFileStopsGrowingEndsAndSaysSo) {
 
 TEST_F(Capture, ARecordFolderThatCannotBeMadeSendsTheCaptureToRecordUnderTheCurrentFolder) {
   ASSERT_TRUE(pt::WriteFileBytes(tmp_ / "plain", "a file"));
-  view_->m_options.recordPath = (tmp_ / "plain" / "record").string();
+  view_->Shared().options.recordPath = (tmp_ / "plain" / "record").string();
   const fs::path cwd = fs::current_path();
   pt::TempFolder here("corvane_capture_cwd");
   fs::current_path(here.Path());
@@ -400,7 +400,7 @@ TEST_F(Capture, EveryWayOutOfACaptureFinishesTheFile) {
   for (const auto& way : ways) {
     SCOPED_TRACE(way.name);
     if (!dlg_->IsWindowVisible()) ShowFor(kDvrModelGen1Ch4);
-    dlg_->m_FrameTime.second = std::uint8_t(10 + n++);
+    dlg_->Shared().frameTime.second = std::uint8_t(10 + n++);
     dlg_->m_nAviFrameMs = 3600000;
     opened_.clear();
     Press(IDC_PB_SAVE_AVI);
@@ -412,7 +412,7 @@ TEST_F(Capture, EveryWayOutOfACaptureFinishesTheFile) {
     EXPECT_EQ(dlg_->Button(IDC_PB_SAVE_AVI).GetCheck(), 0);
     EXPECT_EQ(opened_, (std::vector<fs::path>{record_}));
     Tick(2);  // a late tick writes nothing
-    const Probe p = ProbeAvi(record_ / AviFileName(dlg_->m_FrameTime));
+    const Probe p = ProbeAvi(record_ / AviFileName(dlg_->Shared().frameTime));
     EXPECT_EQ(p.frames, 3);
     EXPECT_EQ(p.rate, "10/1");
   }

@@ -4,12 +4,14 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
 
 #include "platform/core/bytes.h"
+#include "platform/core/memory.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/dc.h"
 #include "tests/viewer/live/live_view_fixture.h"
@@ -138,6 +140,16 @@ inline void OpenLiveAndPlayback(std::unique_ptr<CMainFrame>& frame, std::unique_
 
 class Playback : public LiveView {
  public:
+  // Hands the window a picture of cell `b` as the link does: a copy of what
+  // its buffer holds now, in the format noted for the cell.
+  bool HandPlayed(int b, bool jpeg = false) {
+    PictureBuffer pixels = plat::ZeroedBuffer(kPictureBufferSize);
+    std::memcpy(pixels.get(), dlg_->m_pFrameBuf[std::size_t(b)].get(), kPictureBufferSize);
+    plat::PictureFormat format = dlg_->m_bmiImage;
+    if (dlg_->m_bmiChannel[std::size_t(b)].biWidth) format.bmiHeader = dlg_->m_bmiChannel[std::size_t(b)];
+    ChannelPicture picture(b, format, pixels);
+    return jpeg ? dlg_->DrawDecodedImage(picture) : dlg_->DrawChannel(picture);
+  }
   void SetUp() override {
     LiveView::SetUp();
     if (IsSkipped()) return;
@@ -149,9 +161,9 @@ class Playback : public LiveView {
   void OpenWindows() { OpenLiveAndPlayback(frame_, view_, dlg_); }
   // The window shown for a DVR of `model`, without a DVR behind it.
   void ShowFor(std::uint32_t model, std::uint32_t channelMask = 0) {
-    view_->m_nConnState = kConnectionConnected;
-    view_->m_nModelCode = model;
-    dlg_->m_dwChannelMask = channelMask;
+    view_->Shared().connState = kConnectionConnected;
+    view_->Shared().modelCode = model;
+    dlg_->Shared().channelMask = channelMask;
     view_->ShowPlayback(1);
     plat::testing::PumpUntilIdle();
   }
@@ -172,8 +184,8 @@ class Playback : public LiveView {
   // The connected view and its shown playback window against a fake DVR.
   bool ConnectTo(const std::string& script) {
     if (!StartDvr(script)) return false;
-    view_->m_options.hostAddress = "127.0.0.1";
-    view_->m_options.port = dvr_->port();
+    view_->Shared().options.hostAddress = "127.0.0.1";
+    view_->Shared().options.port = dvr_->port();
     view_->Connect();
     return WaitFor([&] { return dvr_->Count(kRange) >= 1 && dlg_->m_bRangeValid; }, 10000);
   }

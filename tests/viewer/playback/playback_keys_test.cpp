@@ -66,12 +66,12 @@ TEST_F(PlaybackKeys, EnterAndSpacePressTheFocusedButton) {
 TEST_F(PlaybackKeys, EscapeLeavesAsExitDoes) {
   for (int searching : {1, 0}) {
     SCOPED_TRACE(searching);
-    dlg_->m_bSearching = std::uint8_t(searching);
+    dlg_->Shared().searching = std::uint8_t(searching);
     dlg_->Button(IDC_PB_HOUR_BACK).SetFocus();
     Press(plat::VK_ESCAPE);
     EXPECT_EQ(dlg_->IsWindowVisible(), searching == 1);
     EXPECT_EQ(frame_->IsWindowVisible(), searching == 0);
-    EXPECT_EQ(dlg_->m_bSearching, 0);
+    EXPECT_EQ(dlg_->Shared().searching, 0);
   }
   EXPECT_EQ(dlg_->Button(IDC_PB_PAUSE).GetCheck(), 1);
   // While the event list runs, Escape does nothing, as Exit does.
@@ -91,9 +91,9 @@ TEST_F(PlaybackKeys, EveryKeyKeepsTheWindowInUse) {
   dlg_->SetFocus();
   for (int i = 0; i < 2; ++i) Press(plat::VK_TAB);
   ASSERT_EQ(FocusId(), kit::CCalendarCtrl::kMonthListId);
-  dlg_->m_bIdle = 1;
+  dlg_->Shared().idle = 1;
   Press(plat::VK_DOWN);
-  EXPECT_EQ(dlg_->m_bIdle, 0);
+  EXPECT_EQ(dlg_->Shared().idle, 0);
   auto* months = dynamic_cast<plat::ComboBox*>(dlg_->Calendar()->GetDlgItem(kit::CCalendarCtrl::kMonthListId));
   ASSERT_NE(months, nullptr);
   EXPECT_EQ(months->GetCurSel(), 5) << "the list went on to June";
@@ -102,15 +102,15 @@ TEST_F(PlaybackKeys, EveryKeyKeepsTheWindowInUse) {
   Press(plat::VK_TAB, pt::kShift);
   ASSERT_EQ(FocusId(), IDC_PB_SLIDER);
   dlg_->SetPlayTime(PackPlayTime(5, 0, 0), 1);
-  dlg_->m_bIdle = 1;
+  dlg_->Shared().idle = 1;
   Press(plat::VK_RIGHT);
   EXPECT_EQ(dlg_->Slider().GetPos(), 5 * 3600 + 1);
   EXPECT_EQ(dlg_->m_nPlayTime, PackPlayTime(5, 0, 1));
-  EXPECT_EQ(dlg_->m_bIdle, 0);
-  dlg_->m_bIdle = 1;
+  EXPECT_EQ(dlg_->Shared().idle, 0);
+  dlg_->Shared().idle = 1;
   dlg_->SetFocus();
   Press('A');
-  EXPECT_EQ(dlg_->m_bIdle, 0);
+  EXPECT_EQ(dlg_->Shared().idle, 0);
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ class PlaybackLink : public Playback {
 TEST_F(PlaybackLink, RequestWordsOfEveryTransportButton) {
   // The answer comes late enough to see what the press itself shows.
   OPEN_OR_SKIP(PlayScript("", "", 300));
-  view_->m_options.requestSpeed = 3;  // fast speed 4
+  view_->Shared().options.requestSpeed = 3;  // fast speed 4
   const FrameDateTime t{2024, 1, 3, 1, 2, 3};
   At(t);
   const struct {
@@ -63,14 +63,14 @@ TEST_F(PlaybackLink, RequestWordsOfEveryTransportButton) {
   std::vector<std::array<std::uint32_t, 4>> want;
   for (const auto& p : presses) {
     Press(p.id);
-    EXPECT_EQ(dlg_->m_bSearching, 1);
+    EXPECT_EQ(dlg_->Shared().searching, 1);
     EXPECT_FALSE(dlg_->Slider().IsWindowEnabled());
     EXPECT_TRUE(ShowsText(dlg_->TextRect(kRectStatus), SearchingText(), kStatusFormat));
     want.push_back({15, PackDate(t), PackPlayTime(t), p.mode});
     ASSERT_TRUE(WaitFor([&] { return RequestWords(*dvr_, kPlayFrom).size() == want.size(); }, 5000));
     // PAUSE sends nothing; it lets the next button send again.
     Press(IDC_PB_PAUSE);
-    EXPECT_EQ(dlg_->m_bSearching, 0);
+    EXPECT_EQ(dlg_->Shared().searching, 0);
     EXPECT_TRUE(dlg_->Slider().IsWindowEnabled());
     EXPECT_EQ(view_->Link()->m_nPlayMode, 0x200u);
   }
@@ -107,10 +107,10 @@ TEST_F(PlaybackLink, PlaysReachTheRecordsEnds) {
     dlg_->ShowStatusText("");
     At(c.from);
     Press(c.id);
-    ASSERT_TRUE(WaitFor([&] { return dlg_->m_FrameTime == c.frames.back(); }, 15000));
+    ASSERT_TRUE(WaitFor([&] { return dlg_->Shared().frameTime == c.frames.back(); }, 15000));
     plat::testing::RunFor(300);
-    EXPECT_EQ(dlg_->m_bSearching, 0);
-    EXPECT_EQ(dlg_->m_wPlayDirection, 0);
+    EXPECT_EQ(dlg_->Shared().searching, 0);
+    EXPECT_EQ(dlg_->Shared().playDirection, 0);
     EXPECT_EQ(dlg_->Button(IDC_PB_PAUSE).GetCheck(), 1);
     EXPECT_EQ(dlg_->Button(c.id).GetCheck(), 0);
     EXPECT_TRUE(ShowsText(dlg_->TextRect(kRectStatus), c.status, kStatusFormat));
@@ -132,7 +132,7 @@ TEST_F(PlaybackLink, AfterAPlayStatusTheButtonsSendAgain) {
   OPEN_OR_SKIP(PlayScript(R"([{"kind": "play_frame", "words": [0, 0, 0, 3, 0]}])"));
   At({2024, 1, 3, 1, 0, 0});
   Press(IDC_PB_FPLAY);
-  ASSERT_TRUE(WaitFor([&] { return dvr_->Count(kPlayNext) == 1 && dlg_->m_bSearching == 0; }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return dvr_->Count(kPlayNext) == 1 && dlg_->Shared().searching == 0; }, 5000));
   EXPECT_TRUE(ShowsText(dlg_->TextRect(kRectStatus), "END OF PLAY", kStatusFormat));
   EXPECT_EQ(dlg_->Button(IDC_PB_PAUSE).GetCheck(), 1);
   Press(IDC_PB_FFPLAY);
@@ -143,10 +143,10 @@ TEST_F(PlaybackLink, ExitWhilePlayingPausesFirstThenLeaves) {
   OPEN_OR_SKIP(PlayScript());
   At({2024, 1, 3, 1, 0, 0});
   Press(IDC_PB_FPLAY);
-  ASSERT_EQ(dlg_->m_bSearching, 1);
+  ASSERT_EQ(dlg_->Shared().searching, 1);
   Press(IDC_PB_EXIT);
   EXPECT_TRUE(dlg_->IsWindowVisible());
-  EXPECT_EQ(dlg_->m_bSearching, 0);
+  EXPECT_EQ(dlg_->Shared().searching, 0);
   EXPECT_EQ(dlg_->Button(IDC_PB_PAUSE).GetCheck(), 1);
   EXPECT_EQ(view_->Link()->m_nNextPlayOp, LINK_OP_PLAY_STOP);
   Press(IDC_PB_EXIT);
@@ -168,11 +168,11 @@ TEST_F(PlaybackLink, KeepAliveWhileUsedAndDisconnectWhenIdle) {
   if (!ConnectTo(PlayScript())) GTEST_SKIP() << "the fake DVR did not start";
   view_->ShowPlayback(1);
   ASSERT_TRUE(WaitFor([&] { return dvr_->Count(kKeepAlive) == 1; }, 3000));
-  EXPECT_EQ(dlg_->m_bIdle, 1);
+  EXPECT_EQ(dlg_->Shared().idle, 1);
   // The mouse over the window keeps it in use.
   plat::testing::Mouse(*dlg_, plat::WM_MOUSEMOVE, {500, 600});
   plat::testing::PumpUntilIdle();
-  EXPECT_EQ(dlg_->m_bIdle, 0);
+  EXPECT_EQ(dlg_->Shared().idle, 0);
   ASSERT_TRUE(WaitFor([&] { return dvr_->Count(kKeepAlive) == 2; }, 3000));
   ASSERT_TRUE(boxes_.Calls().empty());
   // A whole period without input or data: the link is closed, once.
@@ -214,7 +214,7 @@ TEST_F(PlaybackLink, ReconnectsAndPlaysOnlyAfterTheLoginAndTheRange) {
     EXPECT_EQ(second[1], kRange);
     EXPECT_EQ(second[2], kPlayFrom);
     EXPECT_EQ(dvr_->Count(kPlayFrom), 1u);
-    EXPECT_EQ(dlg_->m_bSearching, 1);
+    EXPECT_EQ(dlg_->Shared().searching, 1);
     view_.reset();
     frame_.reset();
     dvr_.reset();

@@ -29,11 +29,11 @@ TEST_P(PlayedTiles, EachCellShowsItsChannel) {
   s.live = false;
   s.end = {2024, 1, 2, 3, 20, 5};  // Archive asks for five minutes before the end
   if (!StartDvr(s.Json())) GTEST_SKIP() << "the fake DVR did not start";
-  view_->m_options.hostAddress = "127.0.0.1";
-  view_->m_options.port = dvr_->port();
+  view_->Shared().options.hostAddress = "127.0.0.1";
+  view_->Shared().options.port = dvr_->port();
   view_->Connect();
   ASSERT_TRUE(WaitFor([&] { return dlg_->m_bRangeValid != 0; }, 10000));
-  view_->m_nModelCode = c.model;  // no live picture has told the view
+  view_->Shared().modelCode = c.model;  // no live picture has told the view
   Click(IDC_ARCHIVE);
   ASSERT_TRUE(WaitFor([&] { return dlg_->IsWindowVisible(); }, 10000));
   ASSERT_EQ(dlg_->m_wDisplayMode, c.mode);

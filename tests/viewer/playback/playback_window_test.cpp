@@ -153,7 +153,7 @@ TEST_F(Playback, ModeButtons) {
   EXPECT_EQ(dlg_->m_wDisplayMode, kDisplay4);
   EXPECT_EQ(dlg_->Button(IDC_PB_CH_FIRST + 2).GetCheck(), 1);
   EXPECT_EQ(dlg_->Button(IDC_PB_FPLAY).GetCheck(), 0);
-  EXPECT_EQ(dlg_->m_nTransportMode, 0);
+  EXPECT_EQ(dlg_->Shared().transportMode, 0);
 }
 
 TEST_F(Playback, DoubleClickZoomsIntoACellAndBack) {
@@ -170,7 +170,7 @@ TEST_F(Playback, DoubleClickZoomsIntoACellAndBack) {
   };
   doubleClick(2);  // nothing plays: nothing happens
   EXPECT_EQ(dlg_->m_wDisplayMode, kDisplay4);
-  dlg_->m_bSearching = 1;
+  dlg_->Shared().searching = 1;
   doubleClick(3);  // blocked
   EXPECT_EQ(dlg_->m_wDisplayMode, kDisplay4);
   doubleClick(2);
@@ -247,7 +247,7 @@ TEST_F(Playback, SliderDragAndCalendarPickMakeTheRequest) {
   dlg_->m_bmiChannel[0] = plat::BitmapInfoHeader{40, 720, -240, 1, 24, 0, 720 * 240 * 3};
   std::memset(dlg_->m_pFrameBuf[0].get(), 0x80, 720 * 240 * 3);
   dlg_->m_strQuality = PlaybackQualityText(0x03000000u, kVideoStandardNtsc);
-  dlg_->DrawChannel(0);
+  HandPlayed(0);
   ASSERT_NE(Screen().GetPixel(Centre(dlg_->Cell(0)).x, Centre(dlg_->Cell(0)).y), plat::RGB(0, 0, 0));
   // Drag the thumb to the middle of the day.
   kit::CTimeSlider& s = dlg_->Slider();
@@ -282,7 +282,7 @@ TEST_F(Playback, SliderDragAndCalendarPickMakeTheRequest) {
   plat::testing::PumpUntilIdle();
   ASSERT_EQ(cal.GetDate(), (kit::CalendarDate{2024, 2, 10}));
   Press(IDC_PB_FPLAY);
-  EXPECT_EQ(dlg_->m_nTransportMode, kTransportForward);
+  EXPECT_EQ(dlg_->Shared().transportMode, kTransportForward);
   EXPECT_EQ(dlg_->Button(IDC_PB_FPLAY).GetCheck(), 1);
   const FrameDateTime want{2024, 2, 10, std::uint8_t(pos / 3600), std::uint8_t(pos / 60 % 60), std::uint8_t(pos % 60)};
   EXPECT_EQ(dlg_->m_requestTime, want);
@@ -349,8 +349,8 @@ TEST_P(PlaybackCellsAt, EachCellShowsItsPieceOfItsBuffer) {
   const CellCase& c = GetParam();
   OpenWindows();
   ShowFor(c.model, 1u << 9);  // channel 9 is blocked
-  view_->m_nImageWidth = 720;
-  view_->m_nImageHeight = 240;
+  view_->Shared().imageWidth = 720;
+  view_->Shared().imageHeight = 240;
   dlg_->m_dwQualityFlags = c.flags;
   dlg_->m_wFieldLines = 240;
   const bool cif = c.flags & 1, quad = c.flags & 2;
@@ -372,8 +372,8 @@ TEST_P(PlaybackCellsAt, EachCellShowsItsPieceOfItsBuffer) {
   }
   // The link hands each buffer over as it fills it.
   for (int b = 0; b < 16; ++b) {
-    if (c.model == kDvrModelJpeg) dlg_->DrawDecodedImage(b);
-    else dlg_->DrawChannel(b);
+    if (c.model == kDvrModelJpeg) HandPlayed(b, true);
+    else HandPlayed(b);
   }
   // The expected piece of each channel, worked out from the picture kinds.
   auto expected = [&](int ch) {
@@ -424,7 +424,7 @@ TEST_F(Playback, CifPairOfTheLastChannelsComesFromBufferFourteen) {
   std::uint8_t* stale = dlg_->m_pFrameBuf[15].get();
   std::memset(stale, 0xFF, 720 * 240 * 3);
   dlg_->m_bmiChannel[15] = plat::BitmapInfoHeader{40, 720, -240, 1, 24, 0, 720 * 240 * 3};
-  dlg_->DrawChannel(15);
+  HandPlayed(15);
   std::uint8_t* p = dlg_->m_pFrameBuf[14].get();
   for (int y = 0; y < 240; ++y)
     for (int x = 0; x < 720; ++x) {
@@ -432,7 +432,7 @@ TEST_F(Playback, CifPairOfTheLastChannelsComesFromBufferFourteen) {
       px[0] = 0, px[1] = x < 360 ? 200 : 0, px[2] = x < 360 ? 0 : 200;
     }
   dlg_->m_bmiChannel[14] = dlg_->m_bmiChannel[15];
-  dlg_->DrawChannel(14);
+  HandPlayed(14);
   dlg_->Invalidate(true);
   const plat::Bitmap shot = Screen();
   EXPECT_TRUE(Close(shot.GetPixel(Centre(dlg_->Cell(14)).x, Centre(dlg_->Cell(14)).y), plat::RGB(0, 200, 0)));
@@ -456,11 +456,11 @@ TEST_F(Playback, StatusLineTextsInTheirRectangle) {
   dlg_->ShowLinkStatus(kStatusCheckId);  // blanks
   EXPECT_EQ(TextPixels(status), 0);
   // A play status is drawn over what is there, and the transport returns to pause.
-  dlg_->m_bSearching = 1;
+  dlg_->Shared().searching = 1;
   dlg_->ShowPlayStatus(kPlayStatusEnd);
   EXPECT_TRUE(ShowsText(status, "END OF PLAY", kNone));
-  EXPECT_EQ(dlg_->m_bSearching, 0);
-  EXPECT_EQ(dlg_->m_wPlayDirection, 0);
+  EXPECT_EQ(dlg_->Shared().searching, 0);
+  EXPECT_EQ(dlg_->Shared().playDirection, 0);
   EXPECT_EQ(dlg_->Button(IDC_PB_PAUSE).GetCheck(), 1);
   dlg_->ShowPlayStatus(kPlayStatusStart);  // no text for this model: the line stays
   EXPECT_TRUE(ShowsText(status, "END OF PLAY", kNone));
@@ -475,11 +475,11 @@ TEST_F(Playback, TheLinksStatusReachesThePlaybackWindowWhileItPlays) {
   ShowFor(kDvrModelGen1Ch4);
   const Rect status = dlg_->TextRect(kRectStatus);
   constexpr unsigned kNone = plat::DT_TOP | plat::DT_LEFT | plat::DT_NOPREFIX;
-  ASSERT_EQ(dlg_->m_bPlaybackActive, 1);
+  ASSERT_EQ(dlg_->Shared().playbackActive, 1);
   view_->ShowStatus(kStatusConnectFailed);
   EXPECT_TRUE(ShowsText(status, "CONNECTION FAIL:       ", kNone));
   dlg_->ShowLinkStatus(kStatusCheckId);  // blanks
-  dlg_->m_bPlaybackActive = 0;
+  dlg_->Shared().playbackActive = 0;
   view_->ShowStatus(kStatusConnectFailed);
   EXPECT_EQ(TextPixels(status), 0);
 }
@@ -592,7 +592,7 @@ TEST_F(PlaybackOnBackground, StatusAndPositionsStayWhileFramesArrive) {
   // behind the test's connection and shows the view disconnected, so the
   // next showing is for a connection made again.
   view_->ShowPlayback(0);
-  ShowFor(view_->m_nModelCode);
+  ShowFor(view_->Shared().modelCode);
   EXPECT_EQ(Screen().GetPixel(status.left + 1, status.bottom - 2), kBackground);
   EXPECT_EQ(TextPixels(status), 0);
   EXPECT_EQ(TextPixels(play), 0);
@@ -607,7 +607,7 @@ TEST_F(PlaybackOnBackground, ThePlayTimeLeavesNothingOfAnOlderText) {
   dlg_->m_bmiChannel[0] = plat::BitmapInfoHeader{40, 720, -240, 1, 24, 0, 720 * 240 * 3};
   std::memset(dlg_->m_pFrameBuf[0].get(), 0x80, 720 * 240 * 3);
   dlg_->m_strQuality = PlaybackQualityText(0x03000000u, kVideoStandardNtsc);
-  dlg_->DrawChannel(0);
+  HandPlayed(0);
   ASSERT_NE(Screen().GetPixel(Centre(dlg_->Cell(0)).x, Centre(dlg_->Cell(0)).y), plat::RGB(0, 0, 0));
   EXPECT_TRUE(ShowsText(dlg_->TextRect(kRectPlayTime), "12:04:37", kLine, &kWindowFont));
 }
@@ -629,7 +629,7 @@ TEST_F(Playback, TimePanelAndPositions) {
   EXPECT_TRUE(ShowsText(dlg_->TextRect(kRectPlayText), "P-POSITION : ", kLine));
   dlg_->OnRecordRange(2024u << 16 | 1u << 8 | 2, PackPlayTime(3, 4, 5), 2024u << 16 | 1u << 8 | 3,
                       PackPlayTime(12, 7, 20));
-  dlg_->SetRecordEnd(dlg_->m_recordEnd);
+  dlg_->SetRecordEnd(dlg_->Shared().recordEnd);
   EXPECT_TRUE(ShowsText(dlg_->TextRect(kRectStartTime), "2024/01/02  03:04:05", kLine));
   EXPECT_TRUE(ShowsText(dlg_->TextRect(kRectEndTime), "2024/01/03  12:07:20", kLine));
   EXPECT_TRUE(ShowsText(dlg_->TextRect(kRectRequestTime), "2024/01/03  12:02:00", kLine));

@@ -40,8 +40,8 @@ class Print : public ShownPlayback {
       t.year = 2024, t.month = 6, t.day = 7, t.hour = 8, t.minute = 9, t.second = 10;
       return t;
     });
-    dlg_->m_recordStart = {2024, 1, 2, 3, 4, 5};
-    dlg_->m_recordEnd = {2024, 1, 3, 4, 5, 6};
+    dlg_->Shared().recordStart = {2024, 1, 2, 3, 4, 5};
+    dlg_->Shared().recordEnd = {2024, 1, 3, 4, 5, 6};
     dlg_->m_requestTime = {2024, 1, 2, 12, 0, 0};
   }
   void TearDown() override {

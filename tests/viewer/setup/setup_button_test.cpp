@@ -23,9 +23,9 @@ Outcome g_outcome;
 
 int StandInRunner(CCorvaneView& view) {
   ++g_outcome.runs;
-  view.m_options.fullScreen = g_outcome.fullScreen;
-  view.m_options.rotateInterval = g_outcome.rotateInterval;
-  view.m_options.ptzType = g_outcome.ptzType;
+  view.Shared().options.fullScreen = g_outcome.fullScreen;
+  view.Shared().options.rotateInterval = g_outcome.rotateInterval;
+  view.Shared().options.ptzType = g_outcome.ptzType;
   return g_outcome.result;
 }
 
@@ -70,9 +70,9 @@ TEST_F(SetupButton, OkAppliesFullScreenAndRestartsRotationCancelDoesNot) {
 
 TEST_F(SetupButton, RunsTheDialogOverTheViewsOptions) {
   Open();
-  view_->m_options.hostAddress = "10.0.0.9";
-  view_->m_options.port = 50000;
-  view_->m_options.manualMode = 1;
+  view_->Shared().options.hostAddress = "10.0.0.9";
+  view_->Shared().options.port = 50000;
+  view_->Shared().options.manualMode = 1;
   plat::testing::MessageBoxRecorder boxes;
   SetSetupRunner(&RunSetupDialogOn);
   int shown = 0;
@@ -93,8 +93,8 @@ TEST_F(SetupButton, RunsTheDialogOverTheViewsOptions) {
   EXPECT_EQ(shown, 1);
   EXPECT_TRUE(frame_->IsWindowEnabled());
   EXPECT_TRUE(boxes.Calls().empty());
-  EXPECT_EQ(view_->m_options.hostAddress, "HALLDVR");
-  EXPECT_EQ(view_->m_options.port, 8016u);
+  EXPECT_EQ(view_->Shared().options.hostAddress, "HALLDVR");
+  EXPECT_EQ(view_->Shared().options.port, 8016u);
 }
 
 }  // namespace
