@@ -34,14 +34,8 @@ void CDvrSocket::OnClose(int) { m_pLink->PostMessage(WM_SOCKET_EVENT, 2, plat::L
 // --- window ---------------------------------------------------------------
 
 CDvrLink::CDvrLink() {
-  OnMessage(plat::WM_TIMER, [this](plat::WPARAM w, plat::LPARAM) -> plat::LRESULT {
-    OnTimer(w);
-    return 0;
-  });
-  OnMessage(WM_SOCKET_EVENT, [this](plat::WPARAM w, plat::LPARAM l) -> plat::LRESULT {
-    OnSocketEvent(w, l);
-    return 0;
-  });
+  OnMessage(plat::WM_TIMER, &CDvrLink::OnTimer);
+  OnMessage(WM_SOCKET_EVENT, &CDvrLink::OnSocketEvent);
   OnMessage(plat::WM_SOCKET_NOTIFY, [this](plat::WPARAM w, plat::LPARAM l) -> plat::LRESULT {
     if (m_pSocket) m_pSocket->Dispatch(w, l);
     return 0;

@@ -14,51 +14,24 @@ CCorvaneView::CCorvaneView() {
   SetDoubleClicks(true);
   BuildSkinTable();
 
-  OnCommand(IDC_EXIT, [this](unsigned) { OnExit(); });
-  OnCommand(IDC_SETUP, [this](unsigned) { OnSetup(); });
-  OnCommandRange(IDC_MODE_FIRST, IDC_MODE_LAST, [this](int id, unsigned) { OnModeButton(id); });
-  OnCommandRange(IDC_CONNECT, IDC_DISCONNECT, [this](int id, unsigned) { OnConnectButton(id); });
-  OnCommandRange(IDC_CHANNEL_FIRST, IDC_CHANNEL_LAST, [this](int id, unsigned) { OnChannelButton(id); });
-  OnCommand(IDC_ARCHIVE, [this](unsigned) { OnArchive(); });
-  OnCommand(IDC_ROTATE, [this](unsigned) { OnRotateButton(); });
-  OnMessage(plat::WM_TIMER, [this](plat::WPARAM w, plat::LPARAM) -> plat::LRESULT {
-    OnTimer(w);
-    return 0;
-  });
-  OnMessage(plat::WM_PAINT, [this](plat::WPARAM, plat::LPARAM) -> plat::LRESULT {
-    OnPaint();
-    return 0;
-  });
-  OnMessage(plat::WM_LBUTTONDOWN, [this](plat::WPARAM, plat::LPARAM) -> plat::LRESULT {
-    OnLButtonDown();
-    return 0;
-  });
-  OnMessage(plat::WM_LBUTTONDBLCLK, [this](plat::WPARAM, plat::LPARAM l) -> plat::LRESULT {
-    OnLButtonDblClk({plat::GET_X_LPARAM(l), plat::GET_Y_LPARAM(l)});
-    return 0;
-  });
-  OnMessage(kit::WM_SKIN_BUTTON_PRESS, [this](plat::WPARAM w, plat::LPARAM l) -> plat::LRESULT {
-    OnSkinButtonPress(int(w), int(l));
-    return 0;
-  });
-  OnMessage(kit::WM_SKIN_BUTTON_STATE, [this](plat::WPARAM w, plat::LPARAM l) -> plat::LRESULT {
-    OnSkinButtonState(int(w), int(l));
-    return 0;
-  });
-  OnMessage(kit::WM_SKIN_BUTTON_CANCEL, [this](plat::WPARAM, plat::LPARAM) -> plat::LRESULT {
-    OnSkinButtonCancel();
-    return 0;
-  });
-  OnMessage(WM_VIEW_DVR_DISCONNECTED, [this](plat::WPARAM, plat::LPARAM) -> plat::LRESULT {
-    ShowDvrDisconnectedBox();
-    return 0;
-  });
-  OnMessage(WM_VIEW_CONNECT_FAILED, [this](plat::WPARAM, plat::LPARAM) -> plat::LRESULT {
-    ShowConnectFailedBox();
-    return 0;
-  });
+  OnCommand(IDC_EXIT, &CCorvaneView::OnExit);
+  OnCommand(IDC_SETUP, &CCorvaneView::OnSetup);
+  OnCommandRange(IDC_MODE_FIRST, IDC_MODE_LAST, &CCorvaneView::OnModeButton);
+  OnCommandRange(IDC_CONNECT, IDC_DISCONNECT, &CCorvaneView::OnConnectButton);
+  OnCommandRange(IDC_CHANNEL_FIRST, IDC_CHANNEL_LAST, &CCorvaneView::OnChannelButton);
+  OnCommand(IDC_ARCHIVE, &CCorvaneView::OnArchive);
+  OnCommand(IDC_ROTATE, &CCorvaneView::OnRotateButton);
+  OnMessage(plat::WM_TIMER, &CCorvaneView::OnTimer);
+  OnMessage(plat::WM_PAINT, &CCorvaneView::OnPaint);
+  OnMessage(plat::WM_LBUTTONDOWN, &CCorvaneView::OnLButtonDown);
+  OnMessage(plat::WM_LBUTTONDBLCLK, &CCorvaneView::OnLButtonDblClk);
+  OnMessage(kit::WM_SKIN_BUTTON_PRESS, &CCorvaneView::OnSkinButtonPress);
+  OnMessage(kit::WM_SKIN_BUTTON_STATE, &CCorvaneView::OnSkinButtonState);
+  OnMessage(kit::WM_SKIN_BUTTON_CANCEL, &CCorvaneView::OnSkinButtonCancel);
+  OnMessage(WM_VIEW_DVR_DISCONNECTED, &CCorvaneView::ShowDvrDisconnectedBox);
+  OnMessage(WM_VIEW_CONNECT_FAILED, &CCorvaneView::ShowConnectFailedBox);
   // Keys typed into the view itself do nothing (the frame refuses Alt+F4).
-  OnMessage(plat::WM_KEYDOWN, [](plat::WPARAM, plat::LPARAM) -> plat::LRESULT { return 0; });
+  IgnoreMessage(plat::WM_KEYDOWN);
 }
 
 bool CCorvaneView::PreTranslateMessage(plat::Window* target, plat::UINT msg, plat::WPARAM w, plat::LPARAM) {

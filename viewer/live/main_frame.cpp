@@ -15,7 +15,7 @@ CMainFrame::CMainFrame(const std::filesystem::path& resIni) {
   SetBackgroundColor(plat::RGB(0, 0, 0));
   // Alt+F4 typed into the window arrives as the system menu's Close and is
   // refused: the Exit button is the orderly way out, saving the options.
-  OnMessage(plat::WM_SYSCOMMAND, [](plat::WPARAM, plat::LPARAM) -> plat::LRESULT { return 0; });
+  IgnoreMessage(plat::WM_SYSCOMMAND);
   // Any close of the frame (the desktop's, or Exit's own) ends the program
   // at once; whatever Exit did not do stays undone.
   OnMessage(plat::WM_CLOSE, [this](plat::WPARAM, plat::LPARAM) -> plat::LRESULT {

@@ -36,11 +36,8 @@ CEventListDlg::CEventListDlg() : plat::Dialog(EventListTemplate()) {
     if (n && n->hdr.code == plat::NM_DBLCLK && n->hdr.id == IDC_EVENT_LIST) OnDblClk(n->iItem);
     return 0;
   });
-  OnCommand(IDC_EVENT_DELETE_LOG, [this](unsigned) { OnDeleteLog(); });
-  OnMessage(plat::WM_DESTROY, [this](plat::WPARAM, plat::LPARAM) -> plat::LRESULT {
-    OnDestroy();
-    return 0;
-  });
+  OnCommand(IDC_EVENT_DELETE_LOG, &CEventListDlg::OnDeleteLog);
+  OnMessage(plat::WM_DESTROY, &CEventListDlg::OnDestroy);
 }
 
 CEventListDlg::~CEventListDlg() {

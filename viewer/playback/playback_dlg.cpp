@@ -44,62 +44,41 @@ CPlaybackDlg::CPlaybackDlg() {
   SetDoubleClicks(true);
   BuildSkinTable();
 
-  OnCommand(IDC_PB_EXIT, [this](unsigned) { OnExit(); });
-  OnCommand(IDC_PB_SAVE, [this](unsigned) { OnSaveSnapshot(); });
-  OnCommand(IDC_PB_PRINT, [this](unsigned) { OnPrint(); });
-  OnCommand(IDC_PB_EVENT, [this](unsigned) { OnEventLog(); });
-  OnCommand(IDC_PB_SAVE_AVI, [this](unsigned) { OnSaveAvi(); });
-  OnCommandRange(IDC_PB_RWPLAY, IDC_PB_FFPLAY, [this](int id, unsigned) { OnDirectionButton(id); });
-  OnCommand(IDC_PB_START, [this](unsigned) { OnStart(); });
-  OnCommand(IDC_PB_END, [this](unsigned) { OnEnd(); });
-  OnCommand(IDC_PB_HOUR_BACK, [this](unsigned) { OnHourBack(); });
-  OnCommand(IDC_PB_HOUR_FORWARD, [this](unsigned) { OnHourForward(); });
-  OnCommand(IDC_PB_MODE_PLUS, [this](unsigned) { OnModePlus(); });
-  OnCommand(IDC_PB_MODE_MINUS, [this](unsigned) { OnModeMinus(); });
-  OnCommandRange(IDC_PB_MODE1, IDC_PB_MODE4, [this](int id, unsigned) { OnModeButton(id); });
-  OnCommandRange(IDC_PB_CH_FIRST, IDC_PB_CH_LAST, [this](int id, unsigned) { OnChannelButton(id); });
+  OnCommand(IDC_PB_EXIT, &CPlaybackDlg::OnExit);
+  OnCommand(IDC_PB_SAVE, &CPlaybackDlg::OnSaveSnapshot);
+  OnCommand(IDC_PB_PRINT, &CPlaybackDlg::OnPrint);
+  OnCommand(IDC_PB_EVENT, &CPlaybackDlg::OnEventLog);
+  OnCommand(IDC_PB_SAVE_AVI, &CPlaybackDlg::OnSaveAvi);
+  OnCommandRange(IDC_PB_RWPLAY, IDC_PB_FFPLAY, &CPlaybackDlg::OnDirectionButton);
+  OnCommand(IDC_PB_START, &CPlaybackDlg::OnStart);
+  OnCommand(IDC_PB_END, &CPlaybackDlg::OnEnd);
+  OnCommand(IDC_PB_HOUR_BACK, &CPlaybackDlg::OnHourBack);
+  OnCommand(IDC_PB_HOUR_FORWARD, &CPlaybackDlg::OnHourForward);
+  OnCommand(IDC_PB_MODE_PLUS, &CPlaybackDlg::OnModePlus);
+  OnCommand(IDC_PB_MODE_MINUS, &CPlaybackDlg::OnModeMinus);
+  OnCommandRange(IDC_PB_MODE1, IDC_PB_MODE4, &CPlaybackDlg::OnModeButton);
+  OnCommandRange(IDC_PB_CH_FIRST, IDC_PB_CH_LAST, &CPlaybackDlg::OnChannelButton);
   OnMessage(plat::WM_HSCROLL, [this](plat::WPARAM, plat::LPARAM l) -> plat::LRESULT {
     if (l == reinterpret_cast<plat::LPARAM>(static_cast<plat::Window*>(&m_slider))) OnHScroll();
     return 0;
   });
-  OnMessage(plat::WM_TIMER, [this](plat::WPARAM w, plat::LPARAM) -> plat::LRESULT {
-    OnTimer(w);
-    return 0;
-  });
-  OnMessage(plat::WM_PAINT, [this](plat::WPARAM, plat::LPARAM) -> plat::LRESULT {
-    OnPaint();
-    return 0;
-  });
-  OnMessage(plat::WM_LBUTTONDOWN, [this](plat::WPARAM, plat::LPARAM) -> plat::LRESULT {
-    OnLButtonDown();
-    return 0;
-  });
-  OnMessage(plat::WM_LBUTTONDBLCLK, [this](plat::WPARAM, plat::LPARAM l) -> plat::LRESULT {
-    OnLButtonDblClk({plat::GET_X_LPARAM(l), plat::GET_Y_LPARAM(l)});
-    return 0;
-  });
+  OnMessage(plat::WM_TIMER, &CPlaybackDlg::OnTimer);
+  OnMessage(plat::WM_PAINT, &CPlaybackDlg::OnPaint);
+  OnMessage(plat::WM_LBUTTONDOWN, &CPlaybackDlg::OnLButtonDown);
+  OnMessage(plat::WM_LBUTTONDBLCLK, &CPlaybackDlg::OnLButtonDblClk);
   OnMessage(plat::WM_MOUSEMOVE, [this](plat::WPARAM, plat::LPARAM) -> plat::LRESULT {
     m_shared.idle = 0;
     return 0;
   });
   // Any close (Alt+F4 included) takes the orderly way out: the window
   // itself lives as long as the view.
-  OnMessage(plat::WM_CLOSE, [this](plat::WPARAM, plat::LPARAM) -> plat::LRESULT {
-    OnExit();
-    return 0;
-  });
-  OnMessage(WM_PB_PLAY_ERROR, [this](plat::WPARAM, plat::LPARAM) -> plat::LRESULT {
-    ShowPlayErrorBox();
-    return 0;
-  });
+  OnMessage(plat::WM_CLOSE, &CPlaybackDlg::OnExit);
+  OnMessage(WM_PB_PLAY_ERROR, &CPlaybackDlg::ShowPlayErrorBox);
   OnMessage(WM_PB_EVENT_LOG_ERROR, [this](plat::WPARAM, plat::LPARAM) -> plat::LRESULT {
     if (m_pEventListDlg) plat::MessageBox(this, kEventLogFailText, "Message");
     return 0;
   });
-  OnMessage(plat::WM_DESTROY, [this](plat::WPARAM, plat::LPARAM) -> plat::LRESULT {
-    OnDestroy();
-    return 0;
-  });
+  OnMessage(plat::WM_DESTROY, &CPlaybackDlg::OnDestroy);
 }
 
 CPlaybackDlg::~CPlaybackDlg() {

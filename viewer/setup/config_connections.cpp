@@ -79,18 +79,10 @@ bool WriteAddressBook(const std::filesystem::path& file, const std::vector<Addre
 }
 
 CConfigConnections::CConfigConnections() : plat::Dialog(PageTemplate()) {
-  OnCommand(IDC_CNN_MANUAL, [this](unsigned code) {
-    if (code == plat::BN_CLICKED) OnManual();
-  });
-  OnCommand(IDC_CNN_DDNS, [this](unsigned code) {
-    if (code == plat::BN_CLICKED) OnDdns();
-  });
-  OnCommand(IDC_CNN_SAVE, [this](unsigned code) {
-    if (code == plat::BN_CLICKED) OnSave();
-  });
-  OnCommand(IDC_CNN_DELETE, [this](unsigned code) {
-    if (code == plat::BN_CLICKED) OnDelete();
-  });
+  OnCommand(IDC_CNN_MANUAL, plat::BN_CLICKED, &CConfigConnections::OnManual);
+  OnCommand(IDC_CNN_DDNS, plat::BN_CLICKED, &CConfigConnections::OnDdns);
+  OnCommand(IDC_CNN_SAVE, plat::BN_CLICKED, &CConfigConnections::OnSave);
+  OnCommand(IDC_CNN_DELETE, plat::BN_CLICKED, &CConfigConnections::OnDelete);
   OnMessage(plat::WM_NOTIFY, [this](plat::WPARAM, plat::LPARAM l) -> plat::LRESULT {
     const auto* n = reinterpret_cast<const plat::NMITEMACTIVATE*>(l);
     if (n && n->hdr.id == IDC_CNN_LIST && n->hdr.code == plat::NM_DBLCLK) OnListDblClk(n->iItem);

@@ -57,15 +57,9 @@ plat::DialogTemplate PageTemplate() {
 }  // namespace
 
 CConfigPtzSave::CConfigPtzSave() : plat::Dialog(PageTemplate()) {
-  OnCommand(IDC_SAVE_BROWSE, [this](unsigned code) {
-    if (code == plat::BN_CLICKED) OnBrowse();
-  });
-  OnCommand(IDC_SAVE_PTZ_TYPE, [this](unsigned code) {
-    if (code == plat::CBN_SELCHANGE) OnPtzTypeChange();
-  });
-  OnCommand(IDC_SAVE_BAUD, [this](unsigned code) {
-    if (code == plat::CBN_SELCHANGE) OnBaudChange();
-  });
+  OnCommand(IDC_SAVE_BROWSE, plat::BN_CLICKED, &CConfigPtzSave::OnBrowse);
+  OnCommand(IDC_SAVE_PTZ_TYPE, plat::CBN_SELCHANGE, &CConfigPtzSave::OnPtzTypeChange);
+  OnCommand(IDC_SAVE_BAUD, plat::CBN_SELCHANGE, &CConfigPtzSave::OnBaudChange);
   // Only the user's changes reach these: the layer tells nothing of the
   // program's own.
   OnCommand(IDC_SAVE_INTERVAL, [this](unsigned code) {

@@ -87,12 +87,8 @@ plat::FileDialogRequest CommandFileRequest(bool save, std::string_view name, std
 
 CConfigUserPtCommand::CConfigUserPtCommand(UserPtzFileOwner& owner)
     : plat::Dialog(PageTemplate()), m_pOwner(&owner) {
-  OnCommand(IDC_UPTZ_MENU, [this](unsigned code) {
-    if (code == plat::BN_CLICKED) OnMenuButton();
-  });
-  OnCommand(IDC_UPTZ_LENGTH, [this](unsigned code) {
-    if (code == plat::CBN_SELCHANGE) OnLengthChange();
-  });
+  OnCommand(IDC_UPTZ_MENU, plat::BN_CLICKED, &CConfigUserPtCommand::OnMenuButton);
+  OnCommand(IDC_UPTZ_LENGTH, plat::CBN_SELCHANGE, &CConfigUserPtCommand::OnLengthChange);
   OnMessage(plat::WM_NOTIFY, [this](plat::WPARAM, plat::LPARAM l) -> plat::LRESULT {
     const auto* n = reinterpret_cast<const plat::NMITEMACTIVATE*>(l);
     if (!n || n->hdr.id != IDC_UPTZ_NAMES) return 0;

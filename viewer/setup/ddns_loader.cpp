@@ -29,9 +29,7 @@ plat::DialogTemplate LoaderTemplate() {
 }  // namespace
 
 CDdnsLoaderDlg::CDdnsLoaderDlg() : plat::Dialog(LoaderTemplate()) {
-  OnCommand(IDC_DDNS_LOADER_DELETE, [this](unsigned code) {
-    if (code == plat::BN_CLICKED) OnDelete();
-  });
+  OnCommand(IDC_DDNS_LOADER_DELETE, plat::BN_CLICKED, &CDdnsLoaderDlg::OnDelete);
   OnMessage(plat::WM_NOTIFY, [this](plat::WPARAM, plat::LPARAM l) -> plat::LRESULT {
     const auto* n = reinterpret_cast<const plat::NMITEMACTIVATE*>(l);
     if (!n || n->hdr.id != IDC_DDNS_LOADER_LIST) return 0;

@@ -61,15 +61,9 @@ constexpr Caption kCaptions[] = {
 }  // namespace
 
 Cddnsdlg::Cddnsdlg() : plat::Dialog(PageTemplate()) {
-  OnCommand(IDC_DDNS_CONNECT, [this](unsigned code) {
-    if (code == plat::BN_CLICKED) OnConnect();
-  });
-  OnCommand(IDC_DDNS_SAVE, [this](unsigned code) {
-    if (code == plat::BN_CLICKED) OnSave();
-  });
-  OnCommand(IDC_DDNS_LOAD, [this](unsigned code) {
-    if (code == plat::BN_CLICKED) OnLoad();
-  });
+  OnCommand(IDC_DDNS_CONNECT, plat::BN_CLICKED, &Cddnsdlg::OnConnect);
+  OnCommand(IDC_DDNS_SAVE, plat::BN_CLICKED, &Cddnsdlg::OnSave);
+  OnCommand(IDC_DDNS_LOAD, plat::BN_CLICKED, &Cddnsdlg::OnLoad);
   OnMessage(plat::WM_DESTROY, [this](plat::WPARAM w, plat::LPARAM l) -> plat::LRESULT {
     OnDestroy();
     return DefWindowProc(plat::WM_DESTROY, w, l);

@@ -104,9 +104,7 @@ bool DeleteIpPortSection(const std::filesystem::path& file, std::string_view nam
 }
 
 CIpPortListDlg::CIpPortListDlg() : plat::Dialog(ListTemplate()) {
-  OnCommand(IDC_IPLIST_DELETE, [this](unsigned code) {
-    if (code == plat::BN_CLICKED) OnDelete();
-  });
+  OnCommand(IDC_IPLIST_DELETE, plat::BN_CLICKED, &CIpPortListDlg::OnDelete);
   OnMessage(plat::WM_NOTIFY, [this](plat::WPARAM, plat::LPARAM l) -> plat::LRESULT {
     const auto* n = reinterpret_cast<const plat::NMITEMACTIVATE*>(l);
     if (!n || n->hdr.id != IDC_IPLIST_LIST) return 0;

@@ -33,10 +33,7 @@ ViewerOptions& Unattached() {
 }  // namespace
 
 CSetupDlg::CSetupDlg() : plat::Dialog(DialogTemplate()) {
-  OnMessage(plat::WM_SHOWWINDOW, [this](plat::WPARAM, plat::LPARAM) -> plat::LRESULT {
-    OnShowWindow();
-    return 0;
-  });
+  OnMessage(plat::WM_SHOWWINDOW, &CSetupDlg::OnShowWindow);
   OnCommand(IDC_SETUP_REQUEST, [this](unsigned) {
     if (m_pView) m_pView->RelaySetupRequest();
   });
