@@ -45,7 +45,10 @@ bool CAboutDialog::CreateDialogWindow(plat::Window* owner) {
   if (!Create(nullptr, at, plat::WS_POPUP | plat::WS_CAPTION | plat::WS_SYSMENU, 100, kAboutCaption)) return false;
   m_mark.Create(this, Rect::XYWH(12, 14, 32, 32), plat::WS_CHILD | plat::WS_VISIBLE, IDC_ABOUT_ICON);
   m_mark.SetBackgroundColor(GetBackgroundColor());
-  m_mark.OnMessage(plat::WM_PAINT, &CAboutDialog::PaintMark);
+  m_mark.OnMessage(plat::WM_PAINT, [this](plat::WPARAM, plat::LPARAM) -> plat::LRESULT {
+    PaintMark();
+    return 0;
+  });
   m_version.Create(this, Rect::XYWH(56, 14, 230, 16), plat::WS_CHILD | plat::WS_VISIBLE | plat::SS_LEFT,
                    IDC_ABOUT_VERSION, kAboutVersionText);
   m_line.Create(this, Rect::XYWH(56, 36, 230, 16), plat::WS_CHILD | plat::WS_VISIBLE | plat::SS_LEFT, IDC_ABOUT_LINE,
