@@ -51,20 +51,6 @@ class Window {
   void OnCommand(int id, std::function<void(unsigned code)> handler);
   void OnCommandRange(int first, int last, std::function<void(int id, unsigned code)> handler);
 
-  // The same, bound to a member function of the window. A message handler
-  // takes nothing, the message's words (WPARAM first, then LPARAM, each cast
-  // to the parameter's type) or, for a mouse message, the point in LPARAM;
-  // one that returns nothing answers 0. A command handler takes nothing or
-  // the notification code; with `code` given it runs for that code alone.
-  template <class W, class R, class... A>
-  void OnMessage(UINT msg, R (W::*fn)(A...));
-  template <class W, class... A>
-  void OnCommand(int id, void (W::*fn)(A...));
-  template <class W>
-  void OnCommand(int id, unsigned code, void (W::*fn)());
-  // A range handler takes the control's id, and the code if it wants it.
-  template <class W, class... A>
-  void OnCommandRange(int first, int last, void (W::*fn)(A...));
   // The message is taken and nothing done: it answers 0 and never reaches
   // DefWindowProc.
   void IgnoreMessage(UINT msg);
@@ -154,6 +140,22 @@ class Window {
   struct Impl;
 
  protected:
+  // The message map, bound to a member function of the window itself
+  // (protected: a window cannot bind another window to its own members). A
+  // message handler takes nothing, the message's words (WPARAM first, then
+  // LPARAM, each cast to the parameter's type) or, for a mouse message, the
+  // point in LPARAM; one that returns nothing answers 0. A command handler
+  // takes nothing or the notification code; with `code` given it runs for
+  // that code alone.
+  template <class W, class R, class... A>
+  void OnMessage(UINT msg, R (W::*fn)(A...));
+  template <class W, class... A>
+  void OnCommand(int id, void (W::*fn)(A...));
+  template <class W>
+  void OnCommand(int id, unsigned code, void (W::*fn)());
+  // A range handler takes the control's id, and the code if it wants it.
+  template <class W, class... A>
+  void OnCommandRange(int first, int last, void (W::*fn)(A...));
   // Dispatches through the message map, else DefWindowProc.
   virtual LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l);
   virtual LRESULT DefWindowProc(UINT msg, WPARAM w, LPARAM l);
