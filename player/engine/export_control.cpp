@@ -26,7 +26,7 @@ bool ExportController::OnAviExport(AviExportCommand command) {
     case AviExportCommand::kStart: return StartExport();
     case AviExportCommand::kStop: StopExport(); return true;
     case AviExportCommand::kChannelChanged:
-      if (view_.IsGroupFormat()) view_.SelectChannel(export_.Settings().channel);
+      if (view_.ExportsShownChannel()) view_.SelectChannel(export_.Settings().channel);
       return true;
   }
   return false;

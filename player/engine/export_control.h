@@ -46,7 +46,9 @@ class ExportViewPort {
   virtual std::filesystem::path ProgramFolder() const = 0;
   // The record time of the latest picture of the first channel.
   virtual RecordTime FirstChannelTime() const = 0;
-  virtual bool IsGroupFormat() const = 0;
+  // The engine exports the shown channel's pictures: a change of the export
+  // channel shows that channel.
+  virtual bool ExportsShownChannel() const = 0;
   // As the channel button of `channel` does (one tile on that channel).
   virtual void SelectChannel(int channel) = 0;
   virtual void SetSkinEnabled(int id, bool enabled) = 0;

@@ -147,10 +147,10 @@ std::string_view SpeedText(int i) {
   return kTexts[std::size_t(std::clamp(i, 0, kSpeedSteps - 1))];
 }
 
-std::string_view DelayText(int i, bool group) {
+std::string_view DelayText(int i, int firstIndex) {
   static constexpr std::array<std::string_view, kDelaySteps> kTexts = {"   1 ",  "   2 ",  "   4  ",
                                                                        "   8  ", "  16 ",  "  32 "};
-  const int n = group ? i : i - 1;
+  const int n = i - firstIndex;
   return kTexts[std::size_t(std::clamp(n, 0, kDelaySteps - 1))];
 }
 

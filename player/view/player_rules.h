@@ -62,7 +62,8 @@ constexpr int kSpeedSteps = 7;
 constexpr int kDelaySteps = 6;
 std::string_view SpeedText(int speedIndex);
 // The delay text of a frame-stream index 1..6, or a group index 0..5.
-std::string_view DelayText(int delayIndex, bool group);
+// The delay steps' text; `firstIndex` is the engine's lowest delay index.
+std::string_view DelayText(int delayIndex, int firstIndex);
 int StepIndex(int index, bool up, int lo, int hi);
 
 // The space bar: which play button it presses (0: none) and the button a

@@ -16,6 +16,7 @@ CRQZPlayerView::CRQZPlayerView() {
   SetDoubleClicks(true);
   BuildButtonTable();
   BindMessages();
+  MakeGroupPosts();
 }
 
 CRQZPlayerView::~CRQZPlayerView() {
@@ -23,7 +24,8 @@ CRQZPlayerView::~CRQZPlayerView() {
   // before the store and the reader it uses go.
   if (IsCreated()) Destroy();
   StopPlayback();
-  StopGroupEngine();
+  CloseEngine();
+  m_engine.reset();
 }
 
 bool CRQZPlayerView::CreateView(CMainFrame* frame, const std::vector<std::string>& commandLine) {
@@ -108,25 +110,17 @@ void CRQZPlayerView::ResetPlayback() {
 void CRQZPlayerView::ClearFrameBuffers() { m_pPictures->ClearPictures(); }
 
 void CRQZPlayerView::CreateThreadParams() {
-  m_params = PlaybackThreadParams{};
-  m_params.controls = &m_controls;
-  m_params.view = this;
-  m_params.pictures = m_pPictures.get();
-  m_params.source = &m_source;
   m_controls.run = 0;
   m_bParamsCreated = true;
 }
 
 bool CRQZPlayerView::StartPlayback() {
-  if (!m_bParamsCreated) return false;
+  if (!m_bParamsCreated || !m_engine) return false;
   if (m_controls.run.load() || m_bThreadStarted) StopPlayback();
-  m_params.channelCount = m_nChannelCount;
-  m_params.lastRecordOffset = m_nLastRecordOffset;
-  m_params.path = m_strPath;
   m_pPictures->SetChannelCount(m_nChannelCount);
   m_pPictures->SetPal(m_bPal);
   ++m_nThreadRun;
-  m_bThreadStarted = m_thread.StartPlayback(m_params);
+  m_bThreadStarted = m_engine->Start({m_strPath, m_nChannelCount, m_nLastRecordOffset});
   return m_bThreadStarted;
 }
 
@@ -135,7 +129,7 @@ bool CRQZPlayerView::StopPlayback() {
   FileListEnable(false);
   // The engine only posts and polls its run flag, also while it waits for
   // an answer, so this wait is short; it is bounded all the same.
-  const bool ended = m_thread.StopPlayback(m_nStopWaitMs);
+  const bool ended = !m_engine || m_engine->Stop(m_nStopWaitMs);
   m_bThreadStarted = false;
   ++m_nThreadRun;
   {
@@ -177,10 +171,10 @@ void CRQZPlayerView::CloseOpenFile() {
   m_btnBackup.EnableSkin(0);
 }
 
-void CRQZPlayerView::OpenFailed(const std::string& path) {
+void CRQZPlayerView::OpenFailed(const std::string& text) {
   CloseOpenFile();
   // Otherwise nothing would tell the user why nothing plays.
-  plat::MessageBox(this, path + ": " + OpenProblem(path), kProgramName, plat::MB_OK | plat::MB_ICONWARNING);
+  plat::MessageBox(this, text, kProgramName, plat::MB_OK | plat::MB_ICONWARNING);
 }
 
 void CRQZPlayerView::OpenChosenFile(const std::string& path) {
@@ -190,15 +184,25 @@ void CRQZPlayerView::OpenChosenFile(const std::string& path) {
   ResetPlayback();
   SetLayout(4);
   Button(IDC_EDIT).EnableSkin(0);
-  switch (ProbeFileType(path)) {
-    case BackupFileKind::Unknown: OpenFailed(path); return;
-    case BackupFileKind::Group: OpenGroupFile(path, 2); return;
-    case BackupFileKind::FrameStream: break;
-  }
-  if (!ListParts(path, m_parts)) {
-    OpenFailed(path);
+  // The file before goes first: its threads end before another engine starts.
+  CloseEngine();
+  m_engine.reset();
+  ProbeResult probe = OpenBackup(path, {&m_controls, this, m_pPictures.get(), &MakeGroupPosts()});
+  if (!probe.engine) {
+    if (!probe.error.empty()) {
+      OpenFailed(probe.error);
+      return;
+    }
+    m_startTime.reset();
+    m_endTime.reset();
     return;
   }
+  m_engine = std::move(probe.engine);
+  if (m_engine->Parts().empty()) {
+    OpenWholeFile();
+    return;
+  }
+  m_parts = m_engine->Parts();
   m_nPartCount = int(m_parts.size());
   if (m_nPartCount > 1) {
     FileListFill();

@@ -1,15 +1,15 @@
 // The player's one view, CRQZPlayerView: the whole content of the main
-// frame. It owns the skin, the controls, the picture store, the file reader
-// and the frame-stream thread; its handlers steer the thread through plain
-// shared fields, and it paints the panel, the clock and the tiles on the
-// user-interface thread. The engine reaches it only through EngineView,
-// whose calls post to the view.
+// frame. It owns the skin, the controls, the picture store and the engine of
+// the open file; its handlers steer the engine through plain shared fields
+// and the engine interface, and it paints the panel, the clock and the tiles
+// on the user-interface thread. The engines reach it only through EngineView
+// and GroupView, whose calls post to the view.
 //
 // The members are split over files by concern: player_view.cpp (life),
 // player_view_layout.cpp (skin and controls), player_view_controls.cpp
 // (handlers), player_view_paint.cpp (painting), player_view_engine.cpp (the
-// engine's calls), player_view_group.cpp (the group-format branches and
-// audio) and player_view_export.cpp (AVI export and picture editor).
+// engine's calls), player_view_group.cpp (pages over present channels,
+// tiles from an engine's pictures, the group posts and audio) and player_view_export.cpp (AVI export and picture editor).
 #pragma once
 #include <array>
 #include <atomic>
@@ -30,13 +30,11 @@
 #include "platform/gfx/dc.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
+#include "player/dialogs/file_list_dlg.h"
+#include "player/engine/backup_engine.h"
 #include "player/engine/backup_files.h"
 #include "player/engine/engine_view.h"
-#include "player/dialogs/file_list_dlg.h"
 #include "player/engine/frame_pictures.h"
-#include "player/engine/frame_stream.h"
-#include "player/engine/frame_stream_reader.h"
-#include "player/engine/mapped_file_reader.h"
 #include "player/view/player_controls.h"
 #include "player/view/player_ids.h"
 
@@ -44,11 +42,16 @@ namespace player {
 
 class CMainFrame;
 
-// The group engine's and the export's own state, defined in their files.
-struct GroupState;
+// The group engine's posts, the audio outputs and the export's own state,
+// defined in their files.
+struct GroupPosts;
+struct AudioState;
 struct ExportState;
-struct GroupStateDeleter {
-  void operator()(GroupState* p) const;
+struct GroupPostsDeleter {
+  void operator()(GroupPosts* p) const;
+};
+struct AudioStateDeleter {
+  void operator()(AudioState* p) const;
 };
 struct ExportStateDeleter {
   void operator()(ExportState* p) const;
@@ -89,7 +92,10 @@ class CRQZPlayerView : public plat::Window, public plat::DialogKeyForm, public E
   void OpenChosenFile(const std::string& path);
   // After an open that found no backup: nothing is open, and the user is told why.
   void CloseOpenFile();
-  void OpenFailed(const std::string& path);
+  // Nothing is open and the user is told `text`.
+  void OpenFailed(const std::string& text);
+  // The open steps of a file the engine plays whole (no parts).
+  void OpenWholeFile();
 
   // Skin and controls (player_view_layout.cpp).
   plat::Rect ReadSkinRect(std::string_view section, std::string_view key, bool pal) const;
@@ -179,20 +185,19 @@ class CRQZPlayerView : public plat::Window, public plat::DialogKeyForm, public E
   void FileListEnable(bool on);
   CFileListDlg* FileList() const { return m_pFileList.get(); }
 
-  // Group-format branches and audio (player_view_group.cpp).
-  bool IsGroupFile() const { return m_nPartType == kPartTypeGroup; }
-  void OpenGroupFile(const std::string& path, int kind);
-  void CloseGroupFile();
-  bool IsGroupOpen() const;
-  void GroupPlayControl(int id);
-  void SeekToSliderPos();
-  void GroupLayoutButton(int id);
-  void GroupChannelButton(int id);
-  void GroupPrevPage();
-  void GroupNextPage();
-  void GroupLayoutChanged(int n);
-  void GroupPaintTiles(plat::DeviceContext& dc);
-  void StopGroupEngine();
+  // Pages over the channels a file holds, the tiles from an engine's own
+  // pictures, and audio (player_view_group.cpp).
+  GroupView& MakeGroupPosts();
+  bool PagesByPresentChannel() const;
+  // The open engine's lowest delay index; the frame stream's before any.
+  int FirstDelayIndex() const { return m_engine ? m_engine->FirstDelayIndex() : 1; }
+  bool IsEngineOpen() const;
+  void CloseEngine();
+  void UpdatePresentPageButtons(int channel);
+  void ShowNeighbourPresentChannel(int step);
+  void FirstPresentChannelPage();
+  void PresentChannelButton(int id);
+  void PaintEngineTiles(plat::DeviceContext& dc);
   bool IsAudioMissing(int channel) const;
   void OpenAudioChannel(int channel);
   void PlayAudioBlock(const AudioBlockRef& block);
@@ -213,12 +218,13 @@ class CRQZPlayerView : public plat::Window, public plat::DialogKeyForm, public E
   CSkinButton& Button(int id);
   PlaybackControls& Controls() { return m_controls; }
   FramePictures& Pictures() { return *m_pPictures; }
+  // The open file's engine; null before the first open and after a refused one.
+  BackupEngine* Engine() const { return m_engine.get(); }
   CMainFrame* Frame() const { return m_pFrame; }
 
   // Backup identity.
   std::string m_strPath;  // the open backup; the command-line text at start-up
   std::vector<std::string> m_commandLine;
-  std::uint32_t m_nPartType = 0;
   std::vector<PartEntry> m_parts;
   int m_nPartCount = 0;
   int m_nCurPart = 0;
@@ -286,7 +292,8 @@ class CRQZPlayerView : public plat::Window, public plat::DialogKeyForm, public E
   std::int32_t m_nAudioKind = -1;
   std::uint32_t m_nAudioLaneMask = 0;
 
-  std::unique_ptr<GroupState, GroupStateDeleter> m_pGroup;
+  std::unique_ptr<GroupPosts, GroupPostsDeleter> m_pGroupPosts;
+  std::unique_ptr<AudioState, AudioStateDeleter> m_pAudio;
   std::unique_ptr<ExportState, ExportStateDeleter> m_pExport;
 
   // The about command of the application.
@@ -309,7 +316,7 @@ class CRQZPlayerView : public plat::Window, public plat::DialogKeyForm, public E
     std::lock_guard lock(m_askMutex);
     return m_question.id != 0 && !m_question.answered;
   }
-  bool IsThreadRunning() const { return m_thread.IsRunning(); }
+  bool IsThreadRunning() const { return m_engine && m_engine->IsRunning(); }
 
  private:
   void WarnFolders(const std::string& problems);
@@ -317,12 +324,10 @@ class CRQZPlayerView : public plat::Window, public plat::DialogKeyForm, public E
   std::thread::id m_uiThread = std::this_thread::get_id();
   CMainFrame* m_pFrame = nullptr;
   std::unique_ptr<FramePictures> m_pPictures;
-  CMappedFileReader m_reader;
-  ReaderSource m_source{m_reader};
-  FrameStreamThread m_thread;
+  // After the pictures and the posts its threads use.
+  std::unique_ptr<BackupEngine> m_engine;
   // Counts the thread's starts; a post from an ended run is dropped.
   std::atomic<std::uint32_t> m_nThreadRun{0};
-  PlaybackThreadParams m_params;
   std::unique_ptr<CFileListDlg> m_pFileList;
   CSkinButton m_none;
 
@@ -345,9 +350,5 @@ class CRQZPlayerView : public plat::Window, public plat::DialogKeyForm, public E
   Question m_question;
   std::uint64_t m_nextQuestion = 0;
 };
-
-class GroupEngine;
-// The view's group engine; null until the view first opened a group file.
-GroupEngine* ViewGroupEngine(CRQZPlayerView& view);
 
 }  // namespace player

@@ -6,6 +6,7 @@
 
 #include "platform/core/thread.h"
 #include "platform/ui/file_dialog.h"
+#include "player/engine/frame_stream.h"
 #include "player/view/player_frame.h"
 #include "player/view/player_rules.h"
 #include "player/view/player_view.h"
@@ -14,7 +15,10 @@ namespace player {
 
 void CRQZPlayerView::SetLayout(int n) {
   if (n < 1 || n > 4) return;
-  if (IsGroupFile()) GroupLayoutChanged(n);
+  if (const std::optional<bool> on = m_engine ? m_engine->ExportInLayout(n) : std::nullopt) {
+    Button(IDC_BACKUP).EnableSkin(*on ? 1 : 0);
+    Button(IDC_EDIT).EnableSkin(*on ? 1 : 0);
+  }
   const bool half = m_controls.audioMode.load() || (m_dwLastFlags & 2u);
   m_rcTile = TileRects(n, m_videoOrigin, m_nVideoWidth, m_nVideoHeight, half);
   if (n == 4) m_btnNextPage.EnableSkin(0);
@@ -104,7 +108,7 @@ void CRQZPlayerView::UpdatePageDisplay() {
 }
 
 void CRQZPlayerView::OnLayoutButton(int id) {
-  if (IsGroupFile()) GroupLayoutButton(id);
+  if (PagesByPresentChannel()) FirstPresentChannelPage();
   m_nLayoutButton = id;
   SetLayout(id - 1002);
   if (m_bFirstLayout) {
@@ -121,8 +125,8 @@ void CRQZPlayerView::OnLayoutButton(int id) {
 }
 
 void CRQZPlayerView::OnChannelButton(int id) {
-  if (IsGroupFile()) {
-    GroupChannelButton(id);
+  if (PagesByPresentChannel()) {
+    PresentChannelButton(id);
     return;
   }
   const int k = id - IDC_CH_FIRST;
@@ -141,8 +145,8 @@ void CRQZPlayerView::OnChannelButton(int id) {
 }
 
 void CRQZPlayerView::OnPrevPage() {
-  if (IsGroupFile()) {
-    GroupPrevPage();
+  if (PagesByPresentChannel()) {
+    ShowNeighbourPresentChannel(-1);
     return;
   }
   const int n = m_controls.layout.load();
@@ -158,8 +162,8 @@ void CRQZPlayerView::OnPrevPage() {
 }
 
 void CRQZPlayerView::OnNextPage() {
-  if (IsGroupFile()) {
-    GroupNextPage();
+  if (PagesByPresentChannel()) {
+    ShowNeighbourPresentChannel(1);
     return;
   }
   const int n = m_controls.layout.load();
@@ -205,10 +209,7 @@ void CRQZPlayerView::OnPlayControl(int id) {
   if (id == IDC_NG_PAUSE && IsExportRunning()) StopExport();
   EnablePlayButtons(true);
   m_controls.change = 1;
-  if (IsGroupFile()) {
-    GroupPlayControl(id);
-    return;
-  }
+  if (m_engine && m_engine->Transport(id)) return;
   // What each play button does besides its play state and lamp.
   enum AudioCheck { kKeep, kOff, kOn, kOnUnlessExport };
   struct Row {
@@ -244,7 +245,7 @@ void CRQZPlayerView::OnPlayControl(int id) {
 }
 
 void CRQZPlayerView::OnPositionSlider() {
-  if (IsGroupFile()) SeekToSliderPos();
+  if (m_engine && m_engine->Seek(m_slider.GetReleasedValue(), m_slider.Width())) SetSliderPos(m_slider.GetReleasedValue());
   m_controls.channelsSeen = 0;
   Invalidate(false);
   // In the engine's 0..710, where the thumb goes: the whole track seeks
@@ -290,12 +291,11 @@ void CRQZPlayerView::OnSpeedButton(int id) {
 }
 
 void CRQZPlayerView::OnDelayButton(int id) {
-  const bool group = IsGroupFile();
-  const int lo = group ? 0 : 1;
-  // A group file leaves the index at 0; the frame-stream steps start at 1.
+  const int lo = FirstDelayIndex();
+  // The steps start at the engine's lowest index.
   const int cur = std::max(m_controls.delayIndex.load(), lo);
   m_controls.delayIndex = StepIndex(cur, id == IDC_DELAY_UP, lo, lo + kDelaySteps - 1);
-  m_staticDelay.SetWindowText(DelayText(m_controls.delayIndex.load(), group));
+  m_staticDelay.SetWindowText(DelayText(m_controls.delayIndex.load(), lo));
 }
 
 void CRQZPlayerView::ResetAudioControls() {
@@ -337,7 +337,7 @@ void CRQZPlayerView::OnAudioModeCheck() {
     m_controls.speedIndex = 2;
     m_controls.delayIndex = 1;
     m_staticSpeed.SetWindowText(SpeedText(2));
-    m_staticDelay.SetWindowText(DelayText(1, false));
+    m_staticDelay.SetWindowText(DelayText(1, 1));
     for (auto& r : m_radioAudio) r.EnableWindow(true);
     m_comboSkip.EnableWindow(true);
     StartAudioPreload();
@@ -397,18 +397,16 @@ void CRQZPlayerView::OpenPart() {
   m_endTime = part.endTime;
   m_strPath = part.path.string();
   if (!SelectPart(m_parts, m_nCurPart, m_selection)) return;
-  m_nPartType = m_selection.partType;
   if (m_selection.channelCount > 0) m_nChannelCount = m_selection.channelCount;
   m_nLastRecordOffset = std::int64_t(m_selection.lastRecordOffset);
   if (m_selection.layoutButton) m_nLayoutButton = m_selection.layoutButton;
   ShowAudioControls(PartHasAudio(part));
-  m_reader.Unmap();
-  if (m_reader.OpenMapped(m_strPath)) {
+  {
     const int st = m_controls.playState.load();
     const std::int64_t at = st == kPlayBackward || st == kPlayFastBackward
                                 ? std::max<std::int64_t>(m_nLastRecordOffset - kEndBackOff, 0)
                                 : std::int64_t(m_selection.firstRecordOffset);
-    m_reader.Seek(kSeekBegin, at);
+    if (m_engine) m_engine->MapPart(m_strPath, at);
   }
   for (int id : kPlayButtonIds) Button(id).EnableSkin(1);
   switch (m_controls.playState.load()) {
@@ -438,7 +436,7 @@ void CRQZPlayerView::OpenPart() {
 void CRQZPlayerView::OnExit() {
   KillTimer(IDT_PLAYER_CLOCK);
   StopPlayback();
-  if (IsGroupFile()) CloseGroupFile();
+  CloseEngine();
   if (m_pFrame) m_pFrame->PostMessage(plat::WM_CLOSE);
 }
 

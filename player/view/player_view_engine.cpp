@@ -32,7 +32,7 @@ void CRQZPlayerView::BindMessages() {
     if (m_pFrame) m_pFrame->SetActiveView(nullptr);
     SaveSkinState();
     StopPlayback();
-    StopGroupEngine();
+    CloseEngine();
     ReleaseExportWindows();
     ReleaseAudio();
     m_bDrawOpen = false;

@@ -6,7 +6,6 @@
 #include "platform/ui/msgbox.h"
 #include "player/dialogs/avi_backup_dlg.h"
 #include "player/engine/export_control.h"
-#include "player/engine/group_engine.h"
 #include "player/dialogs/image_edit_dlg.h"
 #include "player/view/player_frame.h"
 #include "player/view/player_view.h"
@@ -27,20 +26,13 @@ struct ExportState : ExportViewPort, ExportPanelHost, EditorHost {
     auto lock = view.Pictures().Lock();
     return view.Pictures().Channel(0).time;
   }
-  bool IsGroupFormat() const override { return view.IsGroupFile(); }
-  void SelectChannel(int channel) override {
-    if (view.IsGroupFile()) view.GroupChannelButton(IDC_CH_FIRST + channel);
-    else view.OnChannelButton(IDC_CH_FIRST + channel);
-  }
+  bool ExportsShownChannel() const override { return view.Engine() && view.Engine()->ExportsShownChannel(); }
+  void SelectChannel(int channel) override { view.OnChannelButton(IDC_CH_FIRST + channel); }
   void SetSkinEnabled(int id, bool on) override { view.Button(id).EnableSkin(on ? 1 : 0); }
   void SetBackupButtonState(int state) override { view.m_btnBackup.SetState(state); }
   void Pause() override { view.OnPlayControl(IDC_NG_PAUSE); }
   void Play() override {
-    if (view.IsGroupFile()) return view.GroupPlayControl(IDC_NG_FPLAY);
-    if (view.Controls().playState.load() == kPlayPause) {
-      view.Controls().playState = kPlayForward;
-      view.Controls().change = 1;
-    }
+    if (view.Engine()) view.Engine()->PlayForExport(view.Controls());
   }
   void ClosePanel() override { Close(); }
   void ShowError(const std::string& text) override { plat::MessageBox(&view, text, kProgramName, plat::MB_OK); }
@@ -66,7 +58,7 @@ struct ExportState : ExportViewPort, ExportPanelHost, EditorHost {
   void SyncEngine() {
     const BackupSettings s = control.Settings();
     view.Pictures().SetExport(panelOpen, s.channel, s.width, s.height);
-    if (GroupEngine* group = ViewGroupEngine(view)) group->SetExport(panelOpen, s.channel, s.width, s.height);
+    if (view.Engine()) view.Engine()->SetExport(panelOpen, s.channel, s.width, s.height);
   }
 
   bool Open() {
@@ -90,7 +82,7 @@ struct ExportState : ExportViewPort, ExportPanelHost, EditorHost {
     panel->ShowWindow(plat::SW_SHOW);
     panel->BringToTop();
     SyncEngine();
-    if (view.IsGroupFile()) Pause();
+    if (ExportsShownChannel()) Pause();
     return true;
   }
 

@@ -183,7 +183,7 @@ void CRQZPlayerView::CreateSkinControls() {
   text(m_staticSpeed, IDC_SPEED_VAL, "MAIN POS", "POS_SPEED_VAL");
   m_staticSpeed.SetWindowText(SpeedText(m_controls.speedIndex.load()));
   text(m_staticDelay, IDC_DELAY_VAL, "MAIN POS", "POS_DELAY_VAL");
-  m_staticDelay.SetWindowText(DelayText(m_controls.delayIndex.load(), IsGroupFile()));
+  m_staticDelay.SetWindowText(DelayText(m_controls.delayIndex.load(), FirstDelayIndex()));
 
   LoadBitmapFile(m_bmpSliderUp, "MAIN", "SLIDERUP");
   LoadBitmapFile(m_bmpSliderDn, "MAIN", "SLIDERDN");

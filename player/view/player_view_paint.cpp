@@ -20,8 +20,8 @@ void CRQZPlayerView::OnPaint() {
   DrawPanel(dc);
   DrawTimeLabels();
   DrawClock(dc);
-  if (IsGroupFile() && IsGroupOpen()) {
-    GroupPaintTiles(dc);
+  if (m_engine && m_engine->KeepsPictures() && m_engine->IsOpen()) {
+    PaintEngineTiles(dc);
   } else if (m_strPath.empty()) {
     for (int i = 0; i < 16; ++i) {
       DrawEmptyTile(i, &dc);

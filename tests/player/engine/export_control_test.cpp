@@ -49,7 +49,7 @@ class FakeView : public ExportViewPort {
 
   fs::path ProgramFolder() const override { return folder; }
   RecordTime FirstChannelTime() const override { return firstChannelTime; }
-  bool IsGroupFormat() const override { return group; }
+  bool ExportsShownChannel() const override { return group; }
   void SelectChannel(int c) override { calls.push_back("select " + std::to_string(c)); }
   void SetSkinEnabled(int id, bool on) override { skins[id] = on; }
   void SetBackupButtonState(int s) override { calls.push_back("backup button " + std::to_string(s)); }
@@ -110,7 +110,7 @@ TEST_F(ExportControlTest, AFileThatCannotBeMadeShowsAnErrorAndStaysIdle) {
     explicit Refuser(FakeView& f) : v(f) {}
     fs::path ProgramFolder() const override { return v.folder; }
     RecordTime FirstChannelTime() const override { return {}; }
-    bool IsGroupFormat() const override { return false; }
+    bool ExportsShownChannel() const override { return false; }
     void SelectChannel(int c) override {
       v.SelectChannel(c);
       // The file vanishes between its naming and its opening.

@@ -7,6 +7,7 @@
 #include "platform/gfx/dc.h"
 #include "platform/testing/testing.h"
 #include "player/view/player_rules.h"
+#include "player/engine/group_backup_engine.h"
 #include "player/view/player_view.h"
 #include "tests/player/backup_writer_peer.h"
 #include "tests/player/view/player_view_fixture.h"
@@ -100,7 +101,7 @@ class PlayerGroup : public ::testing::Test {
 
 TEST_F(PlayerGroup, OpeningShowsTheFirstGroupInTheGridAndStops) {
   CRQZPlayerView& v = *p.view;
-  EXPECT_EQ(v.m_nPartType, kPartTypeGroup);
+  EXPECT_NE(dynamic_cast<player::GroupBackupEngine*>(v.Engine()), nullptr);
   EXPECT_EQ(v.m_nChannelCount, 4);
   EXPECT_EQ(v.Controls().layout.load(), 2);
   ASSERT_TRUE(v.m_startTime.has_value());

@@ -119,10 +119,10 @@ TEST(PlayerSteps, SpeedAndDelayStopAtTheirEnds) {
   EXPECT_EQ(SpeedText(StepIndex(6, true, 0, 6)), "16x");
   EXPECT_EQ(SpeedText(StepIndex(0, false, 0, 6)), "1/4x");
   EXPECT_EQ(SpeedText(2), " 1x ");
-  EXPECT_EQ(DelayText(StepIndex(1, false, 1, 6), false), "   1 ");
-  EXPECT_EQ(DelayText(6, false), "  32 ");
-  EXPECT_EQ(DelayText(0, true), "   1 ");
-  EXPECT_EQ(DelayText(5, true), "  32 ");
+  EXPECT_EQ(DelayText(StepIndex(1, false, 1, 6), 1), "   1 ");
+  EXPECT_EQ(DelayText(6, 1), "  32 ");
+  EXPECT_EQ(DelayText(0, 0), "   1 ");
+  EXPECT_EQ(DelayText(5, 0), "  32 ");
 }
 
 TEST(PlayerKeys, SpaceBarPausesAndResumesTheWayItCame) {

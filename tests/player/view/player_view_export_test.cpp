@@ -13,6 +13,7 @@
 #include "platform/core/open_folder.h"
 #include "platform/testing/testing.h"
 #include "player/dialogs/avi_backup_dlg.h"
+#include "player/engine/group_backup_engine.h"
 #include "player/view/player_view.h"
 #include "tests/platform/media/media_test_util.h"
 #include "tests/player/backup_writer_peer.h"
@@ -67,7 +68,7 @@ class ViewExport : public ::testing::Test {
     // The open shows the first picture and pauses; the export starts from there.
     if (group)
       ASSERT_TRUE(plat::PumpMessagesUntil(
-          [&] { return p.view->IsGroupFile() && p.view->Button(IDC_STATE_FIRST + 3).IsSkinEnabled(); }, 20000));
+          [&] { return dynamic_cast<player::GroupBackupEngine*>(p.view->Engine()) && p.view->Button(IDC_STATE_FIRST + 3).IsSkinEnabled(); }, 20000));
     else
       ASSERT_TRUE(plat::PumpMessagesUntil([&] { return p.view->Controls().playState.load() == kPlayPause; }, 20000));
     Command(*p.view, IDC_BACKUP);
