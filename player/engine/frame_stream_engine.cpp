@@ -12,7 +12,11 @@ FrameStreamBackupEngine::FrameStreamBackupEngine(const EngineDeps& deps) {
 // The thread reads the reader: it ends first.
 FrameStreamBackupEngine::~FrameStreamBackupEngine() { thread_.StopPlayback(); }
 
-void FrameStreamBackupEngine::Close() { thread_.StopPlayback(); }
+void FrameStreamBackupEngine::Close() {
+  // The thread unmaps the reader as it ends.
+  thread_.StopPlayback();
+  parts_.clear();
+}
 
 bool FrameStreamBackupEngine::MapPart(const std::filesystem::path& path, std::int64_t offset) {
   reader_.Unmap();
