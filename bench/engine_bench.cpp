@@ -16,8 +16,8 @@
 #include "platform/core/bytes.h"
 #include "platform/core/clock.h"
 #include "platform/media/j2k.h"
-#include "player/frame_pictures.h"
-#include "player/frame_stream.h"
+#include "player/engine/frame_pictures.h"
+#include "player/engine/frame_stream.h"
 #include "viewer/common/dvr_model.h"
 #include "viewer/common/frame_record.h"
 

@@ -18,7 +18,7 @@
 #include "bench/bare_encode.h"
 #include "bench/pictures.h"
 #include "platform/gfx/dc.h"
-#include "player/avi_export.h"
+#include "player/engine/avi_export.h"
 
 using namespace player;
 

@@ -22,8 +22,8 @@
 #include "bench/pictures.h"
 #include "platform/core/bytes.h"
 #include "platform/core/clock.h"
-#include "player/engine_view.h"
-#include "player/group_engine.h"
+#include "player/engine/engine_view.h"
+#include "player/engine/group_engine.h"
 
 using namespace player;
 

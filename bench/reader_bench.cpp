@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "player/mapped_file_reader.h"
+#include "player/engine/mapped_file_reader.h"
 
 using namespace player;
 

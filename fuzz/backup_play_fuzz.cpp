@@ -29,11 +29,11 @@
 #include "fuzz/fuzz_support.h"
 #include "fuzz/engine_clock.h"
 #include "platform/core/clock.h"
-#include "player/backup_files.h"
-#include "player/frame_pictures.h"
-#include "player/frame_stream.h"
-#include "player/frame_stream_reader.h"
-#include "player/mapped_file_reader.h"
+#include "player/engine/backup_files.h"
+#include "player/engine/frame_pictures.h"
+#include "player/engine/frame_stream.h"
+#include "player/engine/frame_stream_reader.h"
+#include "player/engine/mapped_file_reader.h"
 #include "viewer/common/frame_record.h"
 
 using namespace player;

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "player/backup_files.h"
-#include "player/mapped_file_reader.h"
+#include "player/engine/backup_files.h"
+#include "player/engine/mapped_file_reader.h"
 
 using namespace player;
 

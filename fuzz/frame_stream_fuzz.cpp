@@ -12,8 +12,8 @@
 
 #include "fuzz/engine_clock.h"
 #include "platform/core/clock.h"
-#include "player/frame_pictures.h"
-#include "player/frame_stream.h"
+#include "player/engine/frame_pictures.h"
+#include "player/engine/frame_stream.h"
 
 using namespace player;
 using fuzzing::g_nowNs;

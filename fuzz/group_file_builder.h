@@ -23,8 +23,8 @@
 
 #include "fuzz/fuzz_support.h"
 #include "platform/media/jpeg.h"
-#include "player/group_format.h"
-#include "player/jpeg_decoder.h"
+#include "player/engine/group_format.h"
+#include "player/engine/jpeg_decoder.h"
 
 namespace group_fuzz {
 

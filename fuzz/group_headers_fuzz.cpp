@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "player/engine_view.h"
-#include "player/group_engine.h"
-#include "player/group_format.h"
-#include "player/jpeg_decoder.h"
+#include "player/engine/engine_view.h"
+#include "player/engine/group_engine.h"
+#include "player/engine/group_format.h"
+#include "player/engine/jpeg_decoder.h"
 
 using namespace player;
 

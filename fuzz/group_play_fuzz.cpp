@@ -13,8 +13,8 @@
 
 #include "fuzz/group_file_builder.h"
 #include "platform/core/clock.h"
-#include "player/engine_view.h"
-#include "player/group_engine.h"
+#include "player/engine/engine_view.h"
+#include "player/engine/group_engine.h"
 
 using namespace group_fuzz;
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "player/image_filter.h"
+#include "player/engine/image_filter.h"
 
 using namespace player;
 using fuzzing::Check;

@@ -12,7 +12,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "platform/core/profile.h"
-#include "player/panel_skin.h"
+#include "player/dialogs/panel_skin.h"
 
 using fuzzing::Check;
 namespace fs = std::filesystem;

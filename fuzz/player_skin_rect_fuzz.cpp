@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_support.h"
-#include "player/player_rules.h"
+#include "player/view/player_rules.h"
 
 using fuzzing::Check;
 
