@@ -53,15 +53,9 @@ bool CAviBackupDlg::OnInitDialog() {
                    ReadPanelRect(ini_, "BACKUP POS", "POS_BACKUP_START"));
   SetupPanelButton(stop_, *this, ini_, folder_, "BTN_AVISTOP", kPanelStopButton,
                    ReadPanelRect(ini_, "BACKUP POS", "POS_BACKUP_STOP"));
-  OnCommand(kPanelStartButton, [this](unsigned code) {
-    if (code == plat::BN_CLICKED) OnStart();
-  });
-  OnCommand(kPanelStopButton, [this](unsigned code) {
-    if (code == plat::BN_CLICKED) Stop();
-  });
-  OnCommand(kPanelChannelList, [this](unsigned code) {
-    if (code == plat::CBN_SELCHANGE) OnChannelChange();
-  });
+  OnCommand(kPanelStartButton, plat::BN_CLICKED, &CAviBackupDlg::OnStart);
+  OnCommand(kPanelStopButton, plat::BN_CLICKED, &CAviBackupDlg::Stop);
+  OnCommand(kPanelChannelList, plat::CBN_SELCHANGE, &CAviBackupDlg::OnChannelChange);
   OnMessage(plat::WM_PAINT, [this](plat::WPARAM, plat::LPARAM) {
     Paint();
     return plat::LRESULT(0);

@@ -38,11 +38,11 @@ plat::DialogTemplate SettingTemplate() {
 CSettingDlg::CSettingDlg() : plat::Dialog(SettingTemplate()) {}
 
 bool CSettingDlg::OnInitDialog() {
-  OnCommand(kSettingOk, [this](unsigned) { OnOK(); });
-  OnCommand(kSettingCancel, [this](unsigned) { OnCancel(); });
-  OnCommand(kSettingBrowse, [this](unsigned) { OnBrowsePath(); });
-  OnCommand(kSettingColor, [this](unsigned) { OnChooseColor(); });
-  OnCommand(kSettingOsdCheck, [this](unsigned) { OnDisplayOsd(); });
+  OnCommand(kSettingOk, &CSettingDlg::OnOK);
+  OnCommand(kSettingCancel, &CSettingDlg::OnCancel);
+  OnCommand(kSettingBrowse, &CSettingDlg::OnBrowsePath);
+  OnCommand(kSettingColor, &CSettingDlg::OnChooseColor);
+  OnCommand(kSettingOsdCheck, &CSettingDlg::OnDisplayOsd);
   return true;
 }
 

@@ -74,27 +74,27 @@ void CRQZPlayerView::BindMessages() {
   bind(WM_PLAYER_MESSAGE, [this](plat::WPARAM, plat::LPARAM) { ShowPostedMessage(); });
   bind(WM_PLAYER_ASK, [this](plat::WPARAM w, plat::LPARAM) { AnswerQuestion(std::uint64_t(w)); });
 
-  OnCommand(IDC_EXIT, [this](unsigned) { OnExit(); });
-  OnCommand(IDC_OPEN, [this](unsigned) { OnOpenFile(); });
+  OnCommand(IDC_EXIT, &CRQZPlayerView::OnExit);
+  OnCommand(IDC_OPEN, &CRQZPlayerView::OnOpenFile);
   OnCommand(IDC_SETTING, [](unsigned) {});
-  OnCommand(IDC_PREV_PAGE, [this](unsigned) { OnPrevPage(); });
-  OnCommand(IDC_NEXT_PAGE, [this](unsigned) { OnNextPage(); });
-  OnCommand(IDC_AUDIO_FLAG, [this](unsigned) { OnAudioModeCheck(); });
+  OnCommand(IDC_PREV_PAGE, &CRQZPlayerView::OnPrevPage);
+  OnCommand(IDC_NEXT_PAGE, &CRQZPlayerView::OnNextPage);
+  OnCommand(IDC_AUDIO_FLAG, &CRQZPlayerView::OnAudioModeCheck);
   for (int i = 0; i < 4; ++i)
     OnCommand(kAudioRadioIds[std::size_t(i)], [this, i](unsigned) { OnAudioChannelRadio(i + 1); });
-  OnCommand(IDC_SLIDER, [this](unsigned) { OnPositionSlider(); });
+  OnCommand(IDC_SLIDER, &CRQZPlayerView::OnPositionSlider);
   // The engine skips sound by the list's entry.
   OnCommand(IDC_AUDIO_SKIP, [this](unsigned code) {
     if (code == plat::CBN_SELCHANGE) m_controls.audioSkipIndex = std::max(m_comboSkip.GetCurSel(), 0);
   });
-  OnCommandRange(IDC_MODE_1, IDC_MODE_16, [this](int id, unsigned) { OnLayoutButton(id); });
-  OnCommandRange(IDC_NG_END, IDC_NG_START, [this](int id, unsigned) { OnPlayControl(id); });
-  OnCommandRange(IDC_CH_FIRST, IDC_CH_LAST, [this](int id, unsigned) { OnChannelButton(id); });
-  OnCommandRange(IDC_SPEED_DN, IDC_SPEED_UP, [this](int id, unsigned) { OnSpeedButton(id); });
+  OnCommandRange(IDC_MODE_1, IDC_MODE_16, &CRQZPlayerView::OnLayoutButton);
+  OnCommandRange(IDC_NG_END, IDC_NG_START, &CRQZPlayerView::OnPlayControl);
+  OnCommandRange(IDC_CH_FIRST, IDC_CH_LAST, &CRQZPlayerView::OnChannelButton);
+  OnCommandRange(IDC_SPEED_DN, IDC_SPEED_UP, &CRQZPlayerView::OnSpeedButton);
   // The audio radio 1036 lies inside the delay range and keeps its own handler.
   for (int id : {IDC_DELAY_DN, IDC_DELAY_UP}) OnCommand(id, [this, id](unsigned) { OnDelayButton(id); });
-  OnCommand(IDC_BACKUP, [this](unsigned) { OnBackupButton(); });
-  OnCommand(IDC_EDIT, [this](unsigned) { OnEditButton(); });
+  OnCommand(IDC_BACKUP, &CRQZPlayerView::OnBackupButton);
+  OnCommand(IDC_EDIT, &CRQZPlayerView::OnEditButton);
 }
 
 void CRQZPlayerView::TileReady(const TileDraw& draw) {
