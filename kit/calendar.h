@@ -106,9 +106,6 @@ class CCalendarCtrl : public plat::Window {
   static constexpr CalendarDate kMinDate{1900, 12, 1};
   static constexpr CalendarDate kMaxDate{2200, 1, 31};
 
- protected:
-  using plat::Window::Create;
-
  private:
   int OnCreate();
   void OnPaint();

@@ -18,7 +18,6 @@
 namespace plat {
 namespace {
 namespace fs = std::filesystem;
-using std::string_literals::operator""s;
 
 using plat::testing::ReadFileBytes;
 using plat::testing::TempFolder;

@@ -27,8 +27,8 @@ TEST_F(LiveView, LaysTheSkinOutAndStartsInFourTiles) {
   EXPECT_TRUE(view_->Button(IDC_ZOOM_OUT).IsWindowVisible());
   // The tiles of channels 0 to 3 fill the picture area two by two.
   const Rect area = view_->m_rcImageArea;
-  EXPECT_EQ(view_->m_rcTile[0], Rect(area.left + 1, area.top + 1, area.left + area.Width() / 2 - 1,
-                                     area.top + area.Height() / 2 - 1));
+  EXPECT_EQ(view_->m_rcTile[0], (Rect{area.left + 1, area.top + 1, area.left + area.Width() / 2 - 1,
+                                      area.top + area.Height() / 2 - 1}));
   EXPECT_TRUE(view_->m_rcTile[4].IsEmpty());
   // Waiting for a connection, the clock and the PTZ camera are written in the overlay colour.
   const plat::Bitmap shot = Shot();
@@ -152,7 +152,7 @@ TEST_F(LiveView, DivisionEdgeCases) {
   view_->m_dwPictureFlags = 2;
   view_->SetDisplayMode(kDisplay1);
   const Rect a = view_->m_rcImageArea;
-  EXPECT_EQ(view_->m_rcTile[0], Rect(a.left + 181, a.top + 121, a.left + 539, a.top + 359));
+  EXPECT_EQ(view_->m_rcTile[0], (Rect{a.left + 181, a.top + 121, a.left + 539, a.top + 359}));
 }
 
 TEST_F(LiveView, RotationStepsOverBlockedChannels) {
