@@ -553,20 +553,28 @@ int J2kDecoder::Decode(const std::uint8_t* data, std::size_t length, std::uint8_
   return ok;
 }
 
-bool J2kClaimsMoreThan(const std::uint8_t* cs, std::size_t length, std::size_t bytes) {
-  // SOC, SIZ, Lsiz, Rsiz, then Xsiz, Ysiz, XOsiz, YOsiz, the tile grid, Csiz
-  // and the first component's Ssiz, XRsiz, YRsiz.
+bool J2kClaimedSize(const std::uint8_t* cs, std::size_t length, std::uint32_t& width, std::uint32_t& height) {
+  // SOC, SIZ, Lsiz, Rsiz, then Xsiz, Ysiz, XOsiz, YOsiz.
   static constexpr std::uint8_t kSocSiz[4] = {0xFF, 0x4F, 0xFF, 0x51};
   if (cs == nullptr || length < 24 || std::memcmp(cs, kSocSiz, sizeof kSocSiz) != 0) return false;
   const auto be32 = [cs](std::size_t at) {
     return std::uint32_t(cs[at]) << 24 | std::uint32_t(cs[at + 1]) << 16 | std::uint32_t(cs[at + 2]) << 8 |
            std::uint32_t(cs[at + 3]);
   };
-  if (length >= 45 && (cs[43] != 1 || cs[44] != 1)) return false;
   const std::uint32_t x1 = be32(8), y1 = be32(12), x0 = be32(16), y0 = be32(20);
   // An empty picture the codec refuses at once.
   if (x1 <= x0 || y1 <= y0) return false;
-  return std::uint64_t(x1 - x0) * (y1 - y0) * 4 > bytes;
+  width = x1 - x0;
+  height = y1 - y0;
+  return true;
+}
+
+bool J2kClaimsMoreThan(const std::uint8_t* cs, std::size_t length, std::size_t bytes) {
+  // The first component's XRsiz and YRsiz follow the tile grid, Csiz and its Ssiz.
+  std::uint32_t w = 0, h = 0;
+  if (!J2kClaimedSize(cs, length, w, h)) return false;
+  if (length >= 45 && (cs[43] != 1 || cs[44] != 1)) return false;
+  return std::uint64_t(w) * h * 4 > bytes;
 }
 
 int J2K_DecodeBuf(const std::uint8_t* data, std::size_t length, std::uint8_t* out, std::size_t outCapacity,

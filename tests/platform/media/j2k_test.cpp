@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <dlfcn.h>
@@ -290,6 +291,47 @@ std::vector<std::uint8_t> MakeNoisyCodestream(const std::filesystem::path& dir, 
                           " >/dev/null 2>&1";
   if (std::system(cmd.c_str()) != 0) return {};
   return ReadAll(out);
+}
+
+// The size a codestream claims is the size its decode gives, wherever the
+// picture lies on the reference grid; bytes that are no bare codestream or
+// claim no picture claim nothing.
+TEST_F(J2kTest, TheClaimedSizeIsTheDecodedOne) {
+  struct Case {
+    const char* name;
+    int w, h;
+    std::string args;
+    bool grey;
+  };
+  const Case cases[] = {
+      {"colour", 48, 40, "", false},
+      {"off the origin", 33, 17, "-n 3 -d 7,5", false},
+      {"grey, tiled", 90, 50, "-t 32,32", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto cs = MakeNoisyCodestream(dir_.Path(), c.w, c.h, ".j2k", c.args, c.grey);
+    ASSERT_FALSE(cs.empty());
+    std::uint32_t cw = 0, ch = 0;
+    ASSERT_TRUE(plat::J2kClaimedSize(cs.data(), cs.size(), cw, ch));
+    std::vector<std::uint8_t> out(std::size_t(c.w) * c.h * 4);
+    int w = 0, h = 0;
+    ASSERT_NE(plat::J2K_DecodeBuf(cs.data(), cs.size(), out.data(), out.size(), &w, &h, nullptr), 0);
+    EXPECT_EQ(int(cw), w);
+    EXPECT_EQ(int(ch), h);
+    EXPECT_EQ(w, c.w);
+    EXPECT_EQ(h, c.h);
+  }
+  const auto jp2 = MakeCodestream(dir_.Path(), 48, 40, ".jp2");
+  ASSERT_FALSE(jp2.empty());
+  std::vector<std::uint8_t> empty = MakeCodestream(dir_.Path(), 48, 40, ".j2k");
+  ASSERT_GT(empty.size(), 24u);
+  std::copy_n(empty.begin() + 8, 4, empty.begin() + 16);  // the origin at the right edge: no columns
+  const std::vector<std::uint8_t> cut(empty.begin(), empty.begin() + 23);
+  for (const std::vector<std::uint8_t>* bytes : {&jp2, &std::as_const(empty), &cut}) {
+    std::uint32_t w = 7, h = 7;
+    EXPECT_FALSE(plat::J2kClaimedSize(bytes->data(), bytes->size(), w, h));
+  }
 }
 
 std::atomic<int> g_threadsStarted{0};
