@@ -3,17 +3,18 @@
 // audio mode. The first byte picks the state, the audio mode and the layout;
 // the rest follows a head area of zeros. The engine must never read or write
 // outside its buffers, and ends or pauses within a bounded number of passes.
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "fuzz/engine_clock.h"
 #include "platform/core/clock.h"
 #include "player/engine/frame_pictures.h"
 #include "player/engine/frame_stream.h"
+#include "player/engine/frame_stream_source.h"
 
 using namespace player;
 using fuzzing::g_nowNs;
@@ -31,33 +32,17 @@ namespace {
 constexpr int kMaxPasses = 2000;
 constexpr int kMaxBodies = 16;
 
-// The part in memory, counting the reads longer than a header: record
-// bodies and audio blocks. The bytes are one buffer for the whole run, so an
-// input allocates nothing for them.
-class CountingSource : public FrameSource {
+// The part in memory, as tests and benchmarks hold it, counting the reads
+// longer than a header: record bodies and audio blocks.
+class CountingSource : public MemorySource {
  public:
-  explicit CountingSource(const std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
+  using MemorySource::MemorySource;
   std::size_t Read(void* out, std::size_t n) override {
     if (n > kSector) ++bodies;
-    const std::uint64_t left = pos_ < bytes_.size() ? bytes_.size() - pos_ : 0;
-    const std::size_t k = std::size_t(std::min<std::uint64_t>(n, left));
-    if (k) std::memcpy(out, bytes_.data() + pos_, k);
-    pos_ += k;
-    return k;
+    return MemorySource::Read(out, n);
   }
-  bool Seek(std::uint64_t offset) override {
-    if (offset > bytes_.size()) return false;
-    pos_ = offset;
-    return true;
-  }
-  std::uint64_t Position() const override { return pos_; }
-  std::uint64_t Size() const override { return bytes_.size(); }
   static constexpr std::size_t kSector = 512;
   int bodies = 0;
-
- private:
-  const std::vector<std::uint8_t>& bytes_;
-  std::uint64_t pos_ = 0;
 };
 
 // One store for the whole run: its 36 MiB are allocated once, and only its
@@ -89,14 +74,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
   // The head area stays zeros; only what follows it is the input's.
-  static std::vector<std::uint8_t> part(std::size_t(kRecordStart), 0);
-  part.resize(std::size_t(kRecordStart));
-  part.insert(part.end(), data + 2, data + size);
+  std::vector<std::uint8_t> part(std::size_t(kRecordStart) + size - 2, 0);
+  std::memcpy(part.data() + kRecordStart, data + 2, size - 2);
   const std::int64_t last = std::int64_t(part.size()) - (data[1] & 0x7F) * 512;
 
   Stage& stage = FreshStage();
   PlaybackControls& c = stage.controls;
-  CountingSource src(part);
+  CountingSource src(std::move(part));
   c.playState = std::uint8_t(data[0] % 10);
   c.audioMode = (data[0] & 0x80) != 0;
   c.layout = 1 + (data[0] >> 4) % 4;

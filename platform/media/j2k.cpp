@@ -62,16 +62,41 @@ OPJ_BOOL SeekMem(OPJ_OFF_T n, void* user) {
 
 void Quiet(const char*, void*) {}
 
-// Component sample as 8 bits.
-inline int To8(int v, const opj_image_comp_t& c) {
-  if (c.sgnd) v += 1 << (c.prec - 1);
-  if (c.prec > 8) v >>= (c.prec - 8);
-  else if (c.prec < 8) v <<= (8 - c.prec);
-  return std::clamp(v, 0, 255);
-}
-
 bool ComponentUsable(const opj_image_comp_t& c) {
   return c.data != nullptr && c.w > 0 && c.h > 0 && c.dx > 0 && c.dy > 0 && c.prec >= 1 && c.prec <= 31;
+}
+
+// How a component's samples become 8 bits: the level shift of a signed one
+// added, then shifted to 8 bits of precision.
+struct To8Bits {
+  std::int32_t add;
+  int right, left;
+};
+
+To8Bits To8BitsOf(const opj_image_comp_t& c) {
+  const int prec = int(c.prec);
+  return {c.sgnd ? std::int32_t(1) << (prec - 1) : 0, prec > 8 ? prec - 8 : 0, prec < 8 ? 8 - prec : 0};
+}
+
+// A line of one component's samples made 8 bits in place. The codec keeps
+// every sample within its component's precision; one outside it comes out
+// as some value, but nothing overflows.
+void LineTo8(std::int32_t* v, std::size_t n, const To8Bits& s) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Four samples a step: every sample of a grey, deeper or subsampled
+  // picture passes here.
+  const __m128i add = _mm_set1_epi32(s.add);
+  const __m128i right = _mm_cvtsi32_si128(s.right), left = _mm_cvtsi32_si128(s.left);
+  for (; i + 4 <= n; i += 4) {
+    auto* at = reinterpret_cast<__m128i*>(v + i);
+    _mm_storeu_si128(at, _mm_sll_epi32(_mm_sra_epi32(_mm_add_epi32(_mm_loadu_si128(at), add), right), left));
+  }
+#endif
+  for (; i < n; ++i) {
+    const std::int64_t x = (std::int64_t(v[i]) + s.add) >> s.right;
+    v[i] = std::int32_t(std::clamp<std::int64_t>(x, 0, 255) << s.left);
+  }
 }
 
 // Writes the picture as B, G, R, 0; false when the components do not make one.
@@ -90,22 +115,36 @@ bool ConvertImage(const opj_image_t* img, std::uint32_t w, std::uint32_t h, std:
     return true;
   }
   // Subsampled, deeper or signed components: each pixel takes the sample that
-  // covers it, never one outside the component.
+  // covers it, never one outside the component. A line at a time: each
+  // component's samples into a line of their own, made 8 bits there, and
+  // packed as a plain picture is (the packing clamps). Where a sample comes
+  // from is worked out once a picture, not once a pixel.
+  const std::size_t n = w;
+  std::vector<std::uint32_t> column(n * used);
+  std::vector<std::int32_t> line(n * used);
+  To8Bits scale[3];
+  bool whole[3];
+  for (unsigned k = 0; k < used; ++k) {
+    scale[k] = To8BitsOf(c[k]);
+    whole[k] = c[k].dx == 1 && c[k].w >= w;
+    for (std::uint32_t x = 0; x < w; ++x) column[k * n + x] = std::min<std::uint32_t>(x / c[k].dx, c[k].w - 1);
+  }
+  const std::int32_t* const r = line.data();
+  const std::int32_t* const g = colour ? r + n : r;
+  const std::int32_t* const b = colour ? r + 2 * n : r;
   for (std::uint32_t y = 0; y < h; ++y) {
-    std::uint8_t* row = out + std::size_t(y) * w * 4;
-    for (std::uint32_t x = 0; x < w; ++x) {
-      int v[3];
-      for (unsigned k = 0; k < used; ++k) {
-        const std::uint32_t cx = std::min<std::uint32_t>(x / c[k].dx, c[k].w - 1);
-        const std::uint32_t cy = std::min<std::uint32_t>(y / c[k].dy, c[k].h - 1);
-        v[k] = To8(c[k].data[std::size_t(cy) * c[k].w + cx], c[k]);
+    for (unsigned k = 0; k < used; ++k) {
+      const std::int32_t* src = c[k].data + std::size_t(std::min<std::uint32_t>(y / c[k].dy, c[k].h - 1)) * c[k].w;
+      std::int32_t* to = line.data() + k * n;
+      if (whole[k]) {
+        std::memcpy(to, src, n * sizeof *to);
+      } else {
+        const std::uint32_t* from = column.data() + k * n;
+        for (std::size_t x = 0; x < n; ++x) to[x] = src[from[x]];
       }
-      if (!colour) v[1] = v[2] = v[0];
-      row[4 * x + 0] = std::uint8_t(v[2]);
-      row[4 * x + 1] = std::uint8_t(v[1]);
-      row[4 * x + 2] = std::uint8_t(v[0]);
-      row[4 * x + 3] = 0;
+      LineTo8(to, n, scale[k]);
     }
+    PackRgbPlanes(r, g, b, n, out + std::size_t(y) * n * 4);
   }
   return true;
 }
@@ -514,20 +553,28 @@ int J2kDecoder::Decode(const std::uint8_t* data, std::size_t length, std::uint8_
   return ok;
 }
 
-bool J2kClaimsMoreThan(const std::uint8_t* cs, std::size_t length, std::size_t bytes) {
-  // SOC, SIZ, Lsiz, Rsiz, then Xsiz, Ysiz, XOsiz, YOsiz, the tile grid, Csiz
-  // and the first component's Ssiz, XRsiz, YRsiz.
+bool J2kClaimedSize(const std::uint8_t* cs, std::size_t length, std::uint32_t& width, std::uint32_t& height) {
+  // SOC, SIZ, Lsiz, Rsiz, then Xsiz, Ysiz, XOsiz, YOsiz.
   static constexpr std::uint8_t kSocSiz[4] = {0xFF, 0x4F, 0xFF, 0x51};
   if (cs == nullptr || length < 24 || std::memcmp(cs, kSocSiz, sizeof kSocSiz) != 0) return false;
   const auto be32 = [cs](std::size_t at) {
     return std::uint32_t(cs[at]) << 24 | std::uint32_t(cs[at + 1]) << 16 | std::uint32_t(cs[at + 2]) << 8 |
            std::uint32_t(cs[at + 3]);
   };
-  if (length >= 45 && (cs[43] != 1 || cs[44] != 1)) return false;
   const std::uint32_t x1 = be32(8), y1 = be32(12), x0 = be32(16), y0 = be32(20);
   // An empty picture the codec refuses at once.
   if (x1 <= x0 || y1 <= y0) return false;
-  return std::uint64_t(x1 - x0) * (y1 - y0) * 4 > bytes;
+  width = x1 - x0;
+  height = y1 - y0;
+  return true;
+}
+
+bool J2kClaimsMoreThan(const std::uint8_t* cs, std::size_t length, std::size_t bytes) {
+  // The first component's XRsiz and YRsiz follow the tile grid, Csiz and its Ssiz.
+  std::uint32_t w = 0, h = 0;
+  if (!J2kClaimedSize(cs, length, w, h)) return false;
+  if (length >= 45 && (cs[43] != 1 || cs[44] != 1)) return false;
+  return std::uint64_t(w) * h * 4 > bytes;
 }
 
 int J2K_DecodeBuf(const std::uint8_t* data, std::size_t length, std::uint8_t* out, std::size_t outCapacity,

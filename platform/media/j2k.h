@@ -35,6 +35,12 @@ int J2K_DecodeBuf(const std::uint8_t* data, std::size_t length, std::uint8_t* ou
 // megabytes. A first component sampled other than 1:1 is left to the codec.
 bool J2kClaimsMoreThan(const std::uint8_t* data, std::size_t length, std::size_t bytes);
 
+// The width and height of the picture a codestream's size segment claims,
+// which a successful decode gives: false when the bytes do not start with
+// one (a JP2 file among them) or it claims an empty picture. For callers
+// that leave out pictures of sizes they cannot show without decoding them.
+bool J2kClaimedSize(const std::uint8_t* data, std::size_t length, std::uint32_t& width, std::uint32_t& height);
+
 // The decoder of whoever shows a stream of pictures (a connection, a window,
 // an engine): made once and used for every picture, one picture at a time
 // from one thread. Its helper threads start with it and end with it; the

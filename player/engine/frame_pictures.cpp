@@ -118,12 +118,21 @@ int FramePictures::DecodeAndShowPicture(const CurrentRecord& rec, bool, FieldKin
                                         std::span<const std::uint8_t> data) {
   const int layout = controls_.layout.load(), page = controls_.pageStart.load();
   if (rec.channel >= kStoreChannels || !IsChannelOnPage(int(rec.channel), rec.pictureFlags, page, layout)) return 0;
+  // Only pictures of a line width the store is laid out for, within the
+  // decode buffer; the size a codestream claims is what its decode gives, so
+  // a picture of another size is left out before the decoder spends its time.
+  const auto fits = [&rec](std::int64_t w, std::int64_t h) {
+    return w == kPictureWidth && h > PictureCodeLines(rec.modelCode) && h <= kMaxDecodedLines;
+  };
+  std::uint32_t claimedWidth = 0, claimedHeight = 0;
+  if (plat::J2kClaimedSize(data.data(), data.size(), claimedWidth, claimedHeight) &&
+      !fits(claimedWidth, claimedHeight))
+    return 0;
   int width = 0, height = 0;
   plat::PictureFormat format{};
   if (!decoder_.Decode(data.data(), data.size(), decode_.data(), decode_.size(), &width, &height, &format))
     return 0;
-  // Only pictures of a line width the store is laid out for, within the decode buffer.
-  if (width != kPictureWidth || height <= PictureCodeLines(rec.modelCode) || height > kMaxDecodedLines) return 0;
+  if (!fits(width, height)) return 0;
   decoded_ = format;
   const std::uint32_t flags = rec.pictureFlags;
   const std::span<const std::uint8_t> picture(decode_.data(), std::size_t(height) * kPictureLineBytes);

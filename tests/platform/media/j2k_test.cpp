@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <dlfcn.h>
@@ -197,6 +198,77 @@ TEST_F(J2kTest, GarbageAndDamagedCodestreamsAreRefused) {
   }
 }
 
+// Components other than 8 bits, unsigned and 1:1 come out as the 8-bit
+// value of the sample that covers each pixel: shifted to 8 bits, a signed
+// one lifted by half its range, a subsampled one spread over the pixels it
+// covers. The samples are coded losslessly from raw planes by opj_compress.
+TEST_F(J2kTest, DeeperSignedAndSubsampledComponentsGiveTheCoveringSamplesIn8Bits) {
+  struct Case {
+    const char* name;
+    int comps, bits;
+    bool sgnd;
+    int dx, dy;  // of the second and third components
+  };
+  const Case cases[] = {
+      {"12-bit colour", 3, 12, false, 1, 1},
+      {"10-bit signed colour", 3, 10, true, 1, 1},
+      {"4:2:0 colour", 3, 8, false, 2, 2},
+      {"4:2:2 colour, 9 bits", 3, 9, false, 2, 1},
+      {"16-bit grey", 1, 16, false, 1, 1},
+      {"4-bit grey", 1, 4, false, 1, 1},
+      {"signed grey", 1, 8, true, 1, 1},
+  };
+  const int w = 24, h = 10;  // even: opj_compress reads raw subsampled planes of w / 2 samples a line
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto subX = [&](int k) { return k == 0 ? 1 : c.dx; };
+    const auto subY = [&](int k) { return k == 0 ? 1 : c.dy; };
+    const auto sample = [&](int k, int x, int y) {
+      const int v = (x * 37 + y * 101 + k * 59) % (1 << c.bits);
+      return c.sgnd ? v - (1 << (c.bits - 1)) : v;
+    };
+    const auto src = dir_.Path() / "in.raw";
+    {
+      std::ofstream f(src, std::ios::binary);
+      for (int k = 0; k < c.comps; ++k)
+        for (int y = 0; y < h / subY(k); ++y)
+          for (int x = 0; x < w / subX(k); ++x) {
+            const int v = sample(k, x, y);
+            if (c.bits > 8) f.put(char(v >> 8));
+            f.put(char(v & 0xFF));
+          }
+    }
+    std::string format = std::to_string(w) + "," + std::to_string(h) + "," + std::to_string(c.comps) + "," +
+                         std::to_string(c.bits) + (c.sgnd ? ",s" : ",u");
+    if (c.comps == 3) format += "@1x1:" + std::to_string(c.dx) + "x" + std::to_string(c.dy) + ":" +
+                                std::to_string(c.dx) + "x" + std::to_string(c.dy);
+    const auto out = dir_.Path() / "raw.j2k";
+    const std::string cmd = "opj_compress -n 1 -F " + format + " -i " + mediatest::Quote(src) + " -o " +
+                            mediatest::Quote(out) + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const auto cs = ReadAll(out);
+    std::vector<std::uint8_t> pixels(std::size_t(w) * h * 4 + 8, 0xEE);
+    int gotW = 0, gotH = 0;
+    ASSERT_NE(plat::J2K_DecodeBuf(cs.data(), cs.size(), pixels.data(), pixels.size() - 8, &gotW, &gotH, nullptr), 0);
+    ASSERT_EQ(gotW, w);
+    ASSERT_EQ(gotH, h);
+    const auto in8 = [&](int k, int x, int y) {
+      const int v = sample(k, x / subX(k), y / subY(k)) + (c.sgnd ? 1 << (c.bits - 1) : 0);
+      return c.bits >= 8 ? v >> (c.bits - 8) : v << (8 - c.bits);
+    };
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const std::uint8_t* px = &pixels[(std::size_t(y) * w + x) * 4];
+        const int r = in8(0, x, y), g = c.comps == 3 ? in8(1, x, y) : r, b = c.comps == 3 ? in8(2, x, y) : r;
+        ASSERT_EQ(px[2], r) << x << "," << y;
+        ASSERT_EQ(px[1], g) << x << "," << y;
+        ASSERT_EQ(px[0], b) << x << "," << y;
+        ASSERT_EQ(px[3], 0) << x << "," << y;
+      }
+    for (std::size_t i = std::size_t(w) * h * 4; i < pixels.size(); ++i) ASSERT_EQ(pixels[i], 0xEE);
+  }
+}
+
 // Saturated colours with noise on top (so a lossy coding overshoots both
 // ends of every component), coded by opj_compress with `args`.
 std::vector<std::uint8_t> MakeNoisyCodestream(const std::filesystem::path& dir, int w, int h, const std::string& ext,
@@ -219,6 +291,47 @@ std::vector<std::uint8_t> MakeNoisyCodestream(const std::filesystem::path& dir, 
                           " >/dev/null 2>&1";
   if (std::system(cmd.c_str()) != 0) return {};
   return ReadAll(out);
+}
+
+// The size a codestream claims is the size its decode gives, wherever the
+// picture lies on the reference grid; bytes that are no bare codestream or
+// claim no picture claim nothing.
+TEST_F(J2kTest, TheClaimedSizeIsTheDecodedOne) {
+  struct Case {
+    const char* name;
+    int w, h;
+    std::string args;
+    bool grey;
+  };
+  const Case cases[] = {
+      {"colour", 48, 40, "", false},
+      {"off the origin", 33, 17, "-n 3 -d 7,5", false},
+      {"grey, tiled", 90, 50, "-t 32,32", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto cs = MakeNoisyCodestream(dir_.Path(), c.w, c.h, ".j2k", c.args, c.grey);
+    ASSERT_FALSE(cs.empty());
+    std::uint32_t cw = 0, ch = 0;
+    ASSERT_TRUE(plat::J2kClaimedSize(cs.data(), cs.size(), cw, ch));
+    std::vector<std::uint8_t> out(std::size_t(c.w) * c.h * 4);
+    int w = 0, h = 0;
+    ASSERT_NE(plat::J2K_DecodeBuf(cs.data(), cs.size(), out.data(), out.size(), &w, &h, nullptr), 0);
+    EXPECT_EQ(int(cw), w);
+    EXPECT_EQ(int(ch), h);
+    EXPECT_EQ(w, c.w);
+    EXPECT_EQ(h, c.h);
+  }
+  const auto jp2 = MakeCodestream(dir_.Path(), 48, 40, ".jp2");
+  ASSERT_FALSE(jp2.empty());
+  std::vector<std::uint8_t> empty = MakeCodestream(dir_.Path(), 48, 40, ".j2k");
+  ASSERT_GT(empty.size(), 24u);
+  std::copy_n(empty.begin() + 8, 4, empty.begin() + 16);  // the origin at the right edge: no columns
+  const std::vector<std::uint8_t> cut(empty.begin(), empty.begin() + 23);
+  for (const std::vector<std::uint8_t>* bytes : {&jp2, &std::as_const(empty), &cut}) {
+    std::uint32_t w = 7, h = 7;
+    EXPECT_FALSE(plat::J2kClaimedSize(bytes->data(), bytes->size(), w, h));
+  }
 }
 
 std::atomic<int> g_threadsStarted{0};
