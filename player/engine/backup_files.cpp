@@ -114,7 +114,7 @@ std::vector<std::string> PartCandidates(const std::filesystem::path& folder, con
 
 BackupFileKind ProbeFileType(const std::filesystem::path& path) {
   CMappedFileReader r;
-  if (!r.Open(path, true, false, true, false)) return BackupFileKind::Unknown;
+  if (!r.Open(path)) return BackupFileKind::Unknown;
   // Read many blocks at a time; a partial block at the end counts as a short read.
   constexpr std::size_t kBlocksPerRead = 128;
   std::vector<std::uint8_t> chunk(kBlocksPerRead * kSector);
@@ -155,7 +155,7 @@ std::uint32_t PartTypeOf(std::uint32_t modelCode) {
 
 bool ScanPart(const std::filesystem::path& path, PartEntry& entry) {
   CMappedFileReader r;
-  if (!r.Open(path, true, false, true, false)) return false;
+  if (!r.Open(path)) return false;
   PartEntry found;
   Block b{};
   viewer::FrameRecordHeader h;

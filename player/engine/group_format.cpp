@@ -90,7 +90,7 @@ std::uint64_t LastHeaderSearchBack(std::uint64_t size) {
 
 std::optional<GroupFileInfo> ParseGroupHeaders(const std::filesystem::path& path) {
   CMappedFileReader r;
-  if (!r.Open(path, true, true, true, false)) return std::nullopt;
+  if (!r.Open(path)) return std::nullopt;
   std::array<std::uint8_t, kGroupHeaderBytes> block{};
   GroupFileInfo info;
   std::optional<GroupHeader> first;

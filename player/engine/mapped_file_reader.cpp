@@ -75,12 +75,9 @@ CMappedFileReader::~CMappedFileReader() {
   Close();
 }
 
-bool CMappedFileReader::Open(const std::filesystem::path& path, bool /*shareRead*/, bool /*shareWrite*/,
-                             bool read, bool write) {
+bool CMappedFileReader::Open(const std::filesystem::path& path) {
   Close();
-  int flags = O_RDONLY;
-  if (write) flags = read ? O_RDWR : O_WRONLY;
-  const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -100,7 +97,7 @@ void CMappedFileReader::Close() {
 }
 
 bool CMappedFileReader::OpenMapped(const std::filesystem::path& path) {
-  if (!Open(path, false, false, true, false)) return false;
+  if (!Open(path)) return false;
   MapFirstWindow();
   return true;
 }

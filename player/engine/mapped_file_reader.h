@@ -29,10 +29,10 @@ class CMappedFileReader {
   CMappedFileReader(const CMappedFileReader&) = delete;
   CMappedFileReader& operator=(const CMappedFileReader&) = delete;
 
-  // Opens an existing regular file in plain mode at position 0, closing the
-  // one open before. Linux has no share modes: the two share flags are kept
-  // for the callers' sake and have no effect.
-  bool Open(const std::filesystem::path& path, bool shareRead, bool shareWrite, bool read, bool write);
+  // Opens an existing regular file for reading in plain mode at position 0,
+  // closing the one open before. Nothing here writes a backup; Linux has no
+  // share modes to ask for, so a backup still being written stays readable.
+  bool Open(const std::filesystem::path& path);
   void Close();
   // Open for reading, then MapFirstWindow. True when the file opened, even
   // when it stays in plain mode (a file shorter than one window).

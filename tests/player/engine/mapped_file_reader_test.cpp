@@ -50,8 +50,8 @@ TEST(MappedFileReader, WithoutAFileNothingReadsOrSeeks) {
   EXPECT_EQ(r.Read(b, sizeof b), 0u);
   EXPECT_FALSE(r.Seek(kSeekBegin, 0));
   EXPECT_EQ(r.GetSize(), 0u);
-  EXPECT_FALSE(r.Open(dir / "missing.rqz", true, false, true, false));
-  EXPECT_FALSE(r.Open(dir.Path(), true, false, true, false));  // a folder is not a file
+  EXPECT_FALSE(r.Open(dir / "missing.rqz"));
+  EXPECT_FALSE(r.Open(dir.Path()));  // a folder is not a file
   EXPECT_FALSE(r.IsOpen());
 }
 
@@ -67,7 +67,7 @@ TEST(MappedFileReader, OpenLeavesTheFileBeforeAndStartsAtZero) {
   ASSERT_TRUE(r.OpenMapped(a));
   r.StartPreload();
   ASSERT_TRUE(r.Seek(kSeekBegin, 1000));
-  ASSERT_TRUE(r.Open(b, true, false, true, false));
+  ASSERT_TRUE(r.Open(b));
   EXPECT_FALSE(r.IsMapped());
   EXPECT_FALSE(r.IsPreloadEnabled());
   EXPECT_EQ(r.GetPosition(), 0u);
@@ -182,7 +182,7 @@ TEST(MappedFileReader, SeekOriginsInBothModes) {
   };
   for (bool mapped : {false, true}) {
     CMappedFileReader r;
-    ASSERT_TRUE(mapped ? r.OpenMapped(path) : r.Open(path, true, false, true, false));
+    ASSERT_TRUE(mapped ? r.OpenMapped(path) : r.Open(path));
     ASSERT_EQ(r.IsMapped(), mapped);
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << (mapped ? "mapped " : "plain ") << c.origin << " " << c.offset);
@@ -355,7 +355,7 @@ TEST(MappedFileReader, FilesOver4GiBUseWholeOffsets) {
   for (bool mapped : {false, true}) {
     SCOPED_TRACE(mapped ? "mapped" : "plain");
     CMappedFileReader r;
-    ASSERT_TRUE(mapped ? r.OpenMapped(path) : r.Open(path, true, false, true, false));
+    ASSERT_TRUE(mapped ? r.OpenMapped(path) : r.Open(path));
     EXPECT_EQ(r.GetSize(), size);
     Bytes b(512);
     for (const std::uint64_t at : {size - W, size - 4096, std::uint64_t(1) << 32}) {
