@@ -161,19 +161,41 @@ const DvrReplies* Replies(const benchmark::State& st) {
 
 constexpr const char* kNoPictures = "python3 and opj_compress are needed for the pictures";
 
-// The live view, counting the pictures it draws.
+double ThreadCpuSeconds() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The live view, counting the pictures it draws, with the wall time its
+// drawing takes and the CPU time of the window's thread in each stage of a
+// picture: decoding (from the header's check to the drawing, the link's
+// decoder and what it wakes), drawing, and showing the position.
 struct CountingView : CCorvaneView {
   long drawn = 0;
   double drawSeconds = 0, posSeconds = 0;
+  double decodeCpu = 0, drawCpu = 0, posCpu = 0;
+  double headerCpu = -1;  // when the last header was checked; -1 none since
+
   void ShowRecordPlayPosition(std::uint32_t r, std::uint32_t p) override {
     const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = ThreadCpuSeconds();
     CCorvaneView::ShowRecordPlayPosition(r, p);
+    posCpu += ThreadCpuSeconds() - c0;
     posSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }
-
+  int OnImageHeader(const FrameRecordHeader& header, std::uint32_t& pictureLength) override {
+    const int r = CCorvaneView::OnImageHeader(header, pictureLength);
+    headerCpu = ThreadCpuSeconds();
+    return r;
+  }
   void DrawChannelPicture(int channel) override {
     const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = ThreadCpuSeconds();
+    if (headerCpu >= 0) decodeCpu += c0 - headerCpu;
+    headerCpu = -1;
     CCorvaneView::DrawChannelPicture(channel);
+    drawCpu += ThreadCpuSeconds() - c0;
     drawSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     ++drawn;
   }
@@ -307,6 +329,7 @@ void BM_LivePacedCpu(benchmark::State& st) {
   }
   cpu.Exclude(dvrThread);
   const long drawn0 = view.drawn;
+  const double decode0 = view.decodeCpu, draw0 = view.drawCpu, pos0 = view.posCpu;
   const double cpu0 = cpu.Seconds();
   const auto t0 = std::chrono::steady_clock::now();
   for (auto _ : st) RunMessageLoopFor(1000);
@@ -314,7 +337,16 @@ void BM_LivePacedCpu(benchmark::State& st) {
   const double pictures = double(view.drawn - drawn0);
   if (pictures < 1) st.SkipWithError("the live loop stood");
   st.counters["fps"] = pictures / seconds;
-  st.counters["cpu_ms_per_picture"] = (cpu.Seconds() - cpu0) * 1000.0 / pictures;
+  const double total = (cpu.Seconds() - cpu0) * 1000.0 / pictures;
+  const double decode = (view.decodeCpu - decode0) * 1000.0 / pictures, draw = (view.drawCpu - draw0) * 1000.0 / pictures,
+               pos = (view.posCpu - pos0) * 1000.0 / pictures;
+  st.counters["cpu_ms_per_picture"] = total;
+  // Where it goes: the window's thread decoding, drawing and showing the
+  // position, and the rest (receiving, the event loop, other threads).
+  st.counters["decode_cpu_ms"] = decode;
+  st.counters["draw_cpu_ms"] = draw;
+  st.counters["pos_cpu_ms"] = pos;
+  st.counters["rest_cpu_ms"] = total - decode - draw - pos;
   st.counters["left_out_threads"] = double(cpu.LeftOut());
 }
 
