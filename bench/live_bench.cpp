@@ -14,9 +14,11 @@
 
 #include <array>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <thread>
@@ -224,6 +226,90 @@ void BM_BareDecodeFourChannels(benchmark::State& st) { DecodeLoop(st, 1); }
 // size, for the decoder's choice of thread count.
 void BM_BareDecodeThreads(benchmark::State& st) { DecodeLoop(st, int(st.range(3))); }
 
+// Pictures a second of the link's own decoder given the four codestreams
+// back to back, as live pictures come when the DVR keeps up: it splits them
+// over its helpers. Beside the bare loop under --hog this shows what the
+// hand-offs of each picture lose when every core is busy.
+void BM_LinkDecoderFourChannels(benchmark::State& st) {
+  const DvrReplies* r = Replies(st);
+  if (!r) {
+    st.SkipWithError(kNoPictures);
+    return;
+  }
+  plat::J2kDecoder decoder;
+  std::vector<std::uint8_t> out(kPictureBufferSize);
+  std::size_t k = 0;
+  long split = 0;
+  for (auto _ : st) {
+    const Bytes& cs = r->codestreams[k++ % r->codestreams.size()];
+    if (!decoder.Decode(cs.data(), cs.size(), out.data(), out.size(), nullptr, nullptr, nullptr))
+      st.SkipWithError("decode failed");
+    split += decoder.LastWasSplit();
+  }
+  st.counters["fps"] = benchmark::Counter(double(st.iterations()), benchmark::Counter::kIsRate);
+  st.counters["split_share"] = double(split) / double(st.iterations());
+}
+
+// Against it: whole pictures on a fixed set of workers (fourth argument),
+// each with a decoder of one thread, a picture handed over whenever one is
+// free, as a link asking for the next picture while others are decoded would
+// hand them. No picture waits for another thread to join in, so each worker
+// stays runnable and keeps its share of a busy machine.
+void BM_WholeOnWorkersFourChannels(benchmark::State& st) {
+  const DvrReplies* r = Replies(st);
+  if (!r) {
+    st.SkipWithError(kNoPictures);
+    return;
+  }
+  const int workers = int(st.range(3));
+  std::mutex m;
+  std::condition_variable handed, freed;
+  std::vector<const Bytes*> queue;
+  int busy = 0;
+  bool quit = false, failed = false;
+  std::vector<std::thread> threads;
+  for (int i = 0; i < workers; ++i)
+    threads.emplace_back([&] {
+      plat::J2kDecoder decoder(0);
+      std::vector<std::uint8_t> out(kPictureBufferSize);
+      for (;;) {
+        const Bytes* cs = nullptr;
+        {
+          std::unique_lock<std::mutex> lock(m);
+          handed.wait(lock, [&] { return quit || !queue.empty(); });
+          if (queue.empty()) return;
+          cs = queue.back();
+          queue.pop_back();
+        }
+        const bool ok = decoder.Decode(cs->data(), cs->size(), out.data(), out.size(), nullptr, nullptr, nullptr);
+        {
+          std::lock_guard<std::mutex> lock(m);
+          failed = failed || !ok;
+          --busy;
+        }
+        freed.notify_one();
+      }
+    });
+  std::size_t k = 0;
+  for (auto _ : st) {
+    std::unique_lock<std::mutex> lock(m);
+    freed.wait(lock, [&] { return busy < workers; });
+    ++busy;
+    queue.push_back(&r->codestreams[k++ % r->codestreams.size()]);
+    lock.unlock();
+    handed.notify_one();
+  }
+  {
+    std::unique_lock<std::mutex> lock(m);
+    freed.wait(lock, [&] { return busy == 0; });
+    quit = true;
+  }
+  handed.notify_all();
+  for (auto& t : threads) t.join();
+  if (failed) st.SkipWithError("decode failed");
+  st.counters["fps"] = benchmark::Counter(double(st.iterations()), benchmark::Counter::kIsRate);
+}
+
 // The real main window and live view, connected to a loopback DVR and past
 // the login and the pictures a change of flags skips; disconnected and
 // closed at the end.
@@ -400,6 +486,11 @@ BENCHMARK(BM_BareJ2kDecodeBufFourChannels)->Apply(Sizes);
 BENCHMARK(BM_LiveViewFourChannels)->Apply(Sizes);
 BENCHMARK(BM_BareDecodeCpu)->Apply(Sizes);
 BENCHMARK(BM_LivePacedCpu)->Apply(Sizes)->Iterations(3);
+BENCHMARK(BM_LinkDecoderFourChannels)->Apply(Sizes);
+BENCHMARK(BM_WholeOnWorkersFourChannels)
+    ->ArgsProduct({{352, 720}, {240, 480}, {1}, {2, 3, 4}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_BareDecodeThreads)
     ->ArgsProduct({{352, 720}, {240, 480}, {1}, {1, 2, 4, 6, 8}})
     ->Unit(benchmark::kMillisecond)
