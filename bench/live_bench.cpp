@@ -5,7 +5,8 @@
 // Each at 352 x 240, 720 x 240, 720 x 480 and 720 x 576, with camera-like
 // pictures (lossy, textured, the channel code painted in) and with the fake's
 // flat one-colour ones. Also paced as a DVR sends them, 25 a second: the CPU
-// time each picture costs the viewer against the bare decode's.
+// time each picture costs the viewer against the bare decode's. With --xvfb
+// the window is shown on an X server of the program's own.
 #include <benchmark/benchmark.h>
 #include <openjpeg-2.5/openjpeg.h>
 #include <dirent.h>
@@ -14,6 +15,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -28,6 +30,7 @@
 #include "bench/bare_decode.h"
 #include "bench/loopback_dvr.h"
 #include "bench/pictures.h"
+#include "bench/xvfb.h"
 #include "platform/core/app.h"
 #include "platform/core/paths.h"
 #include "viewer/live/corvane_view.h"
@@ -498,4 +501,11 @@ BENCHMARK(BM_BareDecodeThreads)
 
 }  // namespace
 
-int main(int argc, char** argv) { return bench::RunBenchmarks(argc, argv, true); }
+int main(int argc, char** argv) {
+  bench::Xvfb display;
+  if (!display.Start(argc, argv)) {
+    std::fputs("Xvfb did not start\n", stderr);
+    return 1;
+  }
+  return bench::RunBenchmarks(argc, argv, true);
+}
