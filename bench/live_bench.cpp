@@ -229,17 +229,18 @@ void BM_BareDecodeFourChannels(benchmark::State& st) { DecodeLoop(st, 1); }
 // size, for the decoder's choice of thread count.
 void BM_BareDecodeThreads(benchmark::State& st) { DecodeLoop(st, int(st.range(3))); }
 
-// Pictures a second of the link's own decoder given the four codestreams
-// back to back, as live pictures come when the DVR keeps up: it splits them
-// over its helpers. Beside the bare loop under --hog this shows what the
-// hand-offs of each picture lose when every core is busy.
+// Pictures a second of the link's kind of decoder, with as many helpers as
+// the fourth argument, given the four codestreams back to back, as live
+// pictures come when the DVR keeps up: it splits them over its helpers.
+// Beside the bare loop under --hog this shows what the hand-offs of each
+// picture lose when every core is busy.
 void BM_LinkDecoderFourChannels(benchmark::State& st) {
   const DvrReplies* r = Replies(st);
   if (!r) {
     st.SkipWithError(kNoPictures);
     return;
   }
-  plat::J2kDecoder decoder;
+  plat::J2kDecoder decoder(unsigned(st.range(3)));
   std::vector<std::uint8_t> out(kPictureBufferSize);
   std::size_t k = 0;
   long split = 0;
@@ -489,7 +490,10 @@ BENCHMARK(BM_BareJ2kDecodeBufFourChannels)->Apply(Sizes);
 BENCHMARK(BM_LiveViewFourChannels)->Apply(Sizes);
 BENCHMARK(BM_BareDecodeCpu)->Apply(Sizes);
 BENCHMARK(BM_LivePacedCpu)->Apply(Sizes)->Iterations(3);
-BENCHMARK(BM_LinkDecoderFourChannels)->Apply(Sizes);
+BENCHMARK(BM_LinkDecoderFourChannels)
+    ->ArgsProduct({{352, 720}, {240, 480}, {1}, {2, 4}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_WholeOnWorkersFourChannels)
     ->ArgsProduct({{352, 720}, {240, 480}, {1}, {2, 3, 4}})
     ->Unit(benchmark::kMillisecond)
