@@ -5,7 +5,8 @@
 // Each at 352 x 240, 720 x 240, 720 x 480 and 720 x 576, with camera-like
 // pictures (lossy, textured, the channel code painted in) and with the fake's
 // flat one-colour ones. Also paced as a DVR sends them, 25 a second: the CPU
-// time each picture costs the viewer against the bare decode's.
+// time each picture costs the viewer against the bare decode's. With --xvfb
+// the window is shown on an X server of the program's own.
 #include <benchmark/benchmark.h>
 #include <openjpeg-2.5/openjpeg.h>
 #include <dirent.h>
@@ -14,9 +15,12 @@
 
 #include <array>
 #include <chrono>
+#include <cstdio>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <thread>
@@ -26,6 +30,7 @@
 #include "bench/bare_decode.h"
 #include "bench/loopback_dvr.h"
 #include "bench/pictures.h"
+#include "bench/xvfb.h"
 #include "platform/core/app.h"
 #include "platform/core/paths.h"
 #include "viewer/live/corvane_view.h"
@@ -161,19 +166,42 @@ const DvrReplies* Replies(const benchmark::State& st) {
 
 constexpr const char* kNoPictures = "python3 and opj_compress are needed for the pictures";
 
-// The live view, counting the pictures it draws.
+double ThreadCpuSeconds() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The live view, counting the pictures it draws, with the wall time its
+// drawing takes and the CPU time of the window's thread in each stage of a
+// picture: decoding (from the header's check to the drawing, the link's
+// decoder and what it wakes), drawing, and showing the position.
 struct CountingView : CCorvaneView {
   long drawn = 0;
   double drawSeconds = 0, posSeconds = 0;
+  double decodeCpu = 0, drawCpu = 0, posCpu = 0;
+  double headerCpu = -1;  // when the last header was checked; -1 none since
+
   void ShowRecordPlayPosition(std::uint32_t r, std::uint32_t p) override {
     const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = ThreadCpuSeconds();
     CCorvaneView::ShowRecordPlayPosition(r, p);
+    posCpu += ThreadCpuSeconds() - c0;
     posSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }
 
+  int OnImageHeader(const FrameRecordHeader& header, std::uint32_t& pictureLength) override {
+    const int r = CCorvaneView::OnImageHeader(header, pictureLength);
+    headerCpu = ThreadCpuSeconds();
+    return r;
+  }
   void DrawChannelPicture(ChannelPicture& picture) override {
     const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = ThreadCpuSeconds();
+    if (headerCpu >= 0) decodeCpu += c0 - headerCpu;
+    headerCpu = -1;
     CCorvaneView::DrawChannelPicture(picture);
+    drawCpu += ThreadCpuSeconds() - c0;
     drawSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     ++drawn;
   }
@@ -201,6 +229,91 @@ void BM_BareDecodeFourChannels(benchmark::State& st) { DecodeLoop(st, 1); }
 // With OpenJPEG's own threads (fourth argument): what they gain at each
 // size, for the decoder's choice of thread count.
 void BM_BareDecodeThreads(benchmark::State& st) { DecodeLoop(st, int(st.range(3))); }
+
+// Pictures a second of the link's kind of decoder, with as many helpers as
+// the fourth argument, given the four codestreams back to back, as live
+// pictures come when the DVR keeps up: it splits them over its helpers.
+// Beside the bare loop under --hog this shows what the hand-offs of each
+// picture lose when every core is busy.
+void BM_LinkDecoderFourChannels(benchmark::State& st) {
+  const DvrReplies* r = Replies(st);
+  if (!r) {
+    st.SkipWithError(kNoPictures);
+    return;
+  }
+  plat::J2kDecoder decoder(unsigned(st.range(3)));
+  std::vector<std::uint8_t> out(kPictureBufferSize);
+  std::size_t k = 0;
+  long split = 0;
+  for (auto _ : st) {
+    const Bytes& cs = r->codestreams[k++ % r->codestreams.size()];
+    if (!decoder.Decode(cs.data(), cs.size(), out.data(), out.size(), nullptr, nullptr, nullptr))
+      st.SkipWithError("decode failed");
+    split += decoder.LastWasSplit();
+  }
+  st.counters["fps"] = benchmark::Counter(double(st.iterations()), benchmark::Counter::kIsRate);
+  st.counters["split_share"] = double(split) / double(st.iterations());
+}
+
+// Against it: whole pictures on a fixed set of workers (fourth argument),
+// each with a decoder of one thread, a picture handed over whenever one is
+// free, as a link asking for the next picture while others are decoded would
+// hand them. No picture waits for another thread to join in, so each worker
+// stays runnable and keeps its share of a busy machine.
+void BM_WholeOnWorkersFourChannels(benchmark::State& st) {
+  const DvrReplies* r = Replies(st);
+  if (!r) {
+    st.SkipWithError(kNoPictures);
+    return;
+  }
+  const int workers = int(st.range(3));
+  std::mutex m;
+  std::condition_variable handed, freed;
+  std::vector<const Bytes*> queue;
+  int busy = 0;
+  bool quit = false, failed = false;
+  std::vector<std::thread> threads;
+  for (int i = 0; i < workers; ++i)
+    threads.emplace_back([&] {
+      plat::J2kDecoder decoder(0);
+      std::vector<std::uint8_t> out(kPictureBufferSize);
+      for (;;) {
+        const Bytes* cs = nullptr;
+        {
+          std::unique_lock<std::mutex> lock(m);
+          handed.wait(lock, [&] { return quit || !queue.empty(); });
+          if (queue.empty()) return;
+          cs = queue.back();
+          queue.pop_back();
+        }
+        const bool ok = decoder.Decode(cs->data(), cs->size(), out.data(), out.size(), nullptr, nullptr, nullptr);
+        {
+          std::lock_guard<std::mutex> lock(m);
+          failed = failed || !ok;
+          --busy;
+        }
+        freed.notify_one();
+      }
+    });
+  std::size_t k = 0;
+  for (auto _ : st) {
+    std::unique_lock<std::mutex> lock(m);
+    freed.wait(lock, [&] { return busy < workers; });
+    ++busy;
+    queue.push_back(&r->codestreams[k++ % r->codestreams.size()]);
+    lock.unlock();
+    handed.notify_one();
+  }
+  {
+    std::unique_lock<std::mutex> lock(m);
+    freed.wait(lock, [&] { return busy == 0; });
+    quit = true;
+  }
+  handed.notify_all();
+  for (auto& t : threads) t.join();
+  if (failed) st.SkipWithError("decode failed");
+  st.counters["fps"] = benchmark::Counter(double(st.iterations()), benchmark::Counter::kIsRate);
+}
 
 // The real main window and live view, connected to a loopback DVR and past
 // the login and the pictures a change of flags skips; disconnected and
@@ -307,6 +420,7 @@ void BM_LivePacedCpu(benchmark::State& st) {
   }
   cpu.Exclude(dvrThread);
   const long drawn0 = view.drawn;
+  const double decode0 = view.decodeCpu, draw0 = view.drawCpu, pos0 = view.posCpu;
   const double cpu0 = cpu.Seconds();
   const auto t0 = std::chrono::steady_clock::now();
   for (auto _ : st) RunMessageLoopFor(1000);
@@ -314,7 +428,16 @@ void BM_LivePacedCpu(benchmark::State& st) {
   const double pictures = double(view.drawn - drawn0);
   if (pictures < 1) st.SkipWithError("the live loop stood");
   st.counters["fps"] = pictures / seconds;
-  st.counters["cpu_ms_per_picture"] = (cpu.Seconds() - cpu0) * 1000.0 / pictures;
+  const double total = (cpu.Seconds() - cpu0) * 1000.0 / pictures;
+  const double decode = (view.decodeCpu - decode0) * 1000.0 / pictures, draw = (view.drawCpu - draw0) * 1000.0 / pictures,
+               pos = (view.posCpu - pos0) * 1000.0 / pictures;
+  st.counters["cpu_ms_per_picture"] = total;
+  // Where it goes: the window's thread decoding, drawing and showing the
+  // position, and the rest (receiving, the event loop, other threads).
+  st.counters["decode_cpu_ms"] = decode;
+  st.counters["draw_cpu_ms"] = draw;
+  st.counters["pos_cpu_ms"] = pos;
+  st.counters["rest_cpu_ms"] = total - decode - draw - pos;
   st.counters["left_out_threads"] = double(cpu.LeftOut());
 }
 
@@ -368,6 +491,14 @@ BENCHMARK(BM_BareJ2kDecodeBufFourChannels)->Apply(Sizes);
 BENCHMARK(BM_LiveViewFourChannels)->Apply(Sizes);
 BENCHMARK(BM_BareDecodeCpu)->Apply(Sizes);
 BENCHMARK(BM_LivePacedCpu)->Apply(Sizes)->Iterations(3);
+BENCHMARK(BM_LinkDecoderFourChannels)
+    ->ArgsProduct({{352, 720}, {240, 480}, {1}, {2, 4}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_WholeOnWorkersFourChannels)
+    ->ArgsProduct({{352, 720}, {240, 480}, {1}, {2, 3, 4}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_BareDecodeThreads)
     ->ArgsProduct({{352, 720}, {240, 480}, {1}, {1, 2, 4, 6, 8}})
     ->Unit(benchmark::kMillisecond)
@@ -375,4 +506,11 @@ BENCHMARK(BM_BareDecodeThreads)
 
 }  // namespace
 
-int main(int argc, char** argv) { return bench::RunBenchmarks(argc, argv, true); }
+int main(int argc, char** argv) {
+  bench::Xvfb display;
+  if (!display.Start(argc, argv)) {
+    std::fputs("Xvfb did not start\n", stderr);
+    return 1;
+  }
+  return bench::RunBenchmarks(argc, argv, true);
+}

@@ -60,7 +60,9 @@ class J2kDecoder {
     Never,   // whole on the calling thread
   };
 
-  // `helpers`: the threads it keeps besides the caller's (0 or 2 are useful).
+  // `helpers`: the threads it keeps besides the caller's: 0, or 2 to 4
+  // (more are taken as 4, 1 as 0); asleep while no picture is split. On a
+  // busy machine 4 hold more of the quiet rate than 2 (see j2k.cpp).
   explicit J2kDecoder(unsigned helpers = 2);
   ~J2kDecoder();
   J2kDecoder(const J2kDecoder&) = delete;

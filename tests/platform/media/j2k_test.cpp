@@ -337,8 +337,9 @@ TEST_F(J2kTest, TheClaimedSizeIsTheDecodedOne) {
 std::atomic<int> g_threadsStarted{0};
 
 // The decoder kept for a stream of pictures gives exactly the pixels of a
-// one-off decode, whether it splits a picture over its threads or decodes
-// it whole, and splits only the pictures it can put back together exactly.
+// one-off decode, whether it splits a picture over its threads (two helpers
+// or more than there are components) or decodes it whole, and splits only
+// the pictures it can put back together exactly.
 TEST_F(J2kTest, KeptDecoderGivesTheOneOffDecodesPixels) {
   struct Case {
     const char* name;
@@ -357,25 +358,28 @@ TEST_F(J2kTest, KeptDecoderGivesTheOneOffDecodesPixels) {
       {"grey", 90, 50, ".j2k", "-r 5", true, false},
       {"jp2 file", 120, 80, ".jp2", "-r 10", false, false},
   };
-  plat::J2kDecoder kept;
-  kept.SetSplit(plat::J2kDecoder::Split::Always);
-  for (int round = 0; round < 2; ++round)
-    for (const Case& c : cases) {
-      SCOPED_TRACE(c.name);
-      const auto cs = MakeNoisyCodestream(dir_.Path(), c.w, c.h, c.ext, c.args, c.grey);
-      ASSERT_FALSE(cs.empty());
-      const std::size_t n = std::size_t(c.w) * c.h * 4;
-      std::vector<std::uint8_t> once(n + 16, 0xEE), again(n + 16, 0xEE);
-      plat::PictureFormat f1, f2;
-      int w1 = 0, h1 = 0, w2 = 0, h2 = 0;
-      ASSERT_NE(plat::J2K_DecodeBuf(cs.data(), cs.size(), once.data(), n, &w1, &h1, &f1), 0);
-      ASSERT_NE(kept.Decode(cs.data(), cs.size(), again.data(), n, &w2, &h2, &f2), 0);
-      EXPECT_EQ(kept.LastWasSplit(), c.split);
-      EXPECT_EQ(w2, c.w);
-      EXPECT_EQ(h2, c.h);
-      EXPECT_EQ(std::memcmp(&f1, &f2, sizeof f1), 0);
-      for (std::size_t i = 0; i < once.size(); ++i) ASSERT_EQ(again[i], once[i]) << "byte " << i;
-    }
+  for (const unsigned helpers : {2u, 4u}) {
+    plat::J2kDecoder kept(helpers);
+    kept.SetSplit(plat::J2kDecoder::Split::Always);
+    for (int round = 0; round < 2; ++round)
+      for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(helpers);
+        const auto cs = MakeNoisyCodestream(dir_.Path(), c.w, c.h, c.ext, c.args, c.grey);
+        ASSERT_FALSE(cs.empty());
+        const std::size_t n = std::size_t(c.w) * c.h * 4;
+        std::vector<std::uint8_t> once(n + 16, 0xEE), again(n + 16, 0xEE);
+        plat::PictureFormat f1, f2;
+        int w1 = 0, h1 = 0, w2 = 0, h2 = 0;
+        ASSERT_NE(plat::J2K_DecodeBuf(cs.data(), cs.size(), once.data(), n, &w1, &h1, &f1), 0);
+        ASSERT_NE(kept.Decode(cs.data(), cs.size(), again.data(), n, &w2, &h2, &f2), 0);
+        EXPECT_EQ(kept.LastWasSplit(), c.split);
+        EXPECT_EQ(w2, c.w);
+        EXPECT_EQ(h2, c.h);
+        EXPECT_EQ(std::memcmp(&f1, &f2, sizeof f1), 0);
+        for (std::size_t i = 0; i < once.size(); ++i) ASSERT_EQ(again[i], once[i]) << "byte " << i;
+      }
+  }
 }
 
 // One decoder serves picture after picture, of changing sizes and with bad
