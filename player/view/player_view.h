@@ -60,7 +60,7 @@ struct ExportStateDeleter {
 
 // One skinned control of the main form.
 struct PlayerButtonRow {
-  CSkinButton* button;
+  kit::CPlainSkinButton* button;
   int id;
   const char* imageSection;
   const char* rectSection;
@@ -100,7 +100,7 @@ class CRQZPlayerView : public plat::Window, public plat::DialogKeyForm, public E
   // Skin and controls (player_view_layout.cpp).
   plat::Rect ReadSkinRect(std::string_view section, std::string_view key, bool pal) const;
   int LoadBitmapFile(plat::Bitmap& bitmap, std::string_view section, std::string_view key) const;
-  void SetupSkinButton(CSkinButton& button, const char* section, int id);
+  void SetupSkinButton(kit::CPlainSkinButton& button, const char* section, int id);
   void LoadMainSkin();
   void CreateSkinControls();
   void LoadSkinLayout();
@@ -215,7 +215,7 @@ class CRQZPlayerView : public plat::Window, public plat::DialogKeyForm, public E
   void ReleaseExportWindows();
 
   // The skin button of control `id` (a dummy one for other ids).
-  CSkinButton& Button(int id);
+  kit::CPlainSkinButton& Button(int id);
   PlaybackControls& Controls() { return m_controls; }
   FramePictures& Pictures() { return *m_pPictures; }
   // The open file's engine; null before the first open and after a refused one.
@@ -247,14 +247,14 @@ class CRQZPlayerView : public plat::Window, public plat::DialogKeyForm, public E
   int m_nVideoWidth = kVideoWidth, m_nVideoHeight = kNtscVideoHeight;
 
   // Controls.
-  CSkinSlider m_slider;
-  CSkinButton m_btnExit, m_btnOpen, m_btnBackup, m_btnEdit;
-  std::array<CSkinButton, 7> m_btnNav;   // start, fast backward, backward, pause, forward, fast forward, end
-  std::array<CSkinButton, kLampCount> m_btnLamp;
-  std::array<CSkinButton, 4> m_btnMode;
-  CSkinButton m_btnSpeedUp, m_btnSpeedDn, m_btnDelayUp, m_btnDelayDn;
-  std::array<CSkinButton, kChannelButtons> m_btnChannel;
-  CSkinButton m_btnPrevPage, m_btnNextPage;
+  kit::CStretchedSlider m_slider;
+  kit::CPlainSkinButton m_btnExit, m_btnOpen, m_btnBackup, m_btnEdit;
+  std::array<kit::CPlainSkinButton, 7> m_btnNav;   // start, fast backward, backward, pause, forward, fast forward, end
+  std::array<kit::CPlainSkinButton, kLampCount> m_btnLamp;
+  std::array<kit::CPlainSkinButton, 4> m_btnMode;
+  kit::CPlainSkinButton m_btnSpeedUp, m_btnSpeedDn, m_btnDelayUp, m_btnDelayDn;
+  std::array<kit::CPlainSkinButton, kChannelButtons> m_btnChannel;
+  kit::CPlainSkinButton m_btnPrevPage, m_btnNextPage;
   plat::Static m_staticSpeed, m_staticDelay, m_staticPage;
   plat::Button m_checkAudio;
   std::array<plat::Button, 4> m_radioAudio;
@@ -329,7 +329,7 @@ class CRQZPlayerView : public plat::Window, public plat::DialogKeyForm, public E
   // Counts the thread's starts; a post from an ended run is dropped.
   std::atomic<std::uint32_t> m_nThreadRun{0};
   std::unique_ptr<CFileListDlg> m_pFileList;
-  CSkinButton m_none;
+  kit::CPlainSkinButton m_none;
 
   // What the engine handed over, waiting for the user-interface thread.
   std::mutex m_postMutex;

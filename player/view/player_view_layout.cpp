@@ -30,7 +30,7 @@ int CRQZPlayerView::LoadBitmapFile(plat::Bitmap& bitmap, std::string_view sectio
 
 void CRQZPlayerView::BuildButtonTable() {
   struct Fixed {
-    CSkinButton* button;
+    kit::CPlainSkinButton* button;
     int id;
     const char* image;
     const char* section;
@@ -79,13 +79,13 @@ void CRQZPlayerView::BuildButtonTable() {
                             true});
 }
 
-CSkinButton& CRQZPlayerView::Button(int id) {
+kit::CPlainSkinButton& CRQZPlayerView::Button(int id) {
   for (const PlayerButtonRow& r : m_buttonRows)
     if (r.id == id) return *r.button;
   return m_none;
 }
 
-void CRQZPlayerView::SetupSkinButton(CSkinButton& button, const char* section, int id) {
+void CRQZPlayerView::SetupSkinButton(kit::CPlainSkinButton& button, const char* section, int id) {
   const auto image = [&](const char* key) {
     const std::string name = plat::GetProfileString(m_skinFile, section, key, kEmptyValue);
     return name == kEmptyValue || name.empty() ? std::string() : (m_programFolder / name).string();

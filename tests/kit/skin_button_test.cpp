@@ -224,6 +224,90 @@ TEST(SkinButton, TypeCheckEnabledAndEventGiveStateAndMessages) {
   }
 }
 
+// The behaviour table on its own, one case per row that matters and the
+// combinations that must change nothing.
+TEST(SkinButtonTransitions, KindEventAndFlagsGivePressedImageNoticesAndCheck) {
+  using K = SkinButtonKind;
+  using E = SkinButtonEvent;
+  using N = SkinButtonNotice;
+  using C = SkinCheckTo;
+  using P = SkinPressedTo;
+  struct Case {
+    const char* name;
+    K kind;
+    E event;
+    bool enabled, pressed, checked;
+    bool applies;
+    P pressedTo = P::kKeep;
+    int image = SKIN_STATE_NONE;
+    std::vector<N> notices = {};
+    C checkTo = C::kKeep;
+  };
+  const Case cases[] = {
+      {"toggle press off", K::kToggle, E::kPress, true, false, false, true, P::kSet},
+      {"toggle press on", K::kToggle, E::kPress, true, false, true, true, P::kSet, SKIN_STATE_DOWN},
+      {"toggle release off", K::kToggle, E::kRelease, true, true, false, true, P::kClear, SKIN_STATE_ON,
+       {N::kCommand}, C::kOn},
+      {"toggle release on", K::kToggle, E::kRelease, true, true, true, true, P::kClear, SKIN_STATE_NORMAL,
+       {N::kCommand}, C::kOff},
+      {"toggle release unpressed", K::kToggle, E::kRelease, true, false, true, true, P::kKeep, SKIN_STATE_NONE,
+       {N::kCancel}},
+      {"toggle end press on", K::kToggle, E::kEndPress, false, true, true, true, P::kClear, SKIN_STATE_ON},
+      {"toggle check other", K::kToggle, E::kCheckOther, false, false, false, true, P::kKeep, SKIN_STATE_ON, {},
+       C::kGiven},
+      {"toggle check off", K::kToggle, E::kCheckOff, true, false, true, true, P::kKeep, SKIN_STATE_NORMAL, {},
+       C::kOff},
+      {"momentary press", K::kMomentary, E::kPress, true, false, false, true, P::kSet, SKIN_STATE_DOWN,
+       {N::kStateDown, N::kPressDown}, C::kOn},
+      {"momentary release", K::kMomentary, E::kRelease, true, true, true, true, P::kClear, SKIN_STATE_NORMAL,
+       {N::kStateUp, N::kPressUp, N::kCommand}, C::kOff},
+      {"momentary end press tells the release but no click", K::kMomentary, E::kEndPress, false, true, true, true,
+       P::kClear, SKIN_STATE_NORMAL, {N::kStateUp, N::kPressUp}, C::kOff},
+      {"momentary check on from off", K::kMomentary, E::kCheckOn, true, false, false, true, P::kKeep,
+       SKIN_STATE_DOWN, {N::kStateDown}, C::kOn},
+      {"momentary check on again is quiet", K::kMomentary, E::kCheckOn, true, false, true, true, P::kKeep,
+       SKIN_STATE_DOWN, {}, C::kOn},
+      {"momentary check other is off", K::kMomentary, E::kCheckOther, true, false, true, true, P::kKeep,
+       SKIN_STATE_NORMAL, {N::kStateUp}, C::kOff},
+      {"silent press", K::kSilent, E::kPress, true, false, false, true, P::kSet, SKIN_STATE_DOWN, {}, C::kOn},
+      {"silent release", K::kSilent, E::kRelease, true, true, true, true, P::kClear, SKIN_STATE_NORMAL,
+       {N::kCommand}, C::kOff},
+      {"silent check on", K::kSilent, E::kCheckOn, true, false, false, true, P::kKeep, SKIN_STATE_DOWN, {}, C::kOn},
+      {"latch press off", K::kLatch, E::kPress, true, false, false, true, P::kSet},
+      {"latch release", K::kLatch, E::kRelease, true, true, false, true, P::kClear, SKIN_STATE_ON, {N::kCommand},
+       C::kOn},
+      {"latch check other keeps the value", K::kLatch, E::kCheckOther, true, false, false, true, P::kKeep,
+       SKIN_STATE_ON, {}, C::kGiven},
+      // Nothing changes.
+      {"latch on ignores a press", K::kLatch, E::kPress, true, false, true, false},
+      {"latch disabled ignores its owner", K::kLatch, E::kCheckOn, false, false, false, false},
+      {"disabled press", K::kMomentary, E::kPress, false, false, false, false},
+      {"disabled release", K::kToggle, E::kRelease, false, true, false, false},
+      {"end press unpressed", K::kMomentary, E::kEndPress, true, false, true, false},
+      {"silent end press unpressed", K::kSilent, E::kEndPress, true, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SkinButtonTransition* t = FindSkinButtonTransition(c.kind, c.event, c.enabled, c.pressed, c.checked);
+    ASSERT_EQ(t != nullptr, c.applies);
+    if (!t) continue;
+    EXPECT_EQ(t->pressedTo, c.pressedTo);
+    EXPECT_EQ(t->image, c.image);
+    std::vector<N> notices;
+    for (N n : t->notices)
+      if (n != N::kNone) notices.push_back(n);
+    EXPECT_EQ(notices, c.notices);
+    EXPECT_EQ(t->checkTo, c.checkTo);
+  }
+}
+
+TEST(SkinButtonTransitions, TypeValuesNameTheirKinds) {
+  EXPECT_EQ(SkinButtonKindOf(SKIN_TYPE_MOMENTARY), SkinButtonKind::kMomentary);
+  EXPECT_EQ(SkinButtonKindOf(SKIN_TYPE_LATCH), SkinButtonKind::kLatch);
+  EXPECT_EQ(SkinButtonKindOf(SKIN_TYPE_MOMENTARY_SILENT), SkinButtonKind::kSilent);
+  for (int other : {int(SKIN_TYPE_TOGGLE), 4, 9, -1}) EXPECT_EQ(SkinButtonKindOf(other), SkinButtonKind::kToggle) << other;
+}
+
 TEST(SkinButton, DraggingOffAPressedMomentaryButtonIsAClickNotACancel) {
   Fixture f(SKIN_TYPE_MOMENTARY);
   std::vector<int> checkSeenByPress;
