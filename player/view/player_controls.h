@@ -2,3 +2,4 @@
 #pragma once
 #include "kit/plain_skin_button.h"
 #include "kit/stretched_slider.h"
+#include "kit/skin_layout.h"

@@ -57,17 +57,6 @@ struct ExportStateDeleter {
   void operator()(ExportState* p) const;
 };
 
-
-// One skinned control of the main form.
-struct PlayerButtonRow {
-  kit::CPlainSkinButton* button;
-  int id;
-  const char* imageSection;
-  const char* rectSection;
-  std::string rectKey;
-  bool movesForPal;
-};
-
 class CRQZPlayerView : public plat::Window, public plat::DialogKeyForm, public EngineView {
  public:
   CRQZPlayerView();
@@ -100,7 +89,6 @@ class CRQZPlayerView : public plat::Window, public plat::DialogKeyForm, public E
   // Skin and controls (player_view_layout.cpp).
   plat::Rect ReadSkinRect(std::string_view section, std::string_view key, bool pal) const;
   int LoadBitmapFile(plat::Bitmap& bitmap, std::string_view section, std::string_view key) const;
-  void SetupSkinButton(kit::CPlainSkinButton& button, const char* section, int id);
   void LoadMainSkin();
   void CreateSkinControls();
   void LoadSkinLayout();
@@ -259,7 +247,7 @@ class CRQZPlayerView : public plat::Window, public plat::DialogKeyForm, public E
   plat::Button m_checkAudio;
   std::array<plat::Button, 4> m_radioAudio;
   plat::ComboBox m_comboSkip;
-  std::vector<PlayerButtonRow> m_buttonRows;
+  std::vector<kit::SkinControlRow> m_skinRows;
 
   // Drawing.
   plat::Font m_fontPanel, m_fontTile4, m_fontTile;
@@ -303,8 +291,8 @@ class CRQZPlayerView : public plat::Window, public plat::DialogKeyForm, public E
   bool IsUiThread() const { return std::this_thread::get_id() == m_uiThread; }
   void BindMessages();
   void LimitPlayForAudio();
-  void BuildButtonTable();
-  void PlaceButton(const PlayerButtonRow& row, bool pal);
+  class SkinFile;
+  void BuildSkinTable();
   void ShowPostedMessage();
   // Posts for the engine thread, marked with the thread's run.
   bool PostFromEngine(plat::UINT msg, plat::WPARAM w = 0);

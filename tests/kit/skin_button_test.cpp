@@ -477,7 +477,7 @@ TEST(SkinButton, ImagePaths) {
 // A window's buttons set up from its skin: the images that do not load are
 // named in one message, with the skin file, once however often the window
 // lays itself out.
-TEST(SkinButtonRows, MissingImagesAreNamedInOneMessage) {
+TEST(SkinControlRows, MissingImagesAreNamedInOneMessage) {
   const auto& p = ImagePaths();
   plat::testing::TempFolder tmp{"skin_rows"};
   const fs::path ini = tmp / "res.ini";
@@ -490,17 +490,17 @@ TEST(SkinButtonRows, MissingImagesAreNamedInOneMessage) {
   Window parent;
   parent.Create(nullptr, Rect::XYWH(50, 50, 200, 100), WS_POPUP | WS_VISIBLE);
   CSkinButton a, b;
-  const SkinButtonRow rows[] = {
-      {&a, "A", "POS", "A", 1, SKIN_TYPE_TOGGLE},
-      {&b, "B", "POS", "B", 2, SKIN_TYPE_TOGGLE, 0, SkinImageSet::kWithCheck},
+  const SkinControlRow rows[] = {
+      {SkinControlKind::kButton, &a, "A", "POS", "A", 1, SKIN_TYPE_TOGGLE},
+      {SkinControlKind::kButton, &b, "B", "POS", "B", 2, SKIN_TYPE_TOGGLE, 0, SkinImageSet::kWithCheck},
   };
-  SetupSkinButtons(parent, skin, rows);
+  SetupSkinControls(parent, skin, rows);
   ASSERT_EQ(boxes.Calls().size(), 1u);
   EXPECT_EQ(boxes.Calls()[0].text, "Can't load the skin bitmaps named in " + ini.string() +
                                        " (missing, or not a BMP file):\n" + (tmp / "gone.bmp").string() + "\n" +
                                        (tmp / "nocheck.bmp").string());
   EXPECT_FALSE(a.Image(0).IsNull());
-  SetupSkinButtons(parent, skin, rows);
+  SetupSkinControls(parent, skin, rows);
   EXPECT_EQ(boxes.Calls().size(), 1u);
 }
 
