@@ -232,6 +232,8 @@ bool Holds(SkinIf want, bool flag) { return want == SkinIf::kAny || (want == Ski
 
 }  // namespace
 
+std::span<const SkinButtonTransition> SkinButtonTransitions() { return kTransitions; }
+
 const SkinButtonTransition* FindSkinButtonTransition(SkinButtonKind kind, SkinButtonEvent event, bool enabled,
                                                      bool pressed, bool checked) {
   for (const SkinButtonTransition& t : kTransitions)

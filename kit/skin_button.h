@@ -7,6 +7,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "platform/core/window.h"
@@ -101,6 +102,8 @@ struct SkinButtonTransition {
   SkinCheckTo checkTo;
 };
 
+// The rows in the order they are tried.
+std::span<const SkinButtonTransition> SkinButtonTransitions();
 // The row that applies, or null.
 const SkinButtonTransition* FindSkinButtonTransition(SkinButtonKind kind, SkinButtonEvent event, bool enabled,
                                                      bool pressed, bool checked);

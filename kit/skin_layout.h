@@ -51,12 +51,12 @@ enum class SkinPalMove {
 };
 
 struct SkinControlRow {
-  SkinControlKind kind;
-  plat::Window* control;    // a CSkinButton for kButton
-  std::string section;      // image section of a button
-  std::string rectSection;  // section of the rectangle key
-  std::string rectKey;
-  int id;
+  SkinControlKind kind = SkinControlKind::kButton;
+  plat::Window* control = nullptr;  // a CSkinButton for kButton
+  std::string section = {};         // image section of a button
+  std::string rectSection = {};     // section of the rectangle key
+  std::string rectKey = {};
+  int id = 0;
   SkinButtonType type = SKIN_TYPE_TOGGLE;  // buttons only, as the three below
   int code = 0;                            // the code of the notices; 0: the control id
   SkinImageSet images = SkinImageSet::kPlain;

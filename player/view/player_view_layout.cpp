@@ -60,8 +60,8 @@ void CRQZPlayerView::BuildSkinTable() {
   };
   const auto control = [this](Kind kind, plat::Window& w, int id, const char* section, const char* key,
                               unsigned start, kit::SkinPalMove pal = kit::SkinPalMove::kStays) {
-    m_skinRows.push_back({kind, &w, "", section, key, id, kit::SKIN_TYPE_TOGGLE, 0, kit::SkinImageSet::kPlain,
-                          start, pal});
+    m_skinRows.push_back(
+        {.kind = kind, .control = &w, .rectSection = section, .rectKey = key, .id = id, .start = start, .pal = pal});
   };
   // Set up in this order: main, mode, navigation, lamps, page, speed and
   // delay, the channel buttons, then the audio controls (hidden until the

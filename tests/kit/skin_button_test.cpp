@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -299,6 +300,52 @@ TEST(SkinButtonTransitions, KindEventAndFlagsGivePressedImageNoticesAndCheck) {
     EXPECT_EQ(notices, c.notices);
     EXPECT_EQ(t->checkTo, c.checkTo);
   }
+}
+
+// Over every kind, event and flags: no row hides behind an earlier one, a
+// disabled button ignores the mouse, a click is only the end of a press,
+// and a momentary button is never left on by its release.
+TEST(SkinButtonTransitions, EveryRowIsReachedAndTheRulesHoldForEveryCombination) {
+  const auto rows = SkinButtonTransitions();
+  std::vector<bool> reached(rows.size());
+  const SkinButtonKind kinds[] = {SkinButtonKind::kToggle, SkinButtonKind::kMomentary, SkinButtonKind::kLatch,
+                                  SkinButtonKind::kSilent};
+  const SkinButtonEvent events[] = {SkinButtonEvent::kPress, SkinButtonEvent::kRelease, SkinButtonEvent::kEndPress,
+                                    SkinButtonEvent::kCheckOff, SkinButtonEvent::kCheckOn,
+                                    SkinButtonEvent::kCheckOther};
+  for (SkinButtonKind kind : kinds)
+    for (SkinButtonEvent event : events)
+      for (int flags = 0; flags < 8; ++flags) {
+        const bool enabled = flags & 1, pressed = flags & 2, checked = flags & 4;
+        SCOPED_TRACE(::testing::Message() << "kind " << int(kind) << " event " << int(event) << " enabled "
+                                        << enabled << " pressed " << pressed << " checked " << checked);
+        const SkinButtonTransition* t = FindSkinButtonTransition(kind, event, enabled, pressed, checked);
+        const bool mouse = event == SkinButtonEvent::kPress || event == SkinButtonEvent::kRelease;
+        if (mouse && !enabled) {
+          EXPECT_EQ(t, nullptr);
+        }
+        if (event == SkinButtonEvent::kEndPress && !pressed) {
+          EXPECT_EQ(t, nullptr);
+        }
+        if (!t) continue;
+        reached[std::size_t(t - rows.data())] = true;
+        EXPECT_EQ(t->kind, kind);
+        EXPECT_EQ(t->event, event);
+        const bool clicks = std::find(t->notices.begin(), t->notices.end(), SkinButtonNotice::kCommand) !=
+                            t->notices.end();
+        EXPECT_EQ(clicks, event == SkinButtonEvent::kRelease && pressed);
+        if (event == SkinButtonEvent::kPress) {
+          EXPECT_EQ(t->pressedTo, SkinPressedTo::kSet);
+        }
+        if (event == SkinButtonEvent::kEndPress || clicks) {
+          EXPECT_EQ(t->pressedTo, SkinPressedTo::kClear);
+        }
+        const bool momentary = kind == SkinButtonKind::kMomentary || kind == SkinButtonKind::kSilent;
+        if (momentary && (clicks || event == SkinButtonEvent::kEndPress)) {
+          EXPECT_EQ(t->checkTo, SkinCheckTo::kOff);
+        }
+      }
+  for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_TRUE(reached[i]) << "row " << i << " is never used";
 }
 
 TEST(SkinButtonTransitions, TypeValuesNameTheirKinds) {

@@ -66,8 +66,12 @@ void CCorvaneView::BuildSkinTable() {
                           FormatText("POS_CH%d", n), IDC_CHANNEL_FIRST + n - 1, kToggle, 0, kPlain,
                           n <= 4 ? kSkinStartShown : 0u});
   // The zoom value, shown while the picture is scaled.
-  m_skinRows.push_back({kit::SkinControlKind::kStatic, &m_staticScale, "", "MAIN POS", "POS_SCAL_VALUE",
-                        IDC_SCALE_VALUE, kToggle, 0, kPlain, 0});
+  m_skinRows.push_back({.kind = kit::SkinControlKind::kStatic,
+                        .control = &m_staticScale,
+                        .rectSection = "MAIN POS",
+                        .rectKey = "POS_SCAL_VALUE",
+                        .id = IDC_SCALE_VALUE,
+                        .start = 0});
 }
 
 void CCorvaneView::LoadOverlayRects() {
