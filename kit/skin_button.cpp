@@ -7,7 +7,7 @@ namespace kit {
 
 using namespace plat;
 
-CSkinButton::CSkinButton() {
+CSkinButton::CSkinButton(SkinButtonCodes codes) : m_codes(codes) {
   IgnoreMessage(WM_CREATE);
   OnMessage(WM_DESTROY, [this](WPARAM w, LPARAM l) -> LRESULT {
     for (auto& image : m_images) image = Bitmap();
@@ -86,8 +86,9 @@ CSkinButton::~CSkinButton() { Destroy(); }
 
 unsigned CSkinButton::SetImages(std::string_view normal, std::string_view down, std::string_view on,
                                 std::string_view onReEnabled, std::string_view disabled, int code, int type) {
-  m_nCode = code;
-  m_nType = type;
+  const bool dropped = m_codes == SkinButtonCodes::kDropped;
+  m_nCode = dropped ? 0 : code;
+  m_nType = dropped && type == SKIN_TYPE_MOMENTARY_SILENT ? SKIN_TYPE_TOGGLE : type;
   const std::string_view paths[5] = {normal, down, on, onReEnabled, disabled};
   unsigned failed = 0;
   for (std::size_t i = 0; i < m_images.size(); ++i) {
@@ -119,103 +120,127 @@ void CSkinButton::EnableSkin(int enable) {
 }
 
 void CSkinButton::SetCheck(int check) {
-  switch (m_nType) {
-    case SKIN_TYPE_MOMENTARY:
-      if (check == 1) {
-        SetState(SKIN_STATE_DOWN);
-        if (m_nCheck != 1) PostToParent(WM_SKIN_BUTTON_STATE, WPARAM(m_nCode), 1);
-        m_nCheck = 1;
-      } else {
-        SetState(SKIN_STATE_NORMAL);
-        if (m_nCheck != 0) PostToParent(WM_SKIN_BUTTON_STATE, WPARAM(m_nCode), 0);
-        m_nCheck = 0;
-      }
-      return;
-    case SKIN_TYPE_MOMENTARY_SILENT:
-      if (check == 1) {
-        SetState(SKIN_STATE_DOWN);
-        m_nCheck = 1;
-      } else {
-        SetState(SKIN_STATE_NORMAL);
-        m_nCheck = 0;
-      }
-      return;
-    case SKIN_TYPE_LATCH:
-      if (!m_bEnabled) return;
-      [[fallthrough]];
-    default:
-      m_nCheck = check;
-      SetState(check ? SKIN_STATE_ON : SKIN_STATE_NORMAL);
-      return;
+  Apply(check == 0   ? SkinButtonEvent::kCheckOff
+        : check == 1 ? SkinButtonEvent::kCheckOn
+                     : SkinButtonEvent::kCheckOther,
+        check);
+}
+
+void CSkinButton::EndPress() { Apply(SkinButtonEvent::kEndPress); }
+
+void CSkinButton::Apply(SkinButtonEvent event, int given) {
+  const SkinButtonTransition* t =
+      FindSkinButtonTransition(SkinButtonKindOf(m_nType), event, m_bEnabled != 0, m_bPressed != 0, m_nCheck != 0);
+  if (!t) return;
+  if (t->pressedTo != SkinPressedTo::kKeep) m_bPressed = t->pressedTo == SkinPressedTo::kSet;
+  if (t->image != SKIN_STATE_NONE) SetState(t->image);
+  for (SkinButtonNotice n : t->notices) Notify(n);
+  switch (t->checkTo) {
+    case SkinCheckTo::kKeep: break;
+    case SkinCheckTo::kOff: m_nCheck = 0; break;
+    case SkinCheckTo::kOn: m_nCheck = 1; break;
+    case SkinCheckTo::kGiven: m_nCheck = given; break;
   }
 }
 
-void CSkinButton::EndPress() {
-  if (!m_bPressed) return;
-  m_bPressed = 0;
-  if (m_nType == SKIN_TYPE_MOMENTARY) {
-    ReleaseMomentary();
-  } else if (m_nType == SKIN_TYPE_MOMENTARY_SILENT) {
-    SetState(SKIN_STATE_NORMAL);
-    m_nCheck = 0;
-  } else {
-    SetState(m_nCheck ? SKIN_STATE_ON : SKIN_STATE_NORMAL);
+void CSkinButton::Notify(SkinButtonNotice notice) {
+  switch (notice) {
+    case SkinButtonNotice::kNone: return;
+    case SkinButtonNotice::kStateDown: return PostToParent(WM_SKIN_BUTTON_STATE, WPARAM(m_nCode), 1);
+    case SkinButtonNotice::kStateUp: return PostToParent(WM_SKIN_BUTTON_STATE, WPARAM(m_nCode), 0);
+    case SkinButtonNotice::kPressDown: return SendToParent(WM_SKIN_BUTTON_PRESS, WPARAM(m_nCode), 1);
+    case SkinButtonNotice::kPressUp: return SendToParent(WM_SKIN_BUTTON_PRESS, WPARAM(m_nCode), 0);
+    case SkinButtonNotice::kCancel: return PostToParent(WM_SKIN_BUTTON_CANCEL, 0, 0);
+    case SkinButtonNotice::kCommand:
+      return PostToParent(WM_COMMAND, MAKEWPARAM(unsigned(GetDlgCtrlID()), BN_CLICKED),
+                          reinterpret_cast<LPARAM>(static_cast<const Window*>(this)));
   }
 }
 
-void CSkinButton::ReleaseMomentary() {
-  SetState(SKIN_STATE_NORMAL);
-  PostToParent(WM_SKIN_BUTTON_STATE, WPARAM(m_nCode), 0);
-  SendToParent(WM_SKIN_BUTTON_PRESS, WPARAM(m_nCode), 0);
-  m_nCheck = 0;
-}
-
-void CSkinButton::Press() {
-  if (!m_bEnabled) return;
-  if (m_nType == SKIN_TYPE_LATCH && m_nCheck) return;
-  m_bPressed = 1;
-  switch (m_nType) {
-    case SKIN_TYPE_MOMENTARY:
-      SetState(SKIN_STATE_DOWN);
-      PostToParent(WM_SKIN_BUTTON_STATE, WPARAM(m_nCode), 1);
-      // Sent before the flag changes: the parent still reads the old check flag.
-      SendToParent(WM_SKIN_BUTTON_PRESS, WPARAM(m_nCode), 1);
-      m_nCheck = 1;
-      break;
-    case SKIN_TYPE_MOMENTARY_SILENT:
-      SetState(SKIN_STATE_DOWN);
-      m_nCheck = 1;
-      break;
-    case SKIN_TYPE_LATCH:
-      break;
-    default:
-      if (m_nCheck) SetState(SKIN_STATE_DOWN);
-      break;
+SkinButtonKind SkinButtonKindOf(int type) {
+  switch (type) {
+    case SKIN_TYPE_MOMENTARY: return SkinButtonKind::kMomentary;
+    case SKIN_TYPE_LATCH: return SkinButtonKind::kLatch;
+    case SKIN_TYPE_MOMENTARY_SILENT: return SkinButtonKind::kSilent;
+    default: return SkinButtonKind::kToggle;
   }
 }
 
-void CSkinButton::Release() {
-  if (!m_bEnabled) return;
-  if (!m_bPressed) {
-    PostToParent(WM_SKIN_BUTTON_CANCEL, 0, 0);
-    return;
-  }
-  m_bPressed = 0;
-  switch (m_nType) {
-    case SKIN_TYPE_MOMENTARY:
-      ReleaseMomentary();
-      break;
-    case SKIN_TYPE_MOMENTARY_SILENT:
-      SetState(SKIN_STATE_NORMAL);
-      m_nCheck = 0;
-      break;
-    default:
-      SetState(m_nCheck ? SKIN_STATE_NORMAL : SKIN_STATE_ON);
-      break;
-  }
-  PostToParent(WM_COMMAND, MAKEWPARAM(unsigned(GetDlgCtrlID()), BN_CLICKED),
-               reinterpret_cast<LPARAM>(static_cast<const Window*>(this)));
-  if (!Momentary()) m_nCheck = m_nCheck ? 0 : 1;
+namespace {
+
+using K = SkinButtonKind;
+using E = SkinButtonEvent;
+using N = SkinButtonNotice;
+using C = SkinCheckTo;
+using P = SkinPressedTo;
+constexpr SkinIf kAny = SkinIf::kAny, kNo = SkinIf::kNo, kYes = SkinIf::kYes;
+constexpr int kKeep = SKIN_STATE_NONE, kNormal = SKIN_STATE_NORMAL, kDown = SKIN_STATE_DOWN, kOn = SKIN_STATE_ON;
+constexpr std::array<N, 3> kQuiet{}, kCancelled{N::kCancel}, kClicked{N::kCommand};
+
+// kind, event, enabled, pressed, checked -> pressed, image, notices, check
+constexpr SkinButtonTransition kTransitions[] = {
+    // A release with no press before it is a cancel, whatever the kind.
+    {K::kToggle, E::kRelease, kYes, kNo, kAny, P::kKeep, kKeep, kCancelled, C::kKeep},
+    {K::kMomentary, E::kRelease, kYes, kNo, kAny, P::kKeep, kKeep, kCancelled, C::kKeep},
+    {K::kLatch, E::kRelease, kYes, kNo, kAny, P::kKeep, kKeep, kCancelled, C::kKeep},
+    {K::kSilent, E::kRelease, kYes, kNo, kAny, P::kKeep, kKeep, kCancelled, C::kKeep},
+
+    // Toggle: the release flips the check.
+    {K::kToggle, E::kPress, kYes, kAny, kNo, P::kSet, kKeep, kQuiet, C::kKeep},
+    {K::kToggle, E::kPress, kYes, kAny, kYes, P::kSet, kDown, kQuiet, C::kKeep},
+    {K::kToggle, E::kRelease, kYes, kYes, kNo, P::kClear, kOn, kClicked, C::kOn},
+    {K::kToggle, E::kRelease, kYes, kYes, kYes, P::kClear, kNormal, kClicked, C::kOff},
+    {K::kToggle, E::kEndPress, kAny, kYes, kNo, P::kClear, kNormal, kQuiet, C::kKeep},
+    {K::kToggle, E::kEndPress, kAny, kYes, kYes, P::kClear, kOn, kQuiet, C::kKeep},
+    {K::kToggle, E::kCheckOn, kAny, kAny, kAny, P::kKeep, kOn, kQuiet, C::kOn},
+    {K::kToggle, E::kCheckOther, kAny, kAny, kAny, P::kKeep, kOn, kQuiet, C::kGiven},
+    {K::kToggle, E::kCheckOff, kAny, kAny, kAny, P::kKeep, kNormal, kQuiet, C::kOff},
+
+    // Momentary: down while held, each edge told to the parent.
+    {K::kMomentary, E::kPress, kYes, kAny, kAny, P::kSet, kDown, {N::kStateDown, N::kPressDown}, C::kOn},
+    {K::kMomentary, E::kRelease, kYes, kYes, kAny, P::kClear, kNormal, {N::kStateUp, N::kPressUp, N::kCommand},
+     C::kOff},
+    {K::kMomentary, E::kEndPress, kAny, kYes, kAny, P::kClear, kNormal, {N::kStateUp, N::kPressUp}, C::kOff},
+    {K::kMomentary, E::kCheckOn, kAny, kAny, kNo, P::kKeep, kDown, {N::kStateDown}, C::kOn},
+    {K::kMomentary, E::kCheckOn, kAny, kAny, kYes, P::kKeep, kDown, kQuiet, C::kOn},
+    {K::kMomentary, E::kCheckOff, kAny, kAny, kNo, P::kKeep, kNormal, kQuiet, C::kOff},
+    {K::kMomentary, E::kCheckOff, kAny, kAny, kYes, P::kKeep, kNormal, {N::kStateUp}, C::kOff},
+    {K::kMomentary, E::kCheckOther, kAny, kAny, kNo, P::kKeep, kNormal, kQuiet, C::kOff},
+    {K::kMomentary, E::kCheckOther, kAny, kAny, kYes, P::kKeep, kNormal, {N::kStateUp}, C::kOff},
+
+    // Silent momentary: down while held, only the click told.
+    {K::kSilent, E::kPress, kYes, kAny, kAny, P::kSet, kDown, kQuiet, C::kOn},
+    {K::kSilent, E::kRelease, kYes, kYes, kAny, P::kClear, kNormal, kClicked, C::kOff},
+    {K::kSilent, E::kEndPress, kAny, kYes, kAny, P::kClear, kNormal, kQuiet, C::kOff},
+    {K::kSilent, E::kCheckOn, kAny, kAny, kAny, P::kKeep, kDown, kQuiet, C::kOn},
+    {K::kSilent, E::kCheckOff, kAny, kAny, kAny, P::kKeep, kNormal, kQuiet, C::kOff},
+    {K::kSilent, E::kCheckOther, kAny, kAny, kAny, P::kKeep, kNormal, kQuiet, C::kOff},
+
+    // Latch: a press counts only while off; once on it stays on until its
+    // owner, enabled, sets it off.
+    {K::kLatch, E::kPress, kYes, kAny, kNo, P::kSet, kKeep, kQuiet, C::kKeep},
+    {K::kLatch, E::kRelease, kYes, kYes, kNo, P::kClear, kOn, kClicked, C::kOn},
+    {K::kLatch, E::kRelease, kYes, kYes, kYes, P::kClear, kNormal, kClicked, C::kOff},
+    {K::kLatch, E::kEndPress, kAny, kYes, kNo, P::kClear, kNormal, kQuiet, C::kKeep},
+    {K::kLatch, E::kEndPress, kAny, kYes, kYes, P::kClear, kOn, kQuiet, C::kKeep},
+    {K::kLatch, E::kCheckOn, kYes, kAny, kAny, P::kKeep, kOn, kQuiet, C::kOn},
+    {K::kLatch, E::kCheckOther, kYes, kAny, kAny, P::kKeep, kOn, kQuiet, C::kGiven},
+    {K::kLatch, E::kCheckOff, kYes, kAny, kAny, P::kKeep, kNormal, kQuiet, C::kOff},
+};
+
+bool Holds(SkinIf want, bool flag) { return want == SkinIf::kAny || (want == SkinIf::kYes) == flag; }
+
+}  // namespace
+
+std::span<const SkinButtonTransition> SkinButtonTransitions() { return kTransitions; }
+
+const SkinButtonTransition* FindSkinButtonTransition(SkinButtonKind kind, SkinButtonEvent event, bool enabled,
+                                                     bool pressed, bool checked) {
+  for (const SkinButtonTransition& t : kTransitions)
+    if (t.kind == kind && t.event == event && Holds(t.enabled, enabled) && Holds(t.pressed, pressed) &&
+        Holds(t.checked, checked))
+      return &t;
+  return nullptr;
 }
 
 void CSkinButton::PostToParent(UINT msg, WPARAM w, LPARAM l) const {

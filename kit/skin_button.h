@@ -7,6 +7,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "platform/core/window.h"
@@ -37,9 +38,86 @@ enum SkinButtonType : int {
   SKIN_TYPE_MOMENTARY_SILENT = 3,
 };
 
+// The four behaviours the type values name.
+enum class SkinButtonKind {
+  kToggle,
+  kMomentary,
+  kLatch,
+  kSilent,
+};
+SkinButtonKind SkinButtonKindOf(int type);
+
+// What happens to a button, from the mouse, the keys or its owner.
+enum class SkinButtonEvent {
+  kPress,
+  kRelease,
+  kEndPress,  // a press ended without a click
+  kCheckOff,    // SetCheck (0)
+  kCheckOn,     // SetCheck (1)
+  kCheckOther,  // SetCheck with any other value
+};
+
+// A message to the parent, in the order of a row's list.
+enum class SkinButtonNotice {
+  kNone,
+  kStateDown,  // posted WM_SKIN_BUTTON_STATE (code, 1)
+  kStateUp,    // posted WM_SKIN_BUTTON_STATE (code, 0)
+  kPressDown,  // sent WM_SKIN_BUTTON_PRESS (code, 1)
+  kPressUp,    // sent WM_SKIN_BUTTON_PRESS (code, 0)
+  kCancel,     // posted WM_SKIN_BUTTON_CANCEL (0, 0)
+  kCommand,    // posted WM_COMMAND (id, BN_CLICKED), lParam the button
+};
+
+// A condition of a row on one flag of the button.
+enum class SkinIf {
+  kAny,
+  kNo,
+  kYes,
+};
+
+enum class SkinCheckTo {
+  kKeep,
+  kOff,
+  kOn,
+  kGiven,  // the value SetCheck was given
+};
+
+enum class SkinPressedTo {
+  kKeep,
+  kClear,
+  kSet,
+};
+
+// One row of the button's behaviour: the first row whose kind, event and
+// conditions match applies; no row, no change. The flag goes first, then the
+// image, then the notices in order, then the check: a sent notice's handler
+// reads the check of before.
+struct SkinButtonTransition {
+  SkinButtonKind kind;
+  SkinButtonEvent event;
+  SkinIf enabled, pressed, checked;
+  SkinPressedTo pressedTo;
+  int image;  // a SkinButtonState; SKIN_STATE_NONE keeps the image
+  std::array<SkinButtonNotice, 3> notices;
+  SkinCheckTo checkTo;
+};
+
+// The rows in the order they are tried.
+std::span<const SkinButtonTransition> SkinButtonTransitions();
+// The row that applies, or null.
+const SkinButtonTransition* FindSkinButtonTransition(SkinButtonKind kind, SkinButtonEvent event, bool enabled,
+                                                     bool pressed, bool checked);
+
+// Whether a button keeps the code its notices carry and the silent type.
+enum class SkinButtonCodes {
+  kKept,
+  kDropped,  // code 0, and type 3 is a toggle
+};
+
 class CSkinButton : public plat::Window, public plat::KeyPressable {
  public:
-  CSkinButton();
+  CSkinButton() : CSkinButton(SkinButtonCodes::kKept) {}
+  explicit CSkinButton(SkinButtonCodes codes);
   ~CSkinButton() override;
 
   // Paths of the images for the five states (empty or "EMPTY": no image;
@@ -54,6 +132,8 @@ class CSkinButton : public plat::Window, public plat::KeyPressable {
   void EnableSkin(int enable);
   int IsSkinEnabled() const { return m_bEnabled; }
   int GetCheck() const { return m_nCheck; }
+  // A toggle or latch is on for any value other than 0 and keeps it; a
+  // momentary one only for 1.
   void SetCheck(int check);
   // Ends a press without a click: the release notices go out as on a
   // release, the command does not.
@@ -64,10 +144,10 @@ class CSkinButton : public plat::Window, public plat::KeyPressable {
   void PressFromKey() override;
 
  private:
-  void Press();
-  void Release();
-  void ReleaseMomentary();
-  bool Momentary() const { return m_nType == SKIN_TYPE_MOMENTARY || m_nType == SKIN_TYPE_MOMENTARY_SILENT; }
+  void Press() { Apply(SkinButtonEvent::kPress); }
+  void Release() { Apply(SkinButtonEvent::kRelease); }
+  void Apply(SkinButtonEvent event, int given = 0);
+  void Notify(SkinButtonNotice notice);
   void PostToParent(plat::UINT msg, plat::WPARAM w, plat::LPARAM l) const;
   void SendToParent(plat::UINT msg, plat::WPARAM w, plat::LPARAM l);
 
@@ -80,6 +160,7 @@ class CSkinButton : public plat::Window, public plat::KeyPressable {
   std::int32_t m_bEnabled = 1;
   std::int32_t m_bTracking = 0;
   bool m_bSpaceHeld = false;  // the press came from the space bar
+  SkinButtonCodes m_codes;
 };
 
 }  // namespace kit

@@ -1,4 +1,5 @@
 // The player's skin controls as the view uses them.
 #pragma once
-#include "player/view/player_skin_button.h"
-#include "player/view/skin_slider.h"
+#include "kit/plain_skin_button.h"
+#include "kit/stretched_slider.h"
+#include "kit/skin_layout.h"

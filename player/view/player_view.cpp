@@ -14,7 +14,7 @@ CRQZPlayerView::CRQZPlayerView() {
   m_pPictures = std::make_unique<FramePictures>(m_controls, *this);
   SetBackgroundColor(plat::RGB(0, 0, 0));
   SetDoubleClicks(true);
-  BuildButtonTable();
+  BuildSkinTable();
   BindMessages();
   MakeGroupPosts();
 }

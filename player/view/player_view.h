@@ -57,17 +57,6 @@ struct ExportStateDeleter {
   void operator()(ExportState* p) const;
 };
 
-
-// One skinned control of the main form.
-struct PlayerButtonRow {
-  CSkinButton* button;
-  int id;
-  const char* imageSection;
-  const char* rectSection;
-  std::string rectKey;
-  bool movesForPal;
-};
-
 class CRQZPlayerView : public plat::Window, public plat::DialogKeyForm, public EngineView {
  public:
   CRQZPlayerView();
@@ -100,7 +89,6 @@ class CRQZPlayerView : public plat::Window, public plat::DialogKeyForm, public E
   // Skin and controls (player_view_layout.cpp).
   plat::Rect ReadSkinRect(std::string_view section, std::string_view key, bool pal) const;
   int LoadBitmapFile(plat::Bitmap& bitmap, std::string_view section, std::string_view key) const;
-  void SetupSkinButton(CSkinButton& button, const char* section, int id);
   void LoadMainSkin();
   void CreateSkinControls();
   void LoadSkinLayout();
@@ -215,7 +203,7 @@ class CRQZPlayerView : public plat::Window, public plat::DialogKeyForm, public E
   void ReleaseExportWindows();
 
   // The skin button of control `id` (a dummy one for other ids).
-  CSkinButton& Button(int id);
+  kit::CPlainSkinButton& Button(int id);
   PlaybackControls& Controls() { return m_controls; }
   FramePictures& Pictures() { return *m_pPictures; }
   // The open file's engine; null before the first open and after a refused one.
@@ -247,19 +235,19 @@ class CRQZPlayerView : public plat::Window, public plat::DialogKeyForm, public E
   int m_nVideoWidth = kVideoWidth, m_nVideoHeight = kNtscVideoHeight;
 
   // Controls.
-  CSkinSlider m_slider;
-  CSkinButton m_btnExit, m_btnOpen, m_btnBackup, m_btnEdit;
-  std::array<CSkinButton, 7> m_btnNav;   // start, fast backward, backward, pause, forward, fast forward, end
-  std::array<CSkinButton, kLampCount> m_btnLamp;
-  std::array<CSkinButton, 4> m_btnMode;
-  CSkinButton m_btnSpeedUp, m_btnSpeedDn, m_btnDelayUp, m_btnDelayDn;
-  std::array<CSkinButton, kChannelButtons> m_btnChannel;
-  CSkinButton m_btnPrevPage, m_btnNextPage;
+  kit::CStretchedSlider m_slider;
+  kit::CPlainSkinButton m_btnExit, m_btnOpen, m_btnBackup, m_btnEdit;
+  std::array<kit::CPlainSkinButton, 7> m_btnNav;   // start, fast backward, backward, pause, forward, fast forward, end
+  std::array<kit::CPlainSkinButton, kLampCount> m_btnLamp;
+  std::array<kit::CPlainSkinButton, 4> m_btnMode;
+  kit::CPlainSkinButton m_btnSpeedUp, m_btnSpeedDn, m_btnDelayUp, m_btnDelayDn;
+  std::array<kit::CPlainSkinButton, kChannelButtons> m_btnChannel;
+  kit::CPlainSkinButton m_btnPrevPage, m_btnNextPage;
   plat::Static m_staticSpeed, m_staticDelay, m_staticPage;
   plat::Button m_checkAudio;
   std::array<plat::Button, 4> m_radioAudio;
   plat::ComboBox m_comboSkip;
-  std::vector<PlayerButtonRow> m_buttonRows;
+  std::vector<kit::SkinControlRow> m_skinRows;
 
   // Drawing.
   plat::Font m_fontPanel, m_fontTile4, m_fontTile;
@@ -303,8 +291,8 @@ class CRQZPlayerView : public plat::Window, public plat::DialogKeyForm, public E
   bool IsUiThread() const { return std::this_thread::get_id() == m_uiThread; }
   void BindMessages();
   void LimitPlayForAudio();
-  void BuildButtonTable();
-  void PlaceButton(const PlayerButtonRow& row, bool pal);
+  class SkinFile;
+  void BuildSkinTable();
   void ShowPostedMessage();
   // Posts for the engine thread, marked with the thread's run.
   bool PostFromEngine(plat::UINT msg, plat::WPARAM w = 0);
@@ -329,7 +317,7 @@ class CRQZPlayerView : public plat::Window, public plat::DialogKeyForm, public E
   // Counts the thread's starts; a post from an ended run is dropped.
   std::atomic<std::uint32_t> m_nThreadRun{0};
   std::unique_ptr<CFileListDlg> m_pFileList;
-  CSkinButton m_none;
+  kit::CPlainSkinButton m_none;
 
   // What the engine handed over, waiting for the user-interface thread.
   std::mutex m_postMutex;

@@ -251,7 +251,7 @@ void CRQZPlayerView::OnPositionSlider() {
   // In the engine's 0..710, where the thumb goes: the whole track seeks
   // evenly, not its last thumb's width all to the end.
   m_controls.seekPosition =
-      SliderSeekPosition(m_slider.GetReleasedValue(), m_slider.Width(), CSkinSlider::kThumbWidth, kSliderRange);
+      SliderSeekPosition(m_slider.GetReleasedValue(), m_slider.Width(), kit::CStretchedSlider::kThumbWidth, kSliderRange);
   m_controls.playState = kPlaySeek;
   m_controls.change = 1;
   EnablePlayButtons(true);

@@ -15,6 +15,23 @@ namespace {
 constexpr std::string_view kDefaultRect = "<0><0><20><10>";
 }  // namespace
 
+// The player's skin names images by file name in the program folder and
+// gives each rectangle a PAL place.
+class CRQZPlayerView::SkinFile : public kit::SkinSource {
+ public:
+  explicit SkinFile(const CRQZPlayerView& view) : m_view(view) {}
+  std::string ImagePath(std::string_view section, std::string_view key) const override {
+    const std::string name = plat::GetProfileString(m_view.m_skinFile, section, key, kEmptyValue);
+    return name == kEmptyValue || name.empty() ? std::string() : (m_view.m_programFolder / name).string();
+  }
+  plat::Rect ReadRect(std::string_view section, std::string_view key, bool pal) const override {
+    return m_view.ReadSkinRect(section, key, pal);
+  }
+
+ private:
+  const CRQZPlayerView& m_view;
+};
+
 plat::Rect CRQZPlayerView::ReadSkinRect(std::string_view section, std::string_view key, bool pal) const {
   return ParsePlayerRect(plat::GetProfileString(m_skinFile, section, key, kDefaultRect), pal);
 }
@@ -28,79 +45,74 @@ int CRQZPlayerView::LoadBitmapFile(plat::Bitmap& bitmap, std::string_view sectio
   return 1;
 }
 
-void CRQZPlayerView::BuildButtonTable() {
-  struct Fixed {
-    CSkinButton* button;
-    int id;
-    const char* image;
-    const char* section;
-    const char* key;
-    bool moves;
+void CRQZPlayerView::BuildSkinTable() {
+  using kit::kSkinStartShown, kit::kSkinStartSkinDisabled, kit::kSkinStartTabStop, kit::kSkinStartGroup,
+      kit::kSkinStartCentred;
+  using Kind = kit::SkinControlKind;
+  constexpr auto kMoves = kit::SkinPalMove::kMoves, kStays = kit::SkinPalMove::kStays;
+  constexpr unsigned kOff = kSkinStartShown | kSkinStartSkinDisabled;
+  // Every button of the main form is momentary and shows DNCHECK when
+  // re-enabled on.
+  const auto button = [this](kit::CPlainSkinButton& b, int id, const char* image, const char* section,
+                             std::string key, kit::SkinPalMove pal, unsigned start = kSkinStartShown) {
+    m_skinRows.push_back({Kind::kButton, &b, image, section, std::move(key), id, kit::SKIN_TYPE_MOMENTARY, 0,
+                          kit::SkinImageSet::kWithCheck, start, pal});
   };
-  const Fixed rows[] = {
-      {&m_btnExit, IDC_EXIT, "BTN_EXIT", "MAIN POS", "POS_EXIT", true},
-      {&m_btnOpen, IDC_OPEN, "BTN_OPEN", "MAIN POS", "POS_OPEN", true},
-      {&m_btnBackup, IDC_BACKUP, "BTN_BACKUP", "MAIN POS", "POS_BACKUP", true},
-      {&m_btnEdit, IDC_EDIT, "BTN_EDIT", "MAIN POS", "POS_EDIT", true},
-      {&m_btnMode[0], IDC_MODE_1, "BTN_MODE1", "MODE POS", "POS_MODE1", false},
-      {&m_btnMode[1], IDC_MODE_4, "BTN_MODE4", "MODE POS", "POS_MODE4", false},
-      {&m_btnMode[2], IDC_MODE_9, "BTN_MODE9", "MODE POS", "POS_MODE9", false},
-      {&m_btnMode[3], IDC_MODE_16, "BTN_MODE16", "MODE POS", "POS_MODE16", false},
-      {&m_btnNav[0], IDC_NG_START, "BTN_START", "NAVIGATION POS", "POS_START", true},
-      {&m_btnNav[1], IDC_NG_RWPLAY, "BTN_RWPLAY", "NAVIGATION POS", "POS_RWPLAY", true},
-      {&m_btnNav[2], IDC_NG_BPLAY, "BTN_BPLAY", "NAVIGATION POS", "POS_BPLAY", true},
-      {&m_btnNav[3], IDC_NG_PAUSE, "BTN_PAUSE", "NAVIGATION POS", "POS_PAUSE", true},
-      {&m_btnNav[4], IDC_NG_FPLAY, "BTN_FPLAY", "NAVIGATION POS", "POS_FPLAY", true},
-      {&m_btnNav[5], IDC_NG_FFPLAY, "BTN_FFPLAY", "NAVIGATION POS", "POS_FFPLAY", true},
-      {&m_btnNav[6], IDC_NG_END, "BTN_END", "NAVIGATION POS", "POS_END", true},
-      {&m_btnLamp[0], IDC_STATE_FIRST + 0, "STATE_START", "NAVIGATION POS", "POS_STATE_START", false},
-      {&m_btnLamp[1], IDC_STATE_FIRST + 1, "STATE_RW", "NAVIGATION POS", "POS_STATE_RW", false},
-      {&m_btnLamp[2], IDC_STATE_FIRST + 2, "STATE_BP", "NAVIGATION POS", "POS_STATE_BP", false},
-      {&m_btnLamp[3], IDC_STATE_FIRST + 3, "STATE_PAUSE", "NAVIGATION POS", "POS_STATE_PAUSE", false},
-      {&m_btnLamp[4], IDC_STATE_FIRST + 4, "STATE_FP", "NAVIGATION POS", "POS_STATE_FP", false},
-      {&m_btnLamp[5], IDC_STATE_FIRST + 5, "STATE_FF", "NAVIGATION POS", "POS_STATE_FF", false},
-      {&m_btnLamp[6], IDC_STATE_FIRST + 6, "STATE_END", "NAVIGATION POS", "POS_STATE_END", false},
-      {&m_btnPrevPage, IDC_PREV_PAGE, "BTN_PREV_PAGE", "CH POS", "POS_PREV_PAGE", true},
-      {&m_btnNextPage, IDC_NEXT_PAGE, "BTN_NEXT_PAGE", "CH POS", "POS_NEXT_PAGE", true},
-      {&m_btnSpeedUp, IDC_SPEED_UP, "BTN_SPEED_UP", "MAIN POS", "POS_SPEED_UP", false},
-      {&m_btnSpeedDn, IDC_SPEED_DN, "BTN_SPEED_DN", "MAIN POS", "POS_SPEED_DN", false},
-      {&m_btnDelayUp, IDC_DELAY_UP, "BTN_DELAY_UP", "MAIN POS", "POS_DELAY_UP", false},
-      {&m_btnDelayDn, IDC_DELAY_DN, "BTN_DELAY_DN", "MAIN POS", "POS_DELAY_DN", false},
+  const auto control = [this](Kind kind, plat::Window& w, int id, const char* section, const char* key,
+                              unsigned start, kit::SkinPalMove pal = kit::SkinPalMove::kStays) {
+    m_skinRows.push_back(
+        {.kind = kind, .control = &w, .rectSection = section, .rectKey = key, .id = id, .start = start, .pal = pal});
   };
-  for (const Fixed& f : rows) m_buttonRows.push_back({f.button, f.id, f.image, f.section, f.key, f.moves});
-  static const std::array<std::string, kChannelButtons> kChannelSections = [] {
-    std::array<std::string, kChannelButtons> s;
-    for (int n = 1; n <= kChannelButtons; ++n) s[std::size_t(n - 1)] = "BTN_CH" + std::to_string(n);
-    return s;
-  }();
+  // Set up in this order: main, mode, navigation, lamps, page, speed and
+  // delay, the channel buttons, then the audio controls (hidden until the
+  // audio mode) and the texts.
+  button(m_btnExit, IDC_EXIT, "BTN_EXIT", "MAIN POS", "POS_EXIT", kMoves);
+  button(m_btnOpen, IDC_OPEN, "BTN_OPEN", "MAIN POS", "POS_OPEN", kMoves);
+  button(m_btnBackup, IDC_BACKUP, "BTN_BACKUP", "MAIN POS", "POS_BACKUP", kMoves, kOff);
+  button(m_btnEdit, IDC_EDIT, "BTN_EDIT", "MAIN POS", "POS_EDIT", kMoves, kOff);
+  button(m_btnMode[0], IDC_MODE_1, "BTN_MODE1", "MODE POS", "POS_MODE1", kStays);
+  button(m_btnMode[1], IDC_MODE_4, "BTN_MODE4", "MODE POS", "POS_MODE4", kStays);
+  button(m_btnMode[2], IDC_MODE_9, "BTN_MODE9", "MODE POS", "POS_MODE9", kStays);
+  button(m_btnMode[3], IDC_MODE_16, "BTN_MODE16", "MODE POS", "POS_MODE16", kStays);
+  button(m_btnNav[0], IDC_NG_START, "BTN_START", "NAVIGATION POS", "POS_START", kMoves);
+  button(m_btnNav[1], IDC_NG_RWPLAY, "BTN_RWPLAY", "NAVIGATION POS", "POS_RWPLAY", kMoves);
+  button(m_btnNav[2], IDC_NG_BPLAY, "BTN_BPLAY", "NAVIGATION POS", "POS_BPLAY", kMoves);
+  button(m_btnNav[3], IDC_NG_PAUSE, "BTN_PAUSE", "NAVIGATION POS", "POS_PAUSE", kMoves);
+  button(m_btnNav[4], IDC_NG_FPLAY, "BTN_FPLAY", "NAVIGATION POS", "POS_FPLAY", kMoves);
+  button(m_btnNav[5], IDC_NG_FFPLAY, "BTN_FFPLAY", "NAVIGATION POS", "POS_FFPLAY", kMoves);
+  button(m_btnNav[6], IDC_NG_END, "BTN_END", "NAVIGATION POS", "POS_END", kMoves);
+  // The lamps only show the play state.
+  static constexpr const char* kLamps[kLampCount] = {"START", "RW", "BP", "PAUSE", "FP", "FF", "END"};
+  for (std::size_t i = 0; i < kLampCount; ++i)
+    m_skinRows.push_back({Kind::kButton, &m_btnLamp[i], std::string("STATE_") + kLamps[i], "NAVIGATION POS",
+                          std::string("POS_STATE_") + kLamps[i], IDC_STATE_FIRST + int(i), kit::SKIN_TYPE_MOMENTARY,
+                          0, kit::SkinImageSet::kWithCheck, kOff, kStays});
+  button(m_btnPrevPage, IDC_PREV_PAGE, "BTN_PREV_PAGE", "CH POS", "POS_PREV_PAGE", kMoves);
+  button(m_btnNextPage, IDC_NEXT_PAGE, "BTN_NEXT_PAGE", "CH POS", "POS_NEXT_PAGE", kMoves);
+  button(m_btnSpeedUp, IDC_SPEED_UP, "BTN_SPEED_UP", "MAIN POS", "POS_SPEED_UP", kStays);
+  button(m_btnSpeedDn, IDC_SPEED_DN, "BTN_SPEED_DN", "MAIN POS", "POS_SPEED_DN", kStays);
+  button(m_btnDelayUp, IDC_DELAY_UP, "BTN_DELAY_UP", "MAIN POS", "POS_DELAY_UP", kStays);
+  button(m_btnDelayDn, IDC_DELAY_DN, "BTN_DELAY_DN", "MAIN POS", "POS_DELAY_DN", kStays);
   for (int n = 1; n <= kChannelButtons; ++n)
-    m_buttonRows.push_back({&m_btnChannel[std::size_t(n - 1)], IDC_CH_FIRST + n - 1,
-                            kChannelSections[std::size_t(n - 1)].c_str(), "CH POS", "POS_CH" + std::to_string(n),
-                            true});
+    m_skinRows.push_back({Kind::kButton, &m_btnChannel[std::size_t(n - 1)], "BTN_CH" + std::to_string(n), "CH POS",
+                          "POS_CH" + std::to_string(n), IDC_CH_FIRST + n - 1, kit::SKIN_TYPE_MOMENTARY, 0,
+                          kit::SkinImageSet::kWithCheck, kSkinStartShown, kMoves});
+  control(Kind::kCheck, m_checkAudio, IDC_AUDIO_FLAG, "MAIN POS", "POS_AUDIO_CTL_FLAG", kSkinStartTabStop);
+  static constexpr const char* kRadioKeys[4] = {"POS_AUDIO_CTL_CH1", "POS_AUDIO_CTL_CH2", "POS_AUDIO_CTL_CH3",
+                                                "POS_AUDIO_CTL_CH4"};
+  for (std::size_t i = 0; i < m_radioAudio.size(); ++i)
+    control(Kind::kRadio, m_radioAudio[i], kAudioRadioIds[i], "MAIN POS", kRadioKeys[i],
+            i == 0 ? kSkinStartGroup | kSkinStartTabStop : 0u);
+  control(Kind::kList, m_comboSkip, IDC_AUDIO_SKIP, "MAIN POS", "POS_AUDIO_CTL_SKIP", kSkinStartTabStop);
+  constexpr unsigned kText = kSkinStartShown | kSkinStartCentred;
+  control(Kind::kStatic, m_staticPage, IDC_PAGE_VAL, "CH POS", "POS_PAGE_VAL", kText, kMoves);
+  control(Kind::kStatic, m_staticSpeed, IDC_SPEED_VAL, "MAIN POS", "POS_SPEED_VAL", kText);
+  control(Kind::kStatic, m_staticDelay, IDC_DELAY_VAL, "MAIN POS", "POS_DELAY_VAL", kText);
 }
 
-CSkinButton& CRQZPlayerView::Button(int id) {
-  for (const PlayerButtonRow& r : m_buttonRows)
-    if (r.id == id) return *r.button;
-  return m_none;
-}
-
-void CRQZPlayerView::SetupSkinButton(CSkinButton& button, const char* section, int id) {
-  const auto image = [&](const char* key) {
-    const std::string name = plat::GetProfileString(m_skinFile, section, key, kEmptyValue);
-    return name == kEmptyValue || name.empty() ? std::string() : (m_programFolder / name).string();
-  };
-  if (!button.IsCreated()) button.Create(this, plat::Rect::XYWH(0, 0, 20, 10), plat::WS_CHILD, id);
-  button.SetImages(image("NORMAL"), image("DOWN"), "", image("DNCHECK"), image("DISABLE"), id,
-                   kit::SKIN_TYPE_MOMENTARY);
-  button.EnableWindow(true);
-  plat::EnableToolTips(*this, m_bToolTipOn);
-}
-
-void CRQZPlayerView::PlaceButton(const PlayerButtonRow& row, bool pal) {
-  row.button->MoveWindow(ReadSkinRect(row.rectSection, row.rectKey, pal && row.movesForPal), true);
-  row.button->BringToTop();
-  row.button->ShowWindow(plat::SW_SHOW);
+kit::CPlainSkinButton& CRQZPlayerView::Button(int id) {
+  auto* b = dynamic_cast<kit::CPlainSkinButton*>(kit::FindSkinButton(m_skinRows, id));
+  return b ? *b : m_none;
 }
 
 void CRQZPlayerView::LoadMainSkin() {
@@ -129,34 +141,8 @@ void CRQZPlayerView::LoadSkinLayout() {
 }
 
 void CRQZPlayerView::CreateSkinControls() {
-  // Rows are set up in the table's order: main, mode, navigation, lamps,
-  // page, speed and delay, then the channel buttons.
-  for (const PlayerButtonRow& row : m_buttonRows) {
-    SetupSkinButton(*row.button, row.imageSection, row.id);
-    PlaceButton(row, false);
-  }
-  m_btnBackup.EnableSkin(0);
-  m_btnEdit.EnableSkin(0);
-  for (auto& lamp : m_btnLamp) lamp.EnableSkin(0);
-
-  const auto place = [this](plat::Window& w, const char* key) {
-    w.MoveWindow(ReadSkinRect("MAIN POS", key, false), true);
-  };
-  if (!m_checkAudio.IsCreated())
-    m_checkAudio.Create(this, {}, plat::WS_CHILD | plat::WS_TABSTOP | plat::BS_AUTOCHECKBOX, IDC_AUDIO_FLAG);
-  place(m_checkAudio, "POS_AUDIO_CTL_FLAG");
-  static constexpr const char* kRadioKeys[4] = {"POS_AUDIO_CTL_CH1", "POS_AUDIO_CTL_CH2", "POS_AUDIO_CTL_CH3",
-                                                "POS_AUDIO_CTL_CH4"};
-  for (std::size_t i = 0; i < m_radioAudio.size(); ++i) {
-    if (!m_radioAudio[i].IsCreated())
-      m_radioAudio[i].Create(this, {},
-                             plat::WS_CHILD | plat::BS_RADIOBUTTON | (i == 0 ? plat::WS_GROUP | plat::WS_TABSTOP : 0u),
-                             kAudioRadioIds[i]);
-    place(m_radioAudio[i], kRadioKeys[i]);
-  }
-  if (!m_comboSkip.IsCreated())
-    m_comboSkip.Create(this, {}, plat::WS_CHILD | plat::WS_TABSTOP | plat::CBS_DROPDOWNLIST, IDC_AUDIO_SKIP);
-  place(m_comboSkip, "POS_AUDIO_CTL_SKIP");
+  kit::SetupSkinControls(*this, SkinFile(*this), m_skinRows);
+  plat::EnableToolTips(*this, m_bToolTipOn);
   m_comboSkip.ResetContent();
   for (int i = 0; i <= 10; ++i) {
     char b[8];
@@ -166,25 +152,18 @@ void CRQZPlayerView::CreateSkinControls() {
   m_comboSkip.SetCurSel(0);
   for (plat::Window* w : {static_cast<plat::Window*>(&m_checkAudio), static_cast<plat::Window*>(&m_radioAudio[0]),
                           static_cast<plat::Window*>(&m_radioAudio[1]), static_cast<plat::Window*>(&m_radioAudio[2]),
-                          static_cast<plat::Window*>(&m_radioAudio[3]), static_cast<plat::Window*>(&m_comboSkip)}) {
+                          static_cast<plat::Window*>(&m_radioAudio[3]), static_cast<plat::Window*>(&m_comboSkip)})
     w->SetBackgroundColor(plat::RGB(235, 236, 235));
-    w->ShowWindow(plat::SW_HIDE);
+  for (plat::Static* s : {&m_staticPage, &m_staticSpeed, &m_staticDelay}) {
+    s->SetTextColor(plat::RGB(255, 255, 255));
+    s->SetBackgroundColor(plat::RGB(87, 89, 90));
+    s->SetFont(m_fontPanel);
   }
-
-  const auto text = [this](plat::Static& s, int id, const char* section, const char* key) {
-    if (!s.IsCreated()) s.Create(this, {}, plat::WS_CHILD | plat::WS_VISIBLE | plat::SS_CENTER, id);
-    s.SetTextColor(plat::RGB(255, 255, 255));
-    s.SetBackgroundColor(plat::RGB(87, 89, 90));
-    s.SetFont(m_fontPanel);
-    s.MoveWindow(ReadSkinRect(section, key, false), true);
-  };
-  text(m_staticPage, IDC_PAGE_VAL, "CH POS", "POS_PAGE_VAL");
   ResetPageDisplay();
-  text(m_staticSpeed, IDC_SPEED_VAL, "MAIN POS", "POS_SPEED_VAL");
   m_staticSpeed.SetWindowText(SpeedText(m_controls.speedIndex.load()));
-  text(m_staticDelay, IDC_DELAY_VAL, "MAIN POS", "POS_DELAY_VAL");
   m_staticDelay.SetWindowText(DelayText(m_controls.delayIndex.load(), FirstDelayIndex()));
 
+  // The slider keeps its own place and bitmaps: it is not a row.
   LoadBitmapFile(m_bmpSliderUp, "MAIN", "SLIDERUP");
   LoadBitmapFile(m_bmpSliderDn, "MAIN", "SLIDERDN");
   m_slider.SetNotify(this, IDC_SLIDER);
@@ -206,11 +185,9 @@ std::string CRQZPlayerView::ToolTipFor(int controlId) const {
 void CRQZPlayerView::RelayoutControls(bool pal) {
   m_rcSlider = ReadSkinRect("MAIN POS", "POS_SLIDE", pal);
   m_slider.Place(m_rcSlider.left, m_rcSlider.top, m_rcSlider.Width(), m_rcSlider.Height(), true);
-  m_staticPage.MoveWindow(ReadSkinRect("CH POS", "POS_PAGE_VAL", pal), true);
-  // Channels, pages, navigation and the main buttons move; lamps, grid,
-  // speed, delay and audio controls keep their NTSC places.
-  for (const PlayerButtonRow& row : m_buttonRows)
-    if (row.movesForPal) PlaceButton(row, pal);
+  // Channels, pages, navigation, the main buttons and the page number move;
+  // lamps, grid, speed, delay and audio controls keep their NTSC places.
+  kit::PlaceMovingSkinControls(SkinFile(*this), m_skinRows, pal);
   ResetPageDisplay();
 }
 

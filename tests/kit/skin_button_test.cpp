@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -224,6 +225,136 @@ TEST(SkinButton, TypeCheckEnabledAndEventGiveStateAndMessages) {
   }
 }
 
+// The behaviour table on its own, one case per row that matters and the
+// combinations that must change nothing.
+TEST(SkinButtonTransitions, KindEventAndFlagsGivePressedImageNoticesAndCheck) {
+  using K = SkinButtonKind;
+  using E = SkinButtonEvent;
+  using N = SkinButtonNotice;
+  using C = SkinCheckTo;
+  using P = SkinPressedTo;
+  struct Case {
+    const char* name;
+    K kind;
+    E event;
+    bool enabled, pressed, checked;
+    bool applies;
+    P pressedTo = P::kKeep;
+    int image = SKIN_STATE_NONE;
+    std::vector<N> notices = {};
+    C checkTo = C::kKeep;
+  };
+  const Case cases[] = {
+      {"toggle press off", K::kToggle, E::kPress, true, false, false, true, P::kSet},
+      {"toggle press on", K::kToggle, E::kPress, true, false, true, true, P::kSet, SKIN_STATE_DOWN},
+      {"toggle release off", K::kToggle, E::kRelease, true, true, false, true, P::kClear, SKIN_STATE_ON,
+       {N::kCommand}, C::kOn},
+      {"toggle release on", K::kToggle, E::kRelease, true, true, true, true, P::kClear, SKIN_STATE_NORMAL,
+       {N::kCommand}, C::kOff},
+      {"toggle release unpressed", K::kToggle, E::kRelease, true, false, true, true, P::kKeep, SKIN_STATE_NONE,
+       {N::kCancel}},
+      {"toggle end press on", K::kToggle, E::kEndPress, false, true, true, true, P::kClear, SKIN_STATE_ON},
+      {"toggle check other", K::kToggle, E::kCheckOther, false, false, false, true, P::kKeep, SKIN_STATE_ON, {},
+       C::kGiven},
+      {"toggle check off", K::kToggle, E::kCheckOff, true, false, true, true, P::kKeep, SKIN_STATE_NORMAL, {},
+       C::kOff},
+      {"momentary press", K::kMomentary, E::kPress, true, false, false, true, P::kSet, SKIN_STATE_DOWN,
+       {N::kStateDown, N::kPressDown}, C::kOn},
+      {"momentary release", K::kMomentary, E::kRelease, true, true, true, true, P::kClear, SKIN_STATE_NORMAL,
+       {N::kStateUp, N::kPressUp, N::kCommand}, C::kOff},
+      {"momentary end press tells the release but no click", K::kMomentary, E::kEndPress, false, true, true, true,
+       P::kClear, SKIN_STATE_NORMAL, {N::kStateUp, N::kPressUp}, C::kOff},
+      {"momentary check on from off", K::kMomentary, E::kCheckOn, true, false, false, true, P::kKeep,
+       SKIN_STATE_DOWN, {N::kStateDown}, C::kOn},
+      {"momentary check on again is quiet", K::kMomentary, E::kCheckOn, true, false, true, true, P::kKeep,
+       SKIN_STATE_DOWN, {}, C::kOn},
+      {"momentary check other is off", K::kMomentary, E::kCheckOther, true, false, true, true, P::kKeep,
+       SKIN_STATE_NORMAL, {N::kStateUp}, C::kOff},
+      {"silent press", K::kSilent, E::kPress, true, false, false, true, P::kSet, SKIN_STATE_DOWN, {}, C::kOn},
+      {"silent release", K::kSilent, E::kRelease, true, true, true, true, P::kClear, SKIN_STATE_NORMAL,
+       {N::kCommand}, C::kOff},
+      {"silent check on", K::kSilent, E::kCheckOn, true, false, false, true, P::kKeep, SKIN_STATE_DOWN, {}, C::kOn},
+      {"latch press off", K::kLatch, E::kPress, true, false, false, true, P::kSet},
+      {"latch release", K::kLatch, E::kRelease, true, true, false, true, P::kClear, SKIN_STATE_ON, {N::kCommand},
+       C::kOn},
+      {"latch check other keeps the value", K::kLatch, E::kCheckOther, true, false, false, true, P::kKeep,
+       SKIN_STATE_ON, {}, C::kGiven},
+      // Nothing changes.
+      {"latch on ignores a press", K::kLatch, E::kPress, true, false, true, false},
+      {"latch disabled ignores its owner", K::kLatch, E::kCheckOn, false, false, false, false},
+      {"disabled press", K::kMomentary, E::kPress, false, false, false, false},
+      {"disabled release", K::kToggle, E::kRelease, false, true, false, false},
+      {"end press unpressed", K::kMomentary, E::kEndPress, true, false, true, false},
+      {"silent end press unpressed", K::kSilent, E::kEndPress, true, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SkinButtonTransition* t = FindSkinButtonTransition(c.kind, c.event, c.enabled, c.pressed, c.checked);
+    ASSERT_EQ(t != nullptr, c.applies);
+    if (!t) continue;
+    EXPECT_EQ(t->pressedTo, c.pressedTo);
+    EXPECT_EQ(t->image, c.image);
+    std::vector<N> notices;
+    for (N n : t->notices)
+      if (n != N::kNone) notices.push_back(n);
+    EXPECT_EQ(notices, c.notices);
+    EXPECT_EQ(t->checkTo, c.checkTo);
+  }
+}
+
+// Over every kind, event and flags: no row hides behind an earlier one, a
+// disabled button ignores the mouse, a click is only the end of a press,
+// and a momentary button is never left on by its release.
+TEST(SkinButtonTransitions, EveryRowIsReachedAndTheRulesHoldForEveryCombination) {
+  const auto rows = SkinButtonTransitions();
+  std::vector<bool> reached(rows.size());
+  const SkinButtonKind kinds[] = {SkinButtonKind::kToggle, SkinButtonKind::kMomentary, SkinButtonKind::kLatch,
+                                  SkinButtonKind::kSilent};
+  const SkinButtonEvent events[] = {SkinButtonEvent::kPress, SkinButtonEvent::kRelease, SkinButtonEvent::kEndPress,
+                                    SkinButtonEvent::kCheckOff, SkinButtonEvent::kCheckOn,
+                                    SkinButtonEvent::kCheckOther};
+  for (SkinButtonKind kind : kinds)
+    for (SkinButtonEvent event : events)
+      for (int flags = 0; flags < 8; ++flags) {
+        const bool enabled = flags & 1, pressed = flags & 2, checked = flags & 4;
+        SCOPED_TRACE(::testing::Message() << "kind " << int(kind) << " event " << int(event) << " enabled "
+                                        << enabled << " pressed " << pressed << " checked " << checked);
+        const SkinButtonTransition* t = FindSkinButtonTransition(kind, event, enabled, pressed, checked);
+        const bool mouse = event == SkinButtonEvent::kPress || event == SkinButtonEvent::kRelease;
+        if (mouse && !enabled) {
+          EXPECT_EQ(t, nullptr);
+        }
+        if (event == SkinButtonEvent::kEndPress && !pressed) {
+          EXPECT_EQ(t, nullptr);
+        }
+        if (!t) continue;
+        reached[std::size_t(t - rows.data())] = true;
+        EXPECT_EQ(t->kind, kind);
+        EXPECT_EQ(t->event, event);
+        const bool clicks = std::find(t->notices.begin(), t->notices.end(), SkinButtonNotice::kCommand) !=
+                            t->notices.end();
+        EXPECT_EQ(clicks, event == SkinButtonEvent::kRelease && pressed);
+        if (event == SkinButtonEvent::kPress) {
+          EXPECT_EQ(t->pressedTo, SkinPressedTo::kSet);
+        }
+        if (event == SkinButtonEvent::kEndPress || clicks) {
+          EXPECT_EQ(t->pressedTo, SkinPressedTo::kClear);
+        }
+        const bool momentary = kind == SkinButtonKind::kMomentary || kind == SkinButtonKind::kSilent;
+        if (momentary && (clicks || event == SkinButtonEvent::kEndPress)) {
+          EXPECT_EQ(t->checkTo, SkinCheckTo::kOff);
+        }
+      }
+  for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_TRUE(reached[i]) << "row " << i << " is never used";
+}
+
+TEST(SkinButtonTransitions, TypeValuesNameTheirKinds) {
+  EXPECT_EQ(SkinButtonKindOf(SKIN_TYPE_MOMENTARY), SkinButtonKind::kMomentary);
+  EXPECT_EQ(SkinButtonKindOf(SKIN_TYPE_LATCH), SkinButtonKind::kLatch);
+  EXPECT_EQ(SkinButtonKindOf(SKIN_TYPE_MOMENTARY_SILENT), SkinButtonKind::kSilent);
+  for (int other : {int(SKIN_TYPE_TOGGLE), 4, 9, -1}) EXPECT_EQ(SkinButtonKindOf(other), SkinButtonKind::kToggle) << other;
+}
+
 TEST(SkinButton, DraggingOffAPressedMomentaryButtonIsAClickNotACancel) {
   Fixture f(SKIN_TYPE_MOMENTARY);
   std::vector<int> checkSeenByPress;
@@ -393,7 +524,7 @@ TEST(SkinButton, ImagePaths) {
 // A window's buttons set up from its skin: the images that do not load are
 // named in one message, with the skin file, once however often the window
 // lays itself out.
-TEST(SkinButtonRows, MissingImagesAreNamedInOneMessage) {
+TEST(SkinControlRows, MissingImagesAreNamedInOneMessage) {
   const auto& p = ImagePaths();
   plat::testing::TempFolder tmp{"skin_rows"};
   const fs::path ini = tmp / "res.ini";
@@ -406,17 +537,17 @@ TEST(SkinButtonRows, MissingImagesAreNamedInOneMessage) {
   Window parent;
   parent.Create(nullptr, Rect::XYWH(50, 50, 200, 100), WS_POPUP | WS_VISIBLE);
   CSkinButton a, b;
-  const SkinButtonRow rows[] = {
-      {&a, "A", "POS", "A", 1, SKIN_TYPE_TOGGLE},
-      {&b, "B", "POS", "B", 2, SKIN_TYPE_TOGGLE, 0, SkinImageSet::kWithCheck},
+  const SkinControlRow rows[] = {
+      {SkinControlKind::kButton, &a, "A", "POS", "A", 1, SKIN_TYPE_TOGGLE},
+      {SkinControlKind::kButton, &b, "B", "POS", "B", 2, SKIN_TYPE_TOGGLE, 0, SkinImageSet::kWithCheck},
   };
-  SetupSkinButtons(parent, skin, rows);
+  SetupSkinControls(parent, skin, rows);
   ASSERT_EQ(boxes.Calls().size(), 1u);
   EXPECT_EQ(boxes.Calls()[0].text, "Can't load the skin bitmaps named in " + ini.string() +
                                        " (missing, or not a BMP file):\n" + (tmp / "gone.bmp").string() + "\n" +
                                        (tmp / "nocheck.bmp").string());
   EXPECT_FALSE(a.Image(0).IsNull());
-  SetupSkinButtons(parent, skin, rows);
+  SetupSkinControls(parent, skin, rows);
   EXPECT_EQ(boxes.Calls().size(), 1u);
 }
 

@@ -246,7 +246,7 @@ class CCorvaneView : public plat::Window, public plat::DialogKeyForm, public Lin
   std::array<kit::CSkinButton, 16> m_btnChannel;
   plat::Static m_staticScale;
   kit::CSkinButton m_none;
-  std::vector<kit::SkinButtonRow> m_skinRows;
+  std::vector<kit::SkinControlRow> m_skinRows;
 };
 
 }  // namespace viewer

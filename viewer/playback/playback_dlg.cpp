@@ -149,38 +149,39 @@ void CPlaybackDlg::BuildSkinTable() {
   constexpr unsigned kPush = kSkinStartShown | kSkinStartTabStop;
   constexpr auto kToggle = kit::SKIN_TYPE_TOGGLE, kSilent = kit::SKIN_TYPE_MOMENTARY_SILENT;
   constexpr auto kPlain = kit::SkinImageSet::kPlain;
+  constexpr auto kButton = kit::SkinControlKind::kButton;
   const char* main = "PB MAIN POS";
   const char* mode = "PB MODE POS";
   const char* nav = "NAVIGATION POS";
   m_skinRows = {
-      {&m_btnExit, "BTN_PB_EXIT", main, "POS_PB_EXIT", IDC_PB_EXIT, kSilent, 0, kPlain, kPush},
-      {&m_btnWheel, "BTN_PB_WHEEL", main, "POS_PB_WHEEL", IDC_PB_WHEEL, kSilent, 0, kPlain,
+      {kButton, &m_btnExit, "BTN_PB_EXIT", main, "POS_PB_EXIT", IDC_PB_EXIT, kSilent, 0, kPlain, kPush},
+      {kButton, &m_btnWheel, "BTN_PB_WHEEL", main, "POS_PB_WHEEL", IDC_PB_WHEEL, kSilent, 0, kPlain,
        kSkinStartShown | kSkinStartWindowDisabled},
-      {&m_btnSave, "BTN_SAVE", main, "POS_PB_SAVE", IDC_PB_SAVE, kSilent, 0, kPlain, kPush},
-      {&m_btnPrint, "BTN_PRINT", main, "POS_PB_PRINT", IDC_PB_PRINT, kSilent, 0, kPlain, kPush},
-      {&m_btnEvent, "BTN_EVENT", main, "POS_PB_EVENT", IDC_PB_EVENT, kSilent, 0, kPlain, kPush},
-      {&m_btnSaveAvi, "BTN_SAVE_AVI", main, "POS_PB_SAVEAVI", IDC_PB_SAVE_AVI, kToggle},
-      {&m_btnMode1, "BTN_PB_MODE1", mode, "POS_PB_MODE1", IDC_PB_MODE1, kSilent},
-      {&m_btnMode4, "BTN_PB_MODE4", mode, "POS_PB_MODE4", IDC_PB_MODE4, kSilent},
+      {kButton, &m_btnSave, "BTN_SAVE", main, "POS_PB_SAVE", IDC_PB_SAVE, kSilent, 0, kPlain, kPush},
+      {kButton, &m_btnPrint, "BTN_PRINT", main, "POS_PB_PRINT", IDC_PB_PRINT, kSilent, 0, kPlain, kPush},
+      {kButton, &m_btnEvent, "BTN_EVENT", main, "POS_PB_EVENT", IDC_PB_EVENT, kSilent, 0, kPlain, kPush},
+      {kButton, &m_btnSaveAvi, "BTN_SAVE_AVI", main, "POS_PB_SAVEAVI", IDC_PB_SAVE_AVI, kToggle},
+      {kButton, &m_btnMode1, "BTN_PB_MODE1", mode, "POS_PB_MODE1", IDC_PB_MODE1, kSilent},
+      {kButton, &m_btnMode4, "BTN_PB_MODE4", mode, "POS_PB_MODE4", IDC_PB_MODE4, kSilent},
       // Nine and sixteen tiles come only with a DVR of eight or sixteen channels.
-      {&m_btnModePlus, "BTN_PB_MODE_PLUS", mode, "POS_PB_MODE_PLUS", IDC_PB_MODE_PLUS, kSilent, 0, kPlain,
+      {kButton, &m_btnModePlus, "BTN_PB_MODE_PLUS", mode, "POS_PB_MODE_PLUS", IDC_PB_MODE_PLUS, kSilent, 0, kPlain,
        kSkinStartTabStop},
-      {&m_btnModeMinus, "BTN_PB_MODE_MINUS", mode, "POS_PB_MODE_MINUS", IDC_PB_MODE_MINUS, kSilent, 0, kPlain,
+      {kButton, &m_btnModeMinus, "BTN_PB_MODE_MINUS", mode, "POS_PB_MODE_MINUS", IDC_PB_MODE_MINUS, kSilent, 0, kPlain,
        kSkinStartTabStop},
   };
   static const char* const transport[5] = {"RWPLAY", "BPLAY", "PAUSE", "FPLAY", "FFPLAY"};
   for (int k = 0; k < 5; ++k)
-    m_skinRows.push_back({&m_btnTransport[std::size_t(k)], std::string("BTN_") + transport[k], nav,
+    m_skinRows.push_back({kButton, &m_btnTransport[std::size_t(k)], std::string("BTN_") + transport[k], nav,
                           std::string("POS_") + transport[k], IDC_PB_RWPLAY + k, kToggle});
-  m_skinRows.push_back({&m_btnStart, "BTN_START", nav, "POS_START", IDC_PB_START, kSilent, 0, kPlain, kPush});
+  m_skinRows.push_back({kButton, &m_btnStart, "BTN_START", nav, "POS_START", IDC_PB_START, kSilent, 0, kPlain, kPush});
   m_skinRows.push_back(
-      {&m_btnHourBack, "BTN_BSTEP_PLAY", nav, "POS_BSTEP_PLAY", IDC_PB_HOUR_BACK, kSilent, 0, kPlain, kPush});
+      {kButton, &m_btnHourBack, "BTN_BSTEP_PLAY", nav, "POS_BSTEP_PLAY", IDC_PB_HOUR_BACK, kSilent, 0, kPlain, kPush});
   m_skinRows.push_back(
-      {&m_btnHourForward, "BTN_FSTEP_PLAY", nav, "POS_FSTEP_PLAY", IDC_PB_HOUR_FORWARD, kSilent, 0, kPlain, kPush});
-  m_skinRows.push_back({&m_btnEnd, "BTN_END", nav, "POS_END", IDC_PB_END, kSilent, 0, kPlain, kPush});
+      {kButton, &m_btnHourForward, "BTN_FSTEP_PLAY", nav, "POS_FSTEP_PLAY", IDC_PB_HOUR_FORWARD, kSilent, 0, kPlain, kPush});
+  m_skinRows.push_back({kButton, &m_btnEnd, "BTN_END", nav, "POS_END", IDC_PB_END, kSilent, 0, kPlain, kPush});
   // Whatever the skin says, only the buttons of channels 1 to 4 are seen.
   for (int n = 1; n <= 16; ++n)
-    m_skinRows.push_back({&m_btnChannel[std::size_t(n - 1)], FormatText("BTN_PB_CH%d", n), "PB CH POS",
+    m_skinRows.push_back({kButton, &m_btnChannel[std::size_t(n - 1)], FormatText("BTN_PB_CH%d", n), "PB CH POS",
                           FormatText("POS_PB_CH%d", n), IDC_PB_CH_FIRST + n - 1, kToggle, 0, kPlain,
                           n <= 4 ? kSkinStartShown : 0u});
 }
@@ -222,7 +223,7 @@ void CPlaybackDlg::LayoutSkin() {
     else
       m_pCalendar.reset();  // the window goes on without a calendar
   }
-  kit::SetupSkinButtons(*this, *m_pSkin, m_skinRows);
+  kit::SetupSkinControls(*this, *m_pSkin, m_skinRows);
   ResetActivityWheel();
 }
 

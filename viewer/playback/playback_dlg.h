@@ -319,7 +319,7 @@ class CPlaybackDlg : public plat::Window, public plat::DialogKeyForm, public Lin
   kit::CSkinButton m_btnStart, m_btnHourBack, m_btnHourForward, m_btnEnd;
   std::array<kit::CSkinButton, kLinkChannels> m_btnChannel;
   kit::CSkinButton m_none;
-  std::vector<kit::SkinButtonRow> m_skinRows;
+  std::vector<kit::SkinControlRow> m_skinRows;
 
   // What the status line and the two positions show, so that a paint (each
   // played frame asks for one) puts them back over the background. A play

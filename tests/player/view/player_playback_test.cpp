@@ -399,7 +399,7 @@ TEST_F(PlayerPlayback, AFileThatIsNoBackupOpensNothingAndSaysWhy) {
       for (int id : kPlayButtonIds) EXPECT_EQ(v.Button(id).IsSkinEnabled(), 0) << id;
       EXPECT_FALSE(v.m_slider.IsWindowEnabled());
       // A click on forward play lights nothing.
-      CSkinButton& play = v.Button(IDC_NG_FPLAY);
+      kit::CPlainSkinButton& play = v.Button(IDC_NG_FPLAY);
       plat::testing::Mouse(play, plat::WM_LBUTTONDOWN, {4, 4});
       plat::testing::Mouse(play, plat::WM_LBUTTONUP, {4, 4});
       plat::testing::PumpUntilIdle();

@@ -114,12 +114,15 @@ TEST_P(ShippedSkinWindows, MainViewGivesEveryControlItsOwnPlaceClearOfThePicture
   const Rect skin = Skin("MAIN POS", "POS_SKIN");
   EXPECT_EQ(window, Rect::XYWH(0, 0, skin.Width(), skin.Height() + (Pal() ? 104 : 0)));
   // The code's own table: every skinned control reads a key of its own.
-  for (const player::PlayerButtonRow& row : p_.view->m_buttonRows) {
+  std::size_t buttons = 0;
+  for (const kit::SkinControlRow& row : p_.view->m_skinRows) {
+    if (row.kind != kit::SkinControlKind::kButton) continue;
+    ++buttons;
     SCOPED_TRACE(row.rectKey);
-    EXPECT_NE(Value(row.rectSection, row.rectKey), "EMPTY");
-    const Rect want = Skin(row.rectSection, row.rectKey.c_str(), Pal() && row.movesForPal);
-    EXPECT_EQ(InParent(*p_.view, *row.button), want);
-    ExpectImagesAtSize(*row.button, want, {0, 1, 3, 4}, row.imageSection);
+    EXPECT_NE(Value(row.rectSection.c_str(), row.rectKey), "EMPTY");
+    const Rect want = Skin(row.rectSection.c_str(), row.rectKey.c_str(), Pal() && row.pal == kit::SkinPalMove::kMoves);
+    EXPECT_EQ(InParent(*p_.view, *row.control), want);
+    ExpectImagesAtSize(*kit::FindSkinButton(p_.view->m_skinRows, row.id), want, {0, 1, 3, 4}, row.section.c_str());
   }
   // Every control the view made, from the table or not; the hidden audio
   // controls too, since the audio mode shows them.
@@ -129,7 +132,7 @@ TEST_P(ShippedSkinWindows, MainViewGivesEveryControlItsOwnPlaceClearOfThePicture
     parts.push_back({NameOf(*w), InParent(*p_.view, *w)});
     ++controls;
   }
-  EXPECT_GE(controls, p_.view->m_buttonRows.size() + 10);
+  EXPECT_GE(controls, buttons + 10);
   parts.push_back({"the pictures", Rect::XYWH(p_.view->m_videoOrigin.x, p_.view->m_videoOrigin.y, 720,
                                               Pal() ? 576 : 480)});
   parts.push_back({"the logo", p_.view->m_rcLogo});

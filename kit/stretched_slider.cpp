@@ -1,12 +1,12 @@
-#include "player/view/skin_slider.h"
+#include "kit/stretched_slider.h"
 
 #include "platform/core/thread.h"
 
-namespace player {
+namespace kit {
 
 using namespace plat;
 
-CSkinSlider::CSkinSlider() {
+CStretchedSlider::CStretchedSlider() {
   OnMessage(WM_PAINT, [this](WPARAM, LPARAM) -> LRESULT {
     PaintDC dc(this);
     DrawItem(dc);
@@ -39,14 +39,14 @@ CSkinSlider::CSkinSlider() {
   });
 }
 
-CSkinSlider::~CSkinSlider() { Destroy(); }
+CStretchedSlider::~CStretchedSlider() { Destroy(); }
 
-void CSkinSlider::SetBitmaps(Bitmap thumb, Bitmap background) {
+void CStretchedSlider::SetBitmaps(Bitmap thumb, Bitmap background) {
   m_thumb = std::move(thumb);
   m_background = std::move(background);
 }
 
-void CSkinSlider::Place(int x, int y, int width, int height, bool repaint) {
+void CStretchedSlider::Place(int x, int y, int width, int height, bool repaint) {
   m_nLeft = x;
   m_nTop = y;
   m_nWidth = width;
@@ -54,18 +54,18 @@ void CSkinSlider::Place(int x, int y, int width, int height, bool repaint) {
   MoveWindow(Rect::XYWH(x, y, width, height), repaint);
 }
 
-void CSkinSlider::SetNotify(Window* window, int id) {
+void CStretchedSlider::SetNotify(Window* window, int id) {
   m_pNotify = window;
   m_nNotifyId = id;
 }
 
-void CSkinSlider::SetThumbX(int x) {
+void CStretchedSlider::SetThumbX(int x) {
   if (x == m_nThumbX) return;
   m_nThumbX = x;
   Invalidate(false);
 }
 
-void CSkinSlider::DrawItem(DeviceContext& dc) {
+void CStretchedSlider::DrawItem(DeviceContext& dc) {
   if (m_nThumbX > m_nWidth - kThumbWidth)
     m_nThumbX = m_nWidth - kThumbWidth;
   else if (m_nThumbX < 0)
@@ -75,7 +75,7 @@ void CSkinSlider::DrawItem(DeviceContext& dc) {
   m_rcThumb = {m_nThumbX, 0, m_nThumbX + kThumbWidth, m_nHeight};
 }
 
-void CSkinSlider::OnLButtonDown(int x, int y) {
+void CStretchedSlider::OnLButtonDown(int x, int y) {
   if (!m_bDragging && m_rcThumb.Contains({x, y})) {
     m_bDragging = true;
     SetCapture();
@@ -85,7 +85,7 @@ void CSkinSlider::OnLButtonDown(int x, int y) {
   }
 }
 
-void CSkinSlider::OnMouseMove(int x) {
+void CStretchedSlider::OnMouseMove(int x) {
   if (!m_bDragging) return;
   x = std::clamp(x, kThumbHalf, std::max(kThumbHalf, m_nWidth - kThumbHalf));
   InvalidateRect(m_rcThumb, true);
@@ -94,7 +94,7 @@ void CSkinSlider::OnMouseMove(int x) {
   InvalidateRect(Rect{m_nThumbX, 0, m_nThumbX + kThumbWidth, m_nHeight}, true);
 }
 
-void CSkinSlider::OnLButtonUp(int x) {
+void CStretchedSlider::OnLButtonUp(int x) {
   if (!m_bDragging) return;
   m_bDragging = false;
   plat::Sleep(kReleasePauseMs);
@@ -113,13 +113,13 @@ void CSkinSlider::OnLButtonUp(int x) {
                          reinterpret_cast<LPARAM>(static_cast<const Window*>(this)));
 }
 
-void CSkinSlider::ButtonDown() {
+void CStretchedSlider::ButtonDown() {
   SetCapture();
   m_bButtonDown = true;
   Invalidate(false);
 }
 
-void CSkinSlider::ButtonUp(Point at) {
+void CStretchedSlider::ButtonUp(Point at) {
   if (!m_bButtonDown) return;
   m_bButtonDown = false;
   if (GetCapture() == this) ReleaseCapture();
@@ -130,4 +130,4 @@ void CSkinSlider::ButtonUp(Point at) {
                         reinterpret_cast<LPARAM>(static_cast<const Window*>(this)));
 }
 
-}  // namespace player
+}  // namespace kit

@@ -1,24 +1,26 @@
-// The player's position slider (control 1067): a background stretched from
-// its top-left 8 x 8 pixels over the control and an 18-pixel thumb on it. The
-// user drags the thumb or clicks the track; the owner moves the thumb by its
-// x and reads the released value when told with WM_COMMAND (id 1067, from a
-// drag's end or from the click notification of the button underneath).
+// A slider of any width in pixels, the player's position slider: a
+// background stretched from its top-left 8 x 8 pixels over the control and an
+// 18-pixel thumb on it. Unlike the time line (CTimeSlider) it keeps no range
+// and takes no keys: the user drags the thumb or clicks the track, the owner
+// moves the thumb by its x and reads the released pixel when told with
+// WM_COMMAND (its id, from a drag's end or from the click notification of the
+// button underneath).
 #pragma once
 #include "platform/core/window.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/dc.h"
 
-namespace player {
+namespace kit {
 
-class CSkinSlider : public plat::Window {
+class CStretchedSlider : public plat::Window {
  public:
   static constexpr int kThumbWidth = 18;
   static constexpr int kThumbHalf = kThumbWidth / 2;
   // The pause between a drag's release and its report.
   static constexpr int kReleasePauseMs = 500;
 
-  CSkinSlider();
-  ~CSkinSlider() override;
+  CStretchedSlider();
+  ~CStretchedSlider() override;
 
   // The view gives [MAIN] SLIDERUP as the thumb and SLIDERDN as the
   // background; the slider keeps its own copies.
@@ -62,4 +64,4 @@ class CSkinSlider : public plat::Window {
   bool m_bButtonDown = false;  // pressed and holding the capture, as a push button
 };
 
-}  // namespace player
+}  // namespace kit

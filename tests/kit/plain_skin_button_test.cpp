@@ -1,4 +1,4 @@
-#include "player/view/player_skin_button.h"
+#include "kit/plain_skin_button.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "platform/testing/testing.h"
 
-using namespace player;
+using namespace kit;
 
 namespace {
 namespace fs = std::filesystem;
@@ -21,7 +21,7 @@ const COLORREF kColour[5] = {RGB(200, 0, 0), RGB(0, 200, 0), RGB(0, 0, 200), RGB
 struct Fixture {
   plat::testing::TempFolder tmp{"player_button"};
   Window parent;
-  CSkinButton button;
+  CPlainSkinButton button;
   explicit Fixture(int type, bool withOn = true) {
     parent.Create(nullptr, Rect::XYWH(60, 60, 200, 100), WS_POPUP | WS_VISIBLE);
     button.Create(&parent, Rect::XYWH(20, 20, 40, 30), WS_CHILD | WS_VISIBLE, kId);
@@ -49,7 +49,7 @@ struct Fixture {
   }
 };
 
-TEST(PlayerSkinButton, TypeThreeTogglesOnEveryClickAsTypeZeroDoes) {
+TEST(PlainSkinButton, TypeThreeTogglesOnEveryClickAsTypeZeroDoes) {
   for (int type : {0, 3, 7}) {
     SCOPED_TRACE(type);
     Fixture f(type);
@@ -64,7 +64,7 @@ TEST(PlayerSkinButton, TypeThreeTogglesOnEveryClickAsTypeZeroDoes) {
   }
 }
 
-TEST(PlayerSkinButton, MomentaryNoticesCarryNoButtonCodeAndTheClickIsACommand) {
+TEST(PlainSkinButton, MomentaryNoticesCarryNoButtonCodeAndTheClickIsACommand) {
   Fixture f(kit::SKIN_TYPE_MOMENTARY, false);
   Mouse(f.parent, WM_MOUSEMOVE, {30, 30});
   PumpUntilIdle();
@@ -83,7 +83,7 @@ TEST(PlayerSkinButton, MomentaryNoticesCarryNoButtonCodeAndTheClickIsACommand) {
   EXPECT_EQ(commands[0].wParam, MAKEWPARAM(kId, BN_CLICKED));
 }
 
-TEST(PlayerSkinButton, EnableSkinAndSetStateShowTheirImagesDirectly) {
+TEST(PlainSkinButton, EnableSkinAndSetStateShowTheirImagesDirectly) {
   Fixture f(kit::SKIN_TYPE_MOMENTARY, false);
   f.button.EnableSkin(0);
   EXPECT_EQ(f.Drawn(), kit::SKIN_STATE_DISABLED);

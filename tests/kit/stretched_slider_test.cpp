@@ -1,4 +1,4 @@
-#include "player/view/skin_slider.h"
+#include "kit/stretched_slider.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include "platform/testing/testing.h"
 
-using namespace player;
+using namespace kit;
 
 namespace {
 using namespace plat;
@@ -21,7 +21,7 @@ constexpr COLORREF kThumb = RGB(220, 0, 0), kThumbElsewhere = RGB(250, 0, 250);
 
 struct Fixture {
   Window parent;
-  CSkinSlider slider;
+  CStretchedSlider slider;
   explicit Fixture(bool notify = true) {
     parent.Create(nullptr, Rect::XYWH(40, 40, 260, 60), WS_POPUP | WS_VISIBLE);
     slider.Create(&parent, Rect::XYWH(0, 0, 1, 1), WS_CHILD | WS_VISIBLE, kSliderId);
@@ -32,7 +32,7 @@ struct Fixture {
       for (int x = 0; x < 8; ++x) background.SetPixel(x, y, kTrack);
     Bitmap thumb(30, kHeight + 10, kThumbElsewhere);
     for (int y = 0; y < kHeight + 10; ++y)
-      for (int x = 0; x < CSkinSlider::kThumbWidth; ++x) thumb.SetPixel(x, y, kThumb);
+      for (int x = 0; x < CStretchedSlider::kThumbWidth; ++x) thumb.SetPixel(x, y, kThumb);
     slider.SetBitmaps(thumb, background);
     if (notify) slider.SetNotify(&parent, kSliderId);
     slider.Place(kAt.x, kAt.y, kWidth, kHeight);
@@ -59,7 +59,7 @@ struct Fixture {
 
 // What the parent was told: the ids and notification codes of its commands,
 // each with the slider as lParam.
-std::vector<WPARAM> Commands(const plat::testing::MessageRecorder& rec, const CSkinSlider& slider) {
+std::vector<WPARAM> Commands(const plat::testing::MessageRecorder& rec, const CStretchedSlider& slider) {
   std::vector<WPARAM> out;
   for (const auto& m : rec.Only({WM_COMMAND})) {
     EXPECT_EQ(m.lParam, reinterpret_cast<LPARAM>(static_cast<const Window*>(&slider)));
@@ -70,7 +70,7 @@ std::vector<WPARAM> Commands(const plat::testing::MessageRecorder& rec, const CS
 
 const WPARAM kClicked = MAKEWPARAM(kSliderId, BN_CLICKED);
 
-TEST(SkinSlider, PressMoveAndReleaseTable) {
+TEST(StretchedSlider, PressMoveAndReleaseTable) {
   struct Step {
     UINT msg;
     int x;
@@ -115,7 +115,7 @@ TEST(SkinSlider, PressMoveAndReleaseTable) {
   }
 }
 
-TEST(SkinSlider, DuringADragTheThumbStaysOnTheTrackAndIsDrawnWhereItIs) {
+TEST(StretchedSlider, DuringADragTheThumbStaysOnTheTrackAndIsDrawnWhereItIs) {
   Fixture f;
   f.Input(WM_MOUSEMOVE, 9);
   f.Input(WM_LBUTTONDOWN, 9);
@@ -132,7 +132,7 @@ TEST(SkinSlider, DuringADragTheThumbStaysOnTheTrackAndIsDrawnWhereItIs) {
   EXPECT_EQ(Commands(rec, f.slider), (std::vector<WPARAM>{kClicked}));
 }
 
-TEST(SkinSlider, WithoutANotifyWindowADragReportsNothing) {
+TEST(StretchedSlider, WithoutANotifyWindowADragReportsNothing) {
   Fixture f(false);
   f.Input(WM_MOUSEMOVE, 9);
   plat::testing::MessageRecorder rec({&f.parent});
@@ -144,7 +144,7 @@ TEST(SkinSlider, WithoutANotifyWindowADragReportsNothing) {
   EXPECT_TRUE(Commands(rec, f.slider).empty());
 }
 
-TEST(SkinSlider, TheOwnerMovesTheThumbAndTheDrawingClampsIt) {
+TEST(StretchedSlider, TheOwnerMovesTheThumbAndTheDrawingClampsIt) {
   Fixture f;
   for (auto [set, drawn] : {std::pair{37, 37}, {-5, 0}, {kWidth, kWidth - 18}, {710, kWidth - 18}}) {
     SCOPED_TRACE(set);
