@@ -142,6 +142,7 @@ void CCorvaneView::StretchTile(int channel, const Rect& tile, int bufferChannel,
   // it only after this handler, so the tile is never seen half drawn.
   plat::ClientDC dc(this);
   DrawQualityText(dc);
+  ForgetShownPositionOver(tile);
   dc.SetClipRect(tile);
   // Where the source reaches past the picture the tile stays black, as a
   // fresh memory bitmap of the tile would have left it.
@@ -183,6 +184,9 @@ void CCorvaneView::DrawLogo(plat::DeviceContext& dc) {
 }
 
 void CCorvaneView::OnPaint() {
+  // The skin goes over the positions: the next ones are drawn again.
+  m_shownRecPos = {};
+  m_shownPlayPos = {};
   {
     plat::PaintDC dc(this);
     if (!m_bmpSkin.IsNull())
