@@ -51,6 +51,7 @@ void CCorvaneView::UpdateQualityText(std::uint32_t flags) {
 void CCorvaneView::ShowStatus(StatusLineCode code) {
   plat::ClientDC dc(this);
   dc.FillSolidRect(m_rcCurStatus, plat::RGB(0, 0, 0));
+  ForgetShownTextsOver(m_rcCurStatus);
   OverlayStyle(dc);
   dc.DrawText(StatusLineText(code, m_pLink.get()), m_rcCurStatus, plat::DT_WORDBREAK | plat::DT_NOPREFIX);
   if (code == kStatusConnected) {
@@ -86,8 +87,8 @@ void CCorvaneView::ShowRecordPlayPosition(std::uint32_t r, std::uint32_t p) {
   }
 }
 
-void CCorvaneView::ForgetShownPositionOver(const plat::Rect& r) {
-  for (ShownText* s : {&m_shownRecPos, &m_shownPlayPos})
+void CCorvaneView::ForgetShownTextsOver(const plat::Rect& r) {
+  for (ShownText* s : {&m_shownRecPos, &m_shownPlayPos, &m_shownQuality})
     if (!s->rect.Intersect(r).IsEmpty()) *s = {};
 }
 

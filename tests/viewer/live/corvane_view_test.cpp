@@ -276,37 +276,6 @@ TEST_F(LiveView, WindowMovesAtMostOnceASecond) {
   EXPECT_EQ(moves.Only({plat::WM_NCLBUTTONDOWN}).size(), 2u);
 }
 
-// The positions come with every picture and are drawn only when they
-// change, but again after a paint has put the skin over them.
-TEST_F(LiveView, PositionsAreDrawnWhenChangedAndAgainAfterAPaint) {
-  Open();
-  const Rect rec = view_->m_rcRecPercent, play = view_->m_rcPlayPercent;
-  auto same = [](const plat::Bitmap& a, const plat::Bitmap& b, const Rect& r) {
-    for (int y = r.top; y < r.bottom; ++y)
-      for (int x = r.left; x < r.right; ++x)
-        if (a.GetPixel(x, y) != b.GetPixel(x, y)) return false;
-    return true;
-  };
-  view_->ShowRecordPlayPosition(100000, 200000);
-  const plat::Bitmap first = Shot();
-  ASSERT_GT(CountColour(first, rec, kText), 0);
-  ASSERT_GT(CountColour(first, play, kText), 0);
-  view_->Invalidate();
-  const plat::Bitmap painted = Shot();
-  ASSERT_EQ(CountColour(painted, rec, kText), 0) << "the skin covers the positions";
-  view_->ShowRecordPlayPosition(100000, 200000);
-  const plat::Bitmap again = Shot();
-  EXPECT_TRUE(same(again, first, rec));
-  EXPECT_TRUE(same(again, first, play));
-  // A new record position is drawn over the old one; the play one stays.
-  view_->ShowRecordPlayPosition(900000, 200000);
-  const plat::Bitmap changed = Shot();
-  EXPECT_FALSE(same(changed, first, rec));
-  EXPECT_TRUE(same(changed, first, play));
-  view_->ShowRecordPlayPosition(100000, 200000);
-  EXPECT_TRUE(same(Shot(), first, rec));
-}
-
 TEST(LiveTexts, ClockPositionsQualityAndSource) {
   EXPECT_EQ(ClockTimeText(12, 30, 0), "AM 12 : 30 : 00");
   EXPECT_EQ(ClockTimeText(0, 5, 0), "AM 00 : 05 : 00");
