@@ -85,7 +85,7 @@ const Backup* MakeBackup() {
 
 struct CountingView : EngineView {
   int tiles = 0;
-  void TileReady(const TileDraw&) override { ++tiles; }
+  void TileReady(const TileDraw& /*unused*/) override { ++tiles; }
 };
 
 constexpr const char* kNoBackup = "no pictures (opj_compress missing, or a picture too large for a record)";

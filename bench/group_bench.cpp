@@ -95,7 +95,7 @@ const Backup* MakeBackup() {
 
 struct CountingView : GroupView {
   std::atomic<int> pictures{0};
-  void PictureStored(int, const player::RecordTime&) override { ++pictures; }
+  void PictureStored(int /*unused*/, const player::RecordTime& /*unused*/) override { ++pictures; }
 };
 
 // Polls finely: a coarse poll would add its own period to every iteration.

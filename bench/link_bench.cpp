@@ -31,10 +31,10 @@ struct BenchView : LinkView {
   int drawn = 0;
   PictureBuffers m_pFrameBuf;
   BenchView() { AllocatePictureBuffers(m_pFrameBuf); }
-  void ShowStatus(StatusLineCode) override {}
+  void ShowStatus(StatusLineCode /*code*/) override {}
   void Disconnect() override {}
   void Connect() override {}
-  void ShowRecordPlayPosition(std::uint32_t, std::uint32_t) override {}
+  void ShowRecordPlayPosition(std::uint32_t /*recordPos*/, std::uint32_t /*playPos*/) override {}
   int OnImageHeader(const FrameRecordHeader& h, std::uint32_t& len) override {
     m_shared.modelCode = h.modelCode;
     len = h.pictureLength;
@@ -72,7 +72,7 @@ std::vector<std::uint8_t> LiveFramePacket(const std::vector<std::uint8_t>& cs) {
 
 using bench::BareDecode;
 
-const std::vector<std::uint8_t>& Codestream(int w, int) {
+const std::vector<std::uint8_t>& Codestream(int w, int /*unused*/) {
   static std::vector<std::uint8_t> cif = bench::CameraCodestream(352, 240), d1 = bench::CameraCodestream(720, 480);
   return w == 352 ? cif : d1;
 }
@@ -125,6 +125,6 @@ void* operator new(std::size_t n) {
   throw std::bad_alloc();
 }
 void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t /*unused*/) noexcept { std::free(p); }
 
 int main(int argc, char** argv) { return bench::RunBenchmarks(argc, argv, true); }

@@ -104,10 +104,10 @@ class CheckingView : public EngineView {
     fuzzing::Check(r.x >= 0 && r.y >= 0 && r.width > 0 && r.height > 0 && r.x + r.width <= kPictureWidth);
     fuzzing::Check(std::size_t(r.y + r.height) * kPictureLineBytes <= kChannelPictureBytes);
   }
-  void TimeText(int channel, const RecordTime&) override {
+  void TimeText(int channel, const RecordTime& /*unused*/) override {
     fuzzing::Check(channel >= 0 && channel < kStoreChannels);
   }
-  void ExportFrame(int channel, const RecordTime&, PictureRect crop, int, std::span<const std::uint8_t> pixels,
+  void ExportFrame(int channel, const RecordTime& /*unused*/, PictureRect crop, int /*unused*/, std::span<const std::uint8_t> pixels,
                    int width, int height) override {
     fuzzing::Check(channel >= 0 && channel < kStoreChannels && width > 0 && height > 0);
     fuzzing::Check(pixels.size() >= std::size_t(width) * 3 * std::size_t(height));
@@ -175,7 +175,7 @@ void CheckPart(const PartEntry& e, const std::vector<std::filesystem::path>& pat
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* /*unused*/, char*** /*unused*/) {
   fuzzing::UseEngineClock();
   return 0;
 }

@@ -32,7 +32,7 @@ plat::HttpResponse Peer(const plat::HttpRequest& request) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* /*unused*/, char*** /*unused*/) {
   viewer::SetHttpFetch(Peer);
   viewer::SetNetworkCheck([](const std::string&) { return g_networkUp; });
   // The look-up the setup page makes, on a thread of its own, once: the

@@ -66,7 +66,7 @@ Stage& FreshStage() {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* /*unused*/, char*** /*unused*/) {
   fuzzing::UseEngineClock();
   return 0;
 }

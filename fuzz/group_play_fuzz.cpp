@@ -29,7 +29,7 @@ class View : public GroupView {
   PlaybackControls* controls = nullptr;
   std::map<int, RecordTime> stored;
 
-  void PlayModeSet(int, int mode) override {
+  void PlayModeSet(int /*unused*/, int mode) override {
     const ModeControls c = ControlsForMode(mode);
     if (mode >= kModeStop && mode <= kModeGoToEnd) Check(ModeForButton(c.button) == mode);
   }
@@ -45,7 +45,7 @@ class View : public GroupView {
     Check(h.biSizeImage <= pic.pixels.size());
     stored[channel] = time;
   }
-  void ExportFrame(int, const RecordTime&, PictureRect crop, int fontSize, std::span<const std::uint8_t> pixels,
+  void ExportFrame(int /*unused*/, const RecordTime& /*unused*/, PictureRect crop, int fontSize, std::span<const std::uint8_t> pixels,
                    const plat::PictureFormat& format) override {
     Check(crop.width > 0 && crop.height > 0 && (fontSize == 20 || fontSize == 25));
     Check(format.bmiHeader.biSizeImage <= pixels.size());
@@ -74,7 +74,7 @@ void CheckShown(const Group& g, GroupEngine& engine, const View& view, const Pla
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* /*unused*/, char*** /*unused*/) {
   // A clock the input moves: the pacing sees late and early groups alike.
   plat::SetMonotonicSource([] { return g_now += g_tick; });
   return 0;

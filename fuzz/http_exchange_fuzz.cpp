@@ -55,7 +55,7 @@ bool OnlyFormCharacters(std::string_view s) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* /*unused*/, char*** /*unused*/) {
   SetHttpFetch(Peer);
   return 0;
 }

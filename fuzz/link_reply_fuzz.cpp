@@ -117,7 +117,7 @@ struct RecordingPlayback : LinkPlayback {
 // set: a timer fires only when the input says, and only if it runs.
 class InputClock : public plat::TimerDriver {
  public:
-  void Start(plat::Window* w, std::uintptr_t id, unsigned) override {
+  void Start(plat::Window* w, std::uintptr_t id, unsigned /*ms*/) override {
     Stop(w, id);
     running_.push_back({w, id});
   }

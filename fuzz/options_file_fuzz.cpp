@@ -34,7 +34,7 @@ constexpr std::string_view kPtzFile = "ptz\\pelco.txt";
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* /*unused*/, char*** /*unused*/) {
   // Settings and the protection key in the scratch folder; the key in a
   // file, not in a desktop keyring.
   const auto& scratch = fuzzing::Scratch();

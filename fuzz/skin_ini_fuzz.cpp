@@ -69,7 +69,7 @@ void CheckName(const kit::CSkinIniReader& reader, const std::string& name) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* /*unused*/, char*** /*unused*/) {
   plat::SetMessageBoxHandler([](const plat::MessageBoxCall&) {
     ++g_boxes;
     return plat::IDOK;

@@ -51,7 +51,7 @@ std::string SkinReaderSource::ImagePath(std::string_view section, std::string_vi
   return plat::GetProfileString(m_skin.Path(), section, key, "EMPTY");
 }
 
-plat::Rect SkinReaderSource::ReadRect(std::string_view section, std::string_view key, bool) const {
+plat::Rect SkinReaderSource::ReadRect(std::string_view section, std::string_view key, bool /*pal*/) const {
   return m_skin.ReadRect(section, key);
 }
 

@@ -36,7 +36,7 @@ Window* CTreeListCtrl::GetCellEditor() const {
   return nullptr;
 }
 
-bool CTreeListCtrl::OnChildNotify(UINT msg, WPARAM, LPARAM l, LRESULT* result) {
+bool CTreeListCtrl::OnChildNotify(UINT msg, WPARAM /*w*/, LPARAM l, LRESULT* result) {
   const auto* hdr = reinterpret_cast<const NotifyHeader*>(l);
   if (msg != WM_NOTIFY || hdr->from != this) return false;
   *result = 0;
@@ -218,7 +218,7 @@ bool CTreeListCtrl::PreTranslateKey(unsigned vk) {
   }
 }
 
-void CTreeListCtrl::OnCellClick(WPARAM, int, int, LVHITTESTINFO& hit) {
+void CTreeListCtrl::OnCellClick(WPARAM /*unused*/, int /*unused*/, int /*unused*/, LVHITTESTINFO& hit) {
   if (hit.iSubItem > 0)
     EditSubItem(hit.iItem, hit.iSubItem);
   else

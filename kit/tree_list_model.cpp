@@ -250,7 +250,7 @@ std::unique_ptr<CTreeItemInfo> CTreeListCtrl::CopyItemInfo(const CTreeItemInfo* 
   // A moved row keeps what it showed.
   return info ? std::make_unique<CTreeItemInfo>(*info) : nullptr;
 }
-int CTreeListCtrl::GetItemImage(CTreeListNode*) { return 0; }
+int CTreeListCtrl::GetItemImage(CTreeListNode* /*unused*/) { return 0; }
 COLORREF CTreeListCtrl::GetFocusCellColor() { return RGB(192, 0, 0); }
 
 void CTreeListCtrl::OnEndCellEdit(CTreeListNode* node, const LVITEM& item) {
@@ -262,17 +262,17 @@ void CTreeListCtrl::OnEndCellEdit(CTreeListNode* node, const LVITEM& item) {
   SetItemText(item.iItem, item.iSubItem, item.pszText);
 }
 
-bool CTreeListCtrl::OnItemExpanding(CTreeListNode*, int) { return true; }
-bool CTreeListCtrl::OnItemExpanded(CTreeListNode*, int) { return true; }
-bool CTreeListCtrl::OnItemCollapsing(CTreeListNode*) { return true; }
-bool CTreeListCtrl::OnItemCollapsed(CTreeListNode*) { return true; }
-bool CTreeListCtrl::CanDeleteItem(CTreeListNode*, int) { return true; }
-bool CTreeListCtrl::CanExpandAll(CTreeListNode*, int) { return true; }
-bool CTreeListCtrl::CanCollapse(CTreeListNode*, int) { return true; }
-bool CTreeListCtrl::CanExpand(CTreeListNode*, int) { return true; }
+bool CTreeListCtrl::OnItemExpanding(CTreeListNode* /*unused*/, int /*unused*/) { return true; }
+bool CTreeListCtrl::OnItemExpanded(CTreeListNode* /*unused*/, int /*unused*/) { return true; }
+bool CTreeListCtrl::OnItemCollapsing(CTreeListNode* /*unused*/) { return true; }
+bool CTreeListCtrl::OnItemCollapsed(CTreeListNode* /*unused*/) { return true; }
+bool CTreeListCtrl::CanDeleteItem(CTreeListNode* /*unused*/, int /*unused*/) { return true; }
+bool CTreeListCtrl::CanExpandAll(CTreeListNode* /*unused*/, int /*unused*/) { return true; }
+bool CTreeListCtrl::CanCollapse(CTreeListNode* /*unused*/, int /*unused*/) { return true; }
+bool CTreeListCtrl::CanExpand(CTreeListNode* /*unused*/, int /*unused*/) { return true; }
 bool CTreeListCtrl::OnReturnKey() { return false; }
-bool CTreeListCtrl::CanClickItem(LVHITTESTINFO&) { return true; }
-void CTreeListCtrl::OnItemChanged(const NMLISTVIEW&, LRESULT* result) {
+bool CTreeListCtrl::CanClickItem(LVHITTESTINFO& /*unused*/) { return true; }
+void CTreeListCtrl::OnItemChanged(const NMLISTVIEW& /*unused*/, LRESULT* result) {
   if (result) *result = 0;
 }
 

@@ -51,7 +51,7 @@ void EtchBottom(DeviceContext& dc, const Rect& r) {
 }  // namespace
 
 CValueItem::CValueItem(std::string_view name, std::string_view value, ValueItemKind kind, std::string_view choices,
-                       std::int32_t)
+                       std::int32_t /*unused*/)
     : m_strName(name), m_strValue(value), m_nKind(kind), m_strChoices(choices) {}
 
 bool IsHexCellText(std::string_view text) {
@@ -258,7 +258,7 @@ bool CValueListBox::OnRowKey(unsigned vk) {
   return true;
 }
 
-bool CValueListBox::PreTranslateMessage(Window* target, UINT msg, WPARAM w, LPARAM) {
+bool CValueListBox::PreTranslateMessage(Window* target, UINT msg, WPARAM w, LPARAM /*l*/) {
   if (msg != WM_KEYDOWN || target != &m_editValue) return false;
   switch (w) {
     case VK_UP:
@@ -469,7 +469,7 @@ void CValueListBox::InvertLine(int x) {
   dc.InvertRect({x, m_nDragTop, x + 1, m_nDragBottom});
 }
 
-void CValueListBox::OnLButtonDown(WPARAM, Point p) {
+void CValueListBox::OnLButtonDown(WPARAM /*unused*/, Point p) {
   if (!NearDivider(p.x)) {
     m_bDragging = 0;
     return;  // the row is chosen when the button comes up

@@ -11,7 +11,7 @@ packages=(
   python3 ffmpeg libopenjp2-tools libjpeg-turbo-progs xvfb iproute2
   poppler-utils pulseaudio pulseaudio-utils openssl ca-certificates xdotool
   dbus-daemon dbus-bin gnome-keyring libsecret-tools locales
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev clang-format-14 clang-tidy-14
 )
 # Callers may ask for more.
 read -r -a extra <<<"${EXTRA_PACKAGES:-}"

@@ -108,7 +108,7 @@ void PWidget::wheelEvent(QWheelEvent* e) {
                       MAKELPARAM(unsigned(g.x()), unsigned(g.y())));
 }
 
-void PWidget::leaveEvent(QEvent*) {
+void PWidget::leaveEvent(QEvent* /*event*/) {
   if (!owner_ || parentWidget() || (QApplication::mouseButtons() != Qt::NoButton)) return;
   // The pointer left the whole top-level window.
   RouteMouse(QEvent::MouseMove, QPoint(-100000, -100000), Qt::NoButton, Qt::NoButton, Qt::NoModifier);

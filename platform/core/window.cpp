@@ -108,7 +108,7 @@ void PWidget::paintEvent(QPaintEvent* e) {
   }
 }
 
-void PWidget::moveEvent(QMoveEvent*) {
+void PWidget::moveEvent(QMoveEvent* /*event*/) {
   if (owner_) owner_->SendMessage(WM_MOVE, 0, MAKELPARAM(unsigned(x()), unsigned(y())));
 }
 
@@ -120,7 +120,7 @@ void PWidget::closeEvent(QCloseEvent* e) {
 }
 
 
-void PWidget::resizeEvent(QResizeEvent*) {
+void PWidget::resizeEvent(QResizeEvent* /*event*/) {
   if (!owner_) return;
   Window::Impl& I = *ImplOf(owner_);
   {

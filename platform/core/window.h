@@ -195,7 +195,7 @@ A MessageArg(WPARAM w, LPARAM l, std::size_t i) {
 }
 
 template <class W, class R, class... A, std::size_t... I>
-LRESULT CallBound(W* self, R (W::*fn)(A...), WPARAM w, LPARAM l, std::index_sequence<I...>) {
+LRESULT CallBound(W* self, R (W::*fn)(A...), WPARAM w, LPARAM l, std::index_sequence<I...> /*indices*/) {
   if constexpr (std::is_void_v<R>) {
     (self->*fn)(MessageArg<A>(w, l, I)...);
     return 0;

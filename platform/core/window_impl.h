@@ -72,9 +72,9 @@ class PWidget : public QWidget {
 
  protected:
   // window.cpp
-  void paintEvent(QPaintEvent*) override;
-  void resizeEvent(QResizeEvent*) override;
-  void moveEvent(QMoveEvent*) override;
+  void paintEvent(QPaintEvent* /*e*/) override;
+  void resizeEvent(QResizeEvent* /*event*/) override;
+  void moveEvent(QMoveEvent* /*event*/) override;
   void closeEvent(QCloseEvent* e) override;
   // input.cpp
   void mousePressEvent(QMouseEvent* e) override { Route(e); }
@@ -82,10 +82,10 @@ class PWidget : public QWidget {
   void mouseMoveEvent(QMouseEvent* e) override { Route(e); }
   void mouseDoubleClickEvent(QMouseEvent* e) override { Route(e); }
   void wheelEvent(QWheelEvent* e) override;
-  void leaveEvent(QEvent*) override;
+  void leaveEvent(QEvent* /*event*/) override;
   void keyPressEvent(QKeyEvent* e) override { Key(e, true); }
   void keyReleaseEvent(QKeyEvent* e) override { Key(e, false); }
-  bool focusNextPrevChild(bool) override { return false; }  // Tab is a key like any other
+  bool focusNextPrevChild(bool /*next*/) override { return false; }  // Tab is a key like any other
 
  private:
   void Route(QMouseEvent* e);

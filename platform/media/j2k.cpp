@@ -60,7 +60,7 @@ OPJ_BOOL SeekMem(OPJ_OFF_T n, void* user) {
   return OPJ_TRUE;
 }
 
-void Quiet(const char*, void*) {}
+void Quiet(const char* /*unused*/, void* /*unused*/) {}
 
 bool ComponentUsable(const opj_image_comp_t& c) {
   return c.data != nullptr && c.w > 0 && c.h > 0 && c.dx > 0 && c.dy > 0 && c.prec >= 1 && c.prec <= 31;

@@ -26,7 +26,7 @@ struct JpegRowWriter::Impl {
   [[noreturn]] static void ErrorExit(j_common_ptr c) {
     std::longjmp(reinterpret_cast<Error*>(c->err)->jump, 1);
   }
-  static void Quiet(j_common_ptr) {}
+  static void Quiet(j_common_ptr /*unused*/) {}
 
   static void InitDestination(j_compress_ptr c) {
     Impl& d = Of(c);
@@ -44,7 +44,7 @@ struct JpegRowWriter::Impl {
     c->dest->free_in_buffer = sizeof d.spill;
     return TRUE;
   }
-  static void TermDestination(j_compress_ptr) {}
+  static void TermDestination(j_compress_ptr /*unused*/) {}
 
   void Fail() {
     jpeg_abort_compress(&cinfo);

@@ -119,7 +119,7 @@ int AviFile::CreateStream(const AviStreamInfo& info) {
   return int(streams_.size() - 1);
 }
 
-bool AviFile::SetFormat(int stream, std::int32_t, const void* format, std::size_t size) {
+bool AviFile::SetFormat(int stream, std::int32_t /*unused*/, const void* format, std::size_t size) {
   if (!IsOpen() || stream < 0 || std::size_t(stream) >= streams_.size() || (!format && size) || size > 0xFFFF)
     return false;
   Stream& s = streams_[std::size_t(stream)];

@@ -325,7 +325,7 @@ void Dialog::OnDialogEscape() {
   else SendMessage(WM_COMMAND, MAKEWPARAM(unsigned(IDCANCEL), BN_CLICKED), 0);
 }
 
-bool Dialog::PreTranslateMessage(Window* target, UINT msg, WPARAM w, LPARAM) {
+bool Dialog::PreTranslateMessage(Window* target, UINT msg, WPARAM w, LPARAM /*l*/) {
   // A page's keys are its dialog's; the controls that take their own keys
   // keep them.
   if (msg != WM_KEYDOWN || GetParent() || !target) return false;

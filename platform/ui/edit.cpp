@@ -61,7 +61,7 @@ class TypingRules : public QValidator {
   // While the program sets the text: whatever it sets stands.
   bool programText = false;
 
-  State validate(QString& input, int&) const override {
+  State validate(QString& input, int& /*unused*/) const override {
     if (programText) return Acceptable;
     if (digits_) {
       for (QChar c : input)

@@ -130,7 +130,7 @@ bool ImageList::DragShowNolock(bool show) {
   return true;
 }
 
-bool ImageList::DragLeave(Window*) { return DragShowNolock(false); }
+bool ImageList::DragLeave(Window* /*unused*/) { return DragShowNolock(false); }
 
 void ImageList::EndDrag() {
   if (g_drag.label) {

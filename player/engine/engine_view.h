@@ -86,34 +86,34 @@ class EngineView {
   // Pictures: a tile of the picture store is ready to draw; the quality of
   // the last picture; the record time of a channel's new picture; a change
   // of video standard.
-  virtual void TileReady(const TileDraw&) {}
+  virtual void TileReady(const TileDraw& /*unused*/) {}
   virtual void QualityText(std::uint32_t /*pictureFlags*/) {}
-  virtual void TimeText(int /*channel*/, const RecordTime&) {}
+  virtual void TimeText(int /*channel*/, const RecordTime& /*unused*/) {}
   virtual void SetVideoStandard(bool /*pal*/) {}
   // A 24-bit picture of the export channel while an export runs: `width` and
   // `height` are the picture's own, rows padded to four bytes; `crop` is the
   // channel's part of it.
-  virtual void ExportFrame(int /*channel*/, const RecordTime&, PictureRect /*crop*/, int /*fontSize*/,
+  virtual void ExportFrame(int /*channel*/, const RecordTime& /*unused*/, PictureRect /*crop*/, int /*fontSize*/,
                            std::span<const std::uint8_t> /*pixels24*/, int /*width*/, int /*height*/) {}
 
   // Playback: the play state was set by the thread (the view stops a
   // running export on pause); the slider moved; the button sets.
-  virtual void PlayStateSet(PlayState) {}
+  virtual void PlayStateSet(PlayState /*unused*/) {}
   virtual void SliderMoved(int /*x*/) {}
   virtual void ShowStartButtons() {}
   virtual void ShowEndButtons() {}
-  virtual void EnableAudioControls(bool) {}
+  virtual void EnableAudioControls(bool /*unused*/) {}
   virtual void EnableFileList() {}
-  virtual void AudioBlock(const AudioBlockRef&) {}
+  virtual void AudioBlock(const AudioBlockRef& /*unused*/) {}
   // A message for the user ("Can not read RQZ file. "); shown later on the
   // user-interface thread.
-  virtual void ShowMessage(std::string_view) {}
-  virtual void Trace(std::string_view) {}
+  virtual void ShowMessage(std::string_view /*unused*/) {}
+  virtual void Trace(std::string_view /*unused*/) {}
 
   // At the end or start of a part: true when the user chose to open the
   // neighbouring part (the view then opens it and the thread ends). The
   // view asks on its own thread and answers within a bounded wait.
-  virtual bool AskNextPart(PlayState) { return false; }
+  virtual bool AskNextPart(PlayState /*unused*/) { return false; }
 };
 
 }  // namespace player

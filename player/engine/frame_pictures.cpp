@@ -114,7 +114,7 @@ bool FramePictures::CopyWithoutCodeLines(ChannelPicture& dst, std::uint32_t mode
   return true;
 }
 
-int FramePictures::DecodeAndShowPicture(const CurrentRecord& rec, bool, FieldKind kind,
+int FramePictures::DecodeAndShowPicture(const CurrentRecord& rec, bool /*unused*/, FieldKind kind,
                                         std::span<const std::uint8_t> data) {
   const int layout = controls_.layout.load(), page = controls_.pageStart.load();
   if (rec.channel >= kStoreChannels || !IsChannelOnPage(int(rec.channel), rec.pictureFlags, page, layout)) return 0;

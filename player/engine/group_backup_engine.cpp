@@ -22,7 +22,7 @@ const std::vector<PartEntry>& GroupBackupEngine::Parts() const {
   return kNone;
 }
 
-bool GroupBackupEngine::Start(const PartStart&) {
+bool GroupBackupEngine::Start(const PartStart& /*part*/) {
   engine_->StartThreads();
   return true;
 }
@@ -32,7 +32,7 @@ bool GroupBackupEngine::Transport(int buttonId) {
   return true;
 }
 
-void GroupBackupEngine::PlayForExport(PlaybackControls&) { Transport(kForwardButton); }
+void GroupBackupEngine::PlayForExport(PlaybackControls& /*controls*/) { Transport(kForwardButton); }
 
 bool GroupBackupEngine::Seek(int x, int width) {
   if (!IsOpen()) return false;

@@ -41,7 +41,7 @@ class GroupView {
   virtual void SetVideoStandard(bool /*pal*/) {}
   // A picture of the page start channel while an export runs, as stored:
   // rows bottom-up (the format's height positive), 24 bits.
-  virtual void ExportFrame(int /*channel*/, const RecordTime&, PictureRect /*crop*/, int /*fontSize*/,
+  virtual void ExportFrame(int /*channel*/, const RecordTime& /*time*/, PictureRect /*crop*/, int /*fontSize*/,
                            std::span<const std::uint8_t> /*pixels*/, const plat::PictureFormat& /*format*/) {}
 };
 

@@ -261,7 +261,7 @@ void CRQZPlayerView::OnPositionSlider() {
   if (IsExportRunning()) m_btnBackup.SetState(kit::SKIN_STATE_NORMAL);
 }
 
-bool CRQZPlayerView::PreTranslateMessage(plat::Window* target, plat::UINT msg, plat::WPARAM w, plat::LPARAM) {
+bool CRQZPlayerView::PreTranslateMessage(plat::Window* target, plat::UINT msg, plat::WPARAM w, plat::LPARAM /*l*/) {
   if (m_strPath.empty()) return false;
   return PreTranslateMessage(msg, w) || plat::TranslateDialogKey(*this, target, msg, w);
 }

@@ -177,8 +177,8 @@ void CRQZPlayerView::StopExport() {
   if (m_pExport && m_pExport->panel) m_pExport->panel->Stop();
 }
 
-void CRQZPlayerView::WriteExportFrame(int channel, const RecordTime& time, PictureRect crop, int,
-                                      std::span<const std::uint8_t> pixels24, int width, int) {
+void CRQZPlayerView::WriteExportFrame(int channel, const RecordTime& time, PictureRect crop, int /*unused*/,
+                                      std::span<const std::uint8_t> pixels24, int width, int /*unused*/) {
   // Reached only while the panel is open, after the state was made. The
   // pictures are as wide as the engine decoded them: 720 pixels for the
   // frame stream, often 352 for the group format.

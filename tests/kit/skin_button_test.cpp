@@ -41,7 +41,7 @@ const std::vector<std::string>& ImagePaths() {
 
 // A window that takes a dialog's keys, as the skinned windows do.
 struct KeyForm : Window, DialogKeyForm {
-  bool PreTranslateMessage(Window* target, UINT msg, WPARAM w, LPARAM) override {
+  bool PreTranslateMessage(Window* target, UINT msg, WPARAM w, LPARAM /*l*/) override {
     return TranslateDialogKey(*this, target, msg, w);
   }
 };

@@ -16,8 +16,8 @@ using namespace plat;
 // Rectangles by key, each with a PAL place 100 pixels lower; no images.
 class FakeSkin : public SkinSource {
  public:
-  std::string ImagePath(std::string_view, std::string_view) const override { return ""; }
-  Rect ReadRect(std::string_view, std::string_view key, bool pal) const override {
+  std::string ImagePath(std::string_view /*section*/, std::string_view /*key*/) const override { return ""; }
+  Rect ReadRect(std::string_view /*section*/, std::string_view key, bool pal) const override {
     const Rect r = rects.at(std::string(key));
     return pal ? Rect::XYWH(r.left, r.top + 100, r.Width(), r.Height()) : r;
   }

@@ -33,7 +33,7 @@ class RecordingList : public CTreeListCtrl {
  public:
   bool refuseExpand = false;
   int expandings = 0;
-  bool CanExpand(CTreeListNode*, int) override { return !refuseExpand; }
+  bool CanExpand(CTreeListNode* /*node*/, int /*row*/) override { return !refuseExpand; }
   bool OnItemExpanding(CTreeListNode* n, int r) override {
     ++expandings;
     return CTreeListCtrl::OnItemExpanding(n, r);

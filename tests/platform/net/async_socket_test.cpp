@@ -60,8 +60,8 @@ class TestSocket : public AsyncSocket {
 
  protected:
   void OnConnect(int error) override { e_.seen.push_back(error ? "connect-failed" : "connect"); }
-  void OnReceive(int) override { e_.seen.push_back("read"); }
-  void OnClose(int) override { e_.seen.push_back("close"); }
+  void OnReceive(int /*error*/) override { e_.seen.push_back("read"); }
+  void OnClose(int /*error*/) override { e_.seen.push_back("close"); }
 
  private:
   Events& e_;

@@ -226,7 +226,7 @@ class Panel : public Window, public DialogKeyForm {
     OnCommand(kPush, [this](unsigned) { ++pushes; });
   }
   ~Panel() override { Destroy(); }
-  bool PreTranslateMessage(Window* target, UINT msg, WPARAM w, LPARAM) override {
+  bool PreTranslateMessage(Window* target, UINT msg, WPARAM w, LPARAM /*l*/) override {
     return TranslateDialogKey(*this, target, msg, w);
   }
   void OnDialogEnter() override { ++enters; }

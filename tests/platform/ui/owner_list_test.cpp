@@ -28,7 +28,7 @@ class DrawnList : public ListView {
     drawn.push_back(item.itemID);
     dc.FillSolidRect(item.rcItem, (item.itemState & ODS_SELECTED) ? RGB(0, 0, 200) : RGB(250, 250, 250));
   }
-  bool OnChildNotify(UINT, WPARAM, LPARAM l, LRESULT* result) override {
+  bool OnChildNotify(UINT /*msg*/, WPARAM /*w*/, LPARAM l, LRESULT* result) override {
     reflected.push_back(reinterpret_cast<const NotifyHeader*>(l)->code);
     *result = 0;
     return takeNotices;

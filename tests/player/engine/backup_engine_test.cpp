@@ -26,11 +26,11 @@ using namespace player;
 struct CountingView : EngineView, GroupView {
   std::mutex m;
   int tiles = 0, stored = 0;
-  void TileReady(const TileDraw&) override {
+  void TileReady(const TileDraw& /*unused*/) override {
     std::lock_guard l(m);
     ++tiles;
   }
-  void PictureStored(int, const RecordTime&) override {
+  void PictureStored(int /*unused*/, const RecordTime& /*unused*/) override {
     std::lock_guard l(m);
     ++stored;
   }

@@ -25,8 +25,8 @@ using mediatest::RunTool;
 class ExportingView : public EngineView {
  public:
   explicit ExportingView(AviExport& ex) : ex_(ex) {}
-  void ExportFrame(int channel, const RecordTime& time, PictureRect crop, int, std::span<const std::uint8_t> pixels,
-                   int, int) override {
+  void ExportFrame(int channel, const RecordTime& time, PictureRect crop, int /*unused*/, std::span<const std::uint8_t> pixels,
+                   int /*unused*/, int /*unused*/) override {
     handed_ += ex_.WriteAviFrame({.channel = channel, .time = time, .crop = crop, .pixels = pixels, .width = 720});
   }
   int handed_ = 0;

@@ -381,8 +381,8 @@ TEST_F(DecodeAndShow, TheVideoStandardSwitchesOncePerChange) {
 TEST_F(DecodeAndShow, TheExportChannelIsHandedOverWithItsCrop) {
   struct Export : RecordingView {
     std::vector<std::tuple<int, PictureRect, int, std::size_t>> frames;
-    void ExportFrame(int ch, const RecordTime&, PictureRect crop, int font, std::span<const std::uint8_t> px, int,
-                     int) override {
+    void ExportFrame(int ch, const RecordTime& /*unused*/, PictureRect crop, int font, std::span<const std::uint8_t> px, int /*unused*/,
+                     int /*unused*/) override {
       frames.emplace_back(ch, crop, font, px.size());
     }
   } v;

@@ -33,7 +33,7 @@ struct RecordingView : GroupView {
     std::lock_guard l(m);
     modes.emplace_back(o, n);
   }
-  void PictureStored(int ch, const RecordTime&) override {
+  void PictureStored(int ch, const RecordTime& /*unused*/) override {
     std::lock_guard l(m);
     stored.push_back(ch);
   }
@@ -45,7 +45,7 @@ struct RecordingView : GroupView {
     std::lock_guard l(m);
     standards.push_back(pal);
   }
-  void ExportFrame(int ch, const RecordTime&, PictureRect crop, int font, std::span<const std::uint8_t>,
+  void ExportFrame(int ch, const RecordTime& /*unused*/, PictureRect crop, int font, std::span<const std::uint8_t> /*unused*/,
                    const plat::PictureFormat& f) override {
     std::lock_guard l(m);
     ++exports;

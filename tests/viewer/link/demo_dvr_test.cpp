@@ -51,14 +51,14 @@ struct DemoView : LinkView {
     m_shared.options.userId = "admin";
     m_shared.options.password = "admin";
   }
-  void ShowStatus(StatusLineCode) override {}
+  void ShowStatus(StatusLineCode /*code*/) override {}
   void Disconnect() override {
     ++disconnects;
     m_shared.connState = kConnectionIdle;
     if (link) link->Disconnect();
   }
   void Connect() override {}
-  void ShowRecordPlayPosition(std::uint32_t, std::uint32_t) override {}
+  void ShowRecordPlayPosition(std::uint32_t /*recordPos*/, std::uint32_t /*playPos*/) override {}
   int OnImageHeader(const FrameRecordHeader& h, std::uint32_t& len) override {
     m_shared.modelCode = h.modelCode;
     len = h.pictureLength;
@@ -91,7 +91,7 @@ struct DemoPlayback : LinkPlayback {
     m_shared.recordStart = DateTimeOf(sd, st);
     m_shared.recordEnd = DateTimeOf(ed, et);
   }
-  void SetRecordEnd(const FrameDateTime&) override {}
+  void SetRecordEnd(const FrameDateTime& /*t*/) override {}
   void OnFrameTime(std::uint32_t w1, std::uint32_t w2) override {
     m_shared.frameTime = {std::uint16_t((w1 >> 8) + 1996), std::uint8_t(w1),      std::uint8_t(w2 >> 24),
                           std::uint8_t(w2 >> 16),            std::uint8_t(w2 >> 8), std::uint8_t(w2)};
@@ -99,9 +99,9 @@ struct DemoPlayback : LinkPlayback {
                                  int((w2 >> 8) & 0xFF), int(w2 & 0xFF)));
   }
   void ShowPlayStatus(PlayStatus status) override { statuses.push_back(status); }
-  void ShowPercents(std::uint32_t) override {}
-  void ShowStatusText(std::string_view) override {}
-  int UpdateFrameInfo(std::uint8_t, const FrameRecordHeader& h, std::uint32_t& len) override {
+  void ShowPercents(std::uint32_t /*playPos*/) override {}
+  void ShowStatusText(std::string_view /*text*/) override {}
+  int UpdateFrameInfo(std::uint8_t /*channel*/, const FrameRecordHeader& h, std::uint32_t& len) override {
     len = h.pictureLength;
     return 0;
   }

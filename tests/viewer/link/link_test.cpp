@@ -58,7 +58,7 @@ struct TestView : LinkView {
     if (link) link->Disconnect();
   }
   void Connect() override { calls.push_back("Connect"); }
-  void ShowRecordPlayPosition(std::uint32_t, std::uint32_t) override {}
+  void ShowRecordPlayPosition(std::uint32_t /*recordPos*/, std::uint32_t /*playPos*/) override {}
   int OnImageHeader(const FrameRecordHeader& h, std::uint32_t& len) override {
     m_shared.modelCode = h.modelCode;
     len = h.pictureLength;
@@ -96,13 +96,13 @@ struct TestPlayback : LinkPlayback {
   std::array<plat::BitmapInfoHeader, kLinkChannels> m_bmiChannel{};
   int ranges = 0, eventLogs = 0, eventLogFailures = 0;
   TestPlayback() { AllocatePictureBuffers(m_pFrameBuf); }
-  void OnRecordRange(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) override { ++ranges; }
-  void SetRecordEnd(const FrameDateTime&) override {}
-  void OnFrameTime(std::uint32_t, std::uint32_t) override {}
+  void OnRecordRange(std::uint32_t /*startDate*/, std::uint32_t /*startTime*/, std::uint32_t /*endDate*/, std::uint32_t /*endTime*/) override { ++ranges; }
+  void SetRecordEnd(const FrameDateTime& /*t*/) override {}
+  void OnFrameTime(std::uint32_t /*w1*/, std::uint32_t /*w2*/) override {}
   void ShowPlayStatus(PlayStatus status) override { calls.push_back("status " + std::to_string(status)); }
-  void ShowPercents(std::uint32_t) override {}
-  void ShowStatusText(std::string_view) override {}
-  int UpdateFrameInfo(std::uint8_t, const FrameRecordHeader& h, std::uint32_t& len) override {
+  void ShowPercents(std::uint32_t /*playPos*/) override {}
+  void ShowStatusText(std::string_view /*text*/) override {}
+  int UpdateFrameInfo(std::uint8_t /*channel*/, const FrameRecordHeader& h, std::uint32_t& len) override {
     len = h.pictureLength;
     return 0;
   }

@@ -19,12 +19,12 @@ struct StubPlayback : PlaybackWindow, LinkPlayback {
   LinkPlaybackState m_shared;
   LinkPlaybackState& Shared() override { return m_shared; }
   explicit StubPlayback(CDvrLink& link) : link_(&link) { link.m_pPlaybackDlg = this; }
-  void StartPlayback(DisplayMode) override {}
+  void StartPlayback(DisplayMode /*mode*/) override {}
   void PlayFrom() override {}
-  void PlaceWindow(int) override {}
-  void ShowPlaybackWindow(bool) override {}
-  void SetFps(std::uint8_t) override {}
-  void ShowLinkStatus(StatusLineCode) override {}
+  void PlaceWindow(int /*flag*/) override {}
+  void ShowPlaybackWindow(bool /*show*/) override {}
+  void SetFps(std::uint8_t /*fps*/) override {}
+  void ShowLinkStatus(StatusLineCode /*code*/) override {}
   void DetachView() override {
     if (link_) link_->m_pPlaybackDlg = nullptr;
     link_ = nullptr;
@@ -38,15 +38,15 @@ struct StubPlayback : PlaybackWindow, LinkPlayback {
   void CancelSearch() override { m_shared.searchPending = 0; }
   bool IsSearchPending() const override { return m_shared.searchPending != 0; }
   bool IsSearchAccepted() const override { return m_shared.searchOk != 0; }
-  void OnRecordRange(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) override {}
-  void SetRecordEnd(const FrameDateTime&) override {}
-  void OnFrameTime(std::uint32_t, std::uint32_t) override {}
-  void ShowPlayStatus(PlayStatus) override {}
-  void ShowPercents(std::uint32_t) override {}
-  void ShowStatusText(std::string_view) override {}
-  int UpdateFrameInfo(std::uint8_t, const FrameRecordHeader&, std::uint32_t&) override { return 1; }
-  bool DrawChannel(ChannelPicture&) override { return false; }
-  bool DrawDecodedImage(ChannelPicture&) override { return false; }
+  void OnRecordRange(std::uint32_t /*startDate*/, std::uint32_t /*startTime*/, std::uint32_t /*endDate*/, std::uint32_t /*endTime*/) override {}
+  void SetRecordEnd(const FrameDateTime& /*t*/) override {}
+  void OnFrameTime(std::uint32_t /*w1*/, std::uint32_t /*w2*/) override {}
+  void ShowPlayStatus(PlayStatus /*status*/) override {}
+  void ShowPercents(std::uint32_t /*playPos*/) override {}
+  void ShowStatusText(std::string_view /*text*/) override {}
+  int UpdateFrameInfo(std::uint8_t /*channel*/, const FrameRecordHeader& /*header*/, std::uint32_t& /*pictureLength*/) override { return 1; }
+  bool DrawChannel(ChannelPicture& /*picture*/) override { return false; }
+  bool DrawDecodedImage(ChannelPicture& /*picture*/) override { return false; }
   void ToggleActivityWheel() override {}
   void ResetActivityWheel() override {}
   void OnEventLogReceived() override {}
