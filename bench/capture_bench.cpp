@@ -18,7 +18,6 @@ using namespace viewer;
 
 namespace {
 
-
 constexpr int kW = 720, kH = 480;
 constexpr FrameDateTime kTime{2024, 1, 2, 3, 4, 5};
 

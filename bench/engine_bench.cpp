@@ -46,11 +46,20 @@ void AddRecord(Backup& b, const Bytes& cs, std::uint32_t channel, std::uint8_t f
   viewer::SwapWordBytes(data.data() + at, data.size() - at);
   Bytes h(512, 0);
   const std::uint64_t own = pos / 512 + 1;
-  const std::pair<std::size_t, std::uint32_t> words[] = {
-      {0, viewer::kFrameMarkerA}, {4, viewer::kDvrModelGen3Ch16}, {12, 1}, {48, std::uint32_t(prev)},
-      {56, std::uint32_t(own)}, {60, std::uint32_t(cs.size())}, {64, std::uint32_t(1 + data.size() / 512)},
-      {72, 2}, {92, channel}, {96, 30}, {100, 12}, {104, 19}, {128, viewer::kPictureFlagFull},
-      {188, viewer::kVideoStandardNtsc}};
+  const std::pair<std::size_t, std::uint32_t> words[] = {{0, viewer::kFrameMarkerA},
+                                                         {4, viewer::kDvrModelGen3Ch16},
+                                                         {12, 1},
+                                                         {48, std::uint32_t(prev)},
+                                                         {56, std::uint32_t(own)},
+                                                         {60, std::uint32_t(cs.size())},
+                                                         {64, std::uint32_t(1 + data.size() / 512)},
+                                                         {72, 2},
+                                                         {92, channel},
+                                                         {96, 30},
+                                                         {100, 12},
+                                                         {104, 19},
+                                                         {128, viewer::kPictureFlagFull},
+                                                         {188, viewer::kVideoStandardNtsc}};
   for (const auto& [o, v] : words) plat::WriteLe32At(h, o, v);
   b.bytes.insert(b.bytes.end(), h.begin(), h.end());
   b.bytes.insert(b.bytes.end(), data.begin(), data.end());
@@ -106,8 +115,7 @@ void BM_EngineUnpaced(benchmark::State& st) {
     src.Seek(std::uint64_t(kRecordStart));
     FrameStreamEngine e({&c, b->last, 16, "", &view, &pictures, &src, [](int) {}});
     e.Begin();
-    while (c.playState != kPlayPause && e.Pass()) {
-    }
+    while (c.playState != kPlayPause && e.Pass()) {}
     e.End();
     records += std::int64_t(b->codestreams.size()) - 1;
   }

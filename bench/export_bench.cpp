@@ -93,7 +93,10 @@ void BM_ExportFrame(benchmark::State& state) {
       break;
     }
 }
-BENCHMARK(BM_ExportFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->ComputeStatistics("min", bench::Fastest);
+BENCHMARK(BM_ExportFrame)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->ComputeStatistics("min", bench::Fastest);
 
 void BM_EncodeScaledFrameTurbo(benchmark::State& state) {
   const std::vector<std::uint8_t> px = Source();
@@ -121,8 +124,8 @@ void BM_ExportFrameAndEncodeInTurns(benchmark::State& state) {
     const bool written = e.ex.WriteAviFrame(e.source);
     const auto t1 = Clock::now();
     const auto c1 = ProcessCpu();
-    const bool coded = encoder.Encode(reinterpret_cast<const unsigned char*>(frame.Bits()), kW, int(frame.Stride()),
-                                      kH, TJPF_BGRX, kQuality, kDctFlags) != 0;
+    const bool coded = encoder.Encode(reinterpret_cast<const unsigned char*>(frame.Bits()), kW, int(frame.Stride()), kH,
+                                      TJPF_BGRX, kQuality, kDctFlags) != 0;
     exporting += t1 - t0;
     encoding += Clock::now() - t1;
     exportCpu += c1 - c0;

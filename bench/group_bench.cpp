@@ -72,7 +72,8 @@ const Backup* MakeBackup() {
     for (int g = 0; g <= kGroups; ++g) {  // the last group is the trailing header
       Bytes h(512, 0);
       std::memcpy(h.data(), "ZQLT", 4);
-      for (int ch = 0; ch < 4; ++ch) plat::WriteLe32At(h, 40 + 4 * std::size_t(ch), std::uint32_t((pics[ch].size() + 511) / 512));
+      for (int ch = 0; ch < 4; ++ch)
+        plat::WriteLe32At(h, 40 + 4 * std::size_t(ch), std::uint32_t((pics[ch].size() + 511) / 512));
       h[92] = 30, h[93] = 6, h[94] = 1, h[96] = 12, h[97] = g / 60, h[98] = g % 60;
       plat::WriteLe32At(h, 100, std::uint32_t(2 * g + 1));
       file.insert(file.end(), h.begin(), h.end());
@@ -87,7 +88,8 @@ const Backup* MakeBackup() {
     file.push_back(0xD9), file.push_back(0xFF);
     file.resize(file.size() + 1400000, 0);
     b.path = std::filesystem::temp_directory_path() / ("corvane_group_bench_" + std::to_string(::getpid()) + ".rqz");
-    std::ofstream(b.path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    std::ofstream(b.path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
     return b;
   }();
   return &backup;

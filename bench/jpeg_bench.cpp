@@ -15,7 +15,6 @@ using namespace kit;
 
 namespace {
 
-
 constexpr int kW = 720, kH = 480, kQuality = 70;
 constexpr std::size_t kOut = 600000;  // the captures' JPEG buffer
 

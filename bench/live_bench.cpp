@@ -8,23 +8,23 @@
 // time each picture costs the viewer against the bare decode's. With --xvfb
 // the window is shown on an X server of the program's own.
 #include <benchmark/benchmark.h>
-#include <openjpeg-2.5/openjpeg.h>
 #include <dirent.h>
+#include <openjpeg-2.5/openjpeg.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <array>
 #include <chrono>
-#include <cstdio>
 #include <condition_variable>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <set>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/bare_decode.h"
@@ -59,9 +59,9 @@ bool MakeReplies(int width, int height, bool camera, DvrReplies& out) {
   std::string step = R"([{"kind": "login"}, {"kind": "range"})";
   const char* colours[4] = {"[200, 40, 40]", "[40, 180, 40]", "[40, 60, 200]", "[200, 180, 30]"};
   for (int c = 0; c < 4; ++c)
-    step += R"(, {"kind": "live_j2k", "width": )" + std::to_string(width) + R"(, "height": )" +
-            std::to_string(height) + R"(, "flags": )" + std::to_string(flags) + R"(, "channel": )" +
-            std::to_string(c) + R"(, "color": )" + colours[c] + "}";
+    step += R"(, {"kind": "live_j2k", "width": )" + std::to_string(width) + R"(, "height": )" + std::to_string(height) +
+            R"(, "flags": )" + std::to_string(flags) + R"(, "channel": )" + std::to_string(c) + R"(, "color": )" +
+            colours[c] + "}";
   step += "]";
   const std::vector<Bytes> packets = bench::EmitFakeReplies(step);
   if (packets.size() != 6) return false;
@@ -95,15 +95,15 @@ bench::LoopbackDvr PacedLiveDvr(const DvrReplies& r, int periodMs, std::atomic<p
   using clock = std::chrono::steady_clock;
   return bench::LoopbackDvr([&r, &thread, periodMs, next = std::size_t(0),
                              due = clock::time_point{}](std::uint32_t command) mutable -> const Bytes* {
-        thread = ::gettid();
-        if (command == 0x1001) return &r.login;
-        if (command == 0x1061) return &r.range;
-        if (command != 0x1011) return nullptr;
-        const auto now = clock::now();
-        if (due > now) std::this_thread::sleep_until(due);
-        due = std::max(due, now) + std::chrono::milliseconds(periodMs);
-        return &r.frames[next++ % r.frames.size()];
-      });
+    thread = ::gettid();
+    if (command == 0x1001) return &r.login;
+    if (command == 0x1061) return &r.range;
+    if (command != 0x1011) return nullptr;
+    const auto now = clock::now();
+    if (due > now) std::this_thread::sleep_until(due);
+    due = std::max(due, now) + std::chrono::milliseconds(periodMs);
+    return &r.frames[next++ % r.frames.size()];
+  });
 }
 
 // CPU time of the whole process but the --hog threads: those are the threads
@@ -159,7 +159,8 @@ const DvrReplies* Replies(const benchmark::State& st) {
   if (it == made.end()) {
     DvrReplies r;
     it = made.emplace(key, MakeReplies(int(key[0]), int(key[1]), key[2] != 0, r) ? std::optional(std::move(r))
-                                                                               : std::nullopt).first;
+                                                                                 : std::nullopt)
+             .first;
   }
   return it->second ? &*it->second : nullptr;
 }
@@ -429,8 +430,8 @@ void BM_LivePacedCpu(benchmark::State& st) {
   if (pictures < 1) st.SkipWithError("the live loop stood");
   st.counters["fps"] = pictures / seconds;
   const double total = (cpu.Seconds() - cpu0) * 1000.0 / pictures;
-  const double decode = (view.decodeCpu - decode0) * 1000.0 / pictures, draw = (view.drawCpu - draw0) * 1000.0 / pictures,
-               pos = (view.posCpu - pos0) * 1000.0 / pictures;
+  const double decode = (view.decodeCpu - decode0) * 1000.0 / pictures,
+               draw = (view.drawCpu - draw0) * 1000.0 / pictures, pos = (view.posCpu - pos0) * 1000.0 / pictures;
   st.counters["cpu_ms_per_picture"] = total;
   // Where it goes: the window's thread decoding, drawing and showing the
   // position, and the rest (receiving, the event loop, other threads).

@@ -3,8 +3,8 @@
 // process set-up every benchmark shares.
 #pragma once
 #include <fcntl.h>
-#include <spawn.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -14,8 +14,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -130,8 +130,10 @@ inline bool TakeHogFlag(int& argc, char** argv) {
   bool found = false;
   int kept = 0;
   for (int i = 0; i < argc; ++i) {
-    if (i > 0 && std::strcmp(argv[i], "--hog") == 0) found = true;
-    else argv[kept++] = argv[i];
+    if (i > 0 && std::strcmp(argv[i], "--hog") == 0)
+      found = true;
+    else
+      argv[kept++] = argv[i];
   }
   argc = kept;
   return found;

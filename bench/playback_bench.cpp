@@ -96,11 +96,15 @@ struct CountingPlayback : CPlaybackDlg {
     f();
     sum += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }
-  void ShowPercents(std::uint32_t p) override { Timed(textSeconds, [&] { CPlaybackDlg::ShowPercents(p); }); }
+  void ShowPercents(std::uint32_t p) override {
+    Timed(textSeconds, [&] { CPlaybackDlg::ShowPercents(p); });
+  }
   void OnFrameTime(std::uint32_t a, std::uint32_t b) override {
     Timed(textSeconds, [&] { CPlaybackDlg::OnFrameTime(a, b); });
   }
-  void ToggleActivityWheel() override { Timed(textSeconds, [&] { CPlaybackDlg::ToggleActivityWheel(); }); }
+  void ToggleActivityWheel() override {
+    Timed(textSeconds, [&] { CPlaybackDlg::ToggleActivityWheel(); });
+  }
   bool DrawChannel(ChannelPicture& picture) override {
     const auto t0 = std::chrono::steady_clock::now();
     const bool kept = CPlaybackDlg::DrawChannel(picture);

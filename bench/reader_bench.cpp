@@ -35,8 +35,8 @@ long ResidentKib() {
 // A sparse file of `mib` MiB, removed with the object.
 struct SparseFile {
   explicit SparseFile(std::int64_t mib) {
-    path = std::filesystem::temp_directory_path() / ("reader_bench_" + std::to_string(getpid()) + "_" +
-                                                     std::to_string(mib) + ".rqz");
+    path = std::filesystem::temp_directory_path() /
+           ("reader_bench_" + std::to_string(getpid()) + "_" + std::to_string(mib) + ".rqz");
     const int fd = ::open(path.c_str(), O_CREAT | O_RDWR | O_TRUNC, 0644);
     ok = fd >= 0 && ::ftruncate(fd, off_t(mib) << 20) == 0;
     if (fd >= 0) ::close(fd);

@@ -132,8 +132,10 @@ BENCHMARK(BM_LiveSixteenResident)->Iterations(1)->Unit(benchmark::kSecond)->UseR
 int main(int argc, char** argv) {
   int kept = 0;
   for (int i = 0; i < argc; ++i) {
-    if (i > 0 && std::strncmp(argv[i], "--run_seconds=", 14) == 0) g_runSeconds = std::atof(argv[i] + 14);
-    else argv[kept++] = argv[i];
+    if (i > 0 && std::strncmp(argv[i], "--run_seconds=", 14) == 0)
+      g_runSeconds = std::atof(argv[i] + 14);
+    else
+      argv[kept++] = argv[i];
   }
   argc = kept;
   bench::Xvfb display;

@@ -55,11 +55,11 @@ void BM_TileShrink(benchmark::State& st) {
   const plat::Rect src = plat::Rect::XYWH(4, 3, w - 20, h - 6);
   for (auto _ : st) {
     if (shrink)
-      dc.StretchDIBits(tile.left, tile.top, tile.Width(), tile.Height(), src.left, src.top, src.Width(),
-                       src.Height(), px.data(), px.size(), f);
+      dc.StretchDIBits(tile.left, tile.top, tile.Width(), tile.Height(), src.left, src.top, src.Width(), src.Height(),
+                       px.data(), px.size(), f);
     else
-      dc.StretchDIBits(tile.left, tile.top, tile.Width(), tile.Height(), src.left, src.top, tile.Width(),
-                       tile.Height(), px.data(), px.size(), f);
+      dc.StretchDIBits(tile.left, tile.top, tile.Width(), tile.Height(), src.left, src.top, tile.Width(), tile.Height(),
+                       px.data(), px.size(), f);
     benchmark::DoNotOptimize(area.Bits());
   }
   st.counters["tiles_per_s"] = benchmark::Counter(double(st.iterations()), benchmark::Counter::kIsRate);

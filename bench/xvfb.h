@@ -29,16 +29,17 @@ class Xvfb {
     bool wanted = false;
     int kept = 0;
     for (int i = 0; i < argc; ++i) {
-      if (i > 0 && std::strcmp(argv[i], "--xvfb") == 0) wanted = true;
-      else argv[kept++] = argv[i];
+      if (i > 0 && std::strcmp(argv[i], "--xvfb") == 0)
+        wanted = true;
+      else
+        argv[kept++] = argv[i];
     }
     argc = kept;
     if (!wanted) return true;
     // A display number no other server holds.
     for (int n = 70 + int(::getpid() % 200); n < 400; ++n) {
       const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-      if (std::filesystem::exists(socket) || std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock"))
-        continue;
+      if (std::filesystem::exists(socket) || std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
       const std::string display = ":" + std::to_string(n);
       std::vector<std::string> args = {"Xvfb", display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"};
       std::vector<char*> av;

@@ -8,11 +8,10 @@ namespace {
 
 using plat::Rect;
 
-const char* const CaptionEng[10] = {"Recoding capacity", "Recording time", "Video system", "Resolution",
-                                    "Quality", "Record speed", "Record duration", "HDD size", "Clear",
-                                    "Calculate"};
+const char* const CaptionEng[10] = {"Recoding capacity", "Recording time",  "Video system", "Resolution", "Quality",
+                                    "Record speed",      "Record duration", "HDD size",     "Clear",      "Calculate"};
 const char* const CaptionCht[10] = {"計算錄影容量", "計算錄影時間", "影像系統", "解析度", "畫質",
-                                    "速度", "錄影時間", "硬碟容量", "清除", "計算"};
+                                    "速度",         "錄影時間",     "硬碟容量", "清除",   "計算"};
 const char* const ResolutionText[4] = {"NTSC-704*240", "NTSC-352*240", "PAL-704*288", "PAL-352*288"};
 const char* const QualityText[kQualities] = {"HIGHEST", "HIGH", "NORMAL", "LOW", "LOWEST"};
 const char* const SpeedTextNtsc[kRates] = {"   1 FPS", "   2 FPS", "   3 FPS", "   5 FPS", "   6 FPS",
@@ -24,8 +23,8 @@ struct Entry {
   const char* text;
   int value;
 };
-const Entry kDurations[] = {{"1 Hour", 1}, {"2 Hour", 2},  {"6 Hour", 6},   {"12 Hour", 12}, {"1 Day", 24},
-                            {"2 Day", 48}, {"3 Day", 72},  {"4 Day", 96},   {"5 Day", 120},  {"6 Day", 144},
+const Entry kDurations[] = {{"1 Hour", 1},  {"2 Hour", 2},  {"6 Hour", 6},   {"12 Hour", 12}, {"1 Day", 24},
+                            {"2 Day", 48},  {"3 Day", 72},  {"4 Day", 96},   {"5 Day", 120},  {"6 Day", 144},
                             {"7 Day", 168}, {"14Day", 336}, {"21Day ", 504}, {"30 Day", 720}};
 const Entry kDisks[] = {{"80G", 80},   {"120G", 120}, {"160G", 160}, {"200G", 200}, {"250G", 250},
                         {"300G", 300}, {"400G", 400}, {"500G", 500}, {"750G", 750}};
@@ -93,8 +92,8 @@ void Form1::CreateControls(int top) {
   for (int i = 0; i < 2; ++i) {
     Option1[std::size_t(i)].SetFont(form);
     Option1[std::size_t(i)].Create(&Frame2, i == 0 ? T(240, 240, 2655, 255) : T(3240, 240, 2535, 255),
-                                   child | BS_AUTORADIOBUTTON | WS_TABSTOP | (i == 0 ? WS_GROUP : 0),
-                                   IDC_OPTION1 + i, CaptionEng[i]);
+                                   child | BS_AUTORADIOBUTTON | WS_TABSTOP | (i == 0 ? WS_GROUP : 0), IDC_OPTION1 + i,
+                                   CaptionEng[i]);
   }
 
   Frame4[0].Create(this, place(T(120, 720, 6255, 735)), child);
@@ -136,14 +135,14 @@ void Form1::CreateControls(int top) {
   Text1.SetFont(text);
   // Lines are not wrapped: the stand-in face is wider than the original, and a
   // rule of the result broken in two reads as two rules.
-  Text1.Create(this, place(T(6480, 120, 3975, 3495)), 
-              child | ES_MULTILINE | WS_VSCROLL | ES_AUTOVSCROLL | ES_AUTOHSCROLL, IDC_TEXT1);
+  Text1.Create(this, place(T(6480, 120, 3975, 3495)),
+               child | ES_MULTILINE | WS_VSCROLL | ES_AUTOVSCROLL | ES_AUTOHSCROLL, IDC_TEXT1);
   ClearBTN.SetFont(button);
-  ClearBTN.Create(this, place(T(6480, 3720, 1935, 855)), child | BS_PUSHBUTTON | WS_TABSTOP | WS_DISABLED,
-                  IDC_CLEARBTN, CaptionEng[8]);
+  ClearBTN.Create(this, place(T(6480, 3720, 1935, 855)), child | BS_PUSHBUTTON | WS_TABSTOP | WS_DISABLED, IDC_CLEARBTN,
+                  CaptionEng[8]);
   CountBTN.SetFont(button);
-  CountBTN.Create(this, place(T(8520, 3720, 1935, 855)), child | BS_PUSHBUTTON | WS_TABSTOP | WS_DISABLED,
-                  IDC_COUNTBTN, CaptionEng[9]);
+  CountBTN.Create(this, place(T(8520, 3720, 1935, 855)), child | BS_PUSHBUTTON | WS_TABSTOP | WS_DISABLED, IDC_COUNTBTN,
+                  CaptionEng[9]);
 }
 
 void Form1::Form_Load() {

@@ -79,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(name.empty() == (r == DdnsSaveResult::kNoName));
   const std::vector<DdnsEntry> after = ReadDdnsBook(file);
   if (r == DdnsSaveResult::kSaved && Plain(member) && Plain(name)) {
-    Check(std::any_of(after.begin(), after.end(), [&](const DdnsEntry& e) { return e.title == name && e.group == member; }));
+    Check(std::any_of(after.begin(), after.end(),
+                      [&](const DdnsEntry& e) { return e.title == name && e.group == member; }));
     Check(after.size() == before || after.size() == before + 1);
   } else if (r != DdnsSaveResult::kSaved) {
     Check(after.size() == before);

@@ -169,9 +169,7 @@ void CheckAvi(const std::vector<std::uint8_t>& bytes, const Expect& e) {
   const auto odml = r.ListChildren(h.back());
   Check(odml.size() == 1 && odml[0].id == FourCC("dmlh") && odml[0].size >= 4);
   Check(r.U32(odml[0].at + 8) == e.frames);
-  if (e.frames) {
-    Check(r.U32(avih + 32) == std::uint32_t(e.width) && r.U32(avih + 36) == std::uint32_t(e.height));
-  }
+  if (e.frames) { Check(r.U32(avih + 32) == std::uint32_t(e.width) && r.U32(avih + 36) == std::uint32_t(e.height)); }
 
   for (std::uint32_t s = 0; s < streams; ++s) {
     const Chunk& strl = h[1 + s];
@@ -211,8 +209,7 @@ void CheckAvi(const std::vector<std::uint8_t>& bytes, const Expect& e) {
       // The standard index of the part.
       const std::uint64_t d = x.at + 8;
       Check(x.size == 24 + 8 * frames[p].size());
-      Check(r.U16(d) == 2 && r.Bytes()[d + 3] == 1 && r.U32(d + 4) == frames[p].size() &&
-            r.U32(d + 8) == FrameId(0));
+      Check(r.U16(d) == 2 && r.Bytes()[d + 3] == 1 && r.U32(d + 4) == frames[p].size() && r.U32(d + 8) == FrameId(0));
       const std::uint64_t base = std::uint64_t(r.U32(d + 12)) | (std::uint64_t(r.U32(d + 16)) << 32);
       Check(base == moviAt[p]);
       for (std::size_t k = 0; k < frames[p].size(); ++k) {
@@ -280,7 +277,8 @@ void CheckDibRows(Input& in) {
       const std::uint8_t* row = rows.data() + stride * std::size_t(bottomUp ? h - 1 - y : y);
       for (int x = 0; x < w; ++x) {
         const plat::COLORREF c = b.GetPixel(x, y);
-        Check(row[3 * x] == plat::GetBValue(c) && row[3 * x + 1] == plat::GetGValue(c) && row[3 * x + 2] == plat::GetRValue(c));
+        Check(row[3 * x] == plat::GetBValue(c) && row[3 * x + 1] == plat::GetGValue(c) &&
+              row[3 * x + 2] == plat::GetRValue(c));
       }
       for (std::size_t pad = std::size_t(w) * 3; pad < stride; ++pad) Check(row[pad] == 0);
     }

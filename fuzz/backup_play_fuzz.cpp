@@ -26,8 +26,8 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/fuzz_support.h"
 #include "fuzz/engine_clock.h"
+#include "fuzz/fuzz_support.h"
 #include "platform/core/clock.h"
 #include "player/engine/backup_files.h"
 #include "player/engine/frame_pictures.h"
@@ -107,8 +107,8 @@ class CheckingView : public EngineView {
   void TimeText(int channel, const RecordTime& /*unused*/) override {
     fuzzing::Check(channel >= 0 && channel < kStoreChannels);
   }
-  void ExportFrame(int channel, const RecordTime& /*unused*/, PictureRect crop, int /*unused*/, std::span<const std::uint8_t> pixels,
-                   int width, int height) override {
+  void ExportFrame(int channel, const RecordTime& /*unused*/, PictureRect crop, int /*unused*/,
+                   std::span<const std::uint8_t> pixels, int width, int height) override {
     fuzzing::Check(channel >= 0 && channel < kStoreChannels && width > 0 && height > 0);
     fuzzing::Check(pixels.size() >= std::size_t(width) * 3 * std::size_t(height));
     fuzzing::Check(crop.x >= 0 && crop.y >= 0 && crop.x + crop.width <= width && crop.y + crop.height <= height);
@@ -204,8 +204,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pieces.push_back({kRecordAreaStart, std::min<std::uint64_t>(body.size(), 512)});
     pieces.push_back({kReaderWindowSize - 512 * std::uint64_t(data[3]), body.size()});
   }
-  const std::uint64_t fileSize = std::max<std::uint64_t>(pieces.back().at + pieces.back().size,
-                                                         shortPart ? 0 : kReaderWindowSize);
+  const std::uint64_t fileSize =
+      std::max<std::uint64_t>(pieces.back().at + pieces.back().size, shortPart ? 0 : kReaderWindowSize);
   static std::vector<std::uint8_t> image;
   image.assign(fileSize, 0);
   for (const Piece& p : pieces) std::copy_n(body.begin(), p.size, image.begin() + std::ptrdiff_t(p.at));
@@ -275,8 +275,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (preload && c.audioMode.load()) reader.StartPreload();
 
     c.run = 1;
-    FrameStreamEngine e({&c, last, channels, part.path.string(), &view, &stage.pictures, &src,
-                         [&c](int ms) {
+    FrameStreamEngine e({&c, last, channels, part.path.string(), &view, &stage.pictures, &src, [&c](int ms) {
                            g_nowNs += ms * kMs;
                            if (c.playState.load() == kPlayPause) c.run = 0;
                          }});

@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/net/http.h"
 #include "platform/core/text.h"
+#include "platform/net/http.h"
 #include "viewer/setup/ddns_lookup.h"
 #include "viewer/setup/http_client.h"
 #include "viewer/setup/setup_bridge.h"
@@ -75,8 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   g_answer.body = std::string(body);
   g_askedUrl.clear();
   const viewer::LookupLimits limits;
-  const viewer::LookupReply reply = viewer::FetchLookupAnswer(
-      withUser ? "http://op:pw@ddns.example:8080/q?id=1" : "ddns.example/lookup", limits);
+  const viewer::LookupReply reply =
+      viewer::FetchLookupAnswer(withUser ? "http://op:pw@ddns.example:8080/q?id=1" : "ddns.example/lookup", limits);
   if (!g_networkUp) {
     Check(g_askedUrl.empty() && reply.status == 0 && reply.body.empty());
     return 0;

@@ -4,8 +4,8 @@
 // the rest follows a head area of zeros. The engine must never read or write
 // outside its buffers, and ends or pauses within a bounded number of passes.
 #include <cstdint>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>

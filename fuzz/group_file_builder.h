@@ -67,7 +67,6 @@ struct Group {
   std::vector<Picture> pictures;
 };
 
-
 // The offset of the frame header's height, found by walking the segments
 // from the start; 0 when there is none before the scan.
 inline std::size_t FrameHeaderAt(const std::vector<std::uint8_t>& j) {
@@ -92,7 +91,7 @@ inline std::size_t WorstSize(int width, int height) {
 // JPEG's colour; the write mode a buffer of the worst size, one the input
 // sizes, a file or a link to one.
 inline std::vector<std::uint8_t> Code(int width, int height, int depth, int quality, int layout, int mode, int room,
-                               std::uint8_t b, std::uint8_t g, std::uint8_t r) {
+                                      std::uint8_t b, std::uint8_t g, std::uint8_t r) {
   struct Depth {
     int channels;
     plat::PixelOrder order;
@@ -196,8 +195,8 @@ inline void CheckDecoded(const Picture& p, const Decoded* d) {
     Check(!d);
     return;
   }
-  const bool mendable = p.damage == kIntact || p.damage == kLostFF || p.damage == kExtraFF ||
-                        p.damage == kJunk || p.damage == kNoEnd;
+  const bool mendable =
+      p.damage == kIntact || p.damage == kLostFF || p.damage == kExtraFF || p.damage == kJunk || p.damage == kNoEnd;
   if (!d) {
     Check(!mendable);
     return;
@@ -223,7 +222,7 @@ struct GroupFile {
   std::int64_t firstMagic = -1;          // the first group with the magic
   std::size_t size = 0;                  // of the file written
   std::filesystem::path path;
-  std::int64_t tick = 0;                 // nanoseconds a clock reading moves on
+  std::int64_t tick = 0;  // nanoseconds a clock reading moves on
 };
 
 inline GroupFile BuildGroupFile(Input& in) {
@@ -296,25 +295,16 @@ inline GroupFile BuildGroupFile(Input& in) {
           j.insert(j.begin() + std::ptrdiff_t(at), std::begin(com), std::end(com));
         }
         switch (p.damage) {
-          case kLostFF:
-            j.erase(j.begin());
-            break;
-          case kExtraFF:
-            j.insert(j.begin(), 0xFF);
-            break;
+          case kLostFF: j.erase(j.begin()); break;
+          case kExtraFF: j.insert(j.begin(), 0xFF); break;
           case kJunk: {
             const std::uint8_t junk[] = {0x00, in.U8()};
             j.insert(j.begin(), std::begin(junk), std::end(junk));
             break;
           }
-          case kNoEnd:
-            j.resize(j.size() - 2);
-            break;
-          case kCut:
-            j.resize(std::max<std::size_t>(12, j.size() * in.U8() / 256));
-            break;
-          default:
-            break;
+          case kNoEnd: j.resize(j.size() - 2); break;
+          case kCut: j.resize(std::max<std::size_t>(12, j.size() * in.U8() / 256)); break;
+          default: break;
         }
       }
       std::uint8_t channelByte = std::uint8_t(ch);
@@ -322,8 +312,10 @@ inline GroupFile BuildGroupFile(Input& in) {
         channelByte = in.U8();
         if ((channelByte & 3) != ch) g.clean = false;
       }
-      if (j.size() > 10) j[kGroupPictureChannelByte] = channelByte;
-      else g.clean = false;
+      if (j.size() > 10)
+        j[kGroupPictureChannelByte] = channelByte;
+      else
+        g.clean = false;
       const std::size_t sectors = (j.size() + kGroupHeaderBytes - 1) / kGroupHeaderBytes;
       if (sectors == 0) {
         g.clean = false;
@@ -346,7 +338,8 @@ inline GroupFile BuildGroupFile(Input& in) {
       g.clean = false;
     }
     for (int k = 0; k < kGroupChannels; ++k)
-      for (int b = 0; b < 4; ++b) header[40 + 4 * std::size_t(k) + std::size_t(b)] = std::uint8_t(sizes[std::size_t(k)] >> (8 * b));
+      for (int b = 0; b < 4; ++b)
+        header[40 + 4 * std::size_t(k) + std::size_t(b)] = std::uint8_t(sizes[std::size_t(k)] >> (8 * b));
     header[92] = std::uint8_t(t.year - 1996), header[93] = std::uint8_t(t.month), header[94] = std::uint8_t(t.day);
     header[96] = std::uint8_t(t.hour), header[97] = std::uint8_t(t.minute), header[98] = std::uint8_t(t.second);
     for (int b = 0; b < 4; ++b) header[100 + std::size_t(b)] = std::uint8_t(sequence >> (8 * b));

@@ -38,7 +38,6 @@ void CheckListed(const std::map<std::int64_t, Group>& groups, const std::vector<
   }
 }
 
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

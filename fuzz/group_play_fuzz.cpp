@@ -45,8 +45,8 @@ class View : public GroupView {
     Check(h.biSizeImage <= pic.pixels.size());
     stored[channel] = time;
   }
-  void ExportFrame(int /*unused*/, const RecordTime& /*unused*/, PictureRect crop, int fontSize, std::span<const std::uint8_t> pixels,
-                   const plat::PictureFormat& format) override {
+  void ExportFrame(int /*unused*/, const RecordTime& /*unused*/, PictureRect crop, int fontSize,
+                   std::span<const std::uint8_t> pixels, const plat::PictureFormat& format) override {
     Check(crop.width > 0 && crop.height > 0 && (fontSize == 20 || fontSize == 25));
     Check(format.bmiHeader.biSizeImage <= pixels.size());
   }
@@ -133,18 +133,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 0:
       case 1:
       case 2:
-      case 3:
-        engine->StepGroups(kStepNext + (op & 3));
-        break;
-      case 4:
-        show();
-        break;
-      case 5:
-        engine->SeekToSliderPos(in.U8() * 3, 710);
-        break;
+      case 3: engine->StepGroups(kStepNext + (op & 3)); break;
+      case 4: show(); break;
+      case 5: engine->SeekToSliderPos(in.U8() * 3, 710); break;
       case 6:
-        if (op & 8) engine->GroupPlayControl(1011 + (op >> 4) % 7);
-        else engine->SetPlayMode((op >> 4) % 10);
+        if (op & 8)
+          engine->GroupPlayControl(1011 + (op >> 4) % 7);
+        else
+          engine->SetPlayMode((op >> 4) % 10);
         break;
       default:
         controls.layout = 1 + (op >> 3) % 4;

@@ -81,7 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(open == http.IsOpen());
 
   // Arguments: the file ones name a file in the scratch folder.
-  const auto file = fuzzing::WriteScratchFile("part", {reinterpret_cast<const std::uint8_t*>(f[8].data()), f[8].size()});
+  const auto file =
+      fuzzing::WriteScratchFile("part", {reinterpret_cast<const std::uint8_t*>(f[8].data()), f[8].size()});
   std::string_view lines = f[5];
   while (!lines.empty()) {
     const std::size_t end = std::min(lines.find('\n'), lines.size());
@@ -91,8 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (isFile) line.remove_prefix(1);
     const std::size_t eq = std::min(line.find('='), line.size());
     const std::string name(line.substr(0, eq));
-    http.m_arguments.push_back({name, isFile ? file.string() : std::string(line.substr(std::min(eq + 1, line.size()))),
-                                isFile});
+    http.m_arguments.push_back(
+        {name, isFile ? file.string() : std::string(line.substr(std::min(eq + 1, line.size()))), isFile});
   }
 
   g_answer = {};

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "fuzz/fuzz_support.h"
-#include "viewer/setup/http_client.h"
 #include "viewer/setup/ddns_lookup.h"
+#include "viewer/setup/http_client.h"
 
 using fuzzing::Check;
 

@@ -3,10 +3,10 @@
 // refused, one that decodes says its size, and nothing is written past the
 // buffer. A kept decoder that splits what it can over its threads gives the
 // same answer and the same pixels.
-#include <cstdint>
 #include <algorithm>
-#include <iterator>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <vector>
 

@@ -149,10 +149,10 @@ CDvrLink* g_link = nullptr;
 PictureBuffers g_viewBuffers, g_playbackBuffers;
 
 constexpr std::uint8_t kStates[] = {kLinkStateLive, kLinkStateEventLog, kLinkStatePlayNext, kLinkStatePlayFrom};
-constexpr std::uint8_t kRequests[] = {LINK_OP_LIVE,      LINK_OP_EVENTLOG,  LINK_OP_PLAY_NEXT, LINK_OP_PLAY_FROM,
-                                      LINK_OP_PLAY_STOP, LINK_OP_RANGE,     LINK_OP_LOGIN,     LINK_OP_LOGOUT};
-constexpr int kConnectErrors[] = {plat::WSAECONNREFUSED, plat::WSAEHOSTUNREACH, plat::WSAETIMEDOUT,
-                                  plat::WSAHOST_NOT_FOUND, plat::WSAEINVAL,      plat::WSAECONNRESET};
+constexpr std::uint8_t kRequests[] = {LINK_OP_LIVE,      LINK_OP_EVENTLOG, LINK_OP_PLAY_NEXT, LINK_OP_PLAY_FROM,
+                                      LINK_OP_PLAY_STOP, LINK_OP_RANGE,    LINK_OP_LOGIN,     LINK_OP_LOGOUT};
+constexpr int kConnectErrors[] = {plat::WSAECONNREFUSED,   plat::WSAEHOSTUNREACH, plat::WSAETIMEDOUT,
+                                  plat::WSAHOST_NOT_FOUND, plat::WSAEINVAL,       plat::WSAECONNRESET};
 
 struct Event {
   std::size_t at;  // stream offset it happens at
@@ -182,9 +182,12 @@ void Apply(CDvrLink& link, RecordingView& view, const Event& e, Calls& calls) {
     case 4: Notify(link, plat::FD_READ, 0); break;
     case 5: link.SendRequest(kRequests[e.arg % std::size(kRequests)]); break;
     case 6:
-      if (e.arg % 3 == 0) link.SendPtzBytes(&e.arg, 1);
-      else if (e.arg % 3 == 1) link.SendPtzCommand(e.arg >> 4, e.arg & 15);
-      else link.SendSetupRequest();
+      if (e.arg % 3 == 0)
+        link.SendPtzBytes(&e.arg, 1);
+      else if (e.arg % 3 == 1)
+        link.SendPtzCommand(e.arg >> 4, e.arg & 15);
+      else
+        link.SendSetupRequest();
       break;
     case 7: view.Disconnect(); break;
     case 8:

@@ -86,7 +86,7 @@ int Spelled(std::string_view name) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const fs::path& skin = SkinFolder();
-  static const char* const kKeys[][2] = {{"BACKUP", "SKIN"},      {"RQZ_EDIT", "NTSKIN"},    {"RQZ_EDIT", "PALSKIN"},
+  static const char* const kKeys[][2] = {{"BACKUP", "SKIN"},         {"RQZ_EDIT", "NTSKIN"},   {"RQZ_EDIT", "PALSKIN"},
                                          {"BTN_AVISTART", "NORMAL"}, {"BTN_AVISTART", "DOWN"}, {"BTN_SAVE", "DISABLE"}};
   std::string ini;
   std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -98,7 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ini += std::string("[") + kKeys[keys][0] + "]\r\n" + kKeys[keys][1] + "=" + std::string(line) + "\r\n";
   }
   ini += "[BACKUP POS]\r\nPOS_BACKUP_SKIN=" + std::string(text.substr(0, text.find('\n'))) + "\r\n";
-  const auto file = fuzzing::WriteScratchFile("res.ini", {reinterpret_cast<const std::uint8_t*>(ini.data()), ini.size()});
+  const auto file =
+      fuzzing::WriteScratchFile("res.ini", {reinterpret_cast<const std::uint8_t*>(ini.data()), ini.size()});
 
   (void)player::ReadPanelRect(file, "BACKUP POS", "POS_BACKUP_SKIN");
   const std::string folder = skin.string() + "/";

@@ -14,7 +14,7 @@ namespace kit {
 
 // One frame as the capture hands it over.
 struct AviVideoFrame {
-  plat::BitmapInfoHeader header;      // the frame's format; biSizeImage is ignored
+  plat::BitmapInfoHeader header;       // the frame's format; biSizeImage is ignored
   const std::uint8_t* data = nullptr;  // the compressed frame
   std::uint32_t dataSize = 0;
   std::uint32_t keyFrame = 0;  // 1 marks a key frame
@@ -31,8 +31,8 @@ class CAviWriter {
   // handler: four-character code of the compressor (plat::FourCC("MJPG")).
   // frameRate 0: no video stream; audioRate 0: no audio stream. The stream
   // name is cut to 63 characters. An existing file is replaced.
-  bool Open(const std::filesystem::path& path, std::uint32_t handler, std::uint32_t frameRate,
-            std::uint32_t audioRate, const std::string& streamName);
+  bool Open(const std::filesystem::path& path, std::uint32_t handler, std::uint32_t frameRate, std::uint32_t audioRate,
+            const std::string& streamName);
   // Completes and closes the file. False only when an open file could not be completed.
   bool Close();
   bool WriteVideoFrame(AviVideoFrame frame);

@@ -108,12 +108,10 @@ CalendarDate CalendarDate::FromSerial(std::int64_t z) {
 
 std::int64_t CalendarDate::Serial() const { return DaysFromCivil(year, unsigned(month), unsigned(day)); }
 
-bool CalendarDate::IsValid() const {
-  return month >= 1 && month <= 12 && day >= 1 && day <= DaysInMonth(year, month);
-}
+bool CalendarDate::IsValid() const { return month >= 1 && month <= 12 && day >= 1 && day <= DaysInMonth(year, month); }
 
 int CalendarDate::DayOfWeek() const {
-  const std::int64_t z = Serial();  // 1970-01-01 was a Thursday
+  const std::int64_t z = Serial();               // 1970-01-01 was a Thursday
   const std::int64_t w = ((z % 7) + 7 + 4) % 7;  // 0 Sunday
   return int(w) + 1;
 }
@@ -229,8 +227,10 @@ CCalendarCtrl::CCalendarCtrl() : m_nEdge(kEdge) {
     }
     const auto* nm = reinterpret_cast<const NMUPDOWN*>(l);
     if (!nm || nm->hdr.code != UDN_DELTAPOS) return 0;
-    if (nm->hdr.from == &m_yearSpin) OnYearStep(nm->iDelta);
-    else if (nm->hdr.from == &m_monthSpin) OnMonthStep(nm->iDelta);
+    if (nm->hdr.from == &m_yearSpin)
+      OnYearStep(nm->iDelta);
+    else if (nm->hdr.from == &m_monthSpin)
+      OnMonthStep(nm->iDelta);
     return 0;
   });
   OnCommand(kMonthListId, [this](unsigned code) {
@@ -279,8 +279,7 @@ int CCalendarCtrl::OnCreate() {
   m_monthList.SetCurSel(0);
 
   if (!m_yearEdit.Create(this, Rect{130, 4, 166, 24}, WS_CHILD | WS_VISIBLE | WS_TABSTOP, kYearEditId)) return -1;
-  if (!m_yearSpin.Create(this, Rect{166, 4, 180, 24}, WS_CHILD | WS_VISIBLE | UDS_SETBUDDYINT, kYearSpinId))
-    return -1;
+  if (!m_yearSpin.Create(this, Rect{166, 4, 180, 24}, WS_CHILD | WS_VISIBLE | UDS_SETBUDDYINT, kYearSpinId)) return -1;
   m_yearSpin.SetRange(1900, 2200);
   m_yearSpin.SetBuddy(&m_yearEdit);
 
@@ -296,8 +295,10 @@ int CCalendarCtrl::OnCreate() {
 }
 
 void CCalendarCtrl::SetNote(const CalendarDate& date, const std::string& note) {
-  if (note.empty()) m_notes.erase(date);
-  else m_notes[date] = note;
+  if (note.empty())
+    m_notes.erase(date);
+  else
+    m_notes[date] = note;
   for (const auto& cell : m_days)
     if (cell->GetDate() == date) cell->SetNote(note);
   Invalidate();

@@ -11,8 +11,7 @@ using namespace plat;
 namespace {
 
 // Sends the list's parent the end of an edit, as if from the list.
-void SendEndLabelEdit(Window& editor, int row, int column, const std::string* text, std::intptr_t data,
-                      unsigned mask) {
+void SendEndLabelEdit(Window& editor, int row, int column, const std::string* text, std::intptr_t data, unsigned mask) {
   Window* list = editor.GetParent();
   Window* parent = list ? list->GetParent() : nullptr;
   if (!parent) return;

@@ -198,7 +198,14 @@ constexpr SkinButtonTransition kTransitions[] = {
 
     // Momentary: down while held, each edge told to the parent.
     {K::kMomentary, E::kPress, kYes, kAny, kAny, P::kSet, kDown, {N::kStateDown, N::kPressDown}, C::kOn},
-    {K::kMomentary, E::kRelease, kYes, kYes, kAny, P::kClear, kNormal, {N::kStateUp, N::kPressUp, N::kCommand},
+    {K::kMomentary,
+     E::kRelease,
+     kYes,
+     kYes,
+     kAny,
+     P::kClear,
+     kNormal,
+     {N::kStateUp, N::kPressUp, N::kCommand},
      C::kOff},
     {K::kMomentary, E::kEndPress, kAny, kYes, kAny, P::kClear, kNormal, {N::kStateUp, N::kPressUp}, C::kOff},
     {K::kMomentary, E::kCheckOn, kAny, kAny, kNo, P::kKeep, kDown, {N::kStateDown}, C::kOn},

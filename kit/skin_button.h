@@ -51,7 +51,7 @@ SkinButtonKind SkinButtonKindOf(int type);
 enum class SkinButtonEvent {
   kPress,
   kRelease,
-  kEndPress,  // a press ended without a click
+  kEndPress,    // a press ended without a click
   kCheckOff,    // SetCheck (0)
   kCheckOn,     // SetCheck (1)
   kCheckOther,  // SetCheck with any other value
@@ -124,8 +124,8 @@ class CSkinButton : public plat::Window, public plat::KeyPressable {
   // a file that does not load leaves its slot empty), the code the notices
   // carry and the type. Shows state 0. Returns the images (bit 0 normal to
   // bit 4 disabled) whose file was named but did not load.
-  unsigned SetImages(std::string_view normal, std::string_view down, std::string_view on,
-                     std::string_view onReEnabled, std::string_view disabled, int code, int type);
+  unsigned SetImages(std::string_view normal, std::string_view down, std::string_view on, std::string_view onReEnabled,
+                     std::string_view disabled, int code, int type);
   void SetState(int state);
   int GetState() const { return m_nState; }
   // The skin's own enabled flag; the window's enabled state is not touched.

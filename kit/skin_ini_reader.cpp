@@ -32,8 +32,7 @@ bool SameNoCase(std::string_view a, std::string_view b) {
 // character; no digit gives 0.
 int LeadingInt(std::string_view s) {
   std::size_t i = 0;
-  while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r' || s[i] == '\v' ||
-                          s[i] == '\f'))
+  while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r' || s[i] == '\v' || s[i] == '\f'))
     ++i;
   bool negative = false;
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
@@ -147,9 +146,12 @@ void CSkinIniReader::Open(const fs::path& path) {
     return;
   }
   std::string why;
-  if (!fs::exists(path, ec)) why = "the file does not exist";
-  else if (fs::is_directory(path, ec)) why = "it is a folder";
-  else why = std::error_code(err ? err : EACCES, std::generic_category()).message();
+  if (!fs::exists(path, ec))
+    why = "the file does not exist";
+  else if (fs::is_directory(path, ec))
+    why = "it is a folder";
+  else
+    why = std::error_code(err ? err : EACCES, std::generic_category()).message();
   plat::MessageBox(nullptr, "Can't open file for reading :\n" + path.string() + "\n(" + why + ")", "", plat::MB_OK);
 }
 

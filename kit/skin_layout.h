@@ -21,7 +21,7 @@ enum class SkinControlKind {
   kStatic,
   kCheck,  // an automatic check box
   kRadio,
-  kList,   // a drop-down list
+  kList,  // a drop-down list
 };
 
 // Which images a button row reads from its section (each with the default "EMPTY").

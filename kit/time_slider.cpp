@@ -75,14 +75,14 @@ int CTimeSlider::LoadImages(std::string_view trackPath, std::string_view thumbPa
   SendMessage(WM_SETCURSOR);
   m_pTrack = std::make_unique<CTransparentBitmap>();
   if (!CSkinIniReader::LoadBitmapFile(*m_pTrack, trackPath)) {
-    MessageBox(this, ReadLangString("ERR_MSG", "MSG_029", "Can't read bmp file1!") + "\n" + ShownSkinPath(trackPath), "",
-               MB_OK);
+    MessageBox(this, ReadLangString("ERR_MSG", "MSG_029", "Can't read bmp file1!") + "\n" + ShownSkinPath(trackPath),
+               "", MB_OK);
     return 0;
   }
   m_pThumb = std::make_unique<CTransparentBitmap>();
   if (!CSkinIniReader::LoadBitmapFile(*m_pThumb, thumbPath)) {
-    MessageBox(this, ReadLangString("ERR_MSG", "MSG_030", "Can't read bmp file2!") + "\n" + ShownSkinPath(thumbPath), "",
-               MB_OK);
+    MessageBox(this, ReadLangString("ERR_MSG", "MSG_030", "Can't read bmp file2!") + "\n" + ShownSkinPath(thumbPath),
+               "", MB_OK);
     return 0;
   }
   return 1;
@@ -128,8 +128,14 @@ int CTimeSlider::ThumbFromPosition(int position) const {
 
 bool CTimeSlider::IsMoveKey(unsigned vk) {
   switch (vk) {
-    case VK_LEFT: case VK_UP: case VK_RIGHT: case VK_DOWN:
-    case VK_PRIOR: case VK_NEXT: case VK_HOME: case VK_END: return true;
+    case VK_LEFT:
+    case VK_UP:
+    case VK_RIGHT:
+    case VK_DOWN:
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_HOME:
+    case VK_END: return true;
     default: return false;
   }
 }
@@ -144,12 +150,32 @@ bool CTimeSlider::KeyStep(unsigned vk) {
   int pos = m_nPos;
   unsigned code = 0;
   switch (vk) {
-    case VK_LEFT: case VK_UP: pos -= 1; code = SB_LINELEFT; break;
-    case VK_RIGHT: case VK_DOWN: pos += 1; code = SB_LINERIGHT; break;
-    case VK_PRIOR: pos -= PageSize(); code = SB_PAGELEFT; break;
-    case VK_NEXT: pos += PageSize(); code = SB_PAGERIGHT; break;
-    case VK_HOME: pos = m_nMin; code = SB_LEFT; break;
-    default: pos = m_nMax; code = SB_RIGHT; break;
+    case VK_LEFT:
+    case VK_UP:
+      pos -= 1;
+      code = SB_LINELEFT;
+      break;
+    case VK_RIGHT:
+    case VK_DOWN:
+      pos += 1;
+      code = SB_LINERIGHT;
+      break;
+    case VK_PRIOR:
+      pos -= PageSize();
+      code = SB_PAGELEFT;
+      break;
+    case VK_NEXT:
+      pos += PageSize();
+      code = SB_PAGERIGHT;
+      break;
+    case VK_HOME:
+      pos = m_nMin;
+      code = SB_LEFT;
+      break;
+    default:
+      pos = m_nMax;
+      code = SB_RIGHT;
+      break;
   }
   // The thumb shows the new position, as the control's own would.
   SetPosition(pos);

@@ -34,7 +34,8 @@ std::unique_ptr<ImageList> CTreeListCtrl::CreateDragImage(int row) {
   Bitmap picture(width, height, RGB(255, 255, 255));
   {
     DeviceContext dc(picture);
-    if (const ImageList* small = GetImageList(LVSIL_SMALL)) small->Draw(dc, ListView::GetItemImage(row), {0, 0}, ILD_NORMAL);
+    if (const ImageList* small = GetImageList(LVSIL_SMALL))
+      small->Draw(dc, ListView::GetItemImage(row), {0, 0}, ILD_NORMAL);
     dc.SelectFont(GetFont() ? *GetFont() : Font{});
     dc.SetBkMode(TRANSPARENT);
     dc.SetTextColor(RGB(0, 0, 0));

@@ -128,7 +128,8 @@ void CTreeListCtrl::DrawItem(DeviceContext& dc, const DRAWITEMSTRUCT& item) {
   const int row = item.itemID;
   const bool selected = GetItemState(row, LVIS_SELECTED | LVIS_DROPHILITED) != 0;
   const COLORREF bk = selected ? kHighlight : kWindow, fg = selected ? kHighlightText : kWindowText;
-  if (const int image = GetItemImage(node); image != -1 && image != ListView::GetItemImage(row)) SetItemImage(row, image);
+  if (const int image = GetItemImage(node); image != -1 && image != ListView::GetItemImage(row))
+    SetItemImage(row, image);
 
   const Rect bounds = item.rcItem;
   const int x0 = bounds.left, w = m_nImageWidth, h = m_nImageHeight, L = node->GetLevel();
@@ -154,8 +155,7 @@ void CTreeListCtrl::DrawItem(DeviceContext& dc, const DRAWITEMSTRUCT& item) {
   if (const ImageList* states = GetImageList(LVSIL_STATE); states && GetItemState(row, LVIS_STATEIMAGEMASK)) {
     const int sw = states->GetImageSize().cx;
     if (x0 + (L + 1) * w + sw < w0)
-      states->Draw(dc, int(GetItemState(row, LVIS_STATEIMAGEMASK) >> 12), {x0 + L * w + sw, imageTop},
-                   ILD_TRANSPARENT);
+      states->Draw(dc, int(GetItemState(row, LVIS_STATEIMAGEMASK) >> 12), {x0 + L * w + sw, imageTop}, ILD_TRANSPARENT);
   }
 
   dc.SelectFont(GetFont() ? *GetFont() : Font{});
@@ -189,7 +189,7 @@ void CTreeListCtrl::DrawItem(DeviceContext& dc, const DRAWITEMSTRUCT& item) {
     const std::string text = info.GetSubItemText(sub);
     const std::string shown = CutTextToWidth(text, cell.Width() - offset, 6, measure);
     const int format = GetColumnFormat(c) & LVCFMT_JUSTIFYMASK;
-    const unsigned align = shown != text           ? DT_LEFT
+    const unsigned align = shown != text             ? DT_LEFT
                            : format == LVCFMT_RIGHT  ? DT_RIGHT
                            : format == LVCFMT_CENTER ? DT_CENTER
                                                      : DT_LEFT;

@@ -41,12 +41,8 @@ bool CTreeListCtrl::OnChildNotify(UINT msg, WPARAM /*w*/, LPARAM l, LRESULT* res
   if (msg != WM_NOTIFY || hdr->from != this) return false;
   *result = 0;
   switch (hdr->code) {
-    case NM_DBLCLK:
-      OnDoubleClick(reinterpret_cast<const NMITEMACTIVATE*>(l)->ptAction);
-      return true;
-    case LVN_KEYDOWN:
-      OnListKeyDown(reinterpret_cast<const NMLVKEYDOWN*>(l)->wVKey);
-      return true;
+    case NM_DBLCLK: OnDoubleClick(reinterpret_cast<const NMITEMACTIVATE*>(l)->ptAction); return true;
+    case LVN_KEYDOWN: OnListKeyDown(reinterpret_cast<const NMLVKEYDOWN*>(l)->wVKey); return true;
     case LVN_ENDLABELEDITW: {
       const LVITEM& item = reinterpret_cast<const NMLVDISPINFO*>(l)->item;
       // A cancelled edit carries no text and changes nothing.
@@ -54,14 +50,9 @@ bool CTreeListCtrl::OnChildNotify(UINT msg, WPARAM /*w*/, LPARAM l, LRESULT* res
         if (CTreeListNode* node = GetNodeFromRow(item.iItem)) OnEndCellEdit(node, item);
       return true;
     }
-    case LVN_BEGINDRAG:
-      OnBeginDrag(*reinterpret_cast<const NMLISTVIEW*>(l));
-      return true;
-    case LVN_ITEMCHANGED:
-      OnItemChanged(*reinterpret_cast<const NMLISTVIEW*>(l), result);
-      return true;
-    default:
-      return false;
+    case LVN_BEGINDRAG: OnBeginDrag(*reinterpret_cast<const NMLISTVIEW*>(l)); return true;
+    case LVN_ITEMCHANGED: OnItemChanged(*reinterpret_cast<const NMLISTVIEW*>(l), result); return true;
+    default: return false;
   }
 }
 
@@ -188,8 +179,7 @@ void CTreeListCtrl::OnListKeyDown(unsigned vk) {
       RedrawRow(row);
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -213,8 +203,7 @@ bool CTreeListCtrl::PreTranslateKey(unsigned vk) {
         EditFirstColumn(row);
       return true;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 

@@ -114,8 +114,10 @@ CValueListBox::CValueListBox() : m_font(DialogFont("MS Sans Serif", 8)) {
   });
   OnCommand(IDC_VALUE_CHOICES, CBN_SELCHANGE, &CValueListBox::OnComboSelChange);
   OnCommand(IDC_VALUE_EDIT, [this](unsigned code) {
-    if (code == EN_CHANGE) OnEditChange();
-    else if (code == EN_KILLFOCUS) CloseEditor(m_editValue);
+    if (code == EN_CHANGE)
+      OnEditChange();
+    else if (code == EN_KILLFOCUS)
+      CloseEditor(m_editValue);
   });
   OnCommand(IDC_VALUE_BROWSE, BN_CLICKED, &CValueListBox::OnBrowseButton);
   // The editors go away when the focus leaves them, however it leaves.
@@ -207,8 +209,10 @@ void CValueListBox::SetTopIndex(int row) {
 bool CValueListBox::EnsureVisible(int row) {
   if (!GetItem(row)) return false;
   const int page = std::max(1, GetCountPerPage());
-  if (row < m_nTopRow) SetTopIndex(row);
-  else if (row >= m_nTopRow + page) SetTopIndex(row - page + 1);
+  if (row < m_nTopRow)
+    SetTopIndex(row);
+  else if (row >= m_nTopRow + page)
+    SetTopIndex(row - page + 1);
   return true;
 }
 
@@ -462,7 +466,9 @@ void CValueListBox::OnBrowseButton() {
   Invalidate();
 }
 
-bool CValueListBox::NearDivider(int x) const { return x >= m_nDivider - kDividerGrip && x <= m_nDivider + kDividerGrip; }
+bool CValueListBox::NearDivider(int x) const {
+  return x >= m_nDivider - kDividerGrip && x <= m_nDivider + kDividerGrip;
+}
 
 void CValueListBox::InvertLine(int x) {
   ClientDC dc(this);

@@ -57,11 +57,11 @@ std::string FolderOfPath(std::string_view path);
 class CValueListBox : public plat::Window {
  public:
   static constexpr int kRowHeight = 20;
-  static constexpr int kDividerGrip = 5;     // a press this near the divider drags it
-  static constexpr int kDragMargin = 10;     // the drag stays this far inside the list
+  static constexpr int kDividerGrip = 5;  // a press this near the divider drags it
+  static constexpr int kDragMargin = 10;  // the drag stays this far inside the list
   static constexpr int kBrowseWidth = 25;
   static constexpr int kScrollBarWidth = 17;
-  static constexpr int kWheelRows = 3;       // rows one notch of the wheel scrolls
+  static constexpr int kWheelRows = 3;  // rows one notch of the wheel scrolls
 
   CValueListBox();
   ~CValueListBox() override;
@@ -146,7 +146,7 @@ class CValueListBox : public plat::Window {
   plat::ScrollBar m_scrollBar;
   std::int32_t m_nTopRow = 0;
   bool m_bScrollBar = false;  // shown while rows are out of sight, even in a hidden list
-  int m_nWheelRest = 0;  // wheel turns short of a notch
+  int m_nWheelRest = 0;       // wheel turns short of a notch
 };
 
 }  // namespace kit

@@ -14,13 +14,27 @@ Application* g_app = nullptr;
 
 // Faces the Windows skins and dialogs name, and what Debian has in their place.
 void SubstituteFonts() {
-  const char* sans[] = {"Tahoma", "Arial", "MS Sans Serif", "Microsoft Sans Serif", "MS Shell Dlg",
-                        "MS Shell Dlg 2", "Verdana", "Segoe UI", "System", "Helvetica"};
+  const char* sans[] = {"Tahoma",       "Arial",          "MS Sans Serif", "Microsoft Sans Serif",
+                        "MS Shell Dlg", "MS Shell Dlg 2", "Verdana",       "Segoe UI",
+                        "System",       "Helvetica"};
   for (const char* f : sans) QFont::insertSubstitutions(f, {"DejaVu Sans", "Liberation Sans"});
   const char* mono[] = {"Courier New", "Courier", "Fixedsys", "Terminal", "Lucida Console"};
   for (const char* f : mono) QFont::insertSubstitutions(f, {"Liberation Mono", "DejaVu Sans Mono"});
-  const char* cjk[] = {"新細明體", "細明體", "PMingLiU", "MingLiU", "新宋体", "宋体", "SimSun", "NSimSun", "SimHei",
-                       "微軟正黑體", "Microsoft JhengHei", "微软雅黑", "Microsoft YaHei", "MS Gothic", "MS PGothic"};
+  const char* cjk[] = {"新細明體",
+                       "細明體",
+                       "PMingLiU",
+                       "MingLiU",
+                       "新宋体",
+                       "宋体",
+                       "SimSun",
+                       "NSimSun",
+                       "SimHei",
+                       "微軟正黑體",
+                       "Microsoft JhengHei",
+                       "微软雅黑",
+                       "Microsoft YaHei",
+                       "MS Gothic",
+                       "MS PGothic"};
   for (const char* f : cjk) QFont::insertSubstitutions(f, {"WenQuanYi Micro Hei", "WenQuanYi Zen Hei"});
 }
 }  // namespace

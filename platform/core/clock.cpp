@@ -1,7 +1,7 @@
 #include "platform/core/clock.h"
 
-#include <mutex>
 #include <time.h>
+#include <mutex>
 
 namespace plat {
 namespace {

@@ -13,8 +13,8 @@ std::int64_t QueryPerformanceFrequency();  // counts per second
 
 struct LocalTime {
   int year = 1970;
-  int month = 1;      // 1..12
-  int day = 1;        // 1..31
+  int month = 1;  // 1..12
+  int day = 1;    // 1..31
   int hour = 0, minute = 0, second = 0;
   int dayOfWeek = 4;  // 0 = Sunday
   int milliseconds = 0;

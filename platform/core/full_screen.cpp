@@ -40,8 +40,8 @@ void Window::SetFullScreen(bool on, Size content) {
     pal.setColor(QPalette::Window, Qt::black);
     host->setPalette(pal);
     host->setAutoFillBackground(true);
-    QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry()
-                                                     : QRect(0, 0, 1024, 768);
+    QRect screen =
+        QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry() : QRect(0, 0, 1024, 768);
     host->setGeometry(screen);
     int cw = content.cx > 0 ? content.cx : q->width(), ch = content.cy > 0 ? content.cy : q->height();
     q->setParent(host, Qt::Widget);

@@ -151,8 +151,7 @@ bool PreTranslateControlKey(Window* target, QKeyEvent* e, bool down) {
 
 void PWidget::Key(QKeyEvent* e, bool down) {
   Window* target = owner_;
-  if (g_focus && g_focus->IsCreated() && owner_ && g_focus->GetTopLevel() == owner_->GetTopLevel())
-    target = g_focus;
+  if (g_focus && g_focus->IsCreated() && owner_ && g_focus->GetTopLevel() == owner_->GetTopLevel()) target = g_focus;
   if (!target) return;
   unsigned vk = QtKeyToVk(e->key());
   const bool alt = e->modifiers() & Qt::AltModifier;
@@ -193,15 +192,21 @@ void RouteMouse(QEvent::Type type, QPoint global, Qt::MouseButton button, Qt::Mo
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
       bool dbl = type == QEvent::MouseButtonDblClick && ImplOf(target)->dblClicks;
-      if (button == Qt::LeftButton) msg = dbl ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN;
-      else if (button == Qt::RightButton) msg = dbl ? WM_RBUTTONDBLCLK : WM_RBUTTONDOWN;
-      else if (button == Qt::MiddleButton) msg = dbl ? WM_MBUTTONDBLCLK : WM_MBUTTONDOWN;
+      if (button == Qt::LeftButton)
+        msg = dbl ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN;
+      else if (button == Qt::RightButton)
+        msg = dbl ? WM_RBUTTONDBLCLK : WM_RBUTTONDOWN;
+      else if (button == Qt::MiddleButton)
+        msg = dbl ? WM_MBUTTONDBLCLK : WM_MBUTTONDOWN;
       break;
     }
     case QEvent::MouseButtonRelease:
-      if (button == Qt::LeftButton) msg = WM_LBUTTONUP;
-      else if (button == Qt::RightButton) msg = WM_RBUTTONUP;
-      else if (button == Qt::MiddleButton) msg = WM_MBUTTONUP;
+      if (button == Qt::LeftButton)
+        msg = WM_LBUTTONUP;
+      else if (button == Qt::RightButton)
+        msg = WM_RBUTTONUP;
+      else if (button == Qt::MiddleButton)
+        msg = WM_MBUTTONUP;
       break;
     default: break;
   }
@@ -240,8 +245,7 @@ Window* Window::SetCapture() {
     old->SendMessage(WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(this));
   }
   // Headless platforms cannot grab; the routing honours the capture anyway.
-  if (QWidget* q = impl_->widget; q && q->isVisible() && QGuiApplication::platformName() != "offscreen")
-    q->grabMouse();
+  if (QWidget* q = impl_->widget; q && q->isVisible() && QGuiApplication::platformName() != "offscreen") q->grabMouse();
   return old;
 }
 

@@ -17,8 +17,8 @@ namespace {
 std::string SafeName(std::string_view name) {
   std::string safe;
   for (char c : name.substr(0, 200)) {
-    const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
-                    c == '_' || c == '-';
+    const bool ok =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
     safe += ok ? c : '_';
   }
   return safe.empty() ? "_" : safe;
@@ -103,9 +103,7 @@ InstanceLock::InstanceLock(std::string_view name) {
     return;
   }
   int rc;
-  do {
-    rc = ::flock(fd, LOCK_EX | LOCK_NB);
-  } while (rc != 0 && errno == EINTR);
+  do { rc = ::flock(fd, LOCK_EX | LOCK_NB); } while (rc != 0 && errno == EINTR);
   if (rc != 0) {
     ::close(fd);
     return;

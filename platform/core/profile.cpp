@@ -199,7 +199,8 @@ struct Document {
     for (const Line& l : lines) text += l.text + l.eol;
     // An 8-bit file that cannot hold a character (Korean in Windows-1252)
     // becomes UTF-16LE with its byte-order mark, which every reader takes.
-    if (enc == TextEncoding::Ansi && AnsiToUtf8(Utf8ToAnsi(text)) != text) return EncodeText(text, TextEncoding::Utf16Le);
+    if (enc == TextEncoding::Ansi && AnsiToUtf8(Utf8ToAnsi(text)) != text)
+      return EncodeText(text, TextEncoding::Utf16Le);
     std::string bytes = EncodeText(text, enc);
     // So does one whose 8-bit bytes, with what made them 8-bit gone, would
     // read back as other text ("\xC3\xA9" as UTF-8).
@@ -428,8 +429,8 @@ std::vector<std::pair<std::string, std::string>> ProfileFile::Section(std::strin
   return pairs;
 }
 
-std::string GetProfileString(const fs::path& file, std::string_view section, std::string_view key,
-                             std::string_view def, std::size_t size) {
+std::string GetProfileString(const fs::path& file, std::string_view section, std::string_view key, std::string_view def,
+                             std::size_t size) {
   return ProfileFile(file).GetString(section, key, def, size);
 }
 
@@ -437,8 +438,7 @@ int GetProfileInt(const fs::path& file, std::string_view section, std::string_vi
   return ProfileFile(file).GetInt(section, key, def);
 }
 
-bool WriteProfileString(const fs::path& file, std::string_view section, std::string_view key,
-                        std::string_view value) {
+bool WriteProfileString(const fs::path& file, std::string_view section, std::string_view key, std::string_view value) {
   return ProfileFile(file).WriteString(section, key, value);
 }
 

@@ -54,12 +54,11 @@ class ProfileFile {
 };
 
 // Free-function spellings of the same rules, for callers that keep a path.
-std::string GetProfileString(const std::filesystem::path& file, std::string_view section,
-                             std::string_view key, std::string_view def, std::size_t size = 260);
-int GetProfileInt(const std::filesystem::path& file, std::string_view section, std::string_view key,
-                  int def);
-bool WriteProfileString(const std::filesystem::path& file, std::string_view section,
-                        std::string_view key, std::string_view value);
+std::string GetProfileString(const std::filesystem::path& file, std::string_view section, std::string_view key,
+                             std::string_view def, std::size_t size = 260);
+int GetProfileInt(const std::filesystem::path& file, std::string_view section, std::string_view key, int def);
+bool WriteProfileString(const std::filesystem::path& file, std::string_view section, std::string_view key,
+                        std::string_view value);
 
 // Writes a whole text file as UTF-16LE with FF FE; every "\n" of the text
 // that is not already preceded by "\r" is written as CR LF.

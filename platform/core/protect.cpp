@@ -63,8 +63,10 @@ bool ReadKey(const fs::path& path, Key& key) {
   while (ok && got < kKeySize) {
     const ssize_t r = ::read(fd, key.data() + got, kKeySize - got);
     if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) ok = false;
-    else got += std::size_t(r);
+    if (r <= 0)
+      ok = false;
+    else
+      got += std::size_t(r);
   }
   ::close(fd);
   if (!ok) sodium_memzero(key.data(), key.size());
@@ -85,8 +87,8 @@ bool CreateKey(const fs::path& path, const Key* content = nullptr) {
   } else {
     randombytes_buf(fresh.key.data(), fresh.key.size());
   }
-  bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 && WriteAll(fd, fresh.key.data(), fresh.key.size()) &&
-            ::fsync(fd) == 0;
+  bool ok =
+      ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 && WriteAll(fd, fresh.key.data(), fresh.key.size()) && ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
   if (ok && ::link(temp.c_str(), path.c_str()) != 0 && errno != EEXIST) ok = false;
   ::unlink(temp.c_str());
@@ -141,10 +143,10 @@ bool SecretServiceRunning() {
   }
   // The shared connection would end the process when the bus goes away.
   g_dbus_connection_set_exit_on_close(bus, FALSE);
-  GVariant* reply = g_dbus_connection_call_sync(
-      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
-      g_variant_new("(s)", "org.freedesktop.secrets"), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 2000, nullptr,
-      &error);
+  GVariant* reply =
+      g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                  "NameHasOwner", g_variant_new("(s)", "org.freedesktop.secrets"),
+                                  G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, &error);
   gboolean owned = FALSE;
   if (reply) {
     g_variant_get(reply, "(b)", &owned);
@@ -262,8 +264,8 @@ bool ProtectForUser(std::string_view plain, std::vector<std::uint8_t>& out) {
   std::copy(kMarker.begin(), kMarker.end(), v.begin());
   unsigned char* nonce = v.data() + kMarker.size();
   randombytes_buf(nonce, kNonceSize);
-  if (crypto_secretbox_easy(nonce + kNonceSize, reinterpret_cast<const unsigned char*>(plain.data()),
-                            plain.size(), nonce, k.key.data()) != 0) {
+  if (crypto_secretbox_easy(nonce + kNonceSize, reinterpret_cast<const unsigned char*>(plain.data()), plain.size(),
+                            nonce, k.key.data()) != 0) {
     return false;
   }
   out = std::move(v);
@@ -278,8 +280,8 @@ bool UnprotectForUser(const std::vector<std::uint8_t>& in, std::string& plain) {
   const unsigned char* box = nonce + kNonceSize;
   const std::size_t boxSize = in.size() - kMarker.size() - kNonceSize;
   std::string text(boxSize - crypto_secretbox_MACBYTES, '\0');
-  if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(text.data()), box, boxSize, nonce,
-                                 k.key.data()) != 0) {
+  if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(text.data()), box, boxSize, nonce, k.key.data()) !=
+      0) {
     sodium_memzero(text.data(), text.size());
     return false;
   }

@@ -9,10 +9,9 @@ constexpr char32_t kReplacement = 0xFFFD;
 // C1 control of the same number, as Windows' own conversion does, so every
 // byte survives a round trip.
 constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
 // Decodes one code point at s[i], advancing i. Malformed input (bad lead,
@@ -217,8 +216,7 @@ std::string DecodeText(std::string_view bytes, TextEncoding* found) {
 
 std::string EncodeText(std::string_view utf8, TextEncoding enc) {
   switch (enc) {
-    case TextEncoding::Ansi:
-      return Utf8ToAnsi(utf8);
+    case TextEncoding::Ansi: return Utf8ToAnsi(utf8);
     case TextEncoding::Utf16Le: {
       const std::u16string units = Utf8ToUtf16(utf8);
       std::string out = "\xFF\xFE";
@@ -229,8 +227,7 @@ std::string EncodeText(std::string_view utf8, TextEncoding enc) {
       }
       return out;
     }
-    case TextEncoding::Utf8:
-      break;
+    case TextEncoding::Utf8: break;
   }
   return SanitizeUtf8(utf8);
 }

@@ -1,8 +1,8 @@
 // Basic types and message numbers shared by the whole program code.
 // Values are the ones the Windows platform uses, so handlers read as expected.
 #pragma once
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 
 namespace plat {
 

@@ -119,7 +119,6 @@ void PWidget::closeEvent(QCloseEvent* e) {
   if (owner_) owner_->SendMessage(WM_CLOSE);
 }
 
-
 void PWidget::resizeEvent(QResizeEvent* /*event*/) {
   if (!owner_) return;
   Window::Impl& I = *ImplOf(owner_);
@@ -180,8 +179,10 @@ class Presenter : public QObject {
     pending_ += r;
     if (timer_.isActive()) return;
     const qint64 since = last_.isValid() ? last_.elapsed() : kIntervalMs;
-    if (since >= kIntervalMs) Flush();
-    else timer_.start(int(kIntervalMs - since));
+    if (since >= kIntervalMs)
+      Flush();
+    else
+      timer_.start(int(kIntervalMs - since));
   }
 
  private:
@@ -207,9 +208,9 @@ void RequestPresent(Window* w, const Rect& part) {
   if (OnUiThread())
     Presenter::Of(q).Add(r);
   else
-    QMetaObject::invokeMethod(q, [q, r] { Presenter::Of(q).Add(r); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        q, [q, r] { Presenter::Of(q).Add(r); }, Qt::QueuedConnection);
 }
-
 
 Window::Window() : impl_(std::make_unique<Impl>()) { impl_->self = this; }
 
@@ -316,7 +317,8 @@ LRESULT Window::SendMessage(UINT msg, WPARAM w, LPARAM l) {
       target = impl_->mailbox;
     }
     if (!target) return 0;
-    QMetaObject::invokeMethod(target, [&] { r = SendMessage(msg, w, l); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        target, [&] { r = SendMessage(msg, w, l); }, Qt::BlockingQueuedConnection);
     return r;
   }
   ++g_dispatched;
@@ -332,9 +334,7 @@ bool Window::PostMessage(UINT msg, WPARAM w, LPARAM l) const {
 
 void Window::OnMessage(UINT msg, MessageHandler handler) { impl_->map[msg] = std::move(handler); }
 
-void Window::OnCommand(int id, std::function<void(unsigned)> handler) {
-  impl_->commands[id] = std::move(handler);
-}
+void Window::OnCommand(int id, std::function<void(unsigned)> handler) { impl_->commands[id] = std::move(handler); }
 
 void Window::IgnoreMessage(UINT msg) {
   OnMessage(msg, [](WPARAM, LPARAM) -> LRESULT { return 0; });
@@ -395,9 +395,7 @@ LRESULT Window::DefWindowProc(UINT msg, WPARAM w, LPARAM l) {
     case WM_SYSCOMMAND:
       if ((w & 0xFFF0) == SC_CLOSE) SendMessage(WM_CLOSE);
       return 0;
-    case WM_CLOSE:
-      Destroy();
-      return 0;
+    case WM_CLOSE: Destroy(); return 0;
     case WM_SETTEXT:
       I.text = l ? *reinterpret_cast<const std::string*>(l) : std::string();
       if (I.widget && !I.parent) I.widget->setWindowTitle(QString::fromStdString(I.text));
@@ -408,9 +406,7 @@ LRESULT Window::DefWindowProc(UINT msg, WPARAM w, LPARAM l) {
     case WM_MOUSEWHEEL:
       if (I.parent) return I.parent->SendMessage(msg, w, l);
       return 0;
-    default:
-      (void)w;
-      return 0;
+    default: (void)w; return 0;
   }
 }
 
@@ -475,8 +471,10 @@ bool Window::ShowWindow(int cmd) {
     case SW_MINIMIZE: shown->showMinimized(); break;
     case SW_RESTORE:
     case SW_SHOWNORMAL:
-      if (shown->isMinimized() || shown->isMaximized()) shown->showNormal();
-      else shown->show();
+      if (shown->isMinimized() || shown->isMaximized())
+        shown->showNormal();
+      else
+        shown->show();
       break;
     default: shown->show(); break;
   }
@@ -565,8 +563,6 @@ Window* Window::GetDlgItem(int id) const {
 
 const std::vector<Window*>& Window::Children() const { return impl_->children; }
 
-
-
 void SetTimerDriver(TimerDriver* driver) { g_timerDriver = driver; }
 
 bool Window::SetTimer(std::uintptr_t id, unsigned ms) {
@@ -602,7 +598,8 @@ COLORREF Window::GetBackgroundColor() const { return impl_->bg; }
 void Window::DeleteLater(Window* w) {
   // Without a running application the object stays: it may be inside its own handler.
   if (!w || !QCoreApplication::instance()) return;
-  QMetaObject::invokeMethod(QCoreApplication::instance(), [w] { delete w; }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(), [w] { delete w; }, Qt::QueuedConnection);
 }
 
 void Window::SetMessageSpy(MessageSpy spy) { impl_->spy = std::move(spy); }

@@ -36,8 +36,8 @@ class Window {
   // Creates the window (a top-level one when parent is null, caption-less
   // unless WS_CAPTION is given) and sends WM_CREATE before returning.
   // rect is in the parent's client coordinates, or the screen's.
-  virtual bool Create(Window* parent, const Rect& rect, std::uint32_t style = WS_CHILD | WS_VISIBLE,
-                      int id = 0, std::string_view text = {});
+  virtual bool Create(Window* parent, const Rect& rect, std::uint32_t style = WS_CHILD | WS_VISIBLE, int id = 0,
+                      std::string_view text = {});
   // Sends WM_DESTROY, then destroys the child windows. The object remains.
   void Destroy();
   bool IsCreated() const;
@@ -65,9 +65,9 @@ class Window {
   Rect ClientToScreen(const Rect& r) const;
   Rect ScreenToClient(const Rect& r) const;
 
-  bool ShowWindow(int cmd);          // returns whether it was visible before
-  bool IsWindowVisible() const;      // visible itself and all its parents
-  bool EnableWindow(bool enable);    // sends WM_ENABLE on a change; returns whether it was disabled
+  bool ShowWindow(int cmd);        // returns whether it was visible before
+  bool IsWindowVisible() const;    // visible itself and all its parents
+  bool EnableWindow(bool enable);  // sends WM_ENABLE on a change; returns whether it was disabled
   bool IsWindowEnabled() const;
   void BringToTop();
 
@@ -168,7 +168,10 @@ class Window {
   }
   // Lets a subclass that wraps a ready-made control give the layer that
   // control's own widget (platform code only).
-  virtual void* CreateNativeWidget(void* parentWidget) { (void)parentWidget; return nullptr; }
+  virtual void* CreateNativeWidget(void* parentWidget) {
+    (void)parentWidget;
+    return nullptr;
+  }
 
  private:
   // The layer's own code reaches the Qt side through this (window_impl.h).

@@ -44,8 +44,8 @@ struct Window::Impl {
   Bitmap surface;
   std::recursive_mutex surfaceMutex;
   bool needsPaint = true, needsErase = true;
-  Rect invalid;     // what needs painting, in client coordinates
-  Rect paintRect;   // while WM_ERASEBKGND and WM_PAINT run: what they may paint
+  Rect invalid;    // what needs painting, in client coordinates
+  Rect paintRect;  // while WM_ERASEBKGND and WM_PAINT run: what they may paint
   bool trackLeave = false;
   bool dblClicks = false;
   bool enabled = true;

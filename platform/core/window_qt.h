@@ -8,7 +8,7 @@
 
 namespace plat {
 
-QWidget* WidgetOf(const Window* w);           // null until created
+QWidget* WidgetOf(const Window* w);             // null until created
 Window* WindowOfWidget(const QWidget* widget);  // the nearest window of ours
 bool OnUiThread();
 // Presents a part of a window's back buffer again (any thread); an empty

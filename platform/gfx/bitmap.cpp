@@ -140,8 +140,8 @@ bool Bitmap::LoadBmpFromMemory(const std::uint8_t* data, std::size_t size) {
         p = 0xFF000000u | (std::uint32_t(s[2]) << 16) | (std::uint32_t(s[1]) << 8) | s[0];
       } else {
         const std::uint8_t* s = src + std::size_t(x) * 4;
-        const std::uint32_t v = s[0] | (std::uint32_t(s[1]) << 8) | (std::uint32_t(s[2]) << 16) |
-                                (std::uint32_t(s[3]) << 24);
+        const std::uint32_t v =
+            s[0] | (std::uint32_t(s[1]) << 8) | (std::uint32_t(s[2]) << 16) | (std::uint32_t(s[3]) << 24);
         p = 0xFF000000u | (Channel(v, masks[0]) << 16) | (Channel(v, masks[1]) << 8) | Channel(v, masks[2]);
       }
       dst[x] = p;

@@ -49,8 +49,7 @@ inline std::uint32_t ApplyRop(std::uint32_t s, std::uint32_t d, std::uint32_t ro
 bool NeedsSource(std::uint32_t rop) { return rop != DSTINVERT && rop != BLACKNESS && rop != WHITENESS; }
 
 QImage ImageOf(const Bitmap& b) {
-  return QImage(reinterpret_cast<const uchar*>(b.Bits()), b.Width(), b.Height(), int(b.Stride()),
-                QImage::Format_RGB32);
+  return QImage(reinterpret_cast<const uchar*>(b.Bits()), b.Width(), b.Height(), int(b.Stride()), QImage::Format_RGB32);
 }
 
 template <int BPP>
@@ -81,10 +80,12 @@ void MixRows(const std::uint32_t* p, const std::uint32_t* q, std::uint32_t f, st
   for (; i + 4 <= n; i += 4) {
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + i));
-    const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), wp),
-                                                    _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), wq)), 8);
-    const __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), wp),
-                                                    _mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), wq)), 8);
+    const __m128i lo = _mm_srli_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), wp), _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), wq)),
+        8);
+    const __m128i hi = _mm_srli_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), wp), _mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), wq)),
+        8);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_or_si128(_mm_packus_epi16(lo, hi), opaque));
   }
 #endif
@@ -112,8 +113,8 @@ struct ColumnPlan {
 template <int BPP>
 const ColumnPlan& PlanColumns(const Rect& d, const Rect& dest, const Rect& s, std::size_t stride, bool smooth) {
   thread_local ColumnPlan plan;
-  const std::array<std::int64_t, 8> key{d.left, d.right,   dest.left,            dest.Width(),
-                                        s.left, s.Width(), std::int64_t(stride), smooth};
+  const std::array<std::int64_t, 8> key{
+      d.left, d.right, dest.left, dest.Width(), s.left, s.Width(), std::int64_t(stride), smooth};
   if (!plan.cols.empty() && plan.key == key) return plan;
   plan = ColumnPlan{};
   plan.key = key;
@@ -122,8 +123,7 @@ const ColumnPlan& PlanColumns(const Rect& d, const Rect& dest, const Rect& s, st
   cols.resize(std::size_t(d.Width()));
   for (int i = 0; i < d.Width(); ++i) {
     const int at = d.left + i - dest.left;
-    Tap t = smooth ? TapAt(at, dest.Width(), sW)
-                   : Tap{int((std::int64_t(at) * sW) / dest.Width()), 0, 0};
+    Tap t = smooth ? TapAt(at, dest.Width(), sW) : Tap{int((std::int64_t(at) * sW) / dest.Width()), 0, 0};
     cols[std::size_t(i)] = {s.left + t.a, s.left + (smooth ? t.b : t.a), t.f};
   }
   if constexpr (BPP == 3)
@@ -372,7 +372,8 @@ void AlongRowPairs(const AreaPlan& plan, const std::uint16_t* lanes, int first, 
   const __m128i zero = _mm_setzero_si128(), opaque = _mm_set1_epi32(int(0xFF000000u));
   const __m128i half = _mm_set1_epi32(1 << (kWeightBits + 6));
   auto pixel = [&](int x) {  // four 32-bit channels
-    const __m128i* cw = reinterpret_cast<const __m128i*>(plan.columnWeights[std::size_t(x) * std::size_t(pairs)].data());
+    const __m128i* cw =
+        reinterpret_cast<const __m128i*>(plan.columnWeights[std::size_t(x) * std::size_t(pairs)].data());
     const std::uint16_t* at = lanes + std::size_t(plan.columnFirst[std::size_t(x)]) * 4;
     __m128i sum = half;
     for (int j = 0; j < pairs; ++j) {
@@ -389,7 +390,8 @@ void AlongRowPairs(const AreaPlan& plan, const std::uint16_t* lanes, int first, 
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_or_si128(_mm_packus_epi16(p01, p23), opaque));
   }
   for (; i < n; ++i)
-    out[i] = std::uint32_t(_mm_cvtsi128_si32(_mm_or_si128(_mm_packus_epi16(_mm_packs_epi32(pixel(first + i), zero), zero), opaque)));
+    out[i] = std::uint32_t(
+        _mm_cvtsi128_si32(_mm_or_si128(_mm_packus_epi16(_mm_packs_epi32(pixel(first + i), zero), zero), opaque)));
 }
 
 #if defined(CORVANE_AREA_AVX2)
@@ -482,9 +484,8 @@ std::size_t DownRowsSse2(const std::uint8_t* const* src, const std::uint16_t* we
 }
 
 #if defined(CORVANE_AREA_AVX2)
-__attribute__((target("avx2"))) std::size_t DownRowsAvx2(const std::uint8_t* const* src,
-                                                         const std::uint16_t* weights, int count, std::size_t n,
-                                                         std::uint16_t* out) {
+__attribute__((target("avx2"))) std::size_t DownRowsAvx2(const std::uint8_t* const* src, const std::uint16_t* weights,
+                                                         int count, std::size_t n, std::uint16_t* out) {
   const __m256i zero = _mm256_setzero_si256();
   __m256i w[64];
   for (int k = 0; k < count; ++k) w[k] = _mm256_set1_epi16(short(weights[k]));
@@ -752,18 +753,29 @@ bool DeviceContext::StretchBlt(int x, int y, int w, int h, const Bitmap& src, in
   if (w == 0 || h == 0 || sw == 0 || sh == 0 || src.IsNull()) return true;
   // Negative extents mirror, as they do on Windows.
   bool mirrorX = (w < 0) != (sw < 0), mirrorY = (h < 0) != (sh < 0);
-  if (w < 0) { x += w; w = -w; }
-  if (h < 0) { y += h; h = -h; }
-  if (sw < 0) { sx += sw; sw = -sw; }
-  if (sh < 0) { sy += sh; sh = -sh; }
+  if (w < 0) {
+    x += w;
+    w = -w;
+  }
+  if (h < 0) {
+    y += h;
+    h = -h;
+  }
+  if (sw < 0) {
+    sx += sw;
+    sw = -sw;
+  }
+  if (sh < 0) {
+    sy += sh;
+    sh = -sh;
+  }
   QImage part = ImageOf(src).copy(sx, sy, sw, sh);
   if (mirrorX || mirrorY) part = part.mirrored(mirrorX, mirrorY);
   QImage scaled = part.scaled(w, h, Qt::IgnoreAspectRatio,
                               stretchMode_ == HALFTONE ? Qt::SmoothTransformation : Qt::FastTransformation)
                       .convertToFormat(QImage::Format_RGB32);
   Bitmap tmp(scaled.width(), scaled.height());
-  for (int row = 0; row < tmp.Height(); ++row)
-    std::memcpy(tmp.Row(row), scaled.constScanLine(row), tmp.Stride());
+  for (int row = 0; row < tmp.Height(); ++row) std::memcpy(tmp.Row(row), scaled.constScanLine(row), tmp.Stride());
   return BitBlt(x, y, w, h, tmp, 0, 0, rop);
 }
 
@@ -796,8 +808,10 @@ bool DeviceContext::StretchDIBits(int x, int y, int w, int h, int sx, int sy, in
     const Rect d = Rect::XYWH(dx, dy, dw, dh).Intersect(clip_).Intersect({0, 0, target_->Width(), target_->Height()});
     if (d.IsEmpty()) return true;
     Touch(d);
-    if (bpp == 4) AreaScaleRows<4>(*target_, d, Rect::XYWH(dx, dy, dw, dh), s, rows);
-    else AreaScaleRows<3>(*target_, d, Rect::XYWH(dx, dy, dw, dh), s, rows);
+    if (bpp == 4)
+      AreaScaleRows<4>(*target_, d, Rect::XYWH(dx, dy, dw, dh), s, rows);
+    else
+      AreaScaleRows<3>(*target_, d, Rect::XYWH(dx, dy, dw, dh), s, rows);
     return true;
   }
   Bitmap part(s.Width(), s.Height());
@@ -891,8 +905,10 @@ void DeviceContext::LineTo(int x, int y) {
     }
     int ex = x, ey = y;
     if (penWidth_ == 1 && (dx || dy)) {
-      if (std::abs(dx) >= std::abs(dy)) ex -= dx > 0 ? 1 : -1;
-      else ey -= dy > 0 ? 1 : -1;
+      if (std::abs(dx) >= std::abs(dy))
+        ex -= dx > 0 ? 1 : -1;
+      else
+        ey -= dy > 0 ? 1 : -1;
       if (std::abs(dx) < std::abs(dy) && dx) ex = cur_.x + int(double(dx) * (std::abs(dy) - 1) / std::abs(dy));
       if (std::abs(dx) >= std::abs(dy) && dy) ey = cur_.y + int(double(dy) * (std::abs(dx) - 1) / std::abs(dx));
     }
@@ -920,10 +936,14 @@ void DeviceContext::Rectangle(const Rect& r) {
 void DeviceContext::Ellipse(const Rect& r) {
   auto& p = P().painter;
   p.setRenderHint(QPainter::Antialiasing, false);
-  if (penStyle_ == PS_NULL) p.setPen(Qt::NoPen);
-  else p.setPen(QPen(ToQColor(penColor_), penWidth_));
-  if (brushNull_) p.setBrush(Qt::NoBrush);
-  else p.setBrush(ToQColor(brushColor_));
+  if (penStyle_ == PS_NULL)
+    p.setPen(Qt::NoPen);
+  else
+    p.setPen(QPen(ToQColor(penColor_), penWidth_));
+  if (brushNull_)
+    p.setBrush(Qt::NoBrush);
+  else
+    p.setBrush(ToQColor(brushColor_));
   p.drawEllipse(QRect(r.left, r.top, r.Width() - 1, r.Height() - 1));
   Touch({r.left - penWidth_, r.top - penWidth_, r.right + penWidth_, r.bottom + penWidth_});
 }
@@ -969,8 +989,9 @@ int DeviceContext::DrawText(std::string_view text, Rect& r, unsigned format) {
   auto& p = P().painter;
   QRect box(r.left, r.top, r.Width(), r.Height());
   if (format & DT_CALCRECT) {
-    QRect need = QFontMetrics(p.font()).boundingRect(QRect(r.left, r.top, (format & DT_WORDBREAK) ? r.Width() : 100000, 100000),
-                                                     flags & ~(Qt::AlignHCenter | Qt::AlignRight | Qt::AlignVCenter | Qt::AlignBottom), s);
+    QRect need = QFontMetrics(p.font()).boundingRect(
+        QRect(r.left, r.top, (format & DT_WORDBREAK) ? r.Width() : 100000, 100000),
+        flags & ~(Qt::AlignHCenter | Qt::AlignRight | Qt::AlignVCenter | Qt::AlignBottom), s);
     r.right = r.left + need.width();
     r.bottom = r.top + need.height();
     return need.height();

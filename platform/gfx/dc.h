@@ -51,9 +51,7 @@ struct DibRows {
   int height;
   bool bottomUp;
   int bpp;
-  const std::uint8_t* Row(int top) const {
-    return base + stride * std::size_t(bottomUp ? height - 1 - top : top);
-  }
+  const std::uint8_t* Row(int top) const { return base + stride * std::size_t(bottomUp ? height - 1 - top : top); }
 };
 
 // The rows of a caller's DIB described by `header`; false when the header is
@@ -86,8 +84,8 @@ class DeviceContext {
   // bytes. `bytes` is the size of the buffer; a header that does not fit it is
   // refused. As on Windows, the source y of a bottom-up picture counts from
   // its bottom row, that of a top-down picture from its top row.
-  bool StretchDIBits(int x, int y, int w, int h, int sx, int sy, int sw, int sh, const void* bits,
-                     std::size_t bytes, const BitmapInfoHeader& header, std::uint32_t rop = SRCCOPY);
+  bool StretchDIBits(int x, int y, int w, int h, int sx, int sy, int sw, int sh, const void* bits, std::size_t bytes,
+                     const BitmapInfoHeader& header, std::uint32_t rop = SRCCOPY);
   bool SetDIBitsToDevice(int x, int y, int w, int h, int sx, int sy, const void* bits, std::size_t bytes,
                          const BitmapInfoHeader& header);
 

@@ -39,8 +39,8 @@ class PageDC {
   // As DeviceContext::StretchDIBits: 24 or 32-bit rows, the source y of a
   // bottom-up picture counted from its bottom row; a header that does not fit
   // `bytes` is refused.
-  bool StretchDIBits(int x, int y, int w, int h, int sx, int sy, int sw, int sh, const void* bits,
-                     std::size_t bytes, const BitmapInfoHeader& header);
+  bool StretchDIBits(int x, int y, int w, int h, int sx, int sy, int sw, int sh, const void* bits, std::size_t bytes,
+                     const BitmapInfoHeader& header);
 
  private:
   friend class PrintDocument;

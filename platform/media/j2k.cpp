@@ -495,16 +495,17 @@ int J2kDecoder::Decode(const std::uint8_t* data, std::size_t length, std::uint8_
   constexpr double kKeep = 0.75;  // of a smoothed figure, per picture
   const auto start = std::chrono::steady_clock::now();
   if (d.timed)
-    d.betweenMs = kKeep * d.betweenMs + (1 - kKeep) * std::chrono::duration<double, std::milli>(start - d.lastEnd).count();
+    d.betweenMs =
+        kKeep * d.betweenMs + (1 - kKeep) * std::chrono::duration<double, std::milli>(start - d.lastEnd).count();
   const bool jp2 = length >= sizeof kJp2Signature && std::memcmp(data, kJp2Signature, sizeof kJp2Signature) == 0;
   if (!jp2 && J2kClaimsMoreThan(data, length, outCapacity)) return 0;
 
   MainHeader mh;
-  const bool splittable = !d.threads.empty() && !jp2 && ReadMainHeader(data, length, mh) && mh.plain8 &&
-                          mh.oneTile && !mh.otherCoding && (!mh.mct || mh.reversible) && mh.width <= kMaxSide && mh.height <= kMaxSide &&
-                          std::size_t(mh.width) * mh.height * 4 <= outCapacity;
-  const bool wanted = d.split == Split::Always ||
-                      (d.split == Split::Auto && d.timed && SplitPays(d.oneThreadMs, d.betweenMs));
+  const bool splittable = !d.threads.empty() && !jp2 && ReadMainHeader(data, length, mh) && mh.plain8 && mh.oneTile &&
+                          !mh.otherCoding && (!mh.mct || mh.reversible) && mh.width <= kMaxSide &&
+                          mh.height <= kMaxSide && std::size_t(mh.width) * mh.height * 4 <= outCapacity;
+  const bool wanted =
+      d.split == Split::Always || (d.split == Split::Auto && d.timed && SplitPays(d.oneThreadMs, d.betweenMs));
   int ok = 0;
   double oneMs = 0;
   if (splittable && wanted) {
@@ -522,8 +523,10 @@ int J2kDecoder::Decode(const std::uint8_t* data, std::size_t length, std::uint8_
       std::int32_t* c[3] = {d.parts[0]->Samples(w, h), d.parts[1]->Samples(w, h), d.parts[2]->Samples(w, h)};
       const std::size_t n = std::size_t(w) * h;
       if (!mh.mct || UndoReversibleColour(c[0], c[1], c[2], n)) {
-        if (mh.mct) PackRgbPlanes(c[2], c[0], c[1], n, out);
-        else PackRgbPlanes(c[0], c[1], c[2], n, out);
+        if (mh.mct)
+          PackRgbPlanes(c[2], c[0], c[1], n, out);
+        else
+          PackRgbPlanes(c[0], c[1], c[2], n, out);
         if (width) *width = int(w);
         if (height) *height = int(h);
         FillFormat(format, w, h);
@@ -584,8 +587,8 @@ bool J2kClaimsMoreThan(const std::uint8_t* cs, std::size_t length, std::size_t b
   return std::uint64_t(w) * h * 4 > bytes;
 }
 
-int J2K_DecodeBuf(const std::uint8_t* data, std::size_t length, std::uint8_t* out, std::size_t outCapacity,
-                  int* width, int* height, PictureFormat* format) {
+int J2K_DecodeBuf(const std::uint8_t* data, std::size_t length, std::uint8_t* out, std::size_t outCapacity, int* width,
+                  int* height, PictureFormat* format) {
   J2kDecoder decoder(0);
   return decoder.Decode(data, length, out, outCapacity, width, height, format);
 }

@@ -25,8 +25,8 @@ static_assert(sizeof(PictureFormat) == 44);
 // width, height and format may be null. It decodes on the calling thread
 // alone, through a decoder made for this one picture: for callers that decode
 // once.
-int J2K_DecodeBuf(const std::uint8_t* data, std::size_t length, std::uint8_t* out, std::size_t outCapacity,
-                  int* width, int* height, PictureFormat* format);
+int J2K_DecodeBuf(const std::uint8_t* data, std::size_t length, std::uint8_t* out, std::size_t outCapacity, int* width,
+                  int* height, PictureFormat* format);
 
 // True when a codestream starts with a size segment whose picture, at 4
 // bytes a pixel, needs more than `bytes`: the decoders refuse it before the

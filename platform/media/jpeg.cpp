@@ -25,8 +25,8 @@ struct Codec {
   tjhandle enc = nullptr;
   tjhandle dec = nullptr;
   unsigned char* buf = nullptr;  // tj-owned output buffer, reused
-  unsigned long bufCap = 0;   // bytes allocated at buf
-  unsigned long bufUsed = 0;  // bytes of the last picture coded into buf
+  unsigned long bufCap = 0;      // bytes allocated at buf
+  unsigned long bufUsed = 0;     // bytes of the last picture coded into buf
   ~Codec() {
     if (enc) tjDestroy(enc);
     if (dec) tjDestroy(dec);
@@ -318,12 +318,9 @@ int JpegRead(JpegProps* p, JpegOp op) {
   Codec* c = CodecOf(p);
   if (!c) return JPEG_ERR_NOT_READY;
   switch (op) {
-    case JpegOp::ReadParams:
-      return ReadParams(p, c);
-    case JpegOp::ReadImage:
-      return ReadImage(p, c);
-    default:
-      return JPEG_ERR_ARGUMENT;
+    case JpegOp::ReadParams: return ReadParams(p, c);
+    case JpegOp::ReadImage: return ReadImage(p, c);
+    default: return JPEG_ERR_ARGUMENT;
   }
 }
 

@@ -21,7 +21,7 @@ constexpr int JPEG_ERR_TOO_SMALL = -3;    // an output buffer cannot hold the re
 constexpr int JPEG_ERR_UNSUPPORTED = -4;  // colour or channel combination not offered
 constexpr int JPEG_ERR_FILE = -5;         // the file could not be written whole
 constexpr int JPEG_ERR_MEMORY = -6;
-constexpr int JPEG_ERR_NOT_READY = -7;    // block not initialised
+constexpr int JPEG_ERR_NOT_READY = -7;  // block not initialised
 
 // Read and write operations.
 enum class JpegOp : int {
@@ -33,9 +33,9 @@ enum class JpegOp : int {
 
 // Byte order of the pixel buffer.
 enum class PixelOrder : int {
-  Bgr = 2,     // 3 bytes: blue, green, red
-  Rgba = 5,    // 4 bytes: red, green, blue, alpha
-  Bgra = 7,    // 4 bytes: blue, green, red, fourth byte (a 32-bit DIB)
+  Bgr = 2,   // 3 bytes: blue, green, red
+  Rgba = 5,  // 4 bytes: red, green, blue, alpha
+  Bgra = 7,  // 4 bytes: blue, green, red, fourth byte (a 32-bit DIB)
   Other = 255,
 };
 
@@ -58,9 +58,9 @@ constexpr int kJpegMaxSide = 65535;
 
 struct JpegProps {
   // Pixel buffer. height > 0: rows top-down; height < 0: rows bottom-up.
-  std::uint8_t* pixels = nullptr;       // decode output
-  const std::uint8_t* source = nullptr; // encode input
-  std::size_t pixelsSize = 0;           // capacity of pixels (decode); required
+  std::uint8_t* pixels = nullptr;        // decode output
+  const std::uint8_t* source = nullptr;  // encode input
+  std::size_t pixelsSize = 0;            // capacity of pixels (decode); required
   int width = 0;
   int height = 0;
   int rowPadding = 0;  // bytes after each row

@@ -23,9 +23,7 @@ struct JpegRowWriter::Impl {
   static Impl& Of(j_compress_ptr c) { return *static_cast<Impl*>(c->client_data); }
 
   // libjpeg reports errors by calling this; it must not return.
-  [[noreturn]] static void ErrorExit(j_common_ptr c) {
-    std::longjmp(reinterpret_cast<Error*>(c->err)->jump, 1);
-  }
+  [[noreturn]] static void ErrorExit(j_common_ptr c) { std::longjmp(reinterpret_cast<Error*>(c->err)->jump, 1); }
   static void Quiet(j_common_ptr /*unused*/) {}
 
   static void InitDestination(j_compress_ptr c) {

@@ -21,8 +21,8 @@ void PackRgbPlanes(const std::int32_t* r, const std::int32_t* g, const std::int3
     const __m128i b16 = _mm_packs_epi32(load(b + i), load(b + i + 4));
     const __m128i g16 = _mm_packs_epi32(load(g + i), load(g + i + 4));
     const __m128i r16 = _mm_packs_epi32(load(r + i), load(r + i + 4));
-    const __m128i bg = _mm_packus_epi16(b16, g16);   // b0..b7 g0..g7
-    const __m128i r8 = _mm_packus_epi16(r16, zero);  // r0..r7 0..0
+    const __m128i bg = _mm_packus_epi16(b16, g16);                         // b0..b7 g0..g7
+    const __m128i r8 = _mm_packus_epi16(r16, zero);                        // r0..r7 0..0
     const __m128i bgPairs = _mm_unpacklo_epi8(bg, _mm_srli_si128(bg, 8));  // b0 g0 b1 g1 ...
     const __m128i r0Pairs = _mm_unpacklo_epi8(r8, zero);                   // r0 0 r1 0 ...
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), _mm_unpacklo_epi16(bgPairs, r0Pairs));

@@ -78,8 +78,8 @@ class AviFile {
     AviStreamInfo info;
     std::vector<std::uint8_t> format;
     bool hasFormat = false;
-    std::uint32_t count = 0;       // samples written
-    std::uint32_t firstRiff = 0;   // samples in the first RIFF
+    std::uint32_t count = 0;      // samples written
+    std::uint32_t firstRiff = 0;  // samples in the first RIFF
     std::uint32_t maxChunk = 0;
     std::uint32_t partEntries = 0;  // chunks in the current part, kept so a write never counts them
     std::vector<SuperEntry> super;
@@ -100,9 +100,9 @@ class AviFile {
   std::uint64_t limit_ = kAviRiffLimit;
   std::vector<Stream> streams_;
   bool started_ = false;
-  std::uint64_t end_ = 0;         // logical end of the file
-  std::uint64_t riffStart_ = 0;   // 'RIFF' of the current part
-  std::uint64_t moviStart_ = 0;   // 'LIST' of the current part's movi
+  std::uint64_t end_ = 0;        // logical end of the file
+  std::uint64_t riffStart_ = 0;  // 'RIFF' of the current part
+  std::uint64_t moviStart_ = 0;  // 'LIST' of the current part's movi
   std::uint32_t firstRiffSize_ = 0;
   int segments_ = 0;
   std::vector<Entry> entries_;  // chunks of the current part

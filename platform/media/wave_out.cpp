@@ -9,12 +9,12 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
-#include <algorithm>
 #include <chrono>
-#include <memory>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -81,8 +81,8 @@ struct WaveOut::Impl {
       const qint64 room = sink->bytesFree();
       const std::size_t left = c.pcm.size() * 2 - c.sentBytes;
       if (room <= 0) break;
-      const qint64 n = io->write(reinterpret_cast<const char*>(c.pcm.data()) + c.sentBytes,
-                                 std::min<qint64>(room, qint64(left)));
+      const qint64 n =
+          io->write(reinterpret_cast<const char*>(c.pcm.data()) + c.sentBytes, std::min<qint64>(room, qint64(left)));
       if (n <= 0) break;
       c.sentBytes += std::size_t(n);
       if (c.sentBytes < c.pcm.size() * 2) break;

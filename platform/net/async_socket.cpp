@@ -42,7 +42,7 @@ struct AsyncSocket::Impl {
   bool everConnected = false;
   bool connectReported = false;
   bool readPosted = false;
-  bool peerClosed = false;   // the connection has ended
+  bool peerClosed = false;  // the connection has ended
   bool closePosted = false;
   int closeError = 0;
   QByteArray tail;  // bytes left unread when the connection ended
@@ -213,8 +213,7 @@ bool AsyncSocket::CloseGracefully(int waitMs) {
       const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
       return int(std::max<long long>(ms, 0));
     };
-    while (s->bytesToWrite() > 0 && left() > 0 && s->waitForBytesWritten(left())) {
-    }
+    while (s->bytesToWrite() > 0 && left() > 0 && s->waitForBytesWritten(left())) {}
     const int fd = int(s->socketDescriptor());
     if (fd >= 0 && s->bytesToWrite() == 0 && ::shutdown(fd, SHUT_WR) == 0) {
       // Closing with unread bytes would reset the connection: drop them

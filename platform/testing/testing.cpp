@@ -7,12 +7,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
-#include <QScreen>
-#include <QTimer>
 #include <QMouseEvent>
-#include <QWheelEvent>
 #include <QPixmap>
 #include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QWheelEvent>
 
 #include <cstdlib>
 #include <fstream>
@@ -77,11 +77,26 @@ void MouseAtScreen(UINT msg, Point screen) {
   QEvent::Type type = QEvent::MouseMove;
   Qt::MouseButton button = Qt::NoButton;
   switch (msg) {
-    case WM_LBUTTONDOWN: type = QEvent::MouseButtonPress; button = Qt::LeftButton; break;
-    case WM_LBUTTONUP: type = QEvent::MouseButtonRelease; button = Qt::LeftButton; break;
-    case WM_LBUTTONDBLCLK: type = QEvent::MouseButtonDblClick; button = Qt::LeftButton; break;
-    case WM_RBUTTONDOWN: type = QEvent::MouseButtonPress; button = Qt::RightButton; break;
-    case WM_RBUTTONUP: type = QEvent::MouseButtonRelease; button = Qt::RightButton; break;
+    case WM_LBUTTONDOWN:
+      type = QEvent::MouseButtonPress;
+      button = Qt::LeftButton;
+      break;
+    case WM_LBUTTONUP:
+      type = QEvent::MouseButtonRelease;
+      button = Qt::LeftButton;
+      break;
+    case WM_LBUTTONDBLCLK:
+      type = QEvent::MouseButtonDblClick;
+      button = Qt::LeftButton;
+      break;
+    case WM_RBUTTONDOWN:
+      type = QEvent::MouseButtonPress;
+      button = Qt::RightButton;
+      break;
+    case WM_RBUTTONUP:
+      type = QEvent::MouseButtonRelease;
+      button = Qt::RightButton;
+      break;
     default: break;
   }
   if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) g_buttons |= button;
@@ -173,8 +188,7 @@ Bitmap Grab(Window& w) {
   if (!q) return {};
   QImage img = q->grab().toImage().convertToFormat(QImage::Format_RGB32);
   Bitmap b(img.width(), img.height());
-  for (int y = 0; y < img.height(); ++y)
-    std::memcpy(b.Row(y), img.constScanLine(y), b.Stride());
+  for (int y = 0; y < img.height(); ++y) std::memcpy(b.Row(y), img.constScanLine(y), b.Stride());
   return b;
 }
 
@@ -183,8 +197,7 @@ Bitmap GrabScreen(Window& w) {
   if (!q || !q->screen()) return {};
   QImage img = q->screen()->grabWindow(q->winId()).toImage().convertToFormat(QImage::Format_RGB32);
   Bitmap b(img.width(), img.height());
-  for (int y = 0; y < img.height(); ++y)
-    std::memcpy(b.Row(y), img.constScanLine(y), b.Stride());
+  for (int y = 0; y < img.height(); ++y) std::memcpy(b.Row(y), img.constScanLine(y), b.Stride());
   return b;
 }
 
@@ -268,13 +281,17 @@ TempFolder::~TempFolder() {
 
 ScopedEnv::ScopedEnv(std::string name, std::optional<std::string> value) : name_(std::move(name)) {
   if (const char* old = std::getenv(name_.c_str())) old_ = old;
-  if (value) ::setenv(name_.c_str(), value->c_str(), 1);
-  else ::unsetenv(name_.c_str());
+  if (value)
+    ::setenv(name_.c_str(), value->c_str(), 1);
+  else
+    ::unsetenv(name_.c_str());
 }
 
 ScopedEnv::~ScopedEnv() {
-  if (old_) ::setenv(name_.c_str(), old_->c_str(), 1);
-  else ::unsetenv(name_.c_str());
+  if (old_)
+    ::setenv(name_.c_str(), old_->c_str(), 1);
+  else
+    ::unsetenv(name_.c_str());
 }
 
 ScopedProgramFolder::ScopedProgramFolder(const std::filesystem::path& folder) { SetProgramFolderForTesting(folder); }

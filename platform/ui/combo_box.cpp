@@ -61,8 +61,10 @@ int ComboBox::InsertString(int index, std::string_view text) {
 int ComboBox::DeleteString(int index) {
   if (index < 0 || index >= int(items_.size())) return CB_ERR;
   items_.erase(items_.begin() + index);
-  if (sel_ == index) sel_ = CB_ERR;
-  else if (sel_ > index) --sel_;
+  if (sel_ == index)
+    sel_ = CB_ERR;
+  else if (sel_ > index)
+    --sel_;
   if (auto* c = qobject_cast<QComboBox*>(WidgetOf(this))) {
     quiet_ = true;
     c->removeItem(index);
@@ -128,7 +130,8 @@ Rect ComboBox::GetItemRect() const {
   opt.editable = false;
   opt.frame = c->hasFrame();
   // The style draws the label one pixel in from either side of the field.
-  const QRect r = c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c).adjusted(1, 0, -1, 0);
+  const QRect r =
+      c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c).adjusted(1, 0, -1, 0);
   return {r.left(), r.top(), r.right() + 1, r.bottom() + 1};
 }
 

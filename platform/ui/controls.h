@@ -154,13 +154,13 @@ class Edit : public Control {
 // SetCurSel does not. The window text is the selected entry ("" when none).
 class ComboBox : public Control {
  public:
-  int AddString(std::string_view text);  // index of the new entry
+  int AddString(std::string_view text);                // index of the new entry
   int InsertString(int index, std::string_view text);  // -1: at the end
-  int DeleteString(int index);           // entries left, or CB_ERR
+  int DeleteString(int index);                         // entries left, or CB_ERR
   void ResetContent();
   int GetCount() const;
-  int GetCurSel() const;                 // CB_ERR when nothing is selected
-  int SetCurSel(int index);              // -1 clears; CB_ERR when out of range
+  int GetCurSel() const;     // CB_ERR when nothing is selected
+  int SetCurSel(int index);  // -1 clears; CB_ERR when out of range
   std::string GetLBText(int index) const;
   bool SetItemData(int index, std::intptr_t data);
   std::intptr_t GetItemData(int index) const;

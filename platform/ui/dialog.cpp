@@ -285,8 +285,10 @@ bool TranslateDialogKey(Window& form, Window* target, UINT msg, WPARAM w) {
     case VK_RETURN: {
       if (dynamic_cast<Edit*>(target) && (target->GetStyle() & ES_MULTILINE)) return false;
       if (PressFocused(target)) return true;
-      if (Button* b = FindDefaultButton(&form)) b->Click();
-      else if (actions) actions->OnDialogEnter();
+      if (Button* b = FindDefaultButton(&form))
+        b->Click();
+      else if (actions)
+        actions->OnDialogEnter();
       return true;
     }
     case VK_ESCAPE:
@@ -321,8 +323,10 @@ void Dialog::OnDialogEnter() { SendMessage(WM_COMMAND, MAKEWPARAM(unsigned(IDOK)
 void Dialog::OnDialogEscape() {
   // A Cancel button that is greyed closes nothing.
   Window* cancel = GetDlgItem(IDCANCEL);
-  if (auto* b = dynamic_cast<Button*>(cancel)) b->Click();
-  else SendMessage(WM_COMMAND, MAKEWPARAM(unsigned(IDCANCEL), BN_CLICKED), 0);
+  if (auto* b = dynamic_cast<Button*>(cancel))
+    b->Click();
+  else
+    SendMessage(WM_COMMAND, MAKEWPARAM(unsigned(IDCANCEL), BN_CLICKED), 0);
 }
 
 bool Dialog::PreTranslateMessage(Window* target, UINT msg, WPARAM w, LPARAM /*l*/) {

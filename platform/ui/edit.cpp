@@ -3,10 +3,10 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QValidator>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QValidator>
 #include <QWidget>
 #include <algorithm>
 #include <functional>

@@ -24,7 +24,7 @@ struct FileDialogRequest {
   // Pairs of description and patterns, each followed by "|", ending in "||":
   // "Gif Files (*.gif)|*.gif||"; patterns of one entry are joined by ";".
   std::string filter;
-  unsigned flags = 0;         // OFN_*
+  unsigned flags = 0;  // OFN_*
 };
 
 // One entry of a filter text.

@@ -64,8 +64,10 @@ class KeyRouter : public QObject {
     const LPARAM lp = 1 | (k->isAutoRepeat() ? (LPARAM(1) << 30) : 0);
     const unsigned vk = QtKeyToVk(k->key()), ch = CharOf(k);
     *state_ = {k, false, false};
-    if (vk) win->SendMessage(WM_KEYDOWN, vk, lp);
-    else state_->keyDown = true;
+    if (vk)
+      win->SendMessage(WM_KEYDOWN, vk, lp);
+    else
+      state_->keyDown = true;
     if (ch && state_->keyDown) win->SendMessage(WM_CHAR, ch, lp);
     state_->event = nullptr;
     return true;  // what the control was to see it has seen
@@ -139,8 +141,10 @@ LRESULT KeyedComboBox::DefWindowProc(UINT msg, WPARAM w, LPARAM l) {
 void KeyedComboBox::ShowDropDown(bool show) {
   auto* c = qobject_cast<QComboBox*>(WidgetOf(this));
   if (!c) return;
-  if (show) c->showPopup();
-  else c->hidePopup();
+  if (show)
+    c->showPopup();
+  else
+    c->hidePopup();
 }
 
 bool KeyedComboBox::GetDroppedState() const {

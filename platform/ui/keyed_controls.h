@@ -10,9 +10,9 @@ namespace plat {
 
 // What the routing of one control's keys is doing (platform code only).
 struct KeyRouteState {
-  void* event = nullptr;     // the key press being routed
-  bool keyDown = false;      // its WM_KEYDOWN reached default processing
-  bool passing = false;      // it is being handed to the control now
+  void* event = nullptr;  // the key press being routed
+  bool keyDown = false;   // its WM_KEYDOWN reached default processing
+  bool passing = false;   // it is being handed to the control now
 };
 
 class KeyedEdit : public Edit {

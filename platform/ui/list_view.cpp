@@ -96,7 +96,7 @@ void* ListView::CreateNativeWidget(void* parentWidget) {
   t->setEditTriggers(QAbstractItemView::NoEditTriggers);
   t->setSelectionBehavior(QAbstractItemView::SelectRows);
   t->setSelectionMode((GetStyle() & LVS_SINGLESEL) ? QAbstractItemView::SingleSelection
-                                                     : QAbstractItemView::ExtendedSelection);
+                                                   : QAbstractItemView::ExtendedSelection);
   t->header()->setStretchLastSection(false);
   t->setItemDelegate(new CellDelegate(t));
   t->viewport()->installEventFilter(new DoubleClickWatch(t));
@@ -159,8 +159,10 @@ void ListView::ApplyFormats() {
 void ListView::SetExtendedStyle(std::uint32_t ex) {
   exStyle_ = ex;
   if (QWidget* w = WidgetOf(this)) {
-    if (auto* t = qobject_cast<QTreeWidget*>(w)) t->viewport()->update();
-    else w->update();
+    if (auto* t = qobject_cast<QTreeWidget*>(w))
+      t->viewport()->update();
+    else
+      w->update();
   }
 }
 
@@ -244,8 +246,10 @@ bool ListView::DeleteItem(int row) {
   if (row < 0 || row >= int(rows_.size())) return false;
   rows_.erase(rows_.begin() + row);
   info_.erase(info_.begin() + row);
-  if (mark_ == row) mark_ = -1;
-  else if (mark_ > row) --mark_;
+  if (mark_ == row)
+    mark_ = -1;
+  else if (mark_ > row)
+    --mark_;
   if (auto* t = qobject_cast<QTreeWidget*>(WidgetOf(this))) {
     const QSignalBlocker quiet(t);
     delete t->takeTopLevelItem(row);

@@ -219,8 +219,7 @@ bool ListView::GetItemRect(int row, Rect& r, int part) const {
   const int imageWidth = small_ ? small_->GetImageSize().cx : 0;
   const ImageList* states = GetImageList(LVSIL_STATE);
   const bool hasState = states && GetItemState(row, LVIS_STATEIMAGEMASK);
-  const int iconLeft =
-      bounds.left + GetItemIndent(row) * imageWidth + (hasState ? states->GetImageSize().cx : 0);
+  const int iconLeft = bounds.left + GetItemIndent(row) * imageWidth + (hasState ? states->GetImageSize().cx : 0);
   const int firstRight = bounds.left + GetColumnWidth(0);
   if (part == LVIR_ICON)
     r = {std::min(iconLeft, firstRight), top, std::min(iconLeft + imageWidth, firstRight), bounds.bottom};
@@ -262,9 +261,9 @@ int ListView::SubItemHitTest(LVHITTESTINFO& info) const {
   }
   Rect icon;
   GetItemRect(row, icon, LVIR_ICON);
-  info.flags = info.pt.x < icon.left ? LVHT_ONITEMSTATEICON
+  info.flags = info.pt.x < icon.left    ? LVHT_ONITEMSTATEICON
                : info.pt.x < icon.right ? LVHT_ONITEMICON
-                                         : LVHT_ONITEMLABEL;
+                                        : LVHT_ONITEMLABEL;
   info.iItem = row;
   return row;
 }
@@ -367,8 +366,7 @@ void ListView::PaintOwner() {
 }
 
 void ListView::NotifyChanged(int row, unsigned oldState, unsigned newState) {
-  NMLISTVIEW n{{this, GetDlgCtrlID(), LVN_ITEMCHANGED}, row, 0, newState, oldState, LVIF_STATE, {},
-               GetItemData(row)};
+  NMLISTVIEW n{{this, GetDlgCtrlID(), LVN_ITEMCHANGED}, row, 0, newState, oldState, LVIF_STATE, {}, GetItemData(row)};
   SendListNotify(n.hdr);
 }
 
@@ -405,11 +403,8 @@ LRESULT ListView::OwnerDefault(UINT msg, WPARAM w, LPARAM l, bool& handled) {
       UpdateScrolling();
       handled = false;
       return 0;
-    case WM_ERASEBKGND:
-      return 1;  // the paint covers everything
-    case WM_PAINT:
-      PaintOwner();
-      return 0;
+    case WM_ERASEBKGND: return 1;  // the paint covers everything
+    case WM_PAINT: PaintOwner(); return 0;
     case WM_LBUTTONDOWN: {
       SetFocus();
       const int row = HitTest(at);
@@ -427,8 +422,7 @@ LRESULT ListView::OwnerDefault(UINT msg, WPARAM w, LPARAM l, bool& handled) {
           (std::abs(at.x - pressAt_.x) > kDragDistance || std::abs(at.y - pressAt_.y) > kDragDistance)) {
         dragArmed_ = false;
         if (GetCapture() == this) ReleaseCapture();  // a drag takes the mouse itself
-        NMLISTVIEW n{{this, GetDlgCtrlID(), LVN_BEGINDRAG}, pressRow_, 0, 0, 0, 0, pressAt_,
-                     GetItemData(pressRow_)};
+        NMLISTVIEW n{{this, GetDlgCtrlID(), LVN_BEGINDRAG}, pressRow_, 0, 0, 0, 0, pressAt_, GetItemData(pressRow_)};
         SendListNotify(n.hdr);
       }
       return 0;
@@ -503,9 +497,7 @@ LRESULT ListView::OwnerDefault(UINT msg, WPARAM w, LPARAM l, bool& handled) {
       if (notches) Scroll(0, -notches * 3 * rowHeight_);
       return 0;
     }
-    default:
-      handled = false;
-      return 0;
+    default: handled = false; return 0;
   }
 }
 

@@ -115,9 +115,7 @@ bool MenuBar::AppendItem(int popup, int id, std::string_view text, unsigned flag
   st.enabled = !(flags & (MF_GRAYED | MF_DISABLED));
   m_->layout.push_back({popup, id});
   QMenu* menu = m_->popups[std::size_t(popup)].menu;
-  if (menu) {
-    st.action = Impl::AddAction(qobject_cast<QMenuBar*>(WidgetOf(this)), menu, id, st);
-  }
+  if (menu) { st.action = Impl::AddAction(qobject_cast<QMenuBar*>(WidgetOf(this)), menu, id, st); }
   m_->items[id] = st;
   return true;
 }

@@ -26,8 +26,10 @@ std::function<void(unsigned)>& BeepHandler() {
 void SetMessageBeepHandler(std::function<void(unsigned)> handler) { BeepHandler() = std::move(handler); }
 
 void MessageBeep(unsigned type) {
-  if (BeepHandler()) BeepHandler()(type);
-  else QApplication::beep();
+  if (BeepHandler())
+    BeepHandler()(type);
+  else
+    QApplication::beep();
 }
 
 namespace {

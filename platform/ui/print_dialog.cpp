@@ -46,7 +46,9 @@ void HideUnusedProperties(QWidget& props) {
 // Watches for the Properties dialog of `dialog` while it lives.
 class PropertiesWatch : public QObject {
  public:
-  explicit PropertiesWatch(QWidget* dialog) : dialog_(dialog) { QCoreApplication::instance()->installEventFilter(this); }
+  explicit PropertiesWatch(QWidget* dialog) : dialog_(dialog) {
+    QCoreApplication::instance()->installEventFilter(this);
+  }
   ~PropertiesWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
 
  protected:

@@ -12,8 +12,8 @@ using namespace controls_qt;
 // ---- ScrollBar
 
 void* ScrollBar::CreateNativeWidget(void* parentWidget) {
-  auto* bar = new QScrollBar((GetStyle() & SBS_VERT) ? Qt::Vertical : Qt::Horizontal,
-                             static_cast<QWidget*>(parentWidget));
+  auto* bar =
+      new QScrollBar((GetStyle() & SBS_VERT) ? Qt::Vertical : Qt::Horizontal, static_cast<QWidget*>(parentWidget));
   // A click on the bar leaves the focus where it was, as an editor beside it needs.
   bar->setFocusPolicy(Qt::NoFocus);
   QObject::connect(bar, &QScrollBar::valueChanged, bar, [bar](int value) {
@@ -53,8 +53,8 @@ void ScrollBar::OnUserMove(int pos) {
   if (pos == pos_) return;
   pos_ = pos;
   if (Window* parent = GetParent())
-    parent->SendMessage((GetStyle() & SBS_VERT) ? WM_VSCROLL : WM_HSCROLL,
-                        MAKEWPARAM(SB_THUMBPOSITION, unsigned(pos_)), reinterpret_cast<LPARAM>(this));
+    parent->SendMessage((GetStyle() & SBS_VERT) ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, unsigned(pos_)),
+                        reinterpret_cast<LPARAM>(this));
 }
 
 }  // namespace plat

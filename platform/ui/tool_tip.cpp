@@ -98,8 +98,7 @@ class ToolTipWatch : public QObject {
           spent_ = true;
         }
         break;
-      default:
-        break;
+      default: break;
     }
     return QObject::eventFilter(o, e);
   }

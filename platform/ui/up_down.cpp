@@ -68,8 +68,8 @@ void UpDown::SetBuddy(Window* buddy) {
   buddy_ = buddy;
   if (buddy_ && (GetStyle() & UDS_ALIGNRIGHT) && buddy_->GetParent() == GetParent() && IsCreated()) {
     // Sits inside the buddy's right edge; the buddy gives up the room.
-    Rect b = buddy_->GetParent() ? buddy_->GetParent()->ScreenToClient(buddy_->GetWindowRect())
-                                 : buddy_->GetWindowRect();
+    Rect b =
+        buddy_->GetParent() ? buddy_->GetParent()->ScreenToClient(buddy_->GetWindowRect()) : buddy_->GetWindowRect();
     int w = GetClientRect().Width();
     if (w <= 0) w = 16;
     buddy_->MoveWindow(Rect{b.left, b.top, b.right - w, b.bottom});
@@ -111,8 +111,8 @@ void UpDown::Step(int delta) {
   ShowInBuddy();
   if (!changed) return;
   if (Window* parent = GetParent())
-    parent->SendMessage((GetStyle() & UDS_HORZ) ? WM_HSCROLL : WM_VSCROLL,
-                        MAKEWPARAM(SB_THUMBPOSITION, unsigned(pos_)), reinterpret_cast<LPARAM>(this));
+    parent->SendMessage((GetStyle() & UDS_HORZ) ? WM_HSCROLL : WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, unsigned(pos_)),
+                        reinterpret_cast<LPARAM>(this));
 }
 
 }  // namespace plat

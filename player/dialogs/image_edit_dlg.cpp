@@ -22,8 +22,8 @@ constexpr int kPictureWidth = 720, kNtscRows = 480, kPalRows = 576;
 // The PAL form of SAVE, PRINT and CLOSE lies this much lower.
 constexpr int kPalShift = 96;
 constexpr std::uintptr_t kNoticeTimer = 1;
-constexpr unsigned kPrintFlags = plat::PD_NOSELECTION | plat::PD_NOPAGENUMS | plat::PD_HIDEPRINTTOFILE |
-                                 plat::PD_USEDEVMODECOPIESANDCOLLATE;
+constexpr unsigned kPrintFlags =
+    plat::PD_NOSELECTION | plat::PD_NOPAGENUMS | plat::PD_HIDEPRINTTOFILE | plat::PD_USEDEVMODECOPIESANDCOLLATE;
 const std::string kRule(89, '_');
 
 struct ButtonRow {
@@ -46,9 +46,9 @@ constexpr ButtonRow kButtons[9] = {
     {kEditPrint, "BTN_PRINT", "POS_PRINT", "PRINT", 28, kEditNone, true},
     {kEditClose, "BTN_CLOSE_EDIT", "POS_CLOSE", nullptr, 0, kEditNone, true},
 };
-constexpr const char* kTextKeys[9] = {"POS_REC_DATE_TIME_TXT", "POS_REC_DATE", "POS_REC_TIME",
+constexpr const char* kTextKeys[9] = {"POS_REC_DATE_TIME_TXT", "POS_REC_DATE",  "POS_REC_TIME",
                                       "POS_IMG_SIZE_TXT",      "POS_IMG_WIDTH", "POS_IMG_HEIGHT",
-                                      "POS_COMMAND_TXT",       "POS_COMMAND",  "POS_SAVE_OK"};
+                                      "POS_COMMAND_TXT",       "POS_COMMAND",   "POS_SAVE_OK"};
 
 std::string PrintTime(const RecordTime& t) { return FormatTime("%d-%02d-%02d %02d:%02d:%02d", t); }
 
@@ -213,8 +213,10 @@ void CImageEditDlg::Paint() {
   if (!shown_) return;
   const plat::Bitmap& background = isPal_ ? pal_ : ntsc_;
   // The dialog's white shows where there is no background bitmap.
-  if (background.IsNull()) dc.FillSolidRect(GetClientRect(), plat::RGB(255, 255, 255));
-  else dc.BitBlt(0, 0, windowWidth_, windowHeight_, background, 0, 0);
+  if (background.IsNull())
+    dc.FillSolidRect(GetClientRect(), plat::RGB(255, 255, 255));
+  else
+    dc.BitBlt(0, 0, windowWidth_, windowHeight_, background, 0, 0);
   // The operation runs once, at the paint after its button.
   if (picture_ && filter_) ApplyEditOperation(*filter_, *picture_, pending_);
   pending_ = kEditNone;

@@ -94,7 +94,17 @@ class CImageEditDlg : public plat::Window {
   std::filesystem::path LastSaved() const { return lastSaved_; }
 
   // Where the nine texts go, in the order of [EDIT POS]'s keys.
-  enum TextSlot { kRecDateTimeTxt, kRecDate, kRecTime, kImgSizeTxt, kImgWidth, kImgHeight, kCommandTxt, kCommand, kSaveOk };
+  enum TextSlot {
+    kRecDateTimeTxt,
+    kRecDate,
+    kRecTime,
+    kImgSizeTxt,
+    kImgWidth,
+    kImgHeight,
+    kCommandTxt,
+    kCommand,
+    kSaveOk
+  };
 
  private:
   void OnButton(int id);

@@ -15,7 +15,8 @@ namespace fs = std::filesystem;
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
 bool SameNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
 }
 
 // `part` in `folder`: as it is, else the one entry whose name matches
@@ -67,7 +68,9 @@ plat::Rect ReadPanelRect(const std::filesystem::path& ini, std::string_view sect
 
 void SetupPanelButton(kit::CSkinButton& b, plat::Window& parent, const std::filesystem::path& ini,
                       const std::filesystem::path& folder, std::string_view section, int id, const plat::Rect& rect) {
-  auto image = [&](const char* key) { return PanelImagePath(folder, plat::GetProfileString(ini, section, key, "EMPTY")); };
+  auto image = [&](const char* key) {
+    return PanelImagePath(folder, plat::GetProfileString(ini, section, key, "EMPTY"));
+  };
   if (!b.IsCreated()) b.Create(&parent, plat::Rect{}, plat::WS_CHILD, id);
   b.SetImages(image("NORMAL"), image("DOWN"), "EMPTY", "EMPTY", image("DISABLE"), id, kit::SKIN_TYPE_MOMENTARY);
   b.EnableWindow(true);

@@ -63,6 +63,6 @@ void SplitAudioBlock(std::span<const std::uint8_t> block, std::uint32_t count, s
 // output, only in audio mode and normal forward play; the channel written,
 // 0 when silent.
 int PlayAudioChannel(const AudioLanes& lanes, bool audioMode, int channel, int playState,
-                      std::span<CAudioOut* const> outputs);
+                     std::span<CAudioOut* const> outputs);
 
 }  // namespace player

@@ -38,9 +38,9 @@ FrameStamps StampsOf(int width, int height, int channelNumber, const RecordTime&
 }  // namespace
 
 std::string FormatCaptureLog(const CaptureRecord& r) {
-  return "RECORD START : " + DateTimeText(r.start) + " \r\n" +  //
-         "RECORD END   : " + DateTimeText(r.end) + " \r\n" +    //
-         FormatText("CHANNEL      : %02d \r\n", r.channel + 1) +    //
+  return "RECORD START : " + DateTimeText(r.start) + " \r\n" +    //
+         "RECORD END   : " + DateTimeText(r.end) + " \r\n" +      //
+         FormatText("CHANNEL      : %02d \r\n", r.channel + 1) +  //
          FormatText("FRAME RATE   : %02d Frame \r\n", r.frameRate) +
          FormatText("RECORD SIZE  : %d * %d Pixel \r\n", r.width, r.height);
 }
@@ -121,8 +121,9 @@ bool AviExport::Start(const std::filesystem::path& aviPath, const RecordTime& st
   ++generation_;
   if (settings_.frameRate == 0) return viewer::CloseAvi(writer_), false;
   if (!viewer::OpenAvi(writer_, aviPath, settings_.frameRate, 0)) return false;
-  record_ = CaptureRecord{startTime,          startTime,       settings_.frameRate, settings_.channel,
-                          settings_.channelCount, settings_.width, settings_.height};
+  record_ =
+      CaptureRecord{startTime,       startTime,       settings_.frameRate, settings_.channel, settings_.channelCount,
+                    settings_.width, settings_.height};
   haveFrame_ = false;
   writeFailed_ = false;
   frames_ = 0;

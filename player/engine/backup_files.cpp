@@ -178,8 +178,7 @@ bool ScanPart(const std::filesystem::path& path, PartEntry& entry) {
   bool pastCodestreamEnd = false;
   BackwardBlocks blocks(r);
   std::span<const std::uint8_t> block;
-  for (std::uint64_t offset = LastRecordSearchStart(r.GetSize()); offset > found.firstRecordOffset;
-       offset -= kSector) {
+  for (std::uint64_t offset = LastRecordSearchStart(r.GetSize()); offset > found.firstRecordOffset; offset -= kSector) {
     if (!blocks.At(offset, block)) return false;
     if (!pastCodestreamEnd) {
       pastCodestreamEnd = HoldsCodestreamEnd(block);
@@ -224,20 +223,25 @@ bool SelectPart(const std::vector<PartEntry>& parts, int index, PartSelection& s
   selection.lastRecordOffset = p.lastRecordOffset;
   selection.partType = p.partType;
   switch (p.partType) {
-    case 2: case 6: case 10:
+    case 2:
+    case 6:
+    case 10:
       selection.channelCount = 4;
       selection.layoutButton = kLayoutButton2x2;
       break;
-    case 3: case 7: case 11:
+    case 3:
+    case 7:
+    case 11:
       selection.channelCount = 8;
       selection.layoutButton = kLayoutButton3x3;
       break;
-    case 4: case 8: case 12:
+    case 4:
+    case 8:
+    case 12:
       selection.channelCount = 16;
       selection.layoutButton = kLayoutButton4x4;
       break;
-    default:
-      break;
+    default: break;
   }
   return true;
 }
@@ -245,24 +249,28 @@ bool SelectPart(const std::vector<PartEntry>& parts, int index, PartSelection& s
 bool PartHasAudio(const PartEntry& part) {
   if (part.audioFlag == 0) return false;
   switch (part.partType) {
-    case 2: case 3: case 4: case 10: case 11: case 12:
-      return false;
-    default:
-      return true;
+    case 2:
+    case 3:
+    case 4:
+    case 10:
+    case 11:
+    case 12: return false;
+    default: return true;
   }
 }
 
 NextPartQuestion NextPartQuestionFor(int playState, int selectedIndex, int count) {
   if (selectedIndex < 0 || selectedIndex >= count) return {};
   switch (playState) {
-    case 1: case 3:  // forward
+    case 1:
+    case 3:  // forward
       if (selectedIndex + 1 >= count) return {};
       return {"Open Next File ?", selectedIndex + 1};
-    case 2: case 4:  // backward
+    case 2:
+    case 4:  // backward
       if (selectedIndex == 0) return {};
       return {"Open Previous File ?", selectedIndex - 1};
-    default:
-      return {};
+    default: return {};
   }
 }
 

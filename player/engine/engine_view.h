@@ -63,8 +63,8 @@ struct AudioBlockRef {
 struct PlaybackControls {
   std::atomic<std::uint8_t> playState{kPlayPause};
   std::atomic<std::uint8_t> change{0};
-  std::atomic<std::int32_t> delayIndex{1};  // 1..6
-  std::atomic<std::int32_t> speedIndex{2};  // 0..6
+  std::atomic<std::int32_t> delayIndex{1};    // 1..6
+  std::atomic<std::int32_t> speedIndex{2};    // 0..6
   std::atomic<std::int32_t> seekPosition{0};  // slider pixel 0..710
   std::atomic<std::int32_t> run{0};
   std::atomic<bool> audioMode{false};

@@ -55,15 +55,19 @@ void WeaveFields(std::span<std::uint8_t> out, std::span<const std::uint8_t> firs
       const std::size_t at = std::size_t(2 * k + half) * kPictureLineBytes;
       if (at + kPictureLineBytes > out.size()) return;
       const std::uint8_t* src = half ? line(second, secondHeight, i) : line(first, firstHeight, i);
-      if (src) std::memcpy(out.data() + at, src, kPictureLineBytes);
-      else std::memset(out.data() + at, 0, kPictureLineBytes);
+      if (src)
+        std::memcpy(out.data() + at, src, kPictureLineBytes);
+      else
+        std::memset(out.data() + at, 0, kPictureLineBytes);
     }
   }
 }
 
 TilePlan PlanChannelTiles(int ch, const TileLayout& l, bool wovenReady) {
   TilePlan plan;
-  const auto add = [&plan](int tile, int picture, PictureRect src) { plan.draws[std::size_t(plan.count++)] = {tile, picture, src}; };
+  const auto add = [&plan](int tile, int picture, PictureRect src) {
+    plan.draws[std::size_t(plan.count++)] = {tile, picture, src};
+  };
   const int t = l.pageStart, n = l.layout, lines = l.fieldLines;
   const int big = n * n;
   if (ch < 0 || ch >= l.channelCount || ch >= kStoreChannels || n < 1 || n > 4) return plan;
@@ -125,21 +129,21 @@ int FramePictures::DecodeAndShowPicture(const CurrentRecord& rec, bool /*unused*
     return w == kPictureWidth && h > PictureCodeLines(rec.modelCode) && h <= kMaxDecodedLines;
   };
   std::uint32_t claimedWidth = 0, claimedHeight = 0;
-  if (plat::J2kClaimedSize(data.data(), data.size(), claimedWidth, claimedHeight) &&
-      !fits(claimedWidth, claimedHeight))
+  if (plat::J2kClaimedSize(data.data(), data.size(), claimedWidth, claimedHeight) && !fits(claimedWidth, claimedHeight))
     return 0;
   int width = 0, height = 0;
   plat::PictureFormat format{};
-  if (!decoder_.Decode(data.data(), data.size(), decode_.data(), decode_.size(), &width, &height, &format))
-    return 0;
+  if (!decoder_.Decode(data.data(), data.size(), decode_.data(), decode_.size(), &width, &height, &format)) return 0;
   if (!fits(width, height)) return 0;
   decoded_ = format;
   const std::uint32_t flags = rec.pictureFlags;
   const std::span<const std::uint8_t> picture(decode_.data(), std::size_t(height) * kPictureLineBytes);
   int code = viewer::PlayerReadsCode4(rec.modelCode) ? viewer::ReadChannelCode4(picture)
                                                      : viewer::ReadChannelCode27(picture, channelCount_ == 16);
-  if (flags & viewer::kPictureFlagPair) code &= ~1;
-  else if (flags & viewer::kPictureFlagQuad) code &= ~3;
+  if (flags & viewer::kPictureFlagPair)
+    code &= ~1;
+  else if (flags & viewer::kPictureFlagQuad)
+    code &= ~3;
   if (code < 0 || code >= kStoreChannels || busy_[std::size_t(code)].load()) return 0;
 
   if (rec.videoStandard == viewer::kVideoStandardNtsc && pal_) {

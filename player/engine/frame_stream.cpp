@@ -175,8 +175,7 @@ void FrameStreamEngine::End() {
 
 int FrameStreamEngine::Run() {
   Begin();
-  while (c_.run.load() && Pass()) {
-  }
+  while (c_.run.load() && Pass()) {}
   End();
   return 0;
 }
@@ -189,8 +188,10 @@ void FrameStreamEngine::SetPlayState(PlayState s) {
 
 void FrameStreamEngine::Sleep(int ms) {
   if (ms <= 0) return;
-  if (p_.sleep) p_.sleep(ms);
-  else plat::Sleep(ms);
+  if (p_.sleep)
+    p_.sleep(ms);
+  else
+    plat::Sleep(ms);
 }
 
 // True when the thread ends here: the user chose the neighbouring part, or
@@ -350,13 +351,14 @@ bool FrameStreamEngine::HandOver(std::span<const std::uint8_t> body) {
     if (page < 32 && (span >> page) & 1u) {
       const std::uint32_t sum =
           ((record_.words136[0] & 0xFFFFu) + (record_.words136[1] & 0xFFFFu) + (record_.words136[2] & 0xFFFFu));
-      if (sum == 0 && skipCountdown_ == 0) skipCountdown_ = IndexOf(c_.audioSkipIndex.load(), 0, 10);
-      else if (skipCountdown_ != 0) --skipCountdown_;
+      if (sum == 0 && skipCountdown_ == 0)
+        skipCountdown_ = IndexOf(c_.audioSkipIndex.load(), 0, 10);
+      else if (skipCountdown_ != 0)
+        --skipCountdown_;
       if (State() == kPlaySeek || skipCountdown_ == 0)
         p_.pictures->DecodeAndShowPicture(record_, firstRecord_, fieldKind_, body);
     }
-    if (playAudio_)
-      view_.AudioBlock({body.last(kRecordAudioBytes), audioCount_, laneMask_, kAudioTrailing});
+    if (playAudio_) view_.AudioBlock({body.last(kRecordAudioBytes), audioCount_, laneMask_, kAudioTrailing});
   }
   firstRecord_ = false;
   return true;
@@ -455,9 +457,7 @@ void FrameStreamEngine::Pace(PlayState st) {
     c_.sliderPos = SliderFromPosition(u_, last_);
     view_.SliderMoved(c_.sliderPos.load());
   }
-  if (w != 0 && !(w > 1000 && IndexOf(c_.delayIndex.load(), 1, 6) == 1)) {
-    Sleep(int(std::min(w / s_, 3'600'000.0)));
-  }
+  if (w != 0 && !(w > 1000 && IndexOf(c_.delayIndex.load(), 1, 6) == 1)) { Sleep(int(std::min(w / s_, 3'600'000.0))); }
 }
 
 void FrameStreamEngine::DelayWait() {

@@ -15,8 +15,8 @@
 #include "platform/core/thread.h"
 #include "player/engine/backup_files.h"
 #include "player/engine/engine_view.h"
-#include "player/engine/mapped_file_reader.h"
 #include "player/engine/frame_stream_source.h"
+#include "player/engine/mapped_file_reader.h"
 
 namespace player {
 

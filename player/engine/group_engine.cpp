@@ -268,21 +268,15 @@ int GroupEngine::RepeatUntilLoaded(bool backward, int tolerated) {
 
 int GroupEngine::StepGroups(int kind) {
   switch (kind) {
-    case kStepNext:
-      return SeekGroup(false) == kGroupOk ? LoadGroup() : kGroupFailed;
+    case kStepNext: return SeekGroup(false) == kGroupOk ? LoadGroup() : kGroupFailed;
     case kStepPrevious: {
       const int r = SeekGroup(true);
       if (r == kGroupOk) return LoadGroup();
       return r == kGroupAtStart ? kGroupAtStart : kGroupFailed;
     }
-    case kStepFirst:
-      SetPendingSeek(std::int64_t(info_.firstHeader));
-      return RepeatUntilLoaded(false, -1);
-    case kStepLast:
-      SetPendingSeek(std::int64_t(info_.lastHeader));
-      return RepeatUntilLoaded(true, kLastStepTolerance);
-    default:
-      return kGroupFailed;
+    case kStepFirst: SetPendingSeek(std::int64_t(info_.firstHeader)); return RepeatUntilLoaded(false, -1);
+    case kStepLast: SetPendingSeek(std::int64_t(info_.lastHeader)); return RepeatUntilLoaded(true, kLastStepTolerance);
+    default: return kGroupFailed;
   }
 }
 
@@ -322,8 +316,7 @@ int GroupEngine::NextFilledSlot() const {
   int best = -1;
   for (int i = 0; i < int(slots_.size()); ++i) {
     const Slot& s = slots_[std::size_t(i)];
-    if (s.filled.load(std::memory_order_acquire) && (best < 0 || s.serial < slots_[std::size_t(best)].serial))
-      best = i;
+    if (s.filled.load(std::memory_order_acquire) && (best < 0 || s.serial < slots_[std::size_t(best)].serial)) best = i;
   }
   return best;
 }
@@ -396,7 +389,8 @@ void GroupEngine::ShowLoadedGroup(int index) {
     const int fontSize = exportWidth > 360 ? 25 : 20;
     auto lock = Lock();
     const GroupChannelPicture& pic = store_[std::size_t(std::clamp(first, 0, kGroupChannels - 1))];
-    if (pic.valid) view_.ExportFrame(exportChannel, header->time, {0, 0, width, height}, fontSize, pic.pixels, pic.format);
+    if (pic.valid)
+      view_.ExportFrame(exportChannel, header->time, {0, 0, width, height}, fontSize, pic.pixels, pic.format);
   } else {
     Pace(slot, start, interval);
   }
@@ -451,8 +445,7 @@ void GroupEngine::StartDataLoad() {
   StopDataLoad();
   loaderRunning_ = true;
   loader_.Start([this] {
-    while (loaderRunning_.load() && LoaderPass()) {
-    }
+    while (loaderRunning_.load() && LoaderPass()) {}
   });
 }
 
@@ -462,8 +455,7 @@ void GroupEngine::StartDataDisplay() {
   StopDataDisplay();
   displayRunning_ = true;
   display_.Start([this] {
-    while (displayRunning_.load() && DisplayPass()) {
-    }
+    while (displayRunning_.load() && DisplayPass()) {}
   });
 }
 

@@ -147,61 +147,40 @@ int StepKindFor(int mode) {
   switch (mode) {
     case kModePlay:
     case kModeFastForward:
-    case kModeStepForward:
-      return kStepNext;
+    case kModeStepForward: return kStepNext;
     case kModeReverse:
     case kModeFastReverse:
-    case kModeStepBack:
-      return kStepPrevious;
-    case kModeGoToStart:
-      return kStepFirst;
-    case kModeGoToEnd:
-      return kStepLast;
-    default:
-      return 0;
+    case kModeStepBack: return kStepPrevious;
+    case kModeGoToStart: return kStepFirst;
+    case kModeGoToEnd: return kStepLast;
+    default: return 0;
   }
 }
 
 ModeControls ControlsForMode(int mode) {
   switch (mode) {
     case kModeIdle:
-    case kModeStop:
-      return {1014, 3};
-    case kModePlay:
-      return {1013, 4};
-    case kModeReverse:
-      return {1015, 2};
-    case kModeFastForward:
-      return {1012, 5};
-    case kModeFastReverse:
-      return {1016, 1};
-    case kModeGoToStart:
-      return {1017, 0};
-    case kModeGoToEnd:
-      return {1011, 6};
-    default:
-      return {};
+    case kModeStop: return {1014, 3};
+    case kModePlay: return {1013, 4};
+    case kModeReverse: return {1015, 2};
+    case kModeFastForward: return {1012, 5};
+    case kModeFastReverse: return {1016, 1};
+    case kModeGoToStart: return {1017, 0};
+    case kModeGoToEnd: return {1011, 6};
+    default: return {};
   }
 }
 
 int ModeForButton(int id) {
   switch (id) {
-    case 1012:
-      return kModeFastForward;
-    case 1013:
-      return kModePlay;
-    case 1014:
-      return kModeStop;
-    case 1015:
-      return kModeReverse;
-    case 1016:
-      return kModeFastReverse;
-    case 1017:
-      return kModeGoToStart;
-    case 1011:
-      return kModeGoToEnd;
-    default:
-      return 0;
+    case 1012: return kModeFastForward;
+    case 1013: return kModePlay;
+    case 1014: return kModeStop;
+    case 1015: return kModeReverse;
+    case 1016: return kModeFastReverse;
+    case 1017: return kModeGoToStart;
+    case 1011: return kModeGoToEnd;
+    default: return 0;
   }
 }
 

@@ -42,9 +42,9 @@ void EachNeighbourhood(BmpImage& image, F f) {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
       for (int c = 0; c < 3; ++c) {
-        const std::array<std::uint8_t, 8> n = {at(x - 1, y - 1, c), at(x, y - 1, c), at(x + 1, y - 1, c),
-                                               at(x - 1, y, c),     at(x + 1, y, c),
-                                               at(x - 1, y + 1, c), at(x, y + 1, c), at(x + 1, y + 1, c)};
+        const std::array<std::uint8_t, 8> n = {at(x - 1, y - 1, c), at(x, y - 1, c),    at(x + 1, y - 1, c),
+                                               at(x - 1, y, c),     at(x + 1, y, c),    at(x - 1, y + 1, c),
+                                               at(x, y + 1, c),     at(x + 1, y + 1, c)};
         px[std::size_t(y) * stride + std::size_t(x) * 3 + std::size_t(c)] = f(at(x, y, c), n);
       }
 }

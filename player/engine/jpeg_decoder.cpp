@@ -37,7 +37,10 @@ struct PropsGuard {
 
 }  // namespace
 
-CJpegDecoder::CJpegDecoder() : buffer_(kJpegStreamCapacity) { SetBitmapInfo(24, 320, 240); info_.bmiHeader.biSizeImage = 0; }
+CJpegDecoder::CJpegDecoder() : buffer_(kJpegStreamCapacity) {
+  SetBitmapInfo(24, 320, 240);
+  info_.bmiHeader.biSizeImage = 0;
+}
 
 void CJpegDecoder::GrowBuffer(std::size_t n) {
   if (buffer_.size() >= n + 4) return;
@@ -80,8 +83,8 @@ void CJpegDecoder::SetBitmapInfo(int bitCount, int width, int height) {
   h.biSizeImage = std::uint32_t(height < 0 ? -height : height) * row;
 }
 
-bool CJpegDecoder::Decode(std::span<const std::uint8_t> stream, std::span<std::uint8_t> pixels, int& width,
-                          int& height, plat::PictureFormat& format, RowOrder order) {
+bool CJpegDecoder::Decode(std::span<const std::uint8_t> stream, std::span<std::uint8_t> pixels, int& width, int& height,
+                          plat::PictureFormat& format, RowOrder order) {
   const auto jpeg = RepairStream(stream);
   if (jpeg.empty()) return false;
   PropsGuard g;

@@ -214,9 +214,7 @@ bool CMappedFileReader::Seek(int origin, std::int64_t offset) {
   const std::uint64_t size = GetSize();
   std::int64_t target = 0;
   switch (origin) {
-    case kSeekBegin:
-      target = m_mapped ? std::max<std::int64_t>(offset, 0) : offset;
-      break;
+    case kSeekBegin: target = m_mapped ? std::max<std::int64_t>(offset, 0) : offset; break;
     case kSeekCurrent:
       if (__builtin_add_overflow(std::int64_t(m_position), offset, &target)) return false;
       break;
@@ -224,8 +222,7 @@ bool CMappedFileReader::Seek(int origin, std::int64_t offset) {
       if (m_mapped && offset > 0) offset = 0;
       if (__builtin_add_overflow(std::int64_t(size), offset, &target)) return false;
       break;
-    default:
-      return false;
+    default: return false;
   }
   if (target < 0 || std::uint64_t(target) > size) return false;
   const std::uint64_t to = std::uint64_t(target);

@@ -3,9 +3,9 @@
 #pragma once
 #include <filesystem>
 #include <functional>
-#include <string_view>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/instance.h"
@@ -26,8 +26,7 @@ class CRQZPlayerApp {
   CRQZPlayerApp& operator=(const CRQZPlayerApp&) = delete;
 
   // `commandLine`: the arguments after the program name. False: the start ends.
-  bool InitInstance(const std::vector<std::string>& commandLine,
-                    const std::filesystem::path& programFolder = {});
+  bool InitInstance(const std::vector<std::string>& commandLine, const std::filesystem::path& programFolder = {});
   void OnAppAbout();
 
   CMainFrame* MainFrame() const { return m_pMainFrame.get(); }

@@ -10,8 +10,7 @@
 namespace player {
 
 constexpr std::uint32_t kFrameClipChildren = 0x02000000u;
-constexpr std::uint32_t kPlayerFrameStyle =
-    plat::WS_POPUP | plat::WS_VISIBLE | kFrameClipChildren | plat::WS_SYSMENU;
+constexpr std::uint32_t kPlayerFrameStyle = plat::WS_POPUP | plat::WS_VISIBLE | kFrameClipChildren | plat::WS_SYSMENU;
 // The framework's own words when the frame cannot be made.
 constexpr std::string_view kFailedToCreateDocument = "Failed to create empty document.";
 

@@ -52,8 +52,10 @@ std::string MakeFolder(const std::filesystem::path& folder) {
   std::filesystem::create_directories(folder, ec);
   std::error_code statEc;
   if (std::filesystem::is_directory(folder, statEc)) return {};
-  if (std::filesystem::exists(folder, statEc)) ec = std::make_error_code(std::errc::file_exists);
-  else if (!ec) ec = std::make_error_code(std::errc::no_such_file_or_directory);
+  if (std::filesystem::exists(folder, statEc))
+    ec = std::make_error_code(std::errc::file_exists);
+  else if (!ec)
+    ec = std::make_error_code(std::errc::no_such_file_or_directory);
   std::string why = ec.message();
   if (ec == std::errc::file_exists || ec == std::errc::not_a_directory) why += " and is not a folder";
   return "Cannot make the folder " + folder.string() + ": " + why;
@@ -148,8 +150,8 @@ std::string_view SpeedText(int i) {
 }
 
 std::string_view DelayText(int i, int firstIndex) {
-  static constexpr std::array<std::string_view, kDelaySteps> kTexts = {"   1 ",  "   2 ",  "   4  ",
-                                                                       "   8  ", "  16 ",  "  32 "};
+  static constexpr std::array<std::string_view, kDelaySteps> kTexts = {"   1 ",  "   2 ", "   4  ",
+                                                                       "   8  ", "  16 ", "  32 "};
   const int n = i - firstIndex;
   return kTexts[std::size_t(std::clamp(n, 0, kDelaySteps - 1))];
 }
@@ -168,25 +170,41 @@ SpaceAction SpaceBarAction(int state, int resume) {
 }
 
 const std::array<std::string_view, 24> kToolTipKeys = {
-    "TTIP_EXIT",     "TTIP_SPEED",     "TTIP_SPEEDUP",   "TTIP_SPEEDDN",   "TTIP_DELAY",
-    "TTIP_DELAYUP",  "TTIP_DELAYDN",   "TTIP_OPEN",      "TTIP_BACKUP",    "TTIP_EDIT",
-    "TTIP_SETTING",  "TTIP_MODE",      "TTIP_PREV",      "TTIP_NEXT",      "TTIP_NG_END",
-    "TTIP_NG_FFPLAY", "TTIP_NG_FPLAY", "TTIP_NG_PAUSE",  "TTIP_NG_BPLAY",  "TTIP_NG_RWPLAY",
-    "TTIP_NG_START", "TTIP_CH",        "TTIP_NAVIGATION_STATE", "TTIP_NULL"};
+    "TTIP_EXIT",     "TTIP_SPEED",    "TTIP_SPEEDUP",          "TTIP_SPEEDDN",
+    "TTIP_DELAY",    "TTIP_DELAYUP",  "TTIP_DELAYDN",          "TTIP_OPEN",
+    "TTIP_BACKUP",   "TTIP_EDIT",     "TTIP_SETTING",          "TTIP_MODE",
+    "TTIP_PREV",     "TTIP_NEXT",     "TTIP_NG_END",           "TTIP_NG_FFPLAY",
+    "TTIP_NG_FPLAY", "TTIP_NG_PAUSE", "TTIP_NG_BPLAY",         "TTIP_NG_RWPLAY",
+    "TTIP_NG_START", "TTIP_CH",       "TTIP_NAVIGATION_STATE", "TTIP_NULL"};
 
 int ToolTipIndex(int id) {
   struct Row {
     int first, last, index;
   };
   static constexpr Row kRows[] = {
-      {IDC_EXIT, IDC_EXIT, 0},           {IDC_SPEED_VAL, IDC_SPEED_VAL, 1}, {IDC_SPEED_UP, IDC_SPEED_UP, 2},
-      {IDC_SPEED_DN, IDC_SPEED_DN, 3},   {IDC_DELAY_VAL, IDC_DELAY_VAL, 4}, {IDC_DELAY_UP, IDC_DELAY_UP, 5},
-      {IDC_DELAY_DN, IDC_DELAY_DN, 6},   {IDC_OPEN, IDC_OPEN, 7},           {IDC_BACKUP, IDC_BACKUP, 8},
-      {IDC_EDIT, IDC_EDIT, 9},           {IDC_SETTING, IDC_SETTING, 10},    {IDC_MODE_1, IDC_MODE_16, 11},
-      {IDC_PREV_PAGE, IDC_PREV_PAGE, 12}, {IDC_NEXT_PAGE, IDC_NEXT_PAGE, 13}, {IDC_NG_END, IDC_NG_END, 14},
-      {IDC_NG_FFPLAY, IDC_NG_FFPLAY, 15}, {IDC_NG_FPLAY, IDC_NG_FPLAY, 16}, {IDC_NG_PAUSE, IDC_NG_PAUSE, 17},
-      {IDC_NG_BPLAY, IDC_NG_BPLAY, 18},   {IDC_NG_RWPLAY, IDC_NG_RWPLAY, 19}, {IDC_NG_START, IDC_NG_START, 20},
-      {IDC_CH_FIRST, IDC_CH_LAST, 21},    {IDC_STATE_FIRST, IDC_STATE_LAST, 22},
+      {IDC_EXIT, IDC_EXIT, 0},
+      {IDC_SPEED_VAL, IDC_SPEED_VAL, 1},
+      {IDC_SPEED_UP, IDC_SPEED_UP, 2},
+      {IDC_SPEED_DN, IDC_SPEED_DN, 3},
+      {IDC_DELAY_VAL, IDC_DELAY_VAL, 4},
+      {IDC_DELAY_UP, IDC_DELAY_UP, 5},
+      {IDC_DELAY_DN, IDC_DELAY_DN, 6},
+      {IDC_OPEN, IDC_OPEN, 7},
+      {IDC_BACKUP, IDC_BACKUP, 8},
+      {IDC_EDIT, IDC_EDIT, 9},
+      {IDC_SETTING, IDC_SETTING, 10},
+      {IDC_MODE_1, IDC_MODE_16, 11},
+      {IDC_PREV_PAGE, IDC_PREV_PAGE, 12},
+      {IDC_NEXT_PAGE, IDC_NEXT_PAGE, 13},
+      {IDC_NG_END, IDC_NG_END, 14},
+      {IDC_NG_FFPLAY, IDC_NG_FFPLAY, 15},
+      {IDC_NG_FPLAY, IDC_NG_FPLAY, 16},
+      {IDC_NG_PAUSE, IDC_NG_PAUSE, 17},
+      {IDC_NG_BPLAY, IDC_NG_BPLAY, 18},
+      {IDC_NG_RWPLAY, IDC_NG_RWPLAY, 19},
+      {IDC_NG_START, IDC_NG_START, 20},
+      {IDC_CH_FIRST, IDC_CH_LAST, 21},
+      {IDC_STATE_FIRST, IDC_STATE_LAST, 22},
   };
   for (const Row& r : kRows)
     if (id >= r.first && id <= r.last) return r.index;
@@ -199,10 +217,14 @@ std::string QualityCaption(std::uint32_t flags, bool pal) {
   static constexpr std::array<std::string_view, 5> kQuality = {"BASIC", "NORMAL", "ENHANCED", "FINE", "SUPER FINE"};
   const std::uint32_t q = flags >> 24;
   std::string text = q < kQuality.size() ? std::string(kQuality[q]) : std::string();
-  if (flags & 1u) text += pal ? "@360*288" : "@360*240";
-  else if (flags & 2u) text += pal ? "@360*144" : "@360*120";
-  else if (flags & 4u) text += pal ? "@720*576" : "@720*480";
-  else text += pal ? "@720*288" : "@720*240";
+  if (flags & 1u)
+    text += pal ? "@360*288" : "@360*240";
+  else if (flags & 2u)
+    text += pal ? "@360*144" : "@360*120";
+  else if (flags & 4u)
+    text += pal ? "@720*576" : "@720*480";
+  else
+    text += pal ? "@720*288" : "@720*240";
   return text;
 }
 
@@ -251,12 +273,15 @@ std::string TileTimeText(int y, int m, int d, int h, int mi, int s) {
 
 bool TileStretchFor(std::uint32_t code, int x, int y, int w, int h, TileStretch& out) {
   switch (code) {
-    case 0x10004: case 0x10008: case 0x10016: case 0x30004: case 0x30008: case 0x30016:
-      out = {plat::Rect::XYWH(x + 4, y, w - 20, h - 6), 0};
-      return true;
-    case 0x20004: case 0x20008: case 0x20016:
-      out = {plat::Rect::XYWH(x + 4, y + 4, w - 8, h - 10), 2};
-      return true;
+    case 0x10004:
+    case 0x10008:
+    case 0x10016:
+    case 0x30004:
+    case 0x30008:
+    case 0x30016: out = {plat::Rect::XYWH(x + 4, y, w - 20, h - 6), 0}; return true;
+    case 0x20004:
+    case 0x20008:
+    case 0x20016: out = {plat::Rect::XYWH(x + 4, y + 4, w - 8, h - 10), 2}; return true;
     default: return false;
   }
 }

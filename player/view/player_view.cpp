@@ -49,8 +49,10 @@ void CRQZPlayerView::OnInitialUpdate() {
   m_nLayoutButton = IDC_MODE_16;
   m_strPath = CommandLineText(m_commandLine);
   m_pFileList = std::make_unique<CFileListDlg>();
-  if (m_pFileList->Create(this)) m_pFileList->SetView(this);
-  else m_pFileList.reset();
+  if (m_pFileList->Create(this))
+    m_pFileList->SetView(this);
+  else
+    m_pFileList.reset();
   OpenCommandLineFile();
 }
 

@@ -9,7 +9,8 @@
 // player_view_layout.cpp (skin and controls), player_view_controls.cpp
 // (handlers), player_view_paint.cpp (painting), player_view_engine.cpp (the
 // engine's calls), player_view_group.cpp (pages over present channels,
-// tiles from an engine's pictures, the group posts and audio) and player_view_export.cpp (AVI export and picture editor).
+// tiles from an engine's pictures, the group posts and audio) and player_view_export.cpp (AVI export and picture
+// editor).
 #pragma once
 #include <array>
 #include <atomic>
@@ -229,7 +230,7 @@ class CRQZPlayerView : public plat::Window, public plat::DialogKeyForm, public E
   bool m_bPal = false;
   plat::Rect m_rcLogo{}, m_rcOverlay{}, m_rcSlider{};
   plat::Point m_videoOrigin{};
-  std::array<plat::Rect, 6> m_rcClock{};  // hour, colon 1, minute, second, colon 2, AM/PM
+  std::array<plat::Rect, 6> m_rcClock{};     // hour, colon 1, minute, second, colon 2, AM/PM
   std::array<plat::Rect, 7> m_rcTimeInfo{};  // S text, S date, S time, E text, E date, E time, caption
   plat::Size m_sizeNtsc{}, m_sizePal{}, m_sizeWindow{};
   int m_nVideoWidth = kVideoWidth, m_nVideoHeight = kNtscVideoHeight;
@@ -237,7 +238,7 @@ class CRQZPlayerView : public plat::Window, public plat::DialogKeyForm, public E
   // Controls.
   kit::CStretchedSlider m_slider;
   kit::CPlainSkinButton m_btnExit, m_btnOpen, m_btnBackup, m_btnEdit;
-  std::array<kit::CPlainSkinButton, 7> m_btnNav;   // start, fast backward, backward, pause, forward, fast forward, end
+  std::array<kit::CPlainSkinButton, 7> m_btnNav;  // start, fast backward, backward, pause, forward, fast forward, end
   std::array<kit::CPlainSkinButton, kLampCount> m_btnLamp;
   std::array<kit::CPlainSkinButton, 4> m_btnMode;
   kit::CPlainSkinButton m_btnSpeedUp, m_btnSpeedDn, m_btnDelayUp, m_btnDelayDn;

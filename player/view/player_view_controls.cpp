@@ -181,7 +181,9 @@ void CRQZPlayerView::OnNextPage() {
 
 void CRQZPlayerView::OnLButtonDblClk(plat::Point p) {
   if (m_controls.audioMode.load()) return;
-  const auto inside = [p](const plat::Rect& r) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; };
+  const auto inside = [p](const plat::Rect& r) {
+    return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+  };
   if (inside(m_rcLogo)) {
     if (m_onAbout) m_onAbout();
     return;
@@ -239,19 +241,22 @@ void CRQZPlayerView::OnPlayControl(int id) {
   if (row->audioLimits) LimitPlayForAudio();
   if (id == IDC_NG_START || id == IDC_NG_END) {
     Invalidate(true);
-    if (id == IDC_NG_START) ShowStartButtons();
-    else ShowEndButtons();
+    if (id == IDC_NG_START)
+      ShowStartButtons();
+    else
+      ShowEndButtons();
   }
 }
 
 void CRQZPlayerView::OnPositionSlider() {
-  if (m_engine && m_engine->Seek(m_slider.GetReleasedValue(), m_slider.Width())) SetSliderPos(m_slider.GetReleasedValue());
+  if (m_engine && m_engine->Seek(m_slider.GetReleasedValue(), m_slider.Width()))
+    SetSliderPos(m_slider.GetReleasedValue());
   m_controls.channelsSeen = 0;
   Invalidate(false);
   // In the engine's 0..710, where the thumb goes: the whole track seeks
   // evenly, not its last thumb's width all to the end.
-  m_controls.seekPosition =
-      SliderSeekPosition(m_slider.GetReleasedValue(), m_slider.Width(), kit::CStretchedSlider::kThumbWidth, kSliderRange);
+  m_controls.seekPosition = SliderSeekPosition(m_slider.GetReleasedValue(), m_slider.Width(),
+                                               kit::CStretchedSlider::kThumbWidth, kSliderRange);
   m_controls.playState = kPlaySeek;
   m_controls.change = 1;
   EnablePlayButtons(true);
@@ -323,8 +328,8 @@ void CRQZPlayerView::OnAudioModeCheck() {
   const bool on = m_checkAudio.GetCheck() == plat::BST_CHECKED;
   m_controls.audioMode = on;
   // The buttons audio mode switches off, and on again when it ends.
-  static constexpr std::array<int, 12> kControlled = {IDC_BACKUP,   IDC_MODE_1,   IDC_MODE_4,    IDC_MODE_9,
-                                                      IDC_MODE_16,  IDC_SPEED_UP, IDC_SPEED_DN,  IDC_DELAY_UP,
+  static constexpr std::array<int, 12> kControlled = {IDC_BACKUP,   IDC_MODE_1,    IDC_MODE_4,    IDC_MODE_9,
+                                                      IDC_MODE_16,  IDC_SPEED_UP,  IDC_SPEED_DN,  IDC_DELAY_UP,
                                                       IDC_DELAY_DN, IDC_NG_FFPLAY, IDC_NG_RWPLAY, IDC_NG_BPLAY};
   if (on) {
     if (m_bFirstAudio) {
@@ -363,7 +368,8 @@ void CRQZPlayerView::OnAudioChannelRadio(int c) {
     m_controls.playState = kPlayForward;
   }
   m_nAudioChannel = c;
-  for (int i = 0; i < 4; ++i) m_radioAudio[std::size_t(i)].SetCheck(i == c - 1 ? plat::BST_CHECKED : plat::BST_UNCHECKED);
+  for (int i = 0; i < 4; ++i)
+    m_radioAudio[std::size_t(i)].SetCheck(i == c - 1 ? plat::BST_CHECKED : plat::BST_UNCHECKED);
 }
 
 void CRQZPlayerView::OnOpenFile() {
@@ -418,8 +424,8 @@ void CRQZPlayerView::OpenPart() {
     default: break;
   }
   DrawTimeLabels();
-  for (int id : {IDC_BACKUP, IDC_MODE_1, IDC_MODE_4, IDC_MODE_9, IDC_MODE_16, IDC_SPEED_UP, IDC_SPEED_DN,
-                 IDC_DELAY_UP, IDC_DELAY_DN})
+  for (int id : {IDC_BACKUP, IDC_MODE_1, IDC_MODE_4, IDC_MODE_9, IDC_MODE_16, IDC_SPEED_UP, IDC_SPEED_DN, IDC_DELAY_UP,
+                 IDC_DELAY_DN})
     Button(id).EnableSkin(1);
   // The part's grid is set before its thread starts: a thread that met the
   // passing layout 0 would leave its first pictures out, and clearing the

@@ -23,8 +23,9 @@ void CRQZPlayerView::BindMessages() {
   bind(plat::WM_PAINT, [this](plat::WPARAM, plat::LPARAM) { OnPaint(); });
   bind(plat::WM_TIMER, [this](plat::WPARAM w, plat::LPARAM) { OnTimer(w); });
   bind(plat::WM_LBUTTONDOWN, [this](plat::WPARAM, plat::LPARAM) { OnLButtonDown(); });
-  bind(plat::WM_LBUTTONDBLCLK,
-       [this](plat::WPARAM, plat::LPARAM l) { OnLButtonDblClk({plat::GET_X_LPARAM(l), plat::GET_Y_LPARAM(l)}); });
+  bind(plat::WM_LBUTTONDBLCLK, [this](plat::WPARAM, plat::LPARAM l) {
+    OnLButtonDblClk({plat::GET_X_LPARAM(l), plat::GET_Y_LPARAM(l)});
+  });
   bind(plat::WM_DESTROY, [this](plat::WPARAM, plat::LPARAM) {
     // However the window closes: the grid and the standard are written back,
     // and the threads end before anything they use goes.
@@ -162,8 +163,8 @@ bool CRQZPlayerView::AskNextPart(PlayState state) {
   // Woken by the answer, or by the view stopping the thread.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_nAskWaitMs.load());
   while (!(m_question.id == id && m_question.answered) && m_controls.run.load()) {
-    if (m_askCv.wait_until(lock, std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(20))) ==
-            std::cv_status::timeout &&
+    if (m_askCv.wait_until(lock, std::min(deadline, std::chrono::steady_clock::now() +
+                                                        std::chrono::milliseconds(20))) == std::cv_status::timeout &&
         std::chrono::steady_clock::now() >= deadline)
       break;
   }

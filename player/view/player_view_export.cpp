@@ -5,8 +5,8 @@
 
 #include "platform/ui/msgbox.h"
 #include "player/dialogs/avi_backup_dlg.h"
-#include "player/engine/export_control.h"
 #include "player/dialogs/image_edit_dlg.h"
+#include "player/engine/export_control.h"
 #include "player/view/player_frame.h"
 #include "player/view/player_view.h"
 #include "viewer/common/avi_capture_steps.h"

@@ -140,8 +140,8 @@ void CRQZPlayerView::OpenWholeFile() {
   DrawTimeLabels();
   EnablePlayButtons(true);
   for (auto& b : m_btnMode) b.EnableSkin(1);
-  for (int id : {IDC_SPEED_UP, IDC_SPEED_DN, IDC_DELAY_UP, IDC_DELAY_DN, IDC_PREV_PAGE, IDC_NEXT_PAGE, IDC_EXIT, IDC_OPEN,
-                 IDC_BACKUP, IDC_EDIT})
+  for (int id : {IDC_SPEED_UP, IDC_SPEED_DN, IDC_DELAY_UP, IDC_DELAY_DN, IDC_PREV_PAGE, IDC_NEXT_PAGE, IDC_EXIT,
+                 IDC_OPEN, IDC_BACKUP, IDC_EDIT})
     Button(id).EnableSkin(1);
   SetLayout(n);
   UpdatePresentPageButtons(0);

@@ -53,13 +53,13 @@ void CRQZPlayerView::BuildSkinTable() {
   constexpr unsigned kOff = kSkinStartShown | kSkinStartSkinDisabled;
   // Every button of the main form is momentary and shows DNCHECK when
   // re-enabled on.
-  const auto button = [this](kit::CPlainSkinButton& b, int id, const char* image, const char* section,
-                             std::string key, kit::SkinPalMove pal, unsigned start = kSkinStartShown) {
+  const auto button = [this](kit::CPlainSkinButton& b, int id, const char* image, const char* section, std::string key,
+                             kit::SkinPalMove pal, unsigned start = kSkinStartShown) {
     m_skinRows.push_back({Kind::kButton, &b, image, section, std::move(key), id, kit::SKIN_TYPE_MOMENTARY, 0,
                           kit::SkinImageSet::kWithCheck, start, pal});
   };
-  const auto control = [this](Kind kind, plat::Window& w, int id, const char* section, const char* key,
-                              unsigned start, kit::SkinPalMove pal = kit::SkinPalMove::kStays) {
+  const auto control = [this](Kind kind, plat::Window& w, int id, const char* section, const char* key, unsigned start,
+                              kit::SkinPalMove pal = kit::SkinPalMove::kStays) {
     m_skinRows.push_back(
         {.kind = kind, .control = &w, .rectSection = section, .rectKey = key, .id = id, .start = start, .pal = pal});
   };
@@ -85,8 +85,8 @@ void CRQZPlayerView::BuildSkinTable() {
   static constexpr const char* kLamps[kLampCount] = {"START", "RW", "BP", "PAUSE", "FP", "FF", "END"};
   for (std::size_t i = 0; i < kLampCount; ++i)
     m_skinRows.push_back({Kind::kButton, &m_btnLamp[i], std::string("STATE_") + kLamps[i], "NAVIGATION POS",
-                          std::string("POS_STATE_") + kLamps[i], IDC_STATE_FIRST + int(i), kit::SKIN_TYPE_MOMENTARY,
-                          0, kit::SkinImageSet::kWithCheck, kOff, kStays});
+                          std::string("POS_STATE_") + kLamps[i], IDC_STATE_FIRST + int(i), kit::SKIN_TYPE_MOMENTARY, 0,
+                          kit::SkinImageSet::kWithCheck, kOff, kStays});
   button(m_btnPrevPage, IDC_PREV_PAGE, "BTN_PREV_PAGE", "CH POS", "POS_PREV_PAGE", kMoves);
   button(m_btnNextPage, IDC_NEXT_PAGE, "BTN_NEXT_PAGE", "CH POS", "POS_NEXT_PAGE", kMoves);
   button(m_btnSpeedUp, IDC_SPEED_UP, "BTN_SPEED_UP", "MAIN POS", "POS_SPEED_UP", kStays);

@@ -167,13 +167,12 @@ void CRQZPlayerView::DrawTilePicture(const TileDraw& draw) {
           TileStretchFor(m_pPictures->LastModelCode(), draw.source.x, draw.source.y, draw.source.width,
                          draw.source.height, s)) {
         mem.SetStretchBltMode(plat::HALFTONE);
-        drawn = mem.StretchDIBits(0, s.destTop, w, h, s.source.left, s.source.top, s.source.Width(),
-                                  s.source.Height(), c.pixels.data(), c.pixels.size(), c.format.bmiHeader);
+        drawn = mem.StretchDIBits(0, s.destTop, w, h, s.source.left, s.source.top, s.source.Width(), s.source.Height(),
+                                  c.pixels.data(), c.pixels.size(), c.format.bmiHeader);
       }
     }
     m_pPictures->SetDrawingBusy(draw.pictureChannel, false);
-    if (drawn)
-      DrawTileOverlay(mem, i, {m_rcVideo.left, m_rcVideo.top, m_rcVideo.left + w, m_rcVideo.top + h});
+    if (drawn) DrawTileOverlay(mem, i, {m_rcVideo.left, m_rcVideo.top, m_rcVideo.left + w, m_rcVideo.top + h});
   }
   plat::ClientDC dc(this);
   if (drawn) dc.BitBlt(tile.left + 1, tile.top + 1, w - 1, h - 1, picture, 0, 0);

@@ -41,7 +41,6 @@ void Caption(DeviceContext& dc, std::string_view text, const Rect& r, unsigned a
   dc.DrawText(text, r, align | plat::DT_VCENTER | plat::DT_SINGLELINE);
 }
 
-
 void DrawGrid(DeviceContext& dc, const Rect& box, int n, COLORREF c, int big = 0) {
   // `big`: cells of the top-left corner merged into one, as in the 7-, 10- and 13-tile layouts.
   const int side = std::min(box.Width(), box.Height()) - 8;
@@ -141,18 +140,14 @@ Bitmap DrawButton(int w, int h, const ButtonArt& art, const Face& face, bool pre
       dc.DrawText(art.label, inner, plat::DT_CENTER | plat::DT_VCENTER | plat::DT_SINGLELINE);
       break;
     }
-    case Glyph::Wheel:
-      DrawWheel(dc, inner, face.text, face.text, wheelPhase);
-      break;
+    case Glyph::Wheel: DrawWheel(dc, inner, face.text, face.text, wheelPhase); break;
     case Glyph::Play:
     case Glyph::Back:
     case Glyph::FastForward:
     case Glyph::Rewind:
     case Glyph::Pause:
     case Glyph::ToStart:
-    case Glyph::ToEnd:
-      DrawTransport(dc, inner, art.glyph, face.text);
-      break;
+    case Glyph::ToEnd: DrawTransport(dc, inner, art.glyph, face.text); break;
     default: {
       static const std::map<Glyph, std::pair<int, int>> grids = {
           {Glyph::Grid1, {1, 0}},  {Glyph::Grid4, {2, 0}},  {Glyph::Grid7, {3, 2}}, {Glyph::Grid9, {3, 0}},
@@ -201,7 +196,10 @@ bool SavePlainFaces(const fs::path& ini, const fs::path& out, std::set<fs::path>
       if (written.count(p)) continue;
       std::fprintf(stderr, "skin_generator: no drawing for [%s] %s, writing a plain face\n", section.c_str(),
                    key.c_str());
-      ok &= Save(DrawButton(48, 24, {section}, key == "DISABLE" ? kDisabled : key == "DOWN" ? kDown : kNormal,
+      ok &= Save(DrawButton(48, 24, {section},
+                            key == "DISABLE" ? kDisabled
+                            : key == "DOWN"  ? kDown
+                                             : kNormal,
                             key == "DOWN", 0),
                  p, written);
     }
@@ -241,8 +239,7 @@ bool Save(const Bitmap& bmp, const fs::path& path, std::set<fs::path>& written) 
 }
 
 // `y0` and `stripHeight` place the logo on the strip's gradient.
-Bitmap DrawLogo(int w, int h, std::string_view title, std::string_view subtitle, bool large, int y0,
-                int stripHeight) {
+Bitmap DrawLogo(int w, int h, std::string_view title, std::string_view subtitle, bool large, int y0, int stripHeight) {
   Bitmap bmp(w, h, kStripTop);
   DeviceContext dc(bmp);
   if (stripHeight > 1)
@@ -267,8 +264,7 @@ Bitmap DrawLogo(int w, int h, std::string_view title, std::string_view subtitle,
   dc.DrawText(title, Rect{tx, 0, w, h * 2 / 3}, plat::DT_LEFT | plat::DT_VCENTER | plat::DT_SINGLELINE);
   dc.SelectFont(LabelFont(std::max(7, h / 4), false));
   dc.SetTextColor(kAccent);
-  dc.DrawText(subtitle, Rect{tx + 1, h * 3 / 5, w, h},
-              plat::DT_LEFT | plat::DT_VCENTER | plat::DT_SINGLELINE);
+  dc.DrawText(subtitle, Rect{tx + 1, h * 3 / 5, w, h}, plat::DT_LEFT | plat::DT_VCENTER | plat::DT_SINGLELINE);
   return bmp;
 }
 
@@ -277,7 +273,11 @@ Rect Union(const std::vector<Rect>& rs) {
   bool first = true;
   for (const Rect& r : rs) {
     if (r.IsEmpty()) continue;
-    if (first) { u = r; first = false; continue; }
+    if (first) {
+      u = r;
+      first = false;
+      continue;
+    }
     u = {std::min(u.left, r.left), std::min(u.top, r.top), std::max(u.right, r.right), std::max(u.bottom, r.bottom)};
   }
   return u;

@@ -45,9 +45,23 @@ void Caption(DeviceContext& dc, std::string_view text, const Rect& r, unsigned a
 
 // What a button shows on its face.
 enum class Glyph {
-  Text, Grid1, Grid4, Grid7, Grid9, Grid10, Grid13, Grid16, Wheel,
+  Text,
+  Grid1,
+  Grid4,
+  Grid7,
+  Grid9,
+  Grid10,
+  Grid13,
+  Grid16,
+  Wheel,
   // Transport symbols, drawn rather than set in a font so every face has them.
-  Play, Back, FastForward, Rewind, Pause, ToStart, ToEnd
+  Play,
+  Back,
+  FastForward,
+  Rewind,
+  Pause,
+  ToStart,
+  ToEnd
 };
 
 struct ButtonArt {

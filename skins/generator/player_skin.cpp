@@ -114,8 +114,9 @@ Bitmap DrawBackground(const fs::path& ini, int w, int h, bool pal) {
   InsetKeys(dc, ini, "MAIN POS", {"POS_SPEED_VAL", "POS_DELAY_VAL"});
   const Rect page = At(ini, "CH POS", "POS_PAGE_VAL", pal);
   if (!page.IsEmpty()) Inset(dc, page);
-  const Rect clock = KeysRect(ini, "STSTEM TIME POS",
-                              {"POS_SYS_AMPM", "POS_SYS_HOUR", "POS_SYS_COLON1", "POS_SYS_MIN", "POS_SYS_COLON2", "POS_SYS_SEC"});
+  const Rect clock =
+      KeysRect(ini, "STSTEM TIME POS",
+               {"POS_SYS_AMPM", "POS_SYS_HOUR", "POS_SYS_COLON1", "POS_SYS_MIN", "POS_SYS_COLON2", "POS_SYS_SEC"});
   if (!clock.IsEmpty()) {
     // The hour, minute and second cells name one digit's width; the second digit follows.
     const Rect sec = ReadRect(ini, "STSTEM TIME POS", "POS_SYS_SEC");
@@ -225,7 +226,7 @@ Bitmap DrawClockGlyphs(int digit, int colon, int ampm, int h) {
 
 // The slider stretches the top-left 8 x 8 of its background over the whole
 // control: eight rows across, a groove in the middle.
-const COLORREF kTrackRows[8] = {kWindowBottom, kWindowBottom, kPanelEdge, kPanel,
+const COLORREF kTrackRows[8] = {kWindowBottom, kWindowBottom, kPanelEdge,    kPanel,
                                 kPanel,        kPanelEdge,    kWindowBottom, kWindowBottom};
 
 Bitmap DrawTrack() {
@@ -271,7 +272,8 @@ bool GeneratePlayerSkin(const fs::path& ini, const fs::path& out, std::set<fs::p
   const Rect logo = ReadRect(ini, "MAIN POS", "POS_LOGO");
   const int strip = std::max(0, ReadRect(ini, "MAIN POS", "POS_OVERLAY_TERM").top - 4);
   if (!logo.IsEmpty())
-    save(DrawLogo(logo.Width(), logo.Height(), "ARDENY", "BACKUP PLAYER", false, logo.top, strip), name("MAIN", "LOGO"));
+    save(DrawLogo(logo.Width(), logo.Height(), "ARDENY", "BACKUP PLAYER", false, logo.top, strip),
+         name("MAIN", "LOGO"));
   const Rect overlay = ReadRect(ini, "MAIN POS", "POS_OVERLAY");
   if (!overlay.IsEmpty()) save(DrawOverlay(overlay.right, overlay.bottom), name("MAIN", "OVERLAY"));
   const Rect hour = ReadRect(ini, "STSTEM TIME POS", "POS_SYS_HOUR");
@@ -285,11 +287,12 @@ bool GeneratePlayerSkin(const fs::path& ini, const fs::path& out, std::set<fs::p
     save(DrawTrack(), name("MAIN", "SLIDERDN"));
   }
   const std::pair<const char*, const char*> labels[] = {{"TITLE", "AUDIO"}, {"FLAG", "ON / OFF"}, {"CH1", "CH1"},
-                                                         {"CH2", "CH2"},     {"CH3", "CH3"},        {"CH4", "CH4"},
-                                                         {"SKIP", "SKIP"}};
+                                                        {"CH2", "CH2"},     {"CH3", "CH3"},       {"CH4", "CH4"},
+                                                        {"SKIP", "SKIP"}};
   for (const auto& [key, text] : labels) {
     const Rect r = ReadRect(ini, "MAIN POS", "POS_AUDIO_TXT_" + std::string(key));
-    if (!r.IsEmpty()) save(DrawLabel(r.Width(), r.Height(), text), name("MAIN", ("PATH_AUDIO_BMP_" + std::string(key)).c_str()));
+    if (!r.IsEmpty())
+      save(DrawLabel(r.Width(), r.Height(), text), name("MAIN", ("PATH_AUDIO_BMP_" + std::string(key)).c_str()));
   }
   ok &= SaveButtons(ini, out, PlayerButtons(), written);
   ok &= SaveButtons(ini, out, PanelButtons(), written);

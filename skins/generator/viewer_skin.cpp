@@ -95,7 +95,8 @@ Bitmap DrawLiveBackground(const fs::path& ini, int w, int h) {
   if (!cam.IsEmpty()) Inset(dc, cam);
   const Rect status = ReadRect(ini, "IMAGE INFO POS", "POS_CUR_STATUS");
   const Rect rec = ReadRect(ini, "IMAGE INFO POS", "POS_REC_PERCENT");
-  if (!status.IsEmpty()) Caption(dc, "STATUS", {status.left, status.bottom + 2, status.right, status.bottom + 14}, plat::DT_LEFT);
+  if (!status.IsEmpty())
+    Caption(dc, "STATUS", {status.left, status.bottom + 2, status.right, status.bottom + 14}, plat::DT_LEFT);
   const Rect play = ReadRect(ini, "IMAGE INFO POS", "POS_PLAY_PERCENT");
   if (!rec.IsEmpty() && !play.IsEmpty())
     Caption(dc, "RECORDED / PLAYED", {play.right + 8, rec.top, w - 4, rec.bottom}, plat::DT_LEFT);
@@ -228,7 +229,8 @@ bool GenerateViewerSkin(const fs::path& ini, const fs::path& out, std::set<fs::p
   bool ok = true;
   const Rect skin = ReadRect(ini, "MAIN POS", "POS_LIVE_SKIN");
   const std::string bg = plat::GetProfileString(ini, "MAIN", "LIVE_SKIN", "EMPTY");
-  if (bg != "EMPTY" && !skin.IsEmpty()) ok &= Save(DrawLiveBackground(ini, skin.Width(), skin.Height()), OutPath(out, bg), written);
+  if (bg != "EMPTY" && !skin.IsEmpty())
+    ok &= Save(DrawLiveBackground(ini, skin.Width(), skin.Height()), OutPath(out, bg), written);
 
   const Rect pbWindow = ReadRect(ini, "PB MAIN POS", "POS_PLAYBACK_SKIN");
   const std::string pbBg = plat::GetProfileString(ini, "MAIN", "PLAYBACK_SKIN", "EMPTY");
@@ -248,14 +250,13 @@ bool GenerateViewerSkin(const fs::path& ini, const fs::path& out, std::set<fs::p
 
   const Rect logo = ReadRect(ini, "MAIN POS", "POS_LOGO");
   const int strip = std::max(0, ReadRect(ini, "MAIN POS", "POS_OVERLAY_TERM").top - 4);
-  ok &= Save(DrawLogo(logo.IsEmpty() ? 160 : logo.Width(), logo.IsEmpty() ? 28 : logo.Height(), "CORVANE", "NETWORK DVR VIEWER",
-                      false, logo.top, strip),
+  ok &= Save(DrawLogo(logo.IsEmpty() ? 160 : logo.Width(), logo.IsEmpty() ? 28 : logo.Height(), "CORVANE",
+                      "NETWORK DVR VIEWER", false, logo.top, strip),
              out / "logo" / "slogo.bmp", written);
   const Rect pbLogo = ReadRect(ini, "PB MAIN POS", "POS_PB_LOGO");
   const int pbStrip = std::max(0, ReadRect(ini, "PB MAIN POS", "POS_PB_OVERLAY_TERM").top - 4);
-  ok &= Save(DrawLogo(pbLogo.IsEmpty() ? 200 : pbLogo.Width(), pbLogo.IsEmpty() ? 36 : pbLogo.Height(),
-                      "CORVANE", "NETWORK DVR PLAYBACK", true,
-                      pbLogo.top, pbStrip),
+  ok &= Save(DrawLogo(pbLogo.IsEmpty() ? 200 : pbLogo.Width(), pbLogo.IsEmpty() ? 36 : pbLogo.Height(), "CORVANE",
+                      "NETWORK DVR PLAYBACK", true, pbLogo.top, pbStrip),
              out / "logo" / "blogo.bmp", written);
   return ok;
 }

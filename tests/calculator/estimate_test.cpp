@@ -15,9 +15,8 @@ TEST(Currency, FromDoubleRoundsToFourPlacesTiesToEven) {
   };
   // 1/32 and 3/32 are exact doubles halfway between two ten-thousandths.
   const Case cases[] = {
-      {0.0, 0},          {2.3895263671875, 23895}, {0.03125, 312},  {0.09375, 938},  {-0.03125, -312},
-      {21.09375, 210938}, {0.00004999, 0},         {0.00005001, 1}, {1e-300, 0},    
-      {-2.5, -25000},
+      {0.0, 0},           {2.3895263671875, 23895}, {0.03125, 312},  {0.09375, 938}, {-0.03125, -312},
+      {21.09375, 210938}, {0.00004999, 0},          {0.00005001, 1}, {1e-300, 0},    {-2.5, -25000},
   };
   for (const Case& c : cases) {
     Currency out{777};
@@ -41,10 +40,10 @@ TEST(Currency, MultiplyIsExactThenRoundsTiesToEven) {
     std::int64_t a, b, raw;
   };
   const Case cases[] = {
-      {290000, 10000, 290000},       // 29 × 1
-      {290000, 83000, 2407000},      // 29 × 8.3 = 240.7
-      {1, 5000, 0},                  // 0.0001 × 0.5: a tie, to even
-      {3, 5000, 2},                  // 0.0003 × 0.5 = 0.00015 → 0.0002
+      {290000, 10000, 290000},   // 29 × 1
+      {290000, 83000, 2407000},  // 29 × 8.3 = 240.7
+      {1, 5000, 0},              // 0.0001 × 0.5: a tie, to even
+      {3, 5000, 2},              // 0.0003 × 0.5 = 0.00015 → 0.0002
       {-3, 5000, -2},
       {1044000000, 600000, 62640000000},
   };
@@ -63,8 +62,14 @@ TEST(Currency, FormatIsShortestDecimal) {
     std::int64_t raw;
     const char* text;
   };
-  const Case cases[] = {{0, "0"},           {95580, "9.558"},  {2008032, "200.8032"}, {10000, "1"},
-                        {1, "0.0001"},      {-5000, "-0.5"},   {3081170, "308.117"},  {86022948, "8602.2948"},
+  const Case cases[] = {{0, "0"},
+                        {95580, "9.558"},
+                        {2008032, "200.8032"},
+                        {10000, "1"},
+                        {1, "0.0001"},
+                        {-5000, "-0.5"},
+                        {3081170, "308.117"},
+                        {86022948, "8602.2948"},
                         {std::numeric_limits<std::int64_t>::max(), "922337203685477.5807"}};
   for (const Case& c : cases) EXPECT_EQ(FormatCurrency(Currency::FromRaw(c.raw)), c.text);
 }
@@ -93,8 +98,7 @@ TEST(Estimate, ChannelGigabytesForTheListsChoices) {
   for (const Case& c : cases) {
     const int size = PictureSizeKBFor(c.ntsc, c.resolution, c.quality);
     ASSERT_GT(size, 0) << c.name;
-    EXPECT_EQ(ChannelGBFor(Currency::FromInt(size), FrameRateFor(c.ntsc, c.rate), Currency::FromInt(c.hours)).raw,
-              c.gb)
+    EXPECT_EQ(ChannelGBFor(Currency::FromInt(size), FrameRateFor(c.ntsc, c.rate), Currency::FromInt(c.hours)).raw, c.gb)
         << c.name;
   }
 }

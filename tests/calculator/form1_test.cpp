@@ -66,7 +66,7 @@ struct EstimateCase {
   bool ntsc;
   Pick channels[4];
   bool capacity;
-  int entry;  // of the duration or the disk list
+  int entry;                  // of the duration or the disk list
   std::int64_t channelGB[4];  // ten-thousandths
   const char* lines;          // the two middle lines
 };
@@ -74,32 +74,97 @@ struct EstimateCase {
 // Worked examples first, then both systems at the extremes of resolution,
 // quality and rate; the figures come from an exact decimal reckoning.
 const EstimateCase kCases[] = {
-    {"DefaultsOneDay", true, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, true, 4, {23895, 23895, 23895, 23895},
+    {"DefaultsOneDay",
+     true,
+     {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}},
+     true,
+     4,
+     {23895, 23895, 23895, 23895},
      "RECORD DURATION : 1 Day\r\nRECORD CAPACITY : 9.558GB\r\n"},
-    {"Defaults80G", true, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, false, 0, {996, 996, 996, 996},
+    {"Defaults80G",
+     true,
+     {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}},
+     false,
+     0,
+     {996, 996, 996, 996},
      "HDD SIZE : 80G\r\nRECORD TIME : 200.8032Hr  \r\n"},
-    {"NtscLargestThirtyDays", true, {{0, 0, 8}, {0, 0, 8}, {0, 0, 8}, {0, 0, 8}}, true, 13,
-     {21505737, 21505737, 21505737, 21505737}, "RECORD DURATION : 30 Day\r\nRECORD CAPACITY : 8602.2948GB\r\n"},
-    {"NtscSmallestOneHour", true, {{1, 4, 0}, {1, 4, 0}, {1, 4, 0}, {1, 4, 0}}, true, 0, {378, 378, 378, 378},
+    {"NtscLargestThirtyDays",
+     true,
+     {{0, 0, 8}, {0, 0, 8}, {0, 0, 8}, {0, 0, 8}},
+     true,
+     13,
+     {21505737, 21505737, 21505737, 21505737},
+     "RECORD DURATION : 30 Day\r\nRECORD CAPACITY : 8602.2948GB\r\n"},
+    {"NtscSmallestOneHour",
+     true,
+     {{1, 4, 0}, {1, 4, 0}, {1, 4, 0}, {1, 4, 0}},
+     true,
+     0,
+     {378, 378, 378, 378},
      "RECORD DURATION : 1 Hour\r\nRECORD CAPACITY : 0.1512GB\r\n"},
-    {"PalLargestThirtyDays", false, {{0, 0, 8}, {0, 0, 8}, {0, 0, 8}, {0, 0, 8}}, true, 13,
-     {19775391, 19775391, 19775391, 19775391}, "RECORD DURATION : 30 Day\r\nRECORD CAPACITY : 7910.1564GB\r\n"},
-    {"PalSmallestOneHour", false, {{1, 4, 0}, {1, 4, 0}, {1, 4, 0}, {1, 4, 0}}, true, 0, {412, 412, 412, 412},
+    {"PalLargestThirtyDays",
+     false,
+     {{0, 0, 8}, {0, 0, 8}, {0, 0, 8}, {0, 0, 8}},
+     true,
+     13,
+     {19775391, 19775391, 19775391, 19775391},
+     "RECORD DURATION : 30 Day\r\nRECORD CAPACITY : 7910.1564GB\r\n"},
+    {"PalSmallestOneHour",
+     false,
+     {{1, 4, 0}, {1, 4, 0}, {1, 4, 0}, {1, 4, 0}},
+     true,
+     0,
+     {412, 412, 412, 412},
      "RECORD DURATION : 1 Hour\r\nRECORD CAPACITY : 0.1648GB\r\n"},
     // 21.09375 GB lies exactly halfway between two ten-thousandths.
-    {"PalHalfwayFourDays", false, {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}}, true, 7,
-     {210938, 210938, 210938, 210938}, "RECORD DURATION : 4 Day\r\nRECORD CAPACITY : 84.3752GB\r\n"},
-    {"NtscSmallest750G", true, {{1, 4, 0}, {1, 4, 0}, {1, 4, 0}, {1, 4, 0}}, false, 8, {378, 378, 378, 378},
+    {"PalHalfwayFourDays",
+     false,
+     {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}},
+     true,
+     7,
+     {210938, 210938, 210938, 210938},
+     "RECORD DURATION : 4 Day\r\nRECORD CAPACITY : 84.3752GB\r\n"},
+    {"NtscSmallest750G",
+     true,
+     {{1, 4, 0}, {1, 4, 0}, {1, 4, 0}, {1, 4, 0}},
+     false,
+     8,
+     {378, 378, 378, 378},
      "HDD SIZE : 750G\r\nRECORD TIME : 4960.3175Hr  \r\n"},
-    {"NtscLargest80G", true, {{0, 0, 8}, {0, 0, 8}, {0, 0, 8}, {0, 0, 8}}, false, 0, {29869, 29869, 29869, 29869},
+    {"NtscLargest80G",
+     true,
+     {{0, 0, 8}, {0, 0, 8}, {0, 0, 8}, {0, 0, 8}},
+     false,
+     0,
+     {29869, 29869, 29869, 29869},
      "HDD SIZE : 80G\r\nRECORD TIME : 6.6959Hr  \r\n"},
-    {"PalLargest80G", false, {{0, 0, 8}, {0, 0, 8}, {0, 0, 8}, {0, 0, 8}}, false, 0, {27466, 27466, 27466, 27466},
+    {"PalLargest80G",
+     false,
+     {{0, 0, 8}, {0, 0, 8}, {0, 0, 8}, {0, 0, 8}},
+     false,
+     0,
+     {27466, 27466, 27466, 27466},
      "HDD SIZE : 80G\r\nRECORD TIME : 7.2817Hr  \r\n"},
-    {"PalSmallest750G", false, {{1, 4, 0}, {1, 4, 0}, {1, 4, 0}, {1, 4, 0}}, false, 8, {412, 412, 412, 412},
+    {"PalSmallest750G",
+     false,
+     {{1, 4, 0}, {1, 4, 0}, {1, 4, 0}, {1, 4, 0}},
+     false,
+     8,
+     {412, 412, 412, 412},
      "HDD SIZE : 750G\r\nRECORD TIME : 4550.9709Hr  \r\n"},
-    {"PalMixedSevenDays", false, {{0, 1, 3}, {1, 2, 5}, {0, 3, 6}, {1, 4, 7}}, true, 10,
-     {662146, 500647, 1053204, 865173}, "RECORD DURATION : 7 Day\r\nRECORD CAPACITY : 308.117GB\r\n"},
-    {"PalMixed500G", false, {{0, 1, 3}, {1, 2, 5}, {0, 3, 6}, {1, 4, 7}}, false, 7, {3941, 2980, 6269, 5150},
+    {"PalMixedSevenDays",
+     false,
+     {{0, 1, 3}, {1, 2, 5}, {0, 3, 6}, {1, 4, 7}},
+     true,
+     10,
+     {662146, 500647, 1053204, 865173},
+     "RECORD DURATION : 7 Day\r\nRECORD CAPACITY : 308.117GB\r\n"},
+    {"PalMixed500G",
+     false,
+     {{0, 1, 3}, {1, 2, 5}, {0, 3, 6}, {1, 4, 7}},
+     false,
+     7,
+     {3941, 2980, 6269, 5150},
      "HDD SIZE : 500G\r\nRECORD TIME : 272.6281Hr  \r\n"},
 };
 
@@ -107,7 +172,8 @@ TEST_F(Form1Test, Estimates) {
   for (const EstimateCase& c : kCases) {
     SCOPED_TRACE(c.name);
     form.Combo1.Choose(c.ntsc ? 0 : 1);
-    for (int ch = 0; ch < 4; ++ch) PickChannel(ch, c.channels[ch].resolution, c.channels[ch].quality, c.channels[ch].rate);
+    for (int ch = 0; ch < 4; ++ch)
+      PickChannel(ch, c.channels[ch].resolution, c.channels[ch].quality, c.channels[ch].rate);
     form.Option1[c.capacity ? 0 : 1].Click();
     (c.capacity ? form.Combo5 : form.Combo6).Choose(c.entry);
     form.CountBTN.Click();
@@ -147,8 +213,8 @@ TEST_F(Form1Test, ControlsEnableAsChoicesChange) {
     bool label4, combo5, label5, combo6, count, clear;
   };
   auto state = [&] {
-    return State{form.Label1[4].IsWindowEnabled(), form.Combo5.IsWindowEnabled(), form.Label1[5].IsWindowEnabled(),
-                 form.Combo6.IsWindowEnabled(), form.CountBTN.IsWindowEnabled(), form.ClearBTN.IsWindowEnabled()};
+    return State{form.Label1[4].IsWindowEnabled(), form.Combo5.IsWindowEnabled(),   form.Label1[5].IsWindowEnabled(),
+                 form.Combo6.IsWindowEnabled(),    form.CountBTN.IsWindowEnabled(), form.ClearBTN.IsWindowEnabled()};
   };
   auto expect = [&](const char* step, State want) {
     State s = state();
@@ -306,11 +372,16 @@ TEST_F(Form1Test, LanguageSwitchesCaptionsAndBack) {
     const char* cht;
   };
   const Caption captions[] = {
-      {&form.Option1[0], "Recoding capacity", "計算錄影容量"}, {&form.Option1[1], "Recording time", "計算錄影時間"},
-      {&form.Label1[0], "Video system", "影像系統"},           {&form.Label1[1], "Resolution", "解析度"},
-      {&form.Label1[2], "Quality", "畫質"},                    {&form.Label1[3], "Record speed", "速度"},
-      {&form.Label1[4], "Record duration", "錄影時間"},        {&form.Label1[5], "HDD size", "硬碟容量"},
-      {&form.ClearBTN, "Clear", "清除"},                       {&form.CountBTN, "Calculate", "計算"},
+      {&form.Option1[0], "Recoding capacity", "計算錄影容量"},
+      {&form.Option1[1], "Recording time", "計算錄影時間"},
+      {&form.Label1[0], "Video system", "影像系統"},
+      {&form.Label1[1], "Resolution", "解析度"},
+      {&form.Label1[2], "Quality", "畫質"},
+      {&form.Label1[3], "Record speed", "速度"},
+      {&form.Label1[4], "Record duration", "錄影時間"},
+      {&form.Label1[5], "HDD size", "硬碟容量"},
+      {&form.ClearBTN, "Clear", "清除"},
+      {&form.CountBTN, "Calculate", "計算"},
   };
   for (const Caption& c : captions) EXPECT_EQ(c.control->GetWindowText(), c.eng);
   ASSERT_TRUE(form.menu.Choose(IDM_LANGUAGE_CHT));

@@ -58,13 +58,17 @@ TEST_F(AviWriterTest, CaptureIsReadByFfprobeAndDecodedByFfmpeg) {
   ASSERT_TRUE(avi.Close());
 
   int status = 0;
-  std::string out = RunTool("ffprobe -v error -count_frames -show_entries "
-                            "stream=codec_type,codec_name,codec_tag_string,r_frame_rate,width,height,nb_read_frames "
-                            "-of default=nw=1 " + Quote(path), &status);
+  std::string out = RunTool(
+      "ffprobe -v error -count_frames -show_entries "
+      "stream=codec_type,codec_name,codec_tag_string,r_frame_rate,width,height,nb_read_frames "
+      "-of default=nw=1 " +
+          Quote(path),
+      &status);
   ASSERT_EQ(status, 0) << out;
   EXPECT_EQ(out,
             "codec_name=mjpeg\ncodec_type=video\ncodec_tag_string=MJPG\nwidth=352\nheight=240\n"
-            "r_frame_rate=15/1\nnb_read_frames=" + std::to_string(n) + "\n");
+            "r_frame_rate=15/1\nnb_read_frames=" +
+                std::to_string(n) + "\n");
   std::string err = RunTool("ffmpeg -nostdin -v error -i " + Quote(path) + " -f null - 2>&1", &status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(err, "");
@@ -90,8 +94,11 @@ TEST_F(AviWriterTest, ACaptureWithoutFramesIsReadByFfprobe) {
     ASSERT_TRUE(avi.Open(path, plat::FourCC("MJPG"), 15, c.audioRate, path.string()));
     ASSERT_TRUE(avi.Close());
     int status = 0;
-    const std::string out = RunTool("ffprobe -v error -show_entries stream=codec_type,codec_name "
-                                    "-of default=nw=1 " + Quote(path) + " 2>&1", &status);
+    const std::string out = RunTool(
+        "ffprobe -v error -show_entries stream=codec_type,codec_name "
+        "-of default=nw=1 " +
+            Quote(path) + " 2>&1",
+        &status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_EQ(out, c.streams);
   }
@@ -161,8 +168,7 @@ TEST_F(AviWriterTest, HeadersIndexAndKeyFlagsAreAsWritten) {
   }
   const Chunk* ix = movi->Find("ix00");
   ASSERT_TRUE(ix);
-  for (int i = 0; i < n; ++i)
-    EXPECT_EQ(U32(b, ix->data + 28 + 8 * std::size_t(i)) >> 31, keys[i] == 1 ? 0u : 1u) << i;
+  for (int i = 0; i < n; ++i) EXPECT_EQ(U32(b, ix->data + 28 + 8 * std::size_t(i)) >> 31, keys[i] == 1 ? 0u : 1u) << i;
 }
 
 TEST_F(AviWriterTest, NoVideoStreamOrNoFileWritesNothing) {

@@ -24,13 +24,17 @@ constexpr int kListId = 60, kEditId = 0x1234;
 class Host : public Dialog {
  public:
   Host()
-      : Dialog(DialogTemplate{"Host", "MS Sans Serif", 8, 220, 120,
-                              {DialogItem{K::kListView, kListId, "", 5, 5, 200, 80,
-                                          WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER | LVS_REPORT},
-                               DialogItem{K::kButton, IDOK, "OK", 110, 100, 40, 14,
-                                          WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON},
-                               DialogItem{K::kButton, IDCANCEL, "Cancel", 160, 100, 40, 14,
-                                          WS_CHILD | WS_VISIBLE | WS_TABSTOP}}}) {
+      : Dialog(DialogTemplate{
+            "Host",
+            "MS Sans Serif",
+            8,
+            220,
+            120,
+            {DialogItem{K::kListView, kListId, "", 5, 5, 200, 80,
+                        WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER | LVS_REPORT},
+             DialogItem{K::kButton, IDOK, "OK", 110, 100, 40, 14,
+                        WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON},
+             DialogItem{K::kButton, IDCANCEL, "Cancel", 160, 100, 40, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP}}}) {
     OnMessage(WM_NOTIFY, [this](WPARAM, LPARAM l) -> LRESULT {
       const auto* n = reinterpret_cast<const NMLVDISPINFO*>(l);
       if (n->hdr.code == LVN_ENDLABELEDITW)

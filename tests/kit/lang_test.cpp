@@ -33,8 +33,10 @@ TEST_F(LangTexts, MissingFileGivesTheDefault) {
 }
 
 TEST_F(LangTexts, FoundKeysAndMissingKeys) {
-  WriteLang("[STATUS_STRING]\r\nWAITING FOR CONNECTION=EN ATTENTE\r\n[ERR_MSG]\r\nMSG_026=%d erreur\r\n"
-            "LONG=" + std::string(300, 'z') + "\r\n");
+  WriteLang(
+      "[STATUS_STRING]\r\nWAITING FOR CONNECTION=EN ATTENTE\r\n[ERR_MSG]\r\nMSG_026=%d erreur\r\n"
+      "LONG=" +
+      std::string(300, 'z') + "\r\n");
   EXPECT_EQ(ReadLangString("status_string", "waiting for connection", "WAITING FOR CONNECTION."), "EN ATTENTE");
   EXPECT_EQ(ReadLangString("STATUS_STRING", "SEARCHING", "SEARCHING"), "SEARCHING");
   EXPECT_EQ(ReadLangString("NO_SECTION", "MSG_026", "play error"), "play error");
@@ -47,7 +49,9 @@ TEST_F(LangTexts, FoundKeysAndMissingKeys) {
 TEST_F(LangTexts, Utf16FileIsRead) {
   WriteLang(Utf16LeBytes(u"[ERR_MSG]\r\nMSG_020=\u932f\u8aa4\r\nMSG_029=Bild \u00fcberall\r\n"));
   EXPECT_EQ(ReadLangString("ERR_MSG", "MSG_020", "ERROR"), "\xE9\x8C\xAF\xE8\xAA\xA4");
-  EXPECT_EQ(ReadLangString("ERR_MSG", "MSG_029", "x"), "Bild \xC3\xBC" "berall");
+  EXPECT_EQ(ReadLangString("ERR_MSG", "MSG_029", "x"),
+            "Bild \xC3\xBC"
+            "berall");
   EXPECT_EQ(ReadLangString("ERR_MSG", "MSG_030", "Can't read bmp file2!"), "Can't read bmp file2!");
 }
 

@@ -25,8 +25,7 @@ TEST(FlipRows, ReversesRowsAndKeepsTheMiddleOne) {
     auto before = px;
     FlipRows(px.data(), c.width, c.rows, c.bpp);
     for (int r = 0; r < c.rows; ++r)
-      EXPECT_TRUE(std::equal(px.begin() + r * row, px.begin() + (r + 1) * row,
-                             before.begin() + (c.rows - 1 - r) * row))
+      EXPECT_TRUE(std::equal(px.begin() + r * row, px.begin() + (r + 1) * row, before.begin() + (c.rows - 1 - r) * row))
           << c.width << "x" << c.rows << "x" << c.bpp << " row " << r;
   }
 }
@@ -76,8 +75,8 @@ TEST_P(EncodeRoundTrip, Kind3DibComesBackUpright) {
 
   if (!HaveTool("djpeg")) GTEST_SKIP() << "djpeg is not installed";
   ScopedDir dir{"corvane_enc"};
-  std::ofstream(dir.Path() / "f.jpg", std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()),
-                                                           std::streamsize(jpeg.size()));
+  std::ofstream(dir.Path() / "f.jpg", std::ios::binary)
+      .write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
   int dw = 0, dh = 0;
   auto viaDjpeg = Djpeg(dir.Path() / "f.jpg", &dw, &dh);
   ASSERT_EQ(dw, w);

@@ -129,12 +129,8 @@ void Drive(Fixture& f, Event e) {
       f.parent.SetFocus();
       Key(f, WM_KEYUP, VK_SPACE);
       break;
-    case Event::SpaceReleaseOnly:
-      Key(f, WM_KEYUP, VK_SPACE);
-      break;
-    case Event::Enter:
-      Key(f, WM_KEYDOWN, VK_RETURN);
-      break;
+    case Event::SpaceReleaseOnly: Key(f, WM_KEYUP, VK_SPACE); break;
+    case Event::Enter: Key(f, WM_KEYDOWN, VK_RETURN); break;
   }
 }
 
@@ -165,7 +161,13 @@ TEST(SkinButton, TypeCheckEnabledAndEventGiveStateAndMessages) {
       {"momentary click", 1, 0, 1, Event::Click, 0, 0, {Press(1), State(1), Press(0), State(0), kCmd}},
       {"momentary click, check on", 1, 1, 1, Event::Click, 0, 0, {Press(1), State(1), Press(0), State(0), kCmd}},
       {"momentary held", 1, 0, 1, Event::PressOnly, 1, 1, {Press(1), State(1)}},
-      {"momentary leave while pressed completes the click", 1, 0, 1, Event::LeaveWhilePressed, 0, 0,
+      {"momentary leave while pressed completes the click",
+       1,
+       0,
+       1,
+       Event::LeaveWhilePressed,
+       0,
+       0,
        {Press(1), State(1), Press(0), State(0), kCmd}},
       {"momentary leave idle", 1, 0, 1, Event::LeaveIdle, 0, 0, {kCancel}},
       {"momentary release without press", 1, 0, 1, Event::ReleaseWithoutPress, 0, 0, {kCancel}},
@@ -191,7 +193,13 @@ TEST(SkinButton, TypeCheckEnabledAndEventGiveStateAndMessages) {
       // release clicks, Enter clicks at once, as the mouse does.
       {"momentary space", 1, 0, 1, Event::Space, 0, 0, {Press(1), State(1), Press(0), State(0), kCmd}},
       {"momentary space held", 1, 0, 1, Event::SpaceHeld, 1, 1, {Press(1), State(1)}},
-      {"momentary space, focus lost", 1, 0, 1, Event::SpaceThenFocusLost, 0, 0,
+      {"momentary space, focus lost",
+       1,
+       0,
+       1,
+       Event::SpaceThenFocusLost,
+       0,
+       0,
        {Press(1), State(1), Press(0), State(0)}},
       {"momentary enter", 1, 0, 1, Event::Enter, 0, 0, {Press(1), Press(0), State(1), State(0), kCmd}},
       {"silent space", 3, 0, 1, Event::Space, 0, 0, {kCmd}},
@@ -217,7 +225,8 @@ TEST(SkinButton, TypeCheckEnabledAndEventGiveStateAndMessages) {
     Drive(f, r.event);
     std::vector<plat::testing::RecordedMessage> want;
     for (Msg m : r.msgs)
-      want.push_back({&f.parent, m.msg, m.w, m.l == -1 ? reinterpret_cast<LPARAM>(static_cast<Window*>(&f.button)) : m.l});
+      want.push_back(
+          {&f.parent, m.msg, m.w, m.l == -1 ? reinterpret_cast<LPARAM>(static_cast<Window*>(&f.button)) : m.l});
     EXPECT_EQ(rec.Only({WM_SKIN_BUTTON_STATE, WM_SKIN_BUTTON_PRESS, WM_SKIN_BUTTON_CANCEL, WM_COMMAND}), want);
     EXPECT_EQ(f.button.GetState(), r.state);
     EXPECT_EQ(f.Drawn(), r.state);
@@ -247,38 +256,153 @@ TEST(SkinButtonTransitions, KindEventAndFlagsGivePressedImageNoticesAndCheck) {
   const Case cases[] = {
       {"toggle press off", K::kToggle, E::kPress, true, false, false, true, P::kSet},
       {"toggle press on", K::kToggle, E::kPress, true, false, true, true, P::kSet, SKIN_STATE_DOWN},
-      {"toggle release off", K::kToggle, E::kRelease, true, true, false, true, P::kClear, SKIN_STATE_ON,
-       {N::kCommand}, C::kOn},
-      {"toggle release on", K::kToggle, E::kRelease, true, true, true, true, P::kClear, SKIN_STATE_NORMAL,
-       {N::kCommand}, C::kOff},
-      {"toggle release unpressed", K::kToggle, E::kRelease, true, false, true, true, P::kKeep, SKIN_STATE_NONE,
+      {"toggle release off",
+       K::kToggle,
+       E::kRelease,
+       true,
+       true,
+       false,
+       true,
+       P::kClear,
+       SKIN_STATE_ON,
+       {N::kCommand},
+       C::kOn},
+      {"toggle release on",
+       K::kToggle,
+       E::kRelease,
+       true,
+       true,
+       true,
+       true,
+       P::kClear,
+       SKIN_STATE_NORMAL,
+       {N::kCommand},
+       C::kOff},
+      {"toggle release unpressed",
+       K::kToggle,
+       E::kRelease,
+       true,
+       false,
+       true,
+       true,
+       P::kKeep,
+       SKIN_STATE_NONE,
        {N::kCancel}},
       {"toggle end press on", K::kToggle, E::kEndPress, false, true, true, true, P::kClear, SKIN_STATE_ON},
-      {"toggle check other", K::kToggle, E::kCheckOther, false, false, false, true, P::kKeep, SKIN_STATE_ON, {},
+      {"toggle check other",
+       K::kToggle,
+       E::kCheckOther,
+       false,
+       false,
+       false,
+       true,
+       P::kKeep,
+       SKIN_STATE_ON,
+       {},
        C::kGiven},
-      {"toggle check off", K::kToggle, E::kCheckOff, true, false, true, true, P::kKeep, SKIN_STATE_NORMAL, {},
+      {"toggle check off", K::kToggle, E::kCheckOff, true, false, true, true, P::kKeep, SKIN_STATE_NORMAL, {}, C::kOff},
+      {"momentary press",
+       K::kMomentary,
+       E::kPress,
+       true,
+       false,
+       false,
+       true,
+       P::kSet,
+       SKIN_STATE_DOWN,
+       {N::kStateDown, N::kPressDown},
+       C::kOn},
+      {"momentary release",
+       K::kMomentary,
+       E::kRelease,
+       true,
+       true,
+       true,
+       true,
+       P::kClear,
+       SKIN_STATE_NORMAL,
+       {N::kStateUp, N::kPressUp, N::kCommand},
        C::kOff},
-      {"momentary press", K::kMomentary, E::kPress, true, false, false, true, P::kSet, SKIN_STATE_DOWN,
-       {N::kStateDown, N::kPressDown}, C::kOn},
-      {"momentary release", K::kMomentary, E::kRelease, true, true, true, true, P::kClear, SKIN_STATE_NORMAL,
-       {N::kStateUp, N::kPressUp, N::kCommand}, C::kOff},
-      {"momentary end press tells the release but no click", K::kMomentary, E::kEndPress, false, true, true, true,
-       P::kClear, SKIN_STATE_NORMAL, {N::kStateUp, N::kPressUp}, C::kOff},
-      {"momentary check on from off", K::kMomentary, E::kCheckOn, true, false, false, true, P::kKeep,
-       SKIN_STATE_DOWN, {N::kStateDown}, C::kOn},
-      {"momentary check on again is quiet", K::kMomentary, E::kCheckOn, true, false, true, true, P::kKeep,
-       SKIN_STATE_DOWN, {}, C::kOn},
-      {"momentary check other is off", K::kMomentary, E::kCheckOther, true, false, true, true, P::kKeep,
-       SKIN_STATE_NORMAL, {N::kStateUp}, C::kOff},
+      {"momentary end press tells the release but no click",
+       K::kMomentary,
+       E::kEndPress,
+       false,
+       true,
+       true,
+       true,
+       P::kClear,
+       SKIN_STATE_NORMAL,
+       {N::kStateUp, N::kPressUp},
+       C::kOff},
+      {"momentary check on from off",
+       K::kMomentary,
+       E::kCheckOn,
+       true,
+       false,
+       false,
+       true,
+       P::kKeep,
+       SKIN_STATE_DOWN,
+       {N::kStateDown},
+       C::kOn},
+      {"momentary check on again is quiet",
+       K::kMomentary,
+       E::kCheckOn,
+       true,
+       false,
+       true,
+       true,
+       P::kKeep,
+       SKIN_STATE_DOWN,
+       {},
+       C::kOn},
+      {"momentary check other is off",
+       K::kMomentary,
+       E::kCheckOther,
+       true,
+       false,
+       true,
+       true,
+       P::kKeep,
+       SKIN_STATE_NORMAL,
+       {N::kStateUp},
+       C::kOff},
       {"silent press", K::kSilent, E::kPress, true, false, false, true, P::kSet, SKIN_STATE_DOWN, {}, C::kOn},
-      {"silent release", K::kSilent, E::kRelease, true, true, true, true, P::kClear, SKIN_STATE_NORMAL,
-       {N::kCommand}, C::kOff},
+      {"silent release",
+       K::kSilent,
+       E::kRelease,
+       true,
+       true,
+       true,
+       true,
+       P::kClear,
+       SKIN_STATE_NORMAL,
+       {N::kCommand},
+       C::kOff},
       {"silent check on", K::kSilent, E::kCheckOn, true, false, false, true, P::kKeep, SKIN_STATE_DOWN, {}, C::kOn},
       {"latch press off", K::kLatch, E::kPress, true, false, false, true, P::kSet},
-      {"latch release", K::kLatch, E::kRelease, true, true, false, true, P::kClear, SKIN_STATE_ON, {N::kCommand},
+      {"latch release",
+       K::kLatch,
+       E::kRelease,
+       true,
+       true,
+       false,
+       true,
+       P::kClear,
+       SKIN_STATE_ON,
+       {N::kCommand},
        C::kOn},
-      {"latch check other keeps the value", K::kLatch, E::kCheckOther, true, false, false, true, P::kKeep,
-       SKIN_STATE_ON, {}, C::kGiven},
+      {"latch check other keeps the value",
+       K::kLatch,
+       E::kCheckOther,
+       true,
+       false,
+       false,
+       true,
+       P::kKeep,
+       SKIN_STATE_ON,
+       {},
+       C::kGiven},
       // Nothing changes.
       {"latch on ignores a press", K::kLatch, E::kPress, true, false, true, false},
       {"latch disabled ignores its owner", K::kLatch, E::kCheckOn, false, false, false, false},
@@ -310,40 +434,30 @@ TEST(SkinButtonTransitions, EveryRowIsReachedAndTheRulesHoldForEveryCombination)
   std::vector<bool> reached(rows.size());
   const SkinButtonKind kinds[] = {SkinButtonKind::kToggle, SkinButtonKind::kMomentary, SkinButtonKind::kLatch,
                                   SkinButtonKind::kSilent};
-  const SkinButtonEvent events[] = {SkinButtonEvent::kPress, SkinButtonEvent::kRelease, SkinButtonEvent::kEndPress,
-                                    SkinButtonEvent::kCheckOff, SkinButtonEvent::kCheckOn,
-                                    SkinButtonEvent::kCheckOther};
+  const SkinButtonEvent events[] = {SkinButtonEvent::kPress,    SkinButtonEvent::kRelease,
+                                    SkinButtonEvent::kEndPress, SkinButtonEvent::kCheckOff,
+                                    SkinButtonEvent::kCheckOn,  SkinButtonEvent::kCheckOther};
   for (SkinButtonKind kind : kinds)
     for (SkinButtonEvent event : events)
       for (int flags = 0; flags < 8; ++flags) {
         const bool enabled = flags & 1, pressed = flags & 2, checked = flags & 4;
-        SCOPED_TRACE(::testing::Message() << "kind " << int(kind) << " event " << int(event) << " enabled "
-                                        << enabled << " pressed " << pressed << " checked " << checked);
+        SCOPED_TRACE(::testing::Message() << "kind " << int(kind) << " event " << int(event) << " enabled " << enabled
+                                          << " pressed " << pressed << " checked " << checked);
         const SkinButtonTransition* t = FindSkinButtonTransition(kind, event, enabled, pressed, checked);
         const bool mouse = event == SkinButtonEvent::kPress || event == SkinButtonEvent::kRelease;
-        if (mouse && !enabled) {
-          EXPECT_EQ(t, nullptr);
-        }
-        if (event == SkinButtonEvent::kEndPress && !pressed) {
-          EXPECT_EQ(t, nullptr);
-        }
+        if (mouse && !enabled) { EXPECT_EQ(t, nullptr); }
+        if (event == SkinButtonEvent::kEndPress && !pressed) { EXPECT_EQ(t, nullptr); }
         if (!t) continue;
         reached[std::size_t(t - rows.data())] = true;
         EXPECT_EQ(t->kind, kind);
         EXPECT_EQ(t->event, event);
-        const bool clicks = std::find(t->notices.begin(), t->notices.end(), SkinButtonNotice::kCommand) !=
-                            t->notices.end();
+        const bool clicks =
+            std::find(t->notices.begin(), t->notices.end(), SkinButtonNotice::kCommand) != t->notices.end();
         EXPECT_EQ(clicks, event == SkinButtonEvent::kRelease && pressed);
-        if (event == SkinButtonEvent::kPress) {
-          EXPECT_EQ(t->pressedTo, SkinPressedTo::kSet);
-        }
-        if (event == SkinButtonEvent::kEndPress || clicks) {
-          EXPECT_EQ(t->pressedTo, SkinPressedTo::kClear);
-        }
+        if (event == SkinButtonEvent::kPress) { EXPECT_EQ(t->pressedTo, SkinPressedTo::kSet); }
+        if (event == SkinButtonEvent::kEndPress || clicks) { EXPECT_EQ(t->pressedTo, SkinPressedTo::kClear); }
         const bool momentary = kind == SkinButtonKind::kMomentary || kind == SkinButtonKind::kSilent;
-        if (momentary && (clicks || event == SkinButtonEvent::kEndPress)) {
-          EXPECT_EQ(t->checkTo, SkinCheckTo::kOff);
-        }
+        if (momentary && (clicks || event == SkinButtonEvent::kEndPress)) { EXPECT_EQ(t->checkTo, SkinCheckTo::kOff); }
       }
   for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_TRUE(reached[i]) << "row " << i << " is never used";
 }
@@ -352,7 +466,8 @@ TEST(SkinButtonTransitions, TypeValuesNameTheirKinds) {
   EXPECT_EQ(SkinButtonKindOf(SKIN_TYPE_MOMENTARY), SkinButtonKind::kMomentary);
   EXPECT_EQ(SkinButtonKindOf(SKIN_TYPE_LATCH), SkinButtonKind::kLatch);
   EXPECT_EQ(SkinButtonKindOf(SKIN_TYPE_MOMENTARY_SILENT), SkinButtonKind::kSilent);
-  for (int other : {int(SKIN_TYPE_TOGGLE), 4, 9, -1}) EXPECT_EQ(SkinButtonKindOf(other), SkinButtonKind::kToggle) << other;
+  for (int other : {int(SKIN_TYPE_TOGGLE), 4, 9, -1})
+    EXPECT_EQ(SkinButtonKindOf(other), SkinButtonKind::kToggle) << other;
 }
 
 TEST(SkinButton, DraggingOffAPressedMomentaryButtonIsAClickNotACancel) {
@@ -530,7 +645,8 @@ TEST(SkinControlRows, MissingImagesAreNamedInOneMessage) {
   const fs::path ini = tmp / "res.ini";
   plat::testing::WriteFileBytes(ini, "[A]\r\nNORMAL=" + p[0] + "\r\nDOWN=" + (tmp / "gone.bmp").string() +
                                          "\r\n[B]\r\nNORMAL=" + p[0] + "\r\nDISABLE=" + (tmp / "gone.bmp").string() +
-                                         "\r\nDNCHECK=" + (tmp / "nocheck.bmp").string() + "\r\n[POS]\r\nA=<0><0><10><10>\r\n");
+                                         "\r\nDNCHECK=" + (tmp / "nocheck.bmp").string() +
+                                         "\r\n[POS]\r\nA=<0><0><10><10>\r\n");
   plat::testing::MessageBoxRecorder boxes;
   CSkinIniReader skin;
   skin.Open(ini);

@@ -47,7 +47,8 @@ class SkinReader : public ::testing::Test {
     ini = dir / "res.ini";
     WriteFile(ini,
               "[MAIN]\r\nLIVE_SKIN=skin\\live.bmp\r\nPOS=<10><20><120><30>\r\n"
-              "LONG=" + std::string(300, 'a') + "\r\n");
+              "LONG=" +
+                  std::string(300, 'a') + "\r\n");
   }
   TempFolder tmp{"skin_reader"};
   const fs::path dir = tmp.Path();
@@ -213,8 +214,10 @@ TEST(SkinBitmaps, DownloadedNamesStayInTheFolderTheyAreTakenFrom) {
     SCOPED_TRACE(c.name);
     plat::Bitmap out;
     EXPECT_EQ(CSkinIniReader::LoadBitmapFile(out, c.name), c.found ? 1 : 0);
-    if (c.found) EXPECT_EQ(ResolveSkinPath(c.name), prog / "ini" / "bmp" / "Live.bmp");
-    else EXPECT_TRUE(ResolveSkinPath(c.name).empty());
+    if (c.found)
+      EXPECT_EQ(ResolveSkinPath(c.name), prog / "ini" / "bmp" / "Live.bmp");
+    else
+      EXPECT_TRUE(ResolveSkinPath(c.name).empty());
   }
   fs::current_path(old);
 }

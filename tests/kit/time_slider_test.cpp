@@ -75,14 +75,11 @@ TEST_F(TimeSlider, DragMapsThumbToPositionAtBothEndsAndTheMiddle) {
     int mouseX, thumbX, pos;
   };
   const Step steps[] = {
-      {3, 0, 0},             // left of the travel
-      {7, 0, 0},
-      {8, 1, 149},           // 86,399 / 578 = 149.47 per pixel
-      {296, 289, 43199},     // 86,399 x 289 / 578 = 43,199.5
-      {584, 577, 86249},
-      {585, 578, 86399},     // the end of the travel is the end of the day
-      {600, 578, 86399},
-      {-50, 0, 0},           // outside the slider: it holds the capture
+      {3, 0, 0},                             // left of the travel
+      {7, 0, 0},         {8, 1, 149},        // 86,399 / 578 = 149.47 per pixel
+      {296, 289, 43199},                     // 86,399 x 289 / 578 = 43,199.5
+      {584, 577, 86249}, {585, 578, 86399},  // the end of the travel is the end of the day
+      {600, 578, 86399}, {-50, 0, 0},        // outside the slider: it holds the capture
       {900, 578, 86399},
   };
   for (const Step& s : steps) {
@@ -122,13 +119,13 @@ TEST_F(TimeSlider, KeysMoveItAsASliderAndTellEachStep) {
       {100, VK_UP, 99, {SB_LINELEFT, SB_ENDSCROLL}},
       {40000, VK_NEXT, 40000 + kPage, {SB_PAGERIGHT, SB_ENDSCROLL}},
       {40000, VK_PRIOR, 40000 - kPage, {SB_PAGELEFT, SB_ENDSCROLL}},
-      {100, VK_PRIOR, 0, {SB_PAGELEFT, SB_ENDSCROLL}},          // stops at the start
-      {86000, VK_NEXT, 86399, {SB_PAGERIGHT, SB_ENDSCROLL}},    // and at the end
+      {100, VK_PRIOR, 0, {SB_PAGELEFT, SB_ENDSCROLL}},        // stops at the start
+      {86000, VK_NEXT, 86399, {SB_PAGERIGHT, SB_ENDSCROLL}},  // and at the end
       {43200, VK_HOME, 0, {SB_LEFT, SB_ENDSCROLL}},
       {43200, VK_END, 86399, {SB_RIGHT, SB_ENDSCROLL}},
-      {0, VK_LEFT, 0, {SB_ENDSCROLL}},                          // at an end: no step
+      {0, VK_LEFT, 0, {SB_ENDSCROLL}},  // at an end: no step
       {86399, VK_END, 86399, {SB_ENDSCROLL}},
-      {100, 'A', 100, {}},                                       // not the slider's key
+      {100, 'A', 100, {}},  // not the slider's key
   };
   for (const Case& c : cases) {
     slider.SetPosition(c.from);
@@ -155,8 +152,8 @@ TEST_F(TimeSlider, SetPositionUsesTheSameScale) {
   struct Case {
     int pos, thumbX;
   };
-  const Case cases[] = {{0, 0}, {74, 0}, {75, 1}, {148, 1}, {149, 1}, {43199, 289}, {86249, 577},
-                        {86399, 578}, {90000, 578}, {-5, 0}};
+  const Case cases[] = {{0, 0},       {74, 0},      {75, 1},      {148, 1},     {149, 1},
+                        {43199, 289}, {86249, 577}, {86399, 578}, {90000, 578}, {-5, 0}};
   for (const Case& c : cases) {
     slider.SetPosition(c.pos);
     EXPECT_EQ(slider.GetThumbX(), c.thumbX) << c.pos;

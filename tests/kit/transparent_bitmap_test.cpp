@@ -47,13 +47,13 @@ TEST(TransparentBitmap, DrawLeavesOutTheKeyColourInsideToo) {
   DeviceContext dc(target);
   b.DrawTransparent(dc, 2, 2);
   dc.Flush();
-  EXPECT_EQ(target.GetPixel(2, 2), kBack);            // key, top left
+  EXPECT_EQ(target.GetPixel(2, 2), kBack);  // key, top left
   EXPECT_EQ(target.GetPixel(3, 2), kA);
-  EXPECT_EQ(target.GetPixel(5, 2), kBack);            // key, top right
-  EXPECT_EQ(target.GetPixel(3, 3), RGB(9, 9, 9));     // inner key pixel shows what is under it
+  EXPECT_EQ(target.GetPixel(5, 2), kBack);         // key, top right
+  EXPECT_EQ(target.GetPixel(3, 3), RGB(9, 9, 9));  // inner key pixel shows what is under it
   EXPECT_EQ(target.GetPixel(4, 3), kB);
   EXPECT_EQ(target.GetPixel(5, 4), kB);
-  EXPECT_EQ(target.GetPixel(1, 2), kBack);            // outside the image
+  EXPECT_EQ(target.GetPixel(1, 2), kBack);  // outside the image
   EXPECT_EQ(target.GetPixel(6, 2), kBack);
   EXPECT_EQ(target.GetPixel(2, 5), kBack);
 }

@@ -65,7 +65,9 @@ class TreeControl : public ::testing::Test {
     PumpUntilIdle();
   }
   void TearDown() override { PumpUntilIdle(); }
-  int RowY(int row) const { return list.GetHeaderHeight() + (row - list.GetTopIndex()) * list.GetRowHeight() + list.GetRowHeight() / 2; }
+  int RowY(int row) const {
+    return list.GetHeaderHeight() + (row - list.GetTopIndex()) * list.GetRowHeight() + list.GetRowHeight() / 2;
+  }
   Point Cell(int row, int column) const {
     int x = 0;
     for (int c = 0; c < column; ++c) x += list.GetColumnWidth(c);
@@ -143,9 +145,9 @@ TEST_F(TreeControl, CollapsedRowsShowAPlusAndExpandedRowsAMinus) {
   EXPECT_EQ(shot.GetPixel(8, ya), RGB(0, 0, 0));
   EXPECT_EQ(shot.GetPixel(8, ya - 1), RGB(255, 255, 255));  // a minus: no upright
   EXPECT_EQ(shot.GetPixel(8, yb), RGB(0, 0, 0));
-  EXPECT_EQ(shot.GetPixel(8, yb - 2), RGB(0, 0, 0));        // a plus
+  EXPECT_EQ(shot.GetPixel(8, yb - 2), RGB(0, 0, 0));  // a plus
   EXPECT_EQ(shot.GetPixel(8, yb + 1), RGB(0, 0, 0));
-  EXPECT_EQ(shot.GetPixel(3, yb), RGB(198, 198, 198));      // the box frame
+  EXPECT_EQ(shot.GetPixel(3, yb), RGB(198, 198, 198));        // the box frame
   EXPECT_EQ(shot.GetPixel(24, ya + 12), RGB(192, 192, 192));  // the line down to the children
 }
 
@@ -265,7 +267,7 @@ TEST_F(TreeControl, AnEditEndingOnARowThatIsGoneChangesNothing) {
   ASSERT_NE(editor, nullptr);
   Key(*editor, WM_KEYDOWN, 'Q');
   ASSERT_EQ(editor->GetWindowText(), "Q3");  // typed at the caret, which starts at the front
-  list.DeleteItem(b, last);  // the program takes the row away meanwhile
+  list.DeleteItem(b, last);                  // the program takes the row away meanwhile
   list.SetFocus();
   PumpUntilIdle();
   EXPECT_EQ(list.GetCellEditor(), nullptr);

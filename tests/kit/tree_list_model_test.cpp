@@ -77,8 +77,7 @@ TEST_F(TreeModel, TreeOperationsAsATable) {
     std::vector<std::string> rows;
   };
   const Case cases[] = {
-      {"collapse hides every descendant", [](TreeModel& t) { t.list.Collapse(t.a); },
-       {"a/1", "b/1"}},
+      {"collapse hides every descendant", [](TreeModel& t) { t.list.Collapse(t.a); }, {"a/1", "b/1"}},
       {"expand after collapse shows one level",
        [](TreeModel& t) {
          t.list.Collapse(t.a);
@@ -103,13 +102,17 @@ TEST_F(TreeModel, TreeOperationsAsATable) {
       {"moving a subtree puts it last under the target, collapsed below",
        [](TreeModel& t) { EXPECT_TRUE(t.list.MoveSubtree(t.a1, t.b, 4)); },
        {"a/1", "a2/2", "b/1", "a1/2"}},
-      {"a root is not moved", [](TreeModel& t) { EXPECT_FALSE(t.list.MoveSubtree(t.b, t.a, 0)); },
+      {"a root is not moved",
+       [](TreeModel& t) { EXPECT_FALSE(t.list.MoveSubtree(t.b, t.a, 0)); },
        {"a/1", "a1/2", "a11/3", "a2/2", "b/1"}},
-      {"not onto its own parent", [](TreeModel& t) { EXPECT_FALSE(t.list.MoveSubtree(t.a1, t.a, 0)); },
+      {"not onto its own parent",
+       [](TreeModel& t) { EXPECT_FALSE(t.list.MoveSubtree(t.a1, t.a, 0)); },
        {"a/1", "a1/2", "a11/3", "a2/2", "b/1"}},
-      {"not onto itself", [](TreeModel& t) { EXPECT_FALSE(t.list.MoveSubtree(t.a1, t.a1, 1)); },
+      {"not onto itself",
+       [](TreeModel& t) { EXPECT_FALSE(t.list.MoveSubtree(t.a1, t.a1, 1)); },
        {"a/1", "a1/2", "a11/3", "a2/2", "b/1"}},
-      {"not into its own subtree", [](TreeModel& t) { EXPECT_FALSE(t.list.MoveSubtree(t.a1, t.a11, 2)); },
+      {"not into its own subtree",
+       [](TreeModel& t) { EXPECT_FALSE(t.list.MoveSubtree(t.a1, t.a11, 2)); },
        {"a/1", "a1/2", "a11/3", "a2/2", "b/1"}},
   };
   for (const Case& c : cases) {
@@ -221,10 +224,10 @@ TEST(TreeEllipsis, FitsExactlyOrEndsInDots) {
   };
   const Case cases[] = {
       {"", 0, 2, ""},
-      {"abcd", 22, 2, "abcd"},     // 20 + 2 = 22: fits exactly
-      {"abcd", 21, 2, "a..."},     // one pixel less: 5 + 15 + 2 < 21 keeps one
+      {"abcd", 22, 2, "abcd"},        // 20 + 2 = 22: fits exactly
+      {"abcd", 21, 2, "a..."},        // one pixel less: 5 + 15 + 2 < 21 keeps one
       {"abcdefgh", 40, 6, "abc..."},  // 15 + 15 + 6 < 40
-      {"abcdefgh", 10, 6, "a..."},   // never less than one character
+      {"abcdefgh", 10, 6, "a..."},    // never less than one character
   };
   for (const Case& c : cases) EXPECT_EQ(CutTextToWidth(c.text, c.width, c.margin, measure), c.shown) << c.text;
 }
@@ -244,8 +247,12 @@ TEST(TreeEllipsis, CutsBetweenCharactersOfUtf8Text) {
   const Case cases[] = {
       {"\xEC\xA0\x95\xEB\xAF\xBC\xEC\x88\x98", 10, "\xEC\xA0\x95..."},  // never less than its first character
       {"\xC3\xA9t\xC3\xA9", 10, "\xC3\xA9..."},
-      {"ab\xF0\x9F\x98\x80\xF0\x9F\x98\x80" "cdef", 33, "ab\xF0\x9F\x98\x80..."},  // 15 + 15 + 2 < 33
-      {"ab\xF0\x9F\x98\x80\xF0\x9F\x98\x80" "cdef", 32, "ab..."},
+      {"ab\xF0\x9F\x98\x80\xF0\x9F\x98\x80"
+       "cdef",
+       33, "ab\xF0\x9F\x98\x80..."},  // 15 + 15 + 2 < 33
+      {"ab\xF0\x9F\x98\x80\xF0\x9F\x98\x80"
+       "cdef",
+       32, "ab..."},
   };
   for (const Case& c : cases) {
     const std::string shown = CutTextToWidth(c.text, c.width, 2, measure);

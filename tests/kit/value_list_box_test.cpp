@@ -26,9 +26,9 @@ TEST(ValueListRules, HexCellTakesHexDigitsOnly) {
     bool accepted;
   };
   const Case cases[] = {
-      {"", true},    {"A", true},   {"9F", true},  {"0", true},   {"af", true},  {"fF", true},
-      {"G", false},  {"1G", false}, {"#", false},  {":", false},  {"@", false},  {"9:", false},
-      {" ", false},  {"1 ", false}, {"-1", false}, {"ABC", false}, {"g0", false},
+      {"", true},   {"A", true},   {"9F", true},  {"0", true},    {"af", true},  {"fF", true},
+      {"G", false}, {"1G", false}, {"#", false},  {":", false},   {"@", false},  {"9:", false},
+      {" ", false}, {"1 ", false}, {"-1", false}, {"ABC", false}, {"g0", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsHexCellText(c.text), c.accepted) << '"' << c.text << '"';
 }
@@ -171,8 +171,8 @@ TEST_F(ValueList, TheEditKeepsTheLastHexValue) {
     const char* typed;
     const char* value;
   };
-  const Step steps[] = {{"A", "A"}, {"G", "A"}, {"9F", "9F"}, {"1G", "9F"}, {"#", "9F"},
-                        {":", "9F"}, {"0c", "0C"}, {"", ""}, {"F", "F"}};
+  const Step steps[] = {{"A", "A"},  {"G", "A"},   {"9F", "9F"}, {"1G", "9F"}, {"#", "9F"},
+                        {":", "9F"}, {"0c", "0C"}, {"", ""},     {"F", "F"}};
   for (const Step& s : steps) {
     edit->SetWindowText(s.typed);
     EXPECT_EQ(items[0]->m_strValue, s.value) << s.typed;
@@ -188,7 +188,10 @@ TEST_F(ValueList, TypedKeysMakeAtMostTwoHexDigits) {
     const char* shown;
     const char* value;
   };
-  const Step steps[] = {{'1', "1", "1"}, {'G', "1G", "1"}, {VK_BACK, "1", "1"}, {'C', "1C", "1C"},
+  const Step steps[] = {{'1', "1", "1"},
+                        {'G', "1G", "1"},
+                        {VK_BACK, "1", "1"},
+                        {'C', "1C", "1C"},
                         {'5', "1C", "1C"}};  // the third character is not taken
   for (const Step& s : steps) {
     pt::Key(*edit, WM_KEYDOWN, s.key);
@@ -332,7 +335,7 @@ TEST_F(ValueList, DragLineIsInvertedAndErasedAgain) {
   Mouse(list, WM_MOUSEMOVE, InRow(0, 140));
   PumpUntilIdle();
   const Bitmap during = pt::Grab(list);
-  EXPECT_EQ(during.GetPixel(140, 150), RGB(0, 0, 0));  // white inverted
+  EXPECT_EQ(during.GetPixel(140, 150), RGB(0, 0, 0));               // white inverted
   EXPECT_EQ(during.GetPixel(100, 150), before.GetPixel(100, 150));  // the first line erased
   Mouse(list, WM_LBUTTONUP, InRow(0, 140));
   PumpUntilIdle();
@@ -349,7 +352,8 @@ class LongValueList : public ::testing::Test {
     dialog.ShowWindow(SW_SHOW);
     ASSERT_TRUE(list.Create(&dialog, Rect::XYWH(10, 10, 200, 200), WS_CHILD | WS_VISIBLE | WS_VSCROLL, 1067));
     for (int k = 1; k <= kRows; ++k)
-      items.push_back(std::make_unique<CValueItem>("No " + std::to_string(k), k == kRows ? "FF" : "", VALUE_ITEM_EDIT, ""));
+      items.push_back(
+          std::make_unique<CValueItem>("No " + std::to_string(k), k == kRows ? "FF" : "", VALUE_ITEM_EDIT, ""));
     for (auto& item : items) list.AddItem(item.get());
     list.UpdateWindow();
     PumpUntilIdle();

@@ -37,8 +37,8 @@ int CountOf(const std::string& table, const std::string& address) {
 struct Case {
   const char* what;
   std::string address;
-  bool asNobody;      // without network-administration rights
-  int dvrLeft;        // entries of 10.9.9.9 left (two to begin with)
+  bool asNobody;  // without network-administration rights
+  int dvrLeft;    // entries of 10.9.9.9 left (two to begin with)
 };
 
 // In the child: a fresh namespace with two linked interfaces, the DVR's
@@ -81,9 +81,7 @@ TEST(ArpCache, OnlyTheDvrsEntriesGoOnEveryInterface) {
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << c.what;
-    if (WEXITSTATUS(status) == kCannotSetUp) {
-      GTEST_SKIP() << "needs root, network namespaces and the ip tool";
-    }
+    if (WEXITSTATUS(status) == kCannotSetUp) { GTEST_SKIP() << "needs root, network namespaces and the ip tool"; }
     EXPECT_EQ(WEXITSTATUS(status), 0) << c.what;
   }
 }

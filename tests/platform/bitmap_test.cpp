@@ -144,9 +144,7 @@ TEST_P(BmpDepths, LoadsKnownPixels) {
   ASSERT_TRUE(Load(bmp, MakeBmp(l)));
   ASSERT_EQ(bmp.GetSize(), (Size{kW, kH}));
   for (int y = 0; y < kH; ++y) {
-    for (int x = 0; x < kW; ++x) {
-      EXPECT_EQ(bmp.Row(y)[x], 0xFF000000u | Expected(l, x, y)) << x << "," << y;
-    }
+    for (int x = 0; x < kW; ++x) { EXPECT_EQ(bmp.Row(y)[x], 0xFF000000u | Expected(l, x, y)) << x << "," << y; }
   }
 }
 
@@ -155,11 +153,11 @@ INSTANTIATE_TEST_SUITE_P(Table, BmpDepths, ::testing::ValuesIn(kLayouts),
 
 // 2 x 2, 24 bits, bottom-up, written out by hand: red white / blue green.
 const Bytes kTiny = {
-    'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,                // file header
-    40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0,  // info header
-    16, 0, 0, 0, 0x13, 0x0B, 0, 0, 0x13, 0x0B, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    0xFF, 0, 0, 0, 0xFF, 0, 0, 0,        // bottom row: blue, green, padding
-    0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0,  // top row: red, white, padding
+    'B',  'M', 70,   0,    0,    0,    0, 0, 0,    0,    54, 0, 0, 0,                     // file header
+    40,   0,   0,    0,    2,    0,    0, 0, 2,    0,    0,  0, 1, 0, 24, 0, 0, 0, 0, 0,  // info header
+    16,   0,   0,    0,    0x13, 0x0B, 0, 0, 0x13, 0x0B, 0,  0, 0, 0, 0,  0, 0, 0, 0, 0,
+    0xFF, 0,   0,    0,    0xFF, 0,    0, 0,  // bottom row: blue, green, padding
+    0,    0,   0xFF, 0xFF, 0xFF, 0xFF, 0, 0,  // top row: red, white, padding
 };
 
 TEST(Bitmap, HandWrittenFileLoadsAndSavesToTheSameBytes) {

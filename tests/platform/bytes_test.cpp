@@ -46,7 +46,12 @@ TEST(ByteReaderTest, ReadsAtAndPastTheEnd) {
        std::uint64_t(std::int64_t(std::int32_t(0xFF080706))), 9, true},
       {"Skip to end", 4, [](ByteReader& r) { return std::uint64_t(r.Skip(5)); }, 1, 9, true},
       {"Skip past", 4, [](ByteReader& r) { return std::uint64_t(r.Skip(6)); }, 0, 4, false},
-      {"Bytes past", 5, [](ByteReader& r) { std::uint8_t b[5]; return std::uint64_t(r.Bytes(b, 5)); }, 0, 5, false},
+      {"Bytes past", 5,
+       [](ByteReader& r) {
+         std::uint8_t b[5];
+         return std::uint64_t(r.Bytes(b, 5));
+       },
+       0, 5, false},
   };
   for (const Case& c : cases) {
     ByteReader r(kData);
@@ -96,7 +101,9 @@ TEST(ByteWriterTest, WritesAtAndPastTheEnd) {
   } cases[] = {
       {"U8 last", 5, [](ByteWriter& w) { return w.U8(0x11); }, {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0x11}},
       {"U16", 1, [](ByteWriter& w) { return w.U16(0x2211); }, {0xEE, 0x11, 0x22, 0xEE, 0xEE, 0xEE}},
-      {"U32 ending at the end", 2, [](ByteWriter& w) { return w.U32(0x44332211); },
+      {"U32 ending at the end",
+       2,
+       [](ByteWriter& w) { return w.U32(0x44332211); },
        {0xEE, 0xEE, 0x11, 0x22, 0x33, 0x44}},
       {"U32 one short", 3, [](ByteWriter& w) { return w.U32(0x44332211); }, {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE}},
       {"I32", 0, [](ByteWriter& w) { return w.I32(-2); }, {0xFE, 0xFF, 0xFF, 0xFF, 0xEE, 0xEE}},
@@ -113,9 +120,7 @@ TEST(ByteWriterTest, WritesAtAndPastTheEnd) {
     const bool fits = c.write(w);
     EXPECT_EQ(buf, c.expected) << c.what;
     EXPECT_EQ(w.Failed(), !fits) << c.what;
-    if (!fits) {
-      EXPECT_EQ(w.Offset(), c.at) << c.what;
-    }
+    if (!fits) { EXPECT_EQ(w.Offset(), c.at) << c.what; }
   }
   std::vector<std::uint8_t> buf(4);
   ByteWriter w(buf);

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/gfx/dc.h"
@@ -17,9 +17,31 @@ namespace {
 std::vector<std::uint8_t> BottomUp24() {
   return {
       // bottom row first (B, G, R each)
-      255, 255, 255, 0, 0, 0, 128, 128, 128, 0, 0, 0,
+      255,
+      255,
+      255,
+      0,
+      0,
+      0,
+      128,
+      128,
+      128,
+      0,
+      0,
+      0,
       // top row
-      0, 0, 255, 0, 255, 0, 255, 0, 0, 0, 0, 0,
+      0,
+      0,
+      255,
+      0,
+      255,
+      0,
+      255,
+      0,
+      0,
+      0,
+      0,
+      0,
   };
 }
 
@@ -206,27 +228,42 @@ TEST(DrawnRect, HoldsEveryChangedPixelAndNoMore) {
   };
   auto px = BottomUp24();
   const Case cases[] = {
-      {"fill", [](DeviceContext& dc) { dc.FillSolidRect({10, 12, 20, 18}, RGB(1, 2, 3)); }, {10, 12, 20, 18}},
-      {"fill past the edge", [](DeviceContext& dc) { dc.FillSolidRect({-5, 90, 30, 200}, RGB(1, 2, 3)); },
+      {"fill",
+       [](DeviceContext& dc) {
+         dc.FillSolidRect({10, 12, 20, 18}, RGB(1, 2, 3));
+       },
+       {10, 12, 20, 18}},
+      {"fill past the edge",
+       [](DeviceContext& dc) {
+         dc.FillSolidRect({-5, 90, 30, 200}, RGB(1, 2, 3));
+       },
        {0, 90, 30, 100}},
-      {"stretch", [&](DeviceContext& dc) {
+      {"stretch",
+       [&](DeviceContext& dc) {
          dc.SetStretchBltMode(HALFTONE);
          dc.StretchDIBits(40, 40, 30, 20, 0, 0, 3, 2, px.data(), px.size(), Header(3, 2, 24));
-       }, {40, 40, 70, 60}},
+       },
+       {40, 40, 70, 60}},
       {"copy", [](DeviceContext& dc) { dc.BitBlt(5, 5, 8, 8, Bitmap(8, 8, RGB(7, 7, 7)), 0, 0); }, {5, 5, 13, 13}},
-      {"text", [](DeviceContext& dc) {
+      {"text",
+       [](DeviceContext& dc) {
          dc.SetBkMode(OPAQUE);
          dc.DrawText("12:30", Rect{60, 70, 110, 90}, DT_SINGLELINE);
-       }, {60, 70, 110, 90}},
+       },
+       {60, 70, 110, 90}},
       {"text out", [](DeviceContext& dc) { dc.TextOut(3, 60, "AM"); }, {0, 50, 60, 90}},
-      {"line", [](DeviceContext& dc) {
+      {"line",
+       [](DeviceContext& dc) {
          dc.MoveTo(20, 80);
          dc.LineTo(50, 95);
-       }, {15, 75, 55, 100}},
-      {"clipped", [](DeviceContext& dc) {
+       },
+       {15, 75, 55, 100}},
+      {"clipped",
+       [](DeviceContext& dc) {
          dc.SetClipRect({0, 0, 10, 10});
          dc.FillSolidRect({0, 0, 100, 100}, RGB(1, 2, 3));
-       }, {0, 0, 10, 10}},
+       },
+       {0, 0, 10, 10}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -238,8 +275,8 @@ TEST(DrawnRect, HoldsEveryChangedPixelAndNoMore) {
     dc.Flush();
     const Rect drawn = dc.DrawnRect();
     EXPECT_FALSE(drawn.IsEmpty());
-    EXPECT_EQ(drawn.Intersect(c.most), drawn) << drawn.left << "," << drawn.top << "," << drawn.right << ","
-                                              << drawn.bottom;
+    EXPECT_EQ(drawn.Intersect(c.most), drawn)
+        << drawn.left << "," << drawn.top << "," << drawn.right << "," << drawn.bottom;
     int outside = 0;
     for (int y = 0; y < b.Height(); ++y)
       for (int x = 0; x < b.Width(); ++x)
@@ -253,14 +290,14 @@ TEST(DrawnRect, HoldsEveryChangedPixelAndNoMore) {
 // columns alike.
 TEST(DrawPixels, StrongHalftoneShrinkAveragesTheCoveredArea) {
   struct Case {
-    int w, h;     // source, 32 bits, top-down
-    int dw, dh;   // destination
-    int stripe;   // source columns (or rows) alternate black and white in runs of this width
-    bool rows;    // the stripes run across: rows alternate
+    int w, h;    // source, 32 bits, top-down
+    int dw, dh;  // destination
+    int stripe;  // source columns (or rows) alternate black and white in runs of this width
+    bool rows;   // the stripes run across: rows alternate
   };
-  const Case cases[] = {{8, 8, 2, 2, 1, false},      {12, 3, 3, 1, 2, false},    {720, 576, 180, 135, 1, false},
-                        {9, 30, 2, 7, 3, false},     {720, 576, 358, 238, 1, false},
-                        {720, 576, 358, 238, 1, true}, {720, 576, 178, 118, 3, true}, {30, 9, 7, 2, 3, true}};
+  const Case cases[] = {{8, 8, 2, 2, 1, false},        {12, 3, 3, 1, 2, false},        {720, 576, 180, 135, 1, false},
+                        {9, 30, 2, 7, 3, false},       {720, 576, 358, 238, 1, false}, {720, 576, 358, 238, 1, true},
+                        {720, 576, 178, 118, 3, true}, {30, 9, 7, 2, 3, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " to " + std::to_string(c.dw) + "x" +
                  std::to_string(c.dh) + (c.rows ? " across" : ""));
@@ -300,14 +337,23 @@ TEST(DrawPixels, HalftoneGivesTheSameTilesFrom24And32BitPictures) {
   struct Case {
     int w, h, sx, sw, dw, dh;
   };
-  const Case cases[] = {{352, 240, 0, 352, 511, 383}, {720, 240, 0, 720, 512, 384}, {720, 480, 0, 720, 360, 270},
-                        {720, 576, 360, 360, 250, 140}, {33, 17, 1, 32, 37, 19},  {2, 2, 0, 2, 5, 3},
-                        {1, 5, 0, 1, 4, 9},             {9, 1, 0, 9, 7, 1},       {720, 576, 0, 720, 90, 70},
+  const Case cases[] = {{352, 240, 0, 352, 511, 383},
+                        {720, 240, 0, 720, 512, 384},
+                        {720, 480, 0, 720, 360, 270},
+                        {720, 576, 360, 360, 250, 140},
+                        {33, 17, 1, 32, 37, 19},
+                        {2, 2, 0, 2, 5, 3},
+                        {1, 5, 0, 1, 4, 9},
+                        {9, 1, 0, 9, 7, 1},
+                        {720, 576, 0, 720, 90, 70},
                         // Slight stretches, rows kept: a step's windows reach the row's end.
-                        {720, 480, 3, 717, 720, 480},   {101, 6, 5, 96, 99, 6},   {16, 3, 0, 16, 21, 3},
+                        {720, 480, 3, 717, 720, 480},
+                        {101, 6, 5, 96, 99, 6},
+                        {16, 3, 0, 16, 21, 3},
                         {40, 9, 0, 40, 37, 9},
                         // A first-generation cut of a PAL picture into a quarter and a sixteenth tile.
-                        {720, 576, 4, 700, 358, 238},   {720, 576, 4, 700, 178, 118}};
+                        {720, 576, 4, 700, 358, 238},
+                        {720, 576, 4, 700, 178, 118}};
   std::uint32_t seed = 12345;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " to " + std::to_string(c.dw) + "x" +
@@ -326,8 +372,8 @@ TEST(DrawPixels, HalftoneGivesTheSameTilesFrom24And32BitPictures) {
     for (auto [target, bits, data] : {std::tuple{&a, 32, &px32}, std::tuple{&b, 24, &px24}}) {
       DeviceContext dc(*target);
       dc.SetStretchBltMode(HALFTONE);
-      ASSERT_TRUE(dc.StretchDIBits(2, 2, c.dw, c.dh, c.sx, 0, c.sw, c.h, data->data(), data->size(),
-                                   Header(c.w, -c.h, bits)));
+      ASSERT_TRUE(
+          dc.StretchDIBits(2, 2, c.dw, c.dh, c.sx, 0, c.sw, c.h, data->data(), data->size(), Header(c.w, -c.h, bits)));
     }
     for (int y = 0; y < a.Height(); ++y)
       for (int x = 0; x < a.Width(); ++x) ASSERT_EQ(a.GetPixel(x, y), b.GetPixel(x, y)) << x << "," << y;

@@ -62,8 +62,7 @@ class InstanceLockTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (const char* v = std::getenv("XDG_RUNTIME_DIR")) old_ = v;
-    dir_ = fs::temp_directory_path() /
-           UniqueName(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() / UniqueName(::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     ::setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
@@ -150,8 +149,8 @@ TEST_F(InstanceLockTest, OneInstancePerGraphicalSession) {
     ASSERT_TRUE(holder->IsFirst());
     plat::testing::ScopedEnv w("WAYLAND_DISPLAY", c.other.wayland), x("DISPLAY", c.other.x11);
     EXPECT_EQ(InstanceLock("session").IsFirst(), c.otherIsFirst)
-        << c.holder.wayland.value_or("-") << " " << c.holder.x11.value_or("-") << " / "
-        << c.other.wayland.value_or("-") << " " << c.other.x11.value_or("-");
+        << c.holder.wayland.value_or("-") << " " << c.holder.x11.value_or("-") << " / " << c.other.wayland.value_or("-")
+        << " " << c.other.x11.value_or("-");
   }
 }
 
@@ -184,28 +183,32 @@ TEST_F(InstanceLockTest, WithoutARuntimeFolderTheLockIsInAFolderOfTheUsersOwn) {
       {"a runtime folder that is not a folder", [] {}, guessed, (dir_ / "missing").string()},
       {"a link to another folder", [&] { fs::create_directory_symlink(elsewhere, guessed); }, cached, std::nullopt},
       {"a plain file", [&] { std::ofstream(guessed) << "x"; }, cached, std::nullopt},
-      {"our folder open to all", [&] {
+      {"our folder open to all",
+       [&] {
          fs::create_directory(guessed);
          fs::permissions(guessed, fs::perms::all);
-       }, guessed, std::nullopt},
-      {"another user's folder", [&] {
+       },
+       guessed, std::nullopt},
+      {"another user's folder",
+       [&] {
          fs::create_directory(guessed);
          fs::permissions(guessed, fs::perms::all);
-         if (root) {
-           ASSERT_EQ(::chown(guessed.c_str(), 65534, 65534), 0);
-         }
-       }, root ? cached : guessed, std::nullopt},
-      {"a runtime folder others can write to", [&] {
+         if (root) { ASSERT_EQ(::chown(guessed.c_str(), 65534, 65534), 0); }
+       },
+       root ? cached : guessed, std::nullopt},
+      {"a runtime folder others can write to",
+       [&] {
          fs::create_directory(notOurs);
          fs::permissions(notOurs, fs::perms::all);
-       }, guessed, notOurs.string()},
-      {"another user's runtime folder", [&] {
+       },
+       guessed, notOurs.string()},
+      {"another user's runtime folder",
+       [&] {
          fs::create_directory(notOurs);
          fs::permissions(notOurs, fs::perms::owner_all);
-         if (root) {
-           ASSERT_EQ(::chown(notOurs.c_str(), 65534, 65534), 0);
-         }
-       }, root ? guessed : notOurs, notOurs.string()},
+         if (root) { ASSERT_EQ(::chown(notOurs.c_str(), 65534, 65534), 0); }
+       },
+       root ? guessed : notOurs, notOurs.string()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -224,14 +227,13 @@ TEST_F(InstanceLockTest, WithoutARuntimeFolderTheLockIsInAFolderOfTheUsersOwn) {
       EXPECT_EQ(child.reported, '0');
     }
     int locks = 0;
-    for (const auto& e : fs::directory_iterator(c.want)) locks += e.path().filename().string().find(name) != std::string::npos;
+    for (const auto& e : fs::directory_iterator(c.want))
+      locks += e.path().filename().string().find(name) != std::string::npos;
     EXPECT_EQ(locks, 1) << c.want;
     struct stat st {};
     ASSERT_EQ(::lstat(c.want.c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, ::getuid());
-    if (c.want != notOurs) {
-      EXPECT_EQ(st.st_mode & 0777, 0700u);
-    }
+    if (c.want != notOurs) { EXPECT_EQ(st.st_mode & 0777, 0700u); }
     EXPECT_TRUE(fs::is_empty(elsewhere));
   }
 }

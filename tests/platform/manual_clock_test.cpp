@@ -45,8 +45,8 @@ TEST(ManualClockTimers, FireInDueOrderOnlyWhenTimeIsAdvanced) {
   clock.Advance(1999);
   EXPECT_TRUE(w.fired.empty());
   clock.Advance(8001);
-  EXPECT_EQ(w.fired, (Fired{{2, 12'000}, {2, 14'000}, {1, 15'000}, {2, 16'000}, {2, 18'000}, {1, 20'000},
-                            {2, 20'000}}));
+  EXPECT_EQ(w.fired,
+            (Fired{{2, 12'000}, {2, 14'000}, {1, 15'000}, {2, 16'000}, {2, 18'000}, {1, 20'000}, {2, 20'000}}));
   EXPECT_EQ(GetTickCount(), 20'000u);
   EXPECT_EQ(QueryPerformanceCounter(), 20'000'000'000);
 }

@@ -18,8 +18,8 @@ long ResidentBytes() {
 // Zeros throughout, whatever the heap held there before: sizes below a page,
 // not a whole number of pages, and a picture buffer's.
 TEST(ZeroedBuffer, ReadsAsZerosEvenWhereTheHeapHeldDataAndTakesWrites) {
-  for (std::size_t bytes : {std::size_t(1), std::size_t(100), std::size_t(4096), std::size_t(3 * 4096 + 17),
-                            std::size_t(2u << 20)}) {
+  for (std::size_t bytes :
+       {std::size_t(1), std::size_t(100), std::size_t(4096), std::size_t(3 * 4096 + 17), std::size_t(2u << 20)}) {
     SCOPED_TRACE(bytes);
     {
       // Likely the same place the next buffer of this size is given.

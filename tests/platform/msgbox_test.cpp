@@ -52,17 +52,17 @@ TEST(MessageBoxShown, LongTextWrapsInsideTheBoxOnTheScreen) {
   };
   for (const auto& c : cases) {
     int answer = 0;
-    const auto shown = plat::testing::InspectModal(
-        [&] { answer = MessageBox(nullptr, c.text, "ERROR", MB_OK | MB_ICONERROR); });
+    const auto shown =
+        plat::testing::InspectModal([&] { answer = MessageBox(nullptr, c.text, "ERROR", MB_OK | MB_ICONERROR); });
     ASSERT_TRUE(shown.has_value()) << c.what;
     EXPECT_EQ(answer, IDOK) << c.what;
     EXPECT_EQ(WithoutZeroWidthSpaces(shown->message), c.text) << c.what;
     EXPECT_TRUE(shown->plainText) << c.what;
     ASSERT_FALSE(shown->text.IsEmpty()) << c.what;
-    EXPECT_TRUE(Inside(shown->text, shown->frame)) << c.what << ": text " << Show(shown->text) << " frame "
-                                                   << Show(shown->frame);
-    EXPECT_TRUE(Inside(shown->frame, shown->screen)) << c.what << ": frame " << Show(shown->frame) << " screen "
-                                                     << Show(shown->screen);
+    EXPECT_TRUE(Inside(shown->text, shown->frame))
+        << c.what << ": text " << Show(shown->text) << " frame " << Show(shown->frame);
+    EXPECT_TRUE(Inside(shown->frame, shown->screen))
+        << c.what << ": frame " << Show(shown->frame) << " screen " << Show(shown->screen);
     if (c.wraps) {
       // More than one line, in a box no wider than three quarters of the screen.
       EXPECT_GT(shown->text.Height(), 40) << c.what;

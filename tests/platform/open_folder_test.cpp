@@ -37,8 +37,8 @@ class FakeOpener : public ::testing::Test {
   void SetUp() override {
     const fs::path script = bin_ / "xdg-open";
     std::ofstream(script) << "#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do echo \"$a\"; done; } > \""
-                          << (bin_ / "args.tmp").string() << "\"\nmv \"" << (bin_ / "args.tmp").string()
-                          << "\" \"" << args_.string() << "\"\n";
+                          << (bin_ / "args.tmp").string() << "\"\nmv \"" << (bin_ / "args.tmp").string() << "\" \""
+                          << args_.string() << "\"\n";
     fs::permissions(script, fs::perms::owner_all);
     path_.emplace("PATH", bin_.Path().string() + ":/usr/bin:/bin");
   }

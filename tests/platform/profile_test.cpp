@@ -21,8 +21,8 @@ namespace fs = std::filesystem;
 
 using plat::testing::ReadFileBytes;
 using plat::testing::TempFolder;
-using plat::testing::WriteFileBytes;
 using plat::testing::Utf16LeBytes;
+using plat::testing::WriteFileBytes;
 
 enum class Op { GetString, GetInt, Write };
 
@@ -32,7 +32,7 @@ struct IniCase {
   Op op;
   const char* section;
   const char* key;
-  std::string arg;  // GetString: default; Write: value
+  std::string arg;     // GetString: default; Write: value
   std::string expect;  // GetString: value; GetInt: number; Write: the file's bytes afterwards
   std::size_t size = 260;
   int def = -99;
@@ -52,8 +52,8 @@ const IniCase kIniCases[] = {
     {"SizeOneGivesEmpty", "[s]\r\nk=abcdef\r\n", Op::GetString, "s", "k", "", "", 1},
     {"SizeZeroGivesEmpty", "[s]\r\nk=abcdef\r\n", Op::GetString, "s", "k", "", "", 0},
     {"DefaultIsCutToo", "", Op::GetString, "s", "k", "abcdef", "ab", 3},
-    {"CutCountsUtf16Units", "[s]\r\nk=\xC3\xA9\xF0\x9F\x98\x80x\r\n", Op::GetString, "s", "k", "",
-     "\xC3\xA9", 3},  // the pair would need units 2 and 3 of 2
+    {"CutCountsUtf16Units", "[s]\r\nk=\xC3\xA9\xF0\x9F\x98\x80x\r\n", Op::GetString, "s", "k", "", "\xC3\xA9",
+     3},  // the pair would need units 2 and 3 of 2
     {"CutKeepsAWholePair", "[s]\r\nk=\xC3\xA9\xF0\x9F\x98\x80x\r\n", Op::GetString, "s", "k", "",
      "\xC3\xA9\xF0\x9F\x98\x80", 4},
     {"Utf16LeFile", Utf16LeBytes(u"[Stra\u00DFe]\r\nName=Gr\u00FC\u00DFe \U0001F600\r\n"), Op::GetString, "stra\u00DFe",
@@ -117,12 +117,8 @@ TEST_P(IniRules, Apply) {
   if (c.file) WriteFileBytes(file, *c.file);
   ProfileFile ini(file);
   switch (c.op) {
-    case Op::GetString:
-      EXPECT_EQ(ini.GetString(c.section, c.key, c.arg, c.size), c.expect);
-      break;
-    case Op::GetInt:
-      EXPECT_EQ(std::to_string(ini.GetInt(c.section, c.key, c.def)), c.expect);
-      break;
+    case Op::GetString: EXPECT_EQ(ini.GetString(c.section, c.key, c.arg, c.size), c.expect); break;
+    case Op::GetInt: EXPECT_EQ(std::to_string(ini.GetInt(c.section, c.key, c.def)), c.expect); break;
     case Op::Write:
       ASSERT_TRUE(ini.WriteString(c.section, c.key, c.arg));
       EXPECT_EQ(ReadFileBytes(file), c.expect);
@@ -173,8 +169,10 @@ TEST(IniReadOnce, AnswersAsTheFileDidWhenItWasRead) {
     if (c.file) WriteFileBytes(file, *c.file);
     const ProfileFile once = ProfileFile(file).ReadOnce();
     WriteFileBytes(file, "[changed]\r\nk=after\r\n");
-    if (c.op == Op::GetString) EXPECT_EQ(once.GetString(c.section, c.key, c.arg, c.size), c.expect);
-    else EXPECT_EQ(std::to_string(once.GetInt(c.section, c.key, c.def)), c.expect);
+    if (c.op == Op::GetString)
+      EXPECT_EQ(once.GetString(c.section, c.key, c.arg, c.size), c.expect);
+    else
+      EXPECT_EQ(std::to_string(once.GetInt(c.section, c.key, c.def)), c.expect);
     EXPECT_EQ(ProfileFile(file).GetString("changed", "k", ""), "after");
     EXPECT_EQ(once.GetString("changed", "k", "none"), "none");
   }
@@ -264,11 +262,15 @@ TEST_F(ProfileFiles, LeftoversOfKilledWritesGoAndNothingElse) {
     std::string name;
     bool removed;
   } cases[] = {
-      {".opt.ini.tmp" + gone + "_0", true},      {".cnn.ini.tmp" + gone + "_17", true},
+      {".opt.ini.tmp" + gone + "_0", true},
+      {".cnn.ini.tmp" + gone + "_17", true},
       {".opt.ini.tmp" + running + "_1", false},  // its writer still runs
-      {"opt.ini", false},                        {".opt.ini", false},
-      {".opt.ini.tmp" + gone, false},            {".opt.ini.tmp_3", false},
-      {".opt.ini.tmp" + gone + "_", false},      {"opt.ini.tmp" + gone + "_0", false},
+      {"opt.ini", false},
+      {".opt.ini", false},
+      {".opt.ini.tmp" + gone, false},
+      {".opt.ini.tmp_3", false},
+      {".opt.ini.tmp" + gone + "_", false},
+      {"opt.ini.tmp" + gone + "_0", false},
       {".opt.ini.tmp" + gone + "_0x", false},
   };
   for (const Case& c : cases) WriteFileBytes(tmp_.Path() / c.name, "x");

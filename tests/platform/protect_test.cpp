@@ -45,15 +45,15 @@ class ProtectTest : public ::testing::Test {
 };
 
 TEST_F(ProtectTest, RoundTripsAndMakesAPrivateKeyFile) {
-  const std::string cases[] = {"", "secret", std::string(31, 'x'), "p\xC3\xA4ss w\xE2\x82\xAC" "rd"};
+  const std::string cases[] = {"", "secret", std::string(31, 'x'),
+                               "p\xC3\xA4ss w\xE2\x82\xAC"
+                               "rd"};
   for (const std::string& plain : cases) {
     std::vector<std::uint8_t> sealed;
     ASSERT_TRUE(plat::ProtectForUser(plain, sealed)) << plain.size();
     EXPECT_TRUE(plat::IsProtectedValue(sealed));
     // The clear text never shows in the sealed value.
-    if (plain.size() > 3) {
-      EXPECT_EQ(std::string(sealed.begin(), sealed.end()).find(plain), std::string::npos);
-    }
+    if (plain.size() > 3) { EXPECT_EQ(std::string(sealed.begin(), sealed.end()).find(plain), std::string::npos); }
     std::string back = "junk";
     ASSERT_TRUE(plat::UnprotectForUser(sealed, back));
     EXPECT_EQ(back, plain);

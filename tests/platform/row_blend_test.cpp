@@ -16,8 +16,8 @@ TEST(Stretch24, GivesThePlainBlend) {
     int sourceWidth, width, sourceLeft;
   };
   // Stretches as exports and tiles make them, edges and tails of every length.
-  const Case cases[] = {{717, 720, 3}, {720, 720, 0}, {96, 99, 5}, {16, 21, 0}, {100, 103, 0}, {33, 47, 1},
-                        {6, 30, 0},    {5, 44, 2}};
+  const Case cases[] = {{717, 720, 3}, {720, 720, 0}, {96, 99, 5}, {16, 21, 0},
+                        {100, 103, 0}, {33, 47, 1},   {6, 30, 0},  {5, 44, 2}};
   std::uint32_t seed = 99;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.sourceWidth) + " to " + std::to_string(c.width));

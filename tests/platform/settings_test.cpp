@@ -40,9 +40,8 @@ class EnvVar {
 class Settings : public ::testing::Test {
  protected:
   void SetUp() override {
-    home_ = fs::temp_directory_path() /
-            ("settings_test_" + std::to_string(::getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    home_ = fs::temp_directory_path() / ("settings_test_" + std::to_string(::getpid()) + "_" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(home_);
     fs::create_directories(home_);
     xdg_.Set(home_ / "config");
@@ -82,8 +81,8 @@ TEST_F(Settings, WriteCreatesPrivateFoldersAndAPlainIniFile) {
 
 TEST_F(Settings, ValuesComeBackAsWritten) {
   SettingsStore store("Vendor", "Viewer");
-  for (const std::string& v : std::vector<std::string>{"", "plain", "  blanks  ", "\"quoted\"", "'", "'x'", "caf\u00E9 \U0001F600",
-                              std::string(600, 'x')}) {
+  for (const std::string& v : std::vector<std::string>{"", "plain", "  blanks  ", "\"quoted\"", "'", "'x'",
+                                                       "caf\u00E9 \U0001F600", std::string(600, 'x')}) {
     SCOPED_TRACE(v);
     ASSERT_TRUE(store.WriteString("S", "v", v));
     EXPECT_EQ(store.GetString("s", "V", "?"), v);  // no 260-unit limit here

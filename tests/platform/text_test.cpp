@@ -41,13 +41,15 @@ TEST(Cp1252, CharactersWithoutAFormBecomeTheMissingMark) {
     std::string ansi;
   };
   const std::vector<Case> cases = {
-      {"caf\u00E9 \u20AC5", '#', "caf\xE9 \x80" "5"},
-      {"\u0100", '#', "#"},                 // Latin Extended-A outside the page
-      {"\u65E5\u672C", '#', "##"},          // one mark a character, not a byte
-      {"a\U0001F600b", '#', "a#b"},         // a pair is one character
-      {"\u0080", '#', "#"},                 // 0x80 is the euro sign, not U+0080
+      {"caf\u00E9 \u20AC5", '#',
+       "caf\xE9 \x80"
+       "5"},
+      {"\u0100", '#', "#"},          // Latin Extended-A outside the page
+      {"\u65E5\u672C", '#', "##"},   // one mark a character, not a byte
+      {"a\U0001F600b", '#', "a#b"},  // a pair is one character
+      {"\u0080", '#', "#"},          // 0x80 is the euro sign, not U+0080
       {"\u0081\u008D\u009D", '#', "\x81\x8D\x9D"},
-      {"x\xFFy", '#', "x#y"},               // a malformed byte has no form either
+      {"x\xFFy", '#', "x#y"},  // a malformed byte has no form either
       {"\u0100", '?', "?"},
   };
   for (const auto& c : cases) {
@@ -67,20 +69,20 @@ TEST(Utf, ConversionsAndReplacement) {
       {"abc", u"abc", true},
       {"\u00E9\u20AC", u"\u00E9\u20AC", true},
       {"\U0001F600", u"\U0001F600", true},
-      {"\x80", u"\uFFFD", false},              // lone continuation
-      {"\xC0\xAF", u"\uFFFD\uFFFD", false},    // overlong '/'
-      {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD", false},  // an encoded surrogate
-      {"\xE2\x82", u"\uFFFD\uFFFD", false},    // cut short
+      {"\x80", u"\uFFFD", false},                                // lone continuation
+      {"\xC0\xAF", u"\uFFFD\uFFFD", false},                      // overlong '/'
+      {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD", false},            // an encoded surrogate
+      {"\xE2\x82", u"\uFFFD\uFFFD", false},                      // cut short
       {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD", false},  // above U+10FFFF
-      {"a\xFF" "b", u"a\uFFFDb", false},
+      {"a\xFF"
+       "b",
+       u"a\uFFFDb", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.utf8);
     EXPECT_EQ(IsValidUtf8(c.utf8), c.valid);
     EXPECT_EQ(Utf8ToUtf16(c.utf8), c.utf16);
-    if (c.valid) {
-      EXPECT_EQ(Utf16ToUtf8(c.utf16), c.utf8);
-    }
+    if (c.valid) { EXPECT_EQ(Utf16ToUtf8(c.utf16), c.utf8); }
   }
   const std::u16string unpaired = {u'a', char16_t(0xD800), u'b', char16_t(0xDC00)};
   EXPECT_EQ(Utf16ToUtf8(unpaired), "a\uFFFDb\uFFFD");
@@ -94,9 +96,12 @@ TEST(Utf, LengthAndCutCountUtf16Units) {
   };
   const std::string s = "a\u00E9\U0001F600z";  // units: 1 + 1 + 2 + 1
   const std::vector<Case> cases = {
-      {s, 0, ""}, {s, 2, "a\u00E9"},
+      {s, 0, ""},
+      {s, 2, "a\u00E9"},
       {s, 3, "a\u00E9"},  // the pair does not fit in one unit, and is not split
-      {s, 4, "a\u00E9\U0001F600"}, {s, 5, s}, {s, 99, s},
+      {s, 4, "a\u00E9\U0001F600"},
+      {s, 5, s},
+      {s, 99, s},
   };
   EXPECT_EQ(Utf16Length(s), 5u);
   EXPECT_EQ(Utf16Length(""), 0u);
@@ -114,7 +119,9 @@ TEST(TextFiles, DecodeTellsTheEncoding) {
   };
   using std::string_literals::operator""s;
   const std::vector<Case> cases = {
-      {"\xFF\xFE" "A\0\xE9\0=\0\x3D\xD8\x00\xDE"s, "A\u00E9=\U0001F600", TextEncoding::Utf16Le},
+      {"\xFF\xFE"
+       "A\0\xE9\0=\0\x3D\xD8\x00\xDE"s,
+       "A\u00E9=\U0001F600", TextEncoding::Utf16Le},
       {"\xFF\xFE"s, "", TextEncoding::Utf16Le},
       {"\xEF\xBB\xBFk=\xC3\xA9", "k=\u00E9", TextEncoding::Utf8},
       {"k=\xC3\xA9", "k=\u00E9", TextEncoding::Utf8},
@@ -132,7 +139,9 @@ TEST(TextFiles, DecodeTellsTheEncoding) {
 
 TEST(TextFiles, EncodeWritesEachEncodingAndDecodesBack) {
   using std::string_literals::operator""s;
-  EXPECT_EQ(EncodeText("A\U0001F600\n", TextEncoding::Utf16Le), "\xFF\xFE" "A\0\x3D\xD8\x00\xDE\n\0"s);
+  EXPECT_EQ(EncodeText("A\U0001F600\n", TextEncoding::Utf16Le),
+            "\xFF\xFE"
+            "A\0\x3D\xD8\x00\xDE\n\0"s);
   EXPECT_EQ(EncodeText("caf\u00E9\u20AC\u65E5", TextEncoding::Ansi), "caf\xE9\x80#");
   EXPECT_EQ(EncodeText("\u00E9", TextEncoding::Utf8), "\xC3\xA9");  // no byte-order mark
   const std::string text = "[s]\r\nk=caf\u00E9 \u20AC";

@@ -75,7 +75,7 @@ TEST(WorkerThread, RunsJoinsAndRestarts) {
   }));
   EXPECT_TRUE(w.IsRunning());
   EXPECT_FALSE(w.Start([] {}));  // still running
-  EXPECT_FALSE(w.Join(30));       // bounded wait ends while the body blocks
+  EXPECT_FALSE(w.Join(30));      // bounded wait ends while the body blocks
   go.Set();
   EXPECT_TRUE(w.Join(5000));
   EXPECT_FALSE(w.IsRunning());

@@ -4,9 +4,9 @@
 #include <atomic>
 #include <thread>
 
-#include "platform/testing/testing.h"
 #include "platform/core/window.h"
 #include "platform/gfx/dc.h"
+#include "platform/testing/testing.h"
 
 using namespace plat;
 using plat::testing::Mouse;
@@ -31,7 +31,10 @@ TEST(WindowMessages, SendIsImmediatePostIsQueuedInOrder) {
   TopWindow w;
   ASSERT_TRUE(w.Open());
   std::vector<int> got;
-  w.OnMessage(kMsgA, [&](WPARAM wp, LPARAM) { got.push_back(int(wp)); return 0; });
+  w.OnMessage(kMsgA, [&](WPARAM wp, LPARAM) {
+    got.push_back(int(wp));
+    return 0;
+  });
   w.OnMessage(kMsgB, [&](WPARAM, LPARAM l) { return l * 2; });
   for (int i = 0; i < 50; ++i) w.PostMessage(kMsgA, WPARAM(i));
   EXPECT_EQ(w.SendMessage(kMsgB, 0, 21), 42);
@@ -45,7 +48,10 @@ TEST(WindowMessages, PostsFromAnotherThreadArriveInOrderAndSendsAreMarshalled) {
   TopWindow w;
   ASSERT_TRUE(w.Open());
   std::vector<int> got;
-  w.OnMessage(kMsgA, [&](WPARAM wp, LPARAM) { got.push_back(int(wp)); return 0; });
+  w.OnMessage(kMsgA, [&](WPARAM wp, LPARAM) {
+    got.push_back(int(wp));
+    return 0;
+  });
   w.OnMessage(kMsgB, [&](WPARAM wp, LPARAM) { return LRESULT(wp + 1); });
   std::atomic<LRESULT> sent{0};
   std::thread t([&] {
@@ -79,8 +85,14 @@ TEST(WindowMessages, DestroySendsParentFirstThenChildren) {
   ASSERT_TRUE(child.Create(&top, Rect::XYWH(0, 0, 10, 10), WS_CHILD | WS_VISIBLE, 7));
   EXPECT_EQ(top.GetDlgItem(7), &child);
   std::vector<Window*> order;
-  top.OnMessage(WM_DESTROY, [&](WPARAM, LPARAM) { order.push_back(&top); return 0; });
-  child.OnMessage(WM_DESTROY, [&](WPARAM, LPARAM) { order.push_back(&child); return 0; });
+  top.OnMessage(WM_DESTROY, [&](WPARAM, LPARAM) {
+    order.push_back(&top);
+    return 0;
+  });
+  child.OnMessage(WM_DESTROY, [&](WPARAM, LPARAM) {
+    order.push_back(&child);
+    return 0;
+  });
   top.Destroy();
   EXPECT_EQ(order, (std::vector<Window*>{&top, &child}));
   EXPECT_FALSE(child.IsCreated());
@@ -90,7 +102,10 @@ TEST(WindowMessages, DestroySendsParentFirstThenChildren) {
 TEST(WindowMessages, WindowMayDestroyItselfInsideItsOwnMouseHandler) {
   TopWindow w;
   ASSERT_TRUE(w.Open());
-  w.OnMessage(WM_LBUTTONDOWN, [&](WPARAM, LPARAM) { w.Destroy(); return 0; });
+  w.OnMessage(WM_LBUTTONDOWN, [&](WPARAM, LPARAM) {
+    w.Destroy();
+    return 0;
+  });
   Mouse(w, WM_LBUTTONDOWN, {5, 5});
   Mouse(w, WM_LBUTTONUP, {5, 5});
   PumpUntilIdle();
@@ -152,8 +167,14 @@ TEST_F(MouseRules, NoImplicitCaptureThePressAndTheReleaseGoWhereThePointerIs) {
 }
 
 TEST_F(MouseRules, ExplicitCaptureTakesEverythingInItsOwnCoordinates) {
-  a.OnMessage(WM_LBUTTONDOWN, [&](WPARAM, LPARAM) { a.SetCapture(); return 0; });
-  a.OnMessage(WM_LBUTTONUP, [&](WPARAM, LPARAM) { Window::ReleaseCapture(); return 0; });
+  a.OnMessage(WM_LBUTTONDOWN, [&](WPARAM, LPARAM) {
+    a.SetCapture();
+    return 0;
+  });
+  a.OnMessage(WM_LBUTTONUP, [&](WPARAM, LPARAM) {
+    Window::ReleaseCapture();
+    return 0;
+  });
   Mouse(a, WM_LBUTTONDOWN, {10, 10});
   Mouse(a, WM_MOUSEMOVE, {150, 20});
   Mouse(a, WM_LBUTTONUP, {150, 20});
@@ -192,7 +213,11 @@ TEST_F(MouseRules, LeaveComesOncePerArmingAlsoWhilePressed) {
 }
 
 TEST_F(MouseRules, LeaveIsHeldWhileCapturedAndComesOnRelease) {
-  a.OnMessage(WM_LBUTTONDOWN, [&](WPARAM, LPARAM) { a.SetCapture(); a.TrackMouseLeave(); return 0; });
+  a.OnMessage(WM_LBUTTONDOWN, [&](WPARAM, LPARAM) {
+    a.SetCapture();
+    a.TrackMouseLeave();
+    return 0;
+  });
   Mouse(a, WM_LBUTTONDOWN, {10, 10});
   Mouse(a, WM_MOUSEMOVE, {150, 10});
   PumpUntilIdle();
@@ -231,7 +256,10 @@ TEST(WindowMove, PressStartsAMoveThatFollowsThePointerAndEatsTheRelease) {
   TopWindow w;
   ASSERT_TRUE(w.Open(Rect::XYWH(100, 100, 200, 100)));
   int ups = 0;
-  w.OnMessage(WM_LBUTTONDOWN, [&](WPARAM, LPARAM) { w.SendMessage(WM_NCLBUTTONDOWN, HTCAPTION); return 0; });
+  w.OnMessage(WM_LBUTTONDOWN, [&](WPARAM, LPARAM) {
+    w.SendMessage(WM_NCLBUTTONDOWN, HTCAPTION);
+    return 0;
+  });
   w.OnMessage(WM_LBUTTONUP, [&](WPARAM, LPARAM) { return ++ups; });
   plat::testing::MouseAtScreen(WM_LBUTTONDOWN, {110, 110});
   plat::testing::MouseAtScreen(WM_MOUSEMOVE, {140, 130});
@@ -399,9 +427,7 @@ TEST(WindowClose, DesktopCloseIsWmCloseAndAltF4IsTheSystemMenusClose) {
     std::vector<UINT> got;
     for (const RecordedMessage& m : rec.Only({WM_SYSCOMMAND, WM_CLOSE})) {
       EXPECT_EQ(m.window, &top);
-      if (m.msg == WM_SYSCOMMAND) {
-        EXPECT_EQ(m.wParam & 0xFFF0, SC_CLOSE);
-      }
+      if (m.msg == WM_SYSCOMMAND) { EXPECT_EQ(m.wParam & 0xFFF0, SC_CLOSE); }
       got.push_back(m.msg);
     }
     EXPECT_EQ(got, c.expected) << int(c.by) << c.refusesSysClose;

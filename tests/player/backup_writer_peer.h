@@ -64,18 +64,18 @@ inline RecordTime ToTime(const std::vector<int>& v) {
 
 struct WrittenRecord {
   int part = 0;
-  std::uint64_t offset = 0;        // file offset of the header
-  std::uint32_t sectors = 0;       // record length the header gives (+64)
-  std::uint32_t occupied = 0;      // sectors the record really takes in the file
+  std::uint64_t offset = 0;    // file offset of the header
+  std::uint32_t sectors = 0;   // record length the header gives (+64)
+  std::uint32_t occupied = 0;  // sectors the record really takes in the file
   int channel = 0;
   RecordTime time{};
-  std::string kind;                // plain, pair, quad, field, audio, empty
-  std::string field;               // first, second, other; empty for audio records
-  std::uint32_t flags = 0;         // PictureFlags
+  std::string kind;                    // plain, pair, quad, field, audio, empty
+  std::string field;                   // first, second, other; empty for audio records
+  std::uint32_t flags = 0;             // PictureFlags
   std::uint32_t pictureLength = 0;     // header +60
   std::uint32_t codestreamLength = 0;  // bytes of JPEG 2000 data
-  std::uint64_t eocOffset = 0;     // file offset of the stored D9 of the end pair: D9 FF there unless
-                                   // the codestream length is 1 modulo 4; 0 without an end pair
+  std::uint64_t eocOffset = 0;         // file offset of the stored D9 of the end pair: D9 FF there unless
+                                       // the codestream length is 1 modulo 4; 0 without an end pair
   std::uint32_t group = 0;
   std::uint64_t ownSector = 0, prevSector = 0;
   int width = 0, height = 0, code = 0;
@@ -84,11 +84,11 @@ struct WrittenRecord {
   // for a quad, in channel order.
   std::vector<std::array<int, 4>> areas;
   std::vector<std::array<int, 3>> colors;
-  bool complete = false;           // the whole record lies inside the file
+  bool complete = false;  // the whole record lies inside the file
   bool audio = false;
   std::uint32_t audioSeq = 0, audioCount = 0, audioMask = 0, audioDescriptor = 0;
   std::array<std::vector<std::uint8_t>, 4> lanes;  // audio lane bytes as written
-  ManifestItem raw;                // every value of the manifest line
+  ManifestItem raw;                                // every value of the manifest line
 };
 
 struct WrittenPart {
@@ -227,10 +227,10 @@ inline WrittenBackup WriteBackup(const std::filesystem::path& folder, const std:
   const auto lines = folder / "manifest.txt";
   std::ofstream(desc) << descriptionJson;
   WrittenBackup b;
-  if (linktest::RunToEnd({"python3", (linktest::FakesDir() / "backup_writer.py").string(), desc.string(),
-                          folder.string(), "--manifest", (folder / "manifest.json").string(), "--lines",
-                          lines.string()},
-                         timeoutMs)) {
+  if (linktest::RunToEnd(
+          {"python3", (linktest::FakesDir() / "backup_writer.py").string(), desc.string(), folder.string(),
+           "--manifest", (folder / "manifest.json").string(), "--lines", lines.string()},
+          timeoutMs)) {
     b = ReadManifestLines(lines);
     b.ok = !b.parts.empty();
   }

@@ -43,8 +43,7 @@ inline bool FirstSoundCaseInProcess() {
 inline constexpr const char* kOwnProcess = "opens a sound device: needs a process of its own (run it through ctest)";
 
 inline bool HavePulse() {
-  return plat::testing::HaveTool("pulseaudio") && plat::testing::HaveTool("parec") &&
-         plat::testing::HaveTool("pactl");
+  return plat::testing::HaveTool("pulseaudio") && plat::testing::HaveTool("parec") && plat::testing::HaveTool("pactl");
 }
 
 class SoundServer {

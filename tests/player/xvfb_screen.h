@@ -28,8 +28,8 @@ inline std::optional<plat::Bitmap> ReadXwdScreen(const std::filesystem::path& fi
   plat::ByteReader r(bytes.data(), bytes.size());
   std::uint32_t h[25];
   for (auto& v : h) v = r.U32Be();
-  const std::uint32_t headerSize = h[0], width = h[4], height = h[5], byteOrder = h[7], bpp = h[11],
-                      stride = h[12], colours = h[19];
+  const std::uint32_t headerSize = h[0], width = h[4], height = h[5], byteOrder = h[7], bpp = h[11], stride = h[12],
+                      colours = h[19];
   if (r.Failed() || h[1] != 7 || bpp != 32 || width == 0 || height == 0 || width > 8192 || height > 8192 ||
       stride < width * 4)
     return std::nullopt;
@@ -40,8 +40,7 @@ inline std::optional<plat::Bitmap> ReadXwdScreen(const std::filesystem::path& fi
     const std::uint8_t* row = bytes.data() + pixels + std::uint64_t(stride) * y;
     for (std::uint32_t x = 0; x < width; ++x) {
       const std::uint8_t* p = row + 4 * x;
-      const std::uint32_t v = byteOrder == 0 ? (p[0] | p[1] << 8 | p[2] << 16)
-                                             : (p[3] | p[2] << 8 | p[1] << 16);
+      const std::uint32_t v = byteOrder == 0 ? (p[0] | p[1] << 8 | p[2] << 16) : (p[3] | p[2] << 8 | p[1] << 16);
       screen.Row(int(y))[x] = 0xFF000000u | v;
     }
   }
@@ -74,10 +73,10 @@ class Xvfb {
   bool Start(int width = 1280, int height = 1024) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return false;
-    pid_ = linktest::Spawn({"Xvfb", "-displayfd", "1", "-screen", "0",
-                            std::to_string(width) + "x" + std::to_string(height) + "x24", "-fbdir",
-                            fb_.Path().string(), "-nolisten", "tcp", "-noreset"},
-                           fds[1]);
+    pid_ = linktest::Spawn(
+        {"Xvfb", "-displayfd", "1", "-screen", "0", std::to_string(width) + "x" + std::to_string(height) + "x24",
+         "-fbdir", fb_.Path().string(), "-nolisten", "tcp", "-noreset"},
+        fds[1]);
     ::close(fds[1]);
     std::string number;
     pollfd p{fds[0], POLLIN, 0};

@@ -35,9 +35,7 @@ inline void ExpectOwnPlaces(const plat::Rect& window, const std::vector<PlacedAr
   for (std::size_t i = 0; i < areas.size(); ++i) {
     const PlacedArea& a = areas[i];
     EXPECT_FALSE(a.r.IsEmpty()) << a.name << " has no place";
-    if (missing) {
-      EXPECT_NE(a.r, *missing) << a.name << " takes the rectangle of a missing key";
-    }
+    if (missing) { EXPECT_NE(a.r, *missing) << a.name << " takes the rectangle of a missing key"; }
     EXPECT_TRUE(Inside(a.r, window)) << a.name << " " << Show(a.r) << " reaches out of " << Show(window);
     if (!a.shown) continue;
     for (std::size_t j = i + 1; j < areas.size(); ++j) {

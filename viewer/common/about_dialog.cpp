@@ -53,9 +53,8 @@ bool CAboutDialog::CreateDialogWindow(plat::Window* owner) {
                    IDC_ABOUT_VERSION, kAboutVersionText);
   m_line.Create(this, Rect::XYWH(56, 36, 230, 16), plat::WS_CHILD | plat::WS_VISIBLE | plat::SS_LEFT, IDC_ABOUT_LINE,
                 kAboutFixedLine);
-  m_ok.Create(this, Rect::XYWH(226, 82, 62, 24), plat::WS_CHILD | plat::WS_VISIBLE | plat::WS_TABSTOP |
-                                                     plat::BS_DEFPUSHBUTTON,
-              IDC_ABOUT_OK, "OK");
+  m_ok.Create(this, Rect::XYWH(226, 82, 62, 24),
+              plat::WS_CHILD | plat::WS_VISIBLE | plat::WS_TABSTOP | plat::BS_DEFPUSHBUTTON, IDC_ABOUT_OK, "OK");
   OnInitDialog();
   return true;
 }

@@ -40,8 +40,8 @@ bool ScaleDib(std::uint8_t* dest, int dw, int dh, const std::uint8_t* source, in
   return true;
 }
 
-AviFrameResult AppendJpegFrame(kit::CAviWriter& avi, std::vector<std::uint8_t>& jpeg, const std::uint8_t* picture, int w,
-                     int h) {
+AviFrameResult AppendJpegFrame(kit::CAviWriter& avi, std::vector<std::uint8_t>& jpeg, const std::uint8_t* picture,
+                               int w, int h) {
   if (jpeg.size() != kAviJpegBufferSize) jpeg.assign(kAviJpegBufferSize, 0);
   const std::size_t size = kit::EncodeJpeg(jpeg.data(), picture, w, h, 3, jpeg.size(), kAviJpegQuality);
   if (size == 0) return AviFrameResult::kNotEncoded;

@@ -35,8 +35,8 @@ enum class AviFrameResult { kWritten, kNotEncoded, kNotWritten };
 // A picture that cannot be encoded is skipped (kNotEncoded); kNotWritten
 // when the file took no frame. `jpeg` is the caller's buffer, kept between
 // frames.
-AviFrameResult AppendJpegFrame(kit::CAviWriter& avi, std::vector<std::uint8_t>& jpeg, const std::uint8_t* picture, int w,
-                     int h);
+AviFrameResult AppendJpegFrame(kit::CAviWriter& avi, std::vector<std::uint8_t>& jpeg, const std::uint8_t* picture,
+                               int w, int h);
 
 // A bitmap's pixels as 24-bit rows padded to 4 bytes, bottom-up or top-down.
 std::vector<std::uint8_t> Dib24Rows(const plat::Bitmap& b, bool bottomUp);

@@ -4,16 +4,14 @@ namespace viewer {
 
 namespace {
 
-std::uint8_t ByteAt(std::span<const std::uint8_t> p, std::size_t offset) {
-  return offset < p.size() ? p[offset] : 0;
-}
+std::uint8_t ByteAt(std::span<const std::uint8_t> p, std::size_t offset) { return offset < p.size() ? p[offset] : 0; }
 
 bool CellIsBright(std::span<const std::uint8_t> p, std::size_t offset) {
   std::uint64_t sum = 0;
   for (std::size_t px = 0; px < 8; ++px) {
     const std::size_t o = offset + px * 4;
-    sum += std::uint32_t(ByteAt(p, o)) | (std::uint32_t(ByteAt(p, o + 1)) << 8) |
-           (std::uint32_t(ByteAt(p, o + 2)) << 16);
+    sum +=
+        std::uint32_t(ByteAt(p, o)) | (std::uint32_t(ByteAt(p, o + 1)) << 8) | (std::uint32_t(ByteAt(p, o + 2)) << 16);
   }
   return sum / 8 > 0x800000u;
 }

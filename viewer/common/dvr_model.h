@@ -21,15 +21,13 @@ enum DvrModel : std::uint32_t {
   kDvrModelGen3Ch16 = 0x30016,
 };
 
-constexpr std::array<std::uint32_t, 9> kDvrModelCodes = {
-    kDvrModelGen1Ch4, kDvrModelGen1Ch8, kDvrModelGen1Ch16, kDvrModelGen2Ch4, kDvrModelGen2Ch8,
-    kDvrModelGen2Ch16, kDvrModelGen3Ch4, kDvrModelGen3Ch8, kDvrModelGen3Ch16};
+constexpr std::array<std::uint32_t, 9> kDvrModelCodes = {kDvrModelGen1Ch4, kDvrModelGen1Ch8, kDvrModelGen1Ch16,
+                                                         kDvrModelGen2Ch4, kDvrModelGen2Ch8, kDvrModelGen2Ch16,
+                                                         kDvrModelGen3Ch4, kDvrModelGen3Ch8, kDvrModelGen3Ch16};
 
 constexpr unsigned DvrModelGeneration(std::uint32_t code) { return (code >> 16) & 0xFFu; }
 // The low byte read as decimal digits: 0x16 is sixteen.
-constexpr unsigned DvrModelChannelCount(std::uint32_t code) {
-  return ((code >> 4) & 0xFu) * 10u + (code & 0xFu);
-}
+constexpr unsigned DvrModelChannelCount(std::uint32_t code) { return ((code >> 4) & 0xFu) * 10u + (code & 0xFu); }
 
 struct DvrModelInfo {
   bool known = false;       // one of the codes above

@@ -29,33 +29,33 @@ constexpr std::uint32_t kVideoStandardPal = 0xFFFF0001u;
 constexpr std::uint32_t kSubHeaderFirstField = 0xFFFFFFF0u;
 
 struct FrameRecordHeader {
-  std::uint32_t marker = 0;            // +0
-  std::uint32_t modelCode = 0;         // +4, DvrModelCode
-  std::uint32_t frameInterval = 0;     // +12, in video fields
-  std::uint32_t prevSectorHigh = 0;    // +44
-  std::uint32_t prevSectorLow = 0;     // +48
-  std::uint32_t sectorHigh = 0;        // +52
-  std::uint32_t sectorLow = 0;         // +56
-  std::uint32_t pictureLength = 0;     // +60, counted from offset 528
-  std::uint32_t recordSectors = 0;     // +64, header sector included
-  std::uint32_t groupSize = 0;         // +72
-  std::uint32_t channel = 0;           // +92
-  std::uint32_t year = 0;              // +96, year - 1996
-  std::uint32_t month = 0;             // +100
-  std::uint32_t day = 0;               // +104
-  std::uint32_t hour = 0;              // +108
-  std::uint32_t minute = 0;            // +112
-  std::uint32_t second = 0;            // +116
-  std::uint32_t pictureFlags = 0;      // +128, PictureFlags
-  std::uint32_t channelMask = 0;       // +132, ChannelMask
-  std::uint32_t channelMask2 = 0;      // +136
-  std::uint32_t word140 = 0;           // +140
-  std::uint32_t word144 = 0;           // +144
-  std::uint32_t videoStandard = 0;     // +188
-  std::uint32_t audioDescriptor = 0;   // +208
-  std::uint32_t audioSequence = 0;     // +212
-  std::uint32_t audioLaneMask = 0;     // +216
-  std::uint32_t partAudioFlag = 0;     // +220
+  std::uint32_t marker = 0;           // +0
+  std::uint32_t modelCode = 0;        // +4, DvrModelCode
+  std::uint32_t frameInterval = 0;    // +12, in video fields
+  std::uint32_t prevSectorHigh = 0;   // +44
+  std::uint32_t prevSectorLow = 0;    // +48
+  std::uint32_t sectorHigh = 0;       // +52
+  std::uint32_t sectorLow = 0;        // +56
+  std::uint32_t pictureLength = 0;    // +60, counted from offset 528
+  std::uint32_t recordSectors = 0;    // +64, header sector included
+  std::uint32_t groupSize = 0;        // +72
+  std::uint32_t channel = 0;          // +92
+  std::uint32_t year = 0;             // +96, year - 1996
+  std::uint32_t month = 0;            // +100
+  std::uint32_t day = 0;              // +104
+  std::uint32_t hour = 0;             // +108
+  std::uint32_t minute = 0;           // +112
+  std::uint32_t second = 0;           // +116
+  std::uint32_t pictureFlags = 0;     // +128, PictureFlags
+  std::uint32_t channelMask = 0;      // +132, ChannelMask
+  std::uint32_t channelMask2 = 0;     // +136
+  std::uint32_t word140 = 0;          // +140
+  std::uint32_t word144 = 0;          // +144
+  std::uint32_t videoStandard = 0;    // +188
+  std::uint32_t audioDescriptor = 0;  // +208
+  std::uint32_t audioSequence = 0;    // +212
+  std::uint32_t audioLaneMask = 0;    // +216
+  std::uint32_t partAudioFlag = 0;    // +220
 
   bool HasMarker() const { return marker == kFrameMarkerA || marker == kFrameMarkerB; }
   std::uint64_t PrevSector() const { return (std::uint64_t(prevSectorHigh) << 32) | prevSectorLow; }
@@ -69,9 +69,7 @@ bool ParseFrameRecordHeader(std::span<const std::uint8_t> bytes, FrameRecordHead
 FrameRecordHeader ReadFrameRecordHeaderPadded(std::span<const std::uint8_t> bytes);
 
 // Both markers mark a frame record alike.
-constexpr bool IsFrameRecordMarker(std::uint32_t word) {
-  return word == kFrameMarkerA || word == kFrameMarkerB;
-}
+constexpr bool IsFrameRecordMarker(std::uint32_t word) { return word == kFrameMarkerA || word == kFrameMarkerB; }
 bool HasFrameRecordMarker(std::span<const std::uint8_t> bytes);
 
 // Video standard. The viewer takes only the exact NTSC word as NTSC; the

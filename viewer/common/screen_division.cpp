@@ -28,8 +28,7 @@ bool IsChannelVisible(const DivisionState& s, int channel) {
   return offset < TileCount(s.mode);
 }
 
-void LayoutTiles(DisplayMode mode, int firstChannel, const Rect& area, bool quadSingle,
-                 std::array<Rect, 16>& tiles) {
+void LayoutTiles(DisplayMode mode, int firstChannel, const Rect& area, bool quadSingle, std::array<Rect, 16>& tiles) {
   const int n = GridSide(mode);
   if (n < 1 || n > 4) return;
   std::array<Rect, 16> laid{};

@@ -15,7 +15,6 @@ using DisplayMode = std::uint16_t;
 constexpr DisplayMode kDisplay1 = 0x100, kDisplay4 = 0x401, kDisplay7 = 0x702, kDisplay9 = 0x903;
 constexpr DisplayMode kDisplay10 = 0xA04, kDisplay13 = 0xD05, kDisplay16 = 0x1006;
 
-
 constexpr int TileCount(DisplayMode m) { return m >> 8; }
 // Integer square root of the tile count.
 int GridSide(DisplayMode m);

@@ -91,13 +91,12 @@ int BlendFour(std::uint8_t* row, const std::uint8_t* alpha, const std::uint8_t* 
     const __m128i d = _mm_loadu_si128(at);
     // v = d * (255 - a) + grey * 255 + 128 stays below 65536 (grey <= a); v / 255 as (v + v / 256) / 256.
     auto blend = [&](__m128i d16, __m128i a16, __m128i g16) {
-      const __m128i v = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(d16, _mm_sub_epi16(full, a16)),
-                                                    _mm_mullo_epi16(g16, full)),
-                                      half);
+      const __m128i v = _mm_add_epi16(
+          _mm_add_epi16(_mm_mullo_epi16(d16, _mm_sub_epi16(full, a16)), _mm_mullo_epi16(g16, full)), half);
       return _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), 8);
     };
-    const __m128i out = _mm_packus_epi16(blend(_mm_unpacklo_epi8(d, zero), a01, g01),
-                                         blend(_mm_unpackhi_epi8(d, zero), a23, g23));
+    const __m128i out =
+        _mm_packus_epi16(blend(_mm_unpacklo_epi8(d, zero), a01, g01), blend(_mm_unpackhi_epi8(d, zero), a23, g23));
     _mm_storeu_si128(at, _mm_or_si128(_mm_andnot_si128(fourth, out), _mm_and_si128(fourth, d)));
   }
   return x;

@@ -210,8 +210,10 @@ void CDvrLink::OnSocketEvent(plat::WPARAM w, plat::LPARAM l) {
 void CDvrLink::OnTimer(std::uintptr_t id) {
   switch (id) {
     case IDT_LINK_WATCHDOG:
-      if (m_bActivity) m_bActivity = 0;
-      else CloseConnection();
+      if (m_bActivity)
+        m_bActivity = 0;
+      else
+        CloseConnection();
       break;
     case IDT_LINK_RESTART:
       if (m_pView) {
@@ -222,8 +224,10 @@ void CDvrLink::OnTimer(std::uintptr_t id) {
       break;
     case IDT_LINK_RECONNECT: Reconnect(); break;
     case IDT_LINK_STOP_WAIT:
-      if (m_bStopPending) ResumeLiveAfterStop();
-      else KillTimer(IDT_LINK_STOP_WAIT);
+      if (m_bStopPending)
+        ResumeLiveAfterStop();
+      else
+        KillTimer(IDT_LINK_STOP_WAIT);
       break;
     case IDT_LINK_EVENTLOG: HandOverEventLog(); break;
     case IDT_LINK_LIVE_RETRY: AskLiveAgain(); break;

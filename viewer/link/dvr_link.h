@@ -204,14 +204,14 @@ class CDvrLink : public plat::Window {
   // Stream state.
   LinkFramer m_framer;
   std::span<const std::uint8_t> m_payload;  // of the reply being handled
-  bool m_collectPayload = false;     // the reply's payload goes to the decoders
-  bool m_inReply = false;            // bytes are being walked: new ones wait
-  bool m_bLiveRetryArmed = false;    // the live request is to be asked again
-  bool m_bEventLogWaiting = false;   // the hand-over timer runs
-  bool m_bInStrayBytes = false;      // the last bytes taken started no packet
+  bool m_collectPayload = false;            // the reply's payload goes to the decoders
+  bool m_inReply = false;                   // bytes are being walked: new ones wait
+  bool m_bLiveRetryArmed = false;           // the live request is to be asked again
+  bool m_bEventLogWaiting = false;          // the hand-over timer runs
+  bool m_bInStrayBytes = false;             // the last bytes taken started no packet
   std::vector<std::uint8_t> m_pending;      // bytes that came meanwhile
   std::vector<std::uint8_t> m_pendingWork;  // the waiting bytes being walked
-  std::uint32_t m_streamSerial = 0;  // changes when the connection's stream ends
+  std::uint32_t m_streamSerial = 0;         // changes when the connection's stream ends
 
   std::unique_ptr<std::uint8_t[]> m_chunk;
   std::unique_ptr<std::uint8_t[]> m_codestream;  // kPictureBufferSize

@@ -12,9 +12,9 @@
 #include "platform/gfx/bitmap.h"
 #include "platform/media/j2k.h"
 #include "viewer/common/frame_record.h"
-#include "viewer/settings/options.h"
 #include "viewer/link/link_states.h"
 #include "viewer/link/play_time.h"
+#include "viewer/settings/options.h"
 
 namespace viewer {
 

@@ -1,8 +1,8 @@
 // The link's decoding of a reply's payload: frame records through the JPEG
 // 2000 decoder, plain JPEG pictures, the event-log file.
 #include <algorithm>
-#include <cstring>
 #include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -37,9 +37,12 @@ plat::PictureFormat JpegPictureFormat(int width, int height, std::size_t stride)
 }  // namespace
 
 void CDvrLink::OnPayloadComplete() {
-  if (m_nState == kLinkStateEventLog) OnEventLog();
-  else if (HasFrameRecordMarker(Payload())) OnFrameJ2k();
-  else OnFrameJpeg();
+  if (m_nState == kLinkStateEventLog)
+    OnEventLog();
+  else if (HasFrameRecordMarker(Payload()))
+    OnFrameJ2k();
+  else
+    OnFrameJpeg();
 }
 
 void CDvrLink::OnEventLog() {
@@ -112,8 +115,8 @@ bool CDvrLink::DecodeJ2k(std::uint32_t pictureLength) {
     if (cs[i - 1] == 0xFF && cs[i] == 0xD9) {
       const int ok = m_decoder ? m_decoder->Decode(cs, m_codestreamLen, m_decoded.get(), kPictureBufferSize, nullptr,
                                                    nullptr, &m_bmiDecoded)
-                               : plat::J2K_DecodeBuf(cs, m_codestreamLen, m_decoded.get(), kPictureBufferSize,
-                                                     nullptr, nullptr, &m_bmiDecoded);
+                               : plat::J2K_DecodeBuf(cs, m_codestreamLen, m_decoded.get(), kPictureBufferSize, nullptr,
+                                                     nullptr, &m_bmiDecoded);
       cs[i - 1] = cs[i] = 0;
       return ok != 0;
     }
@@ -155,8 +158,10 @@ void CDvrLink::OnFrameJ2k() {
       const std::uint8_t c = ReadDecodedChannel();
       m_byDecodedChannel = c;
       std::uint8_t cell = c;
-      if (header.pictureFlags & kPictureFlagPair) cell = std::uint8_t(c & ~1u);
-      else if (header.pictureFlags & kPictureFlagQuad) cell = std::uint8_t(c & ~3u);
+      if (header.pictureFlags & kPictureFlagPair)
+        cell = std::uint8_t(c & ~1u);
+      else if (header.pictureFlags & kPictureFlagQuad)
+        cell = std::uint8_t(c & ~3u);
       ChannelPicture picture(cell, m_bmiDecoded, m_decoded);
       if (cell < kLinkChannels && pb->DrawChannel(picture)) {
         pb->ToggleActivityWheel();
@@ -234,8 +239,10 @@ bool CDvrLink::FindJpegFrame(int mode) {
   for (std::size_t k = 0; k < p.size(); ++k) {
     if (p[k] != 0xFF) continue;
     const std::uint8_t next = at(k + 1);
-    if (next == 0xD8) code = at(k + 10) & 3u;
-    else if (next == 0xD9) end = true;
+    if (next == 0xD8)
+      code = at(k + 10) & 3u;
+    else if (next == 0xD9)
+      end = true;
   }
   if (mode == 1 && (!m_pView || (m_pView->Shared().shownMask & (1u << code)) == 0)) return false;
   m_byChannel = code;

@@ -53,7 +53,7 @@ class LinkFramer {
   std::vector<std::uint8_t> m_buf;  // the bytes of the packet being gathered
   std::size_t m_need = 0;           // its length, once its header is in
   bool m_drop = false;
-  bool m_handedOut = false;         // m_buf holds the packet last handed out
+  bool m_handedOut = false;  // m_buf holds the packet last handed out
 };
 
 }  // namespace viewer

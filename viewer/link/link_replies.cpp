@@ -73,8 +73,10 @@ void CDvrLink::Walk(std::span<const std::uint8_t> bytes) {
     } else if (r.status != FrameStatus::NeedMore) {
       m_bInStrayBytes = false;
     }
-    if (r.status == FrameStatus::Packet) OnPacket(r.packet);
-    else if (r.status == FrameStatus::TooLong) CloseConnection();
+    if (r.status == FrameStatus::Packet)
+      OnPacket(r.packet);
+    else if (r.status == FrameStatus::TooLong)
+      CloseConnection();
     // The connection ended inside a handler: the rest belongs to no stream.
     if (serial != m_streamSerial) return;
   }
@@ -182,8 +184,10 @@ void CDvrLink::OnLoginReply(const LinkPacketHeader& h, const LinkPacketBody& bod
   m_nVersion = LinkVersionFromBanner(h.banner);
   const LoginReply r = ReadLoginReply(body);
   if (!r.accepted) {
-    if (m_pView) m_pView->Disconnect();
-    else Disconnect();
+    if (m_pView)
+      m_pView->Disconnect();
+    else
+      Disconnect();
     return;
   }
   m_nChannelCount = r.channelCount;
@@ -220,8 +224,10 @@ void CDvrLink::OnRangeReply(const LinkPacketHeader&, const LinkPacketBody& body)
   if (pb) {
     const RangeReply r = ReadRangeReply(body);
     pb->OnRecordRange(r.startDate, r.startTime, r.endDate, r.endTime);
-    if (!pb->Shared().playbackActive) SendRequest(LINK_OP_LIVE);
-    else if (pb->Shared().playDirection == kDirectionForward) SendRequest(LINK_OP_PLAY_FROM);
+    if (!pb->Shared().playbackActive)
+      SendRequest(LINK_OP_LIVE);
+    else if (pb->Shared().playDirection == kDirectionForward)
+      SendRequest(LINK_OP_PLAY_FROM);
   } else {
     // Without a playback window nothing plays back: live pictures still start.
     SendRequest(LINK_OP_LIVE);
@@ -263,7 +269,8 @@ void CDvrLink::OnPlayFrame(const LinkPacketHeader&, const LinkPacketBody& body) 
     }
   } else if (pb) {
     if (m_pView && m_pView->Shared().modelCode == kDvrModelJpeg)
-      pb->ShowPlayStatus(MakeTime(pb->Shared().recordEnd) > MakeTime(pb->Shared().frameTime) ? kPlayStatusNoImage : kPlayStatusEnd);
+      pb->ShowPlayStatus(MakeTime(pb->Shared().recordEnd) > MakeTime(pb->Shared().frameTime) ? kPlayStatusNoImage
+                                                                                             : kPlayStatusEnd);
     else
       pb->ShowPlayStatus(PlayStatus(r.status));
   }

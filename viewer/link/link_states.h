@@ -16,8 +16,8 @@ enum ConnectionState : int {
 // What the status line shows (the live view and, while playing back, the
 // playback window).
 enum StatusLineCode : int {
-  kStatusDisconnected = 0,     // waiting for a connection
-  kStatusConnected = 1,        // the playback window draws nothing for it
+  kStatusDisconnected = 0,  // waiting for a connection
+  kStatusConnected = 1,     // the playback window draws nothing for it
   kStatusConnecting = 2,
   kStatusCheckId = 3,
   kStatusReconnecting = 4,
@@ -38,7 +38,7 @@ enum PlayStatus : int {
   kPlayStatusNoImage = 2,  // the JPEG model: the recording overtook playback
   kPlayStatusEnd = 3,
   kPlayStatusInvalidDate = 4,
-  kPlayStatusStart = 5,    // the JPEG model only
+  kPlayStatusStart = 5,  // the JPEG model only
 };
 
 // Word 0 of the reply to a stop of remote playback.

@@ -135,8 +135,7 @@ LoginBody BuildLoginBody(std::string_view userId, std::string_view password) {
   return body;
 }
 
-std::vector<std::uint8_t> BuildLinkRequest(std::uint8_t op, const LinkBanner& stored,
-                                           const LinkRequestValues& v) {
+std::vector<std::uint8_t> BuildLinkRequest(std::uint8_t op, const LinkBanner& stored, const LinkRequestValues& v) {
   const std::optional<LinkOpInfo> entry = LookupLinkOp(op);
   if (!entry) return {};
   if (op == LINK_OP_LOGIN) {
@@ -161,8 +160,8 @@ std::vector<std::uint8_t> BuildPtzBytesRequest(const LinkBanner& stored, std::sp
                                                std::uint32_t baudIndex) {
   if (bytes.size() > kPtzSlotSize) return {};
   const auto n = std::uint32_t(bytes.size());
-  std::vector<std::uint8_t> p = MakePacket(stored, std::uint32_t(kLinkPacketSize) + n, kPacketClassSetup,
-                                           CMD_PTZ_BYTES, {2, n, baudIndex});
+  std::vector<std::uint8_t> p =
+      MakePacket(stored, std::uint32_t(kLinkPacketSize) + n, kPacketClassSetup, CMD_PTZ_BYTES, {2, n, baudIndex});
   std::copy(bytes.begin(), bytes.end(), p.begin() + kLinkPacketSize);
   return p;
 }
@@ -184,9 +183,12 @@ LoginReply ReadLoginReply(const LinkPacketBody& body) {
   r.featureFlag = (w0 & 0x40000000u) != 0;
   const std::uint32_t code = body.words[1] & 0xFFu;
   // The DVR writes sixteen either plainly or as a model code does (0x16).
-  if (code == 1 || code == 8) r.channelCount = code;
-  else if (code == 16 || code == kLoginChannels16Hex) r.channelCount = 16;
-  else r.channelCount = 4;
+  if (code == 1 || code == 8)
+    r.channelCount = code;
+  else if (code == 16 || code == kLoginChannels16Hex)
+    r.channelCount = 16;
+  else
+    r.channelCount = 4;
   return r;
 }
 

@@ -61,7 +61,7 @@ constexpr std::string_view kBanner141 = "KPXM PACKET1.41";
 constexpr std::string_view kBanner142 = "KPXM PACKET1.42";
 constexpr std::string_view kBanner144 = "KPXM PACKET1.44";
 constexpr std::string_view kBannerFamilyStart = "KPX";
-LinkBanner MakeBanner(std::string_view text);  // cut to 15 characters
+LinkBanner MakeBanner(std::string_view text);           // cut to 15 characters
 std::string_view BannerText(const LinkBanner& banner);  // up to the first zero
 
 struct LinkPacketHeader {
@@ -126,9 +126,9 @@ struct LinkOpInfo {
   std::uint32_t command = 0;
   std::uint32_t packetClass = 0;
   std::uint32_t length = 0;
-  bool setsState = false;         // LinkState becomes the op itself
-  bool savesState = false;        // the state before is saved first
-  bool clearsPayload = false;     // the payload being assembled is cleared
+  bool setsState = false;      // LinkState becomes the op itself
+  bool savesState = false;     // the state before is saved first
+  bool clearsPayload = false;  // the payload being assembled is cleared
 };
 std::optional<LinkOpInfo> LookupLinkOp(std::uint8_t op);
 
@@ -157,8 +157,7 @@ LoginBody BuildLoginBody(std::string_view userId, std::string_view password);
 
 // The bytes of a request. `stored` is the banner of the last login reply
 // (zero before one). Empty for a LinkOp that is not in the table.
-std::vector<std::uint8_t> BuildLinkRequest(std::uint8_t op, const LinkBanner& stored,
-                                           const LinkRequestValues& values);
+std::vector<std::uint8_t> BuildLinkRequest(std::uint8_t op, const LinkBanner& stored, const LinkRequestValues& values);
 // CMD_PTZ_BYTES with up to 32 camera-protocol bytes; empty when more.
 std::vector<std::uint8_t> BuildPtzBytesRequest(const LinkBanner& stored, std::span<const std::uint8_t> bytes,
                                                std::uint32_t baudIndex);
@@ -184,9 +183,9 @@ std::vector<std::uint8_t> BuildSetupRequest(const LinkBanner& stored);
 
 // Readings of reply bodies.
 struct LoginReply {
-  bool accepted = false;    // word 0 bit 0
-  bool keyLock = false;     // word 0 bit 31
-  bool featureFlag = false; // word 0 bit 30, no effect
+  bool accepted = false;           // word 0 bit 0
+  bool keyLock = false;            // word 0 bit 31
+  bool featureFlag = false;        // word 0 bit 30, no effect
   std::uint32_t channelCount = 4;  // 1, 8, 16 as they are, 0x16 as 16; anything else 4
 };
 // Channel count code sixteen as the model codes write it.
@@ -194,10 +193,10 @@ constexpr std::uint32_t kLoginChannels16Hex = 0x16;
 LoginReply ReadLoginReply(const LinkPacketBody& body);
 
 struct LiveFrameReply {
-  std::uint32_t playPosition = 0;   // word 0
-  std::uint8_t channel = 0;         // word 3 - 1, 0 for word 3 = 0
-  std::uint32_t recordPosition = 0; // word 4
-  std::uint32_t channelMask = 0;    // word 5
+  std::uint32_t playPosition = 0;    // word 0
+  std::uint8_t channel = 0;          // word 3 - 1, 0 for word 3 = 0
+  std::uint32_t recordPosition = 0;  // word 4
+  std::uint32_t channelMask = 0;     // word 5
 };
 LiveFrameReply ReadLiveFrameReply(const LinkPacketBody& body);
 
@@ -207,11 +206,11 @@ struct RangeReply {
 RangeReply ReadRangeReply(const LinkPacketBody& body);
 
 struct PlayFrameReply {
-  bool hasFrame = false;            // word 3 = 1
-  std::uint32_t frameTime0 = 0;     // word 0 (PlayFrameTime)
-  std::uint32_t frameTime1 = 0;     // word 1
-  std::uint32_t playPosition = 0;   // word 4
-  std::uint8_t status = 0;          // low byte of word 3 when no frame
+  bool hasFrame = false;           // word 3 = 1
+  std::uint32_t frameTime0 = 0;    // word 0 (PlayFrameTime)
+  std::uint32_t frameTime1 = 0;    // word 1
+  std::uint32_t playPosition = 0;  // word 4
+  std::uint8_t status = 0;         // low byte of word 3 when no frame
 };
 PlayFrameReply ReadPlayFrameReply(const LinkPacketBody& body);
 

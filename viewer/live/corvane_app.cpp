@@ -54,7 +54,8 @@ int CCorvaneApp::ExitInstance() {
 }
 
 void CCorvaneApp::OnAppAbout() {
-  CAboutDialog about(AboutTexts{kit::ReadLangString("MAIN", "Corvane", "Corvane"), kit::ReadLangString("CONFIG_MAIN", "OK", "OK")});
+  CAboutDialog about(
+      AboutTexts{kit::ReadLangString("MAIN", "Corvane", "Corvane"), kit::ReadLangString("CONFIG_MAIN", "OK", "OK")});
   about.DoModal(m_pMainFrame.get());
 }
 

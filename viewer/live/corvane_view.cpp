@@ -122,7 +122,6 @@ void CCorvaneView::OnInitialUpdate() {
   Invalidate(true);
 }
 
-
 void CCorvaneView::OnTimer(std::uintptr_t id) {
   if (id == IDT_VIEW_TICK) {
     RotationTick();

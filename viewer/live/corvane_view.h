@@ -19,13 +19,13 @@
 #include "platform/gfx/dc.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
+#include "viewer/common/screen_division.h"
+#include "viewer/common/window_look.h"
 #include "viewer/link/dvr_link.h"
 #include "viewer/link/link_clients.h"
 #include "viewer/live/live_controls.h"
 #include "viewer/live/ptz_table.h"
 #include "viewer/playback/playback_host.h"
-#include "viewer/common/screen_division.h"
-#include "viewer/common/window_look.h"
 
 namespace viewer {
 
@@ -243,7 +243,7 @@ class CCorvaneView : public plat::Window, public plat::DialogKeyForm, public Lin
   bool m_bFramePicture = false;  // the picture to draw came with a frame record
   int m_nLastSingleChannel = -1;
   bool m_bSwitched = false;
-  int m_nPtzTableType = -1;           // the protocol the table was built for
+  int m_nPtzTableType = -1;            // the protocol the table was built for
   std::uint8_t m_byPtzMoveCamera = 0;  // the camera of the last move sent
 
   kit::CSkinButton m_btnExit, m_btnConnect, m_btnDisconnect, m_btnRotate, m_btnSetting, m_btnPlayback, m_btnWheel;

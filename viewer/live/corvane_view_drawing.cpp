@@ -5,9 +5,9 @@
 #include "kit/lang.h"
 #include "platform/core/clock.h"
 #include "viewer/common/dvr_model.h"
+#include "viewer/common/format_text.h"
 #include "viewer/live/corvane_view.h"
 #include "viewer/live/live_tiles.h"
-#include "viewer/common/format_text.h"
 
 namespace viewer {
 
@@ -15,19 +15,23 @@ using plat::Rect;
 
 std::string StatusLineText(StatusLineCode code, const CDvrLink* link) {
   switch (code) {
-    case kStatusDisconnected: return kit::ReadLangString("STATUS_STRING", "WAITING FOR CONNECTION", "WAITING FOR CONNECTION.");
-    case kStatusConnected: return kit::ReadLangString("STATUS_STRING", "CONNECTION ESTABLISHED", "CONNECTION ESTABLISHED.");
+    case kStatusDisconnected:
+      return kit::ReadLangString("STATUS_STRING", "WAITING FOR CONNECTION", "WAITING FOR CONNECTION.");
+    case kStatusConnected:
+      return kit::ReadLangString("STATUS_STRING", "CONNECTION ESTABLISHED", "CONNECTION ESTABLISHED.");
     case kStatusConnecting: return kit::ReadLangString("STATUS_STRING", "CONNECTING", "CONNECTING..           ");
     case kStatusCheckId: return kit::ReadLangString("STATUS_STRING", "CHECK ID", "CHECK ID : ");
-    case kStatusReconnecting: return kit::ReadLangString("STATUS_STRING", "TRY RECONNECTION", "TRY RECONNECTION       ");
-    case kStatusConnectFailed: return kit::ReadLangString("STATUS_STRING", "CONNECTION FAIL", "CONNECTION FAIL:       ");
+    case kStatusReconnecting:
+      return kit::ReadLangString("STATUS_STRING", "TRY RECONNECTION", "TRY RECONNECTION       ");
+    case kStatusConnectFailed:
+      return kit::ReadLangString("STATUS_STRING", "CONNECTION FAIL", "CONNECTION FAIL:       ");
     case kStatusRequestingImage:
       return kit::ReadLangString("STATUS_STRING", "TRY REQUEST IMAGE", "TRY REQUEST IMAGE      ") + " " +
              std::to_string(link ? link->m_nRetryCount : 0);
     case kStatusChannelState: {
       const std::uint32_t s = link ? link->m_nChannelStatus : 0;
       return FormatText("[CH %d] [Alarm:%d Loss:%d Motion:%d]", int(s & 0xFF), int((s >> 24) & 0xFF),
-                    int((s >> 16) & 0xFF), int((s >> 8) & 0xFF));
+                        int((s >> 16) & 0xFF), int((s >> 8) & 0xFF));
     }
     case kStatusKeyLock: return kit::ReadLangString("STATUS_STRING", "KEY LOCK", "KEY LOCK!!             ");
     default: return {};
@@ -50,15 +54,18 @@ std::string QualityText(std::uint32_t flags, std::uint32_t videoStandard) {
   const std::uint32_t q = flags >> 24;
   std::string s = q < 5 ? names[q] : "";
   const bool ntsc = videoStandard == kVideoStandardNtsc;
-  if (flags & 1) s += ntsc ? "@360*240" : "@360*288";
-  else if (flags & 2) s += ntsc ? "@360*120" : "@360*144";
-  else if (flags & 4) s += ntsc ? "@720*480" : "@720*576";
-  else s += ntsc ? "@720*240" : "@720*288";
+  if (flags & 1)
+    s += ntsc ? "@360*240" : "@360*288";
+  else if (flags & 2)
+    s += ntsc ? "@360*120" : "@360*144";
+  else if (flags & 4)
+    s += ntsc ? "@720*480" : "@720*576";
+  else
+    s += ntsc ? "@720*240" : "@720*288";
   return s;
 }
 
-bool ModelSourceRect(std::uint32_t m, int x, int y, int imageWidth, int imageHeight, int width, int height,
-                     Rect& src) {
+bool ModelSourceRect(std::uint32_t m, int x, int y, int imageWidth, int imageHeight, int width, int height, Rect& src) {
   int sx, sy, sw, sh;
   const DvrModelInfo model = DescribeDvrModel(m);
   if (!model.known) return false;
@@ -111,8 +118,7 @@ void CCorvaneView::DrawChannelPicture(ChannelPicture& picture) {
     rows = m_shared.imageHeight;
   }
   const int L = m_wFieldLines;
-  const LiveTilePlan plan = PlanLiveTiles({m_wDisplayMode, m_nFirstChannel, a, F, L,
-                                           (F & kPictureFlagFull) ? rows : L},
+  const LiveTilePlan plan = PlanLiveTiles({m_wDisplayMode, m_nFirstChannel, a, F, L, (F & kPictureFlagFull) ? rows : L},
                                           {m_bSwitched, m_nLastSingleChannel});
   if (plan.forget >= 0) m_bHasPicture[std::size_t(plan.forget)] = false;
   for (const TilePiece& p : plan.pieces)

@@ -1,8 +1,8 @@
 // The live window's skin: overlay rectangles, the background and every
 // skinned button, from one table.
 #include "kit/skin_layout.h"
-#include "viewer/live/corvane_view.h"
 #include "viewer/common/format_text.h"
+#include "viewer/live/corvane_view.h"
 
 namespace viewer {
 
@@ -26,28 +26,33 @@ void CCorvaneView::BuildSkinTable() {
        kSkinStartShown | kSkinStartSkinDisabled},
       {kButton, &m_btnScaleText, "BTN_SCAL_TXT", "MAIN POS", "POS_SCAL_TXT", IDC_SCALE_TEXT, kSilent, 0, kPlain,
        kSkinStartWindowDisabled},
-      {kButton, &m_btnScalePlus, "BTN_SCAL_PLUS", "MAIN POS", "POS_SCAL_PLUS", IDC_SCALE_PLUS, kMomentary, 0, kPlain, 0},
-      {kButton, &m_btnScaleMinus, "BTN_SCAL_MINUS", "MAIN POS", "POS_SCAL_MINUS", IDC_SCALE_MINUS, kMomentary, 0, kPlain, 0},
+      {kButton, &m_btnScalePlus, "BTN_SCAL_PLUS", "MAIN POS", "POS_SCAL_PLUS", IDC_SCALE_PLUS, kMomentary, 0, kPlain,
+       0},
+      {kButton, &m_btnScaleMinus, "BTN_SCAL_MINUS", "MAIN POS", "POS_SCAL_MINUS", IDC_SCALE_MINUS, kMomentary, 0,
+       kPlain, 0},
       {kButton, &m_btnPtzCamPlus, "BTN_PTZ_CH_PLUS", "PTZ POS", "POS_PTZ_CH_PLUS", IDC_PTZ_CAM_PLUS, kMomentary,
        PTZ_CODE_CAM_PLUS, kCheck},
       {kButton, &m_btnPtzCamMinus, "BTN_PTZ_CH_MINUS", "PTZ POS", "POS_PTZ_CH_MINUS", IDC_PTZ_CAM_MINUS, kMomentary,
        PTZ_CODE_CAM_MINUS, kCheck},
       {kButton, &m_btnPtz[0], "BTN_PTZ_90", "PTZ POS", "POS_PTZ_90", IDC_PTZ_UP, kMomentary, TIMER_UP, kCheck},
-      {kButton, &m_btnPtz[1], "BTN_PTZ_135", "PTZ POS", "POS_PTZ_135", IDC_PTZ_LEFT_UP, kMomentary, TIMER_LEFT_UP, kCheck},
+      {kButton, &m_btnPtz[1], "BTN_PTZ_135", "PTZ POS", "POS_PTZ_135", IDC_PTZ_LEFT_UP, kMomentary, TIMER_LEFT_UP,
+       kCheck},
       {kButton, &m_btnPtz[2], "BTN_PTZ_180", "PTZ POS", "POS_PTZ_180", IDC_PTZ_LEFT, kMomentary, TIMER_LEFT, kCheck},
-      {kButton, &m_btnPtz[3], "BTN_PTZ_225", "PTZ POS", "POS_PTZ_225", IDC_PTZ_LEFT_DOWN, kMomentary, TIMER_LEFT_DOWN, kCheck},
+      {kButton, &m_btnPtz[3], "BTN_PTZ_225", "PTZ POS", "POS_PTZ_225", IDC_PTZ_LEFT_DOWN, kMomentary, TIMER_LEFT_DOWN,
+       kCheck},
       {kButton, &m_btnPtz[4], "BTN_PTZ_270", "PTZ POS", "POS_PTZ_270", IDC_PTZ_DOWN, kMomentary, TIMER_DOWN, kCheck},
       {kButton, &m_btnPtz[5], "BTN_PTZ_315", "PTZ POS", "POS_PTZ_315", IDC_PTZ_RIGHT_DOWN, kMomentary, TIMER_RIGHT_DOWN,
        kCheck},
       {kButton, &m_btnPtz[6], "BTN_PTZ_0", "PTZ POS", "POS_PTZ_0", IDC_PTZ_RIGHT, kMomentary, TIMER_RIGHT, kCheck},
-      {kButton, &m_btnPtz[7], "BTN_PTZ_45", "PTZ POS", "POS_PTZ_45", IDC_PTZ_RIGHT_UP, kMomentary, TIMER_RIGHT_UP, kCheck},
-      {kButton, &m_btnZoomIn, "BTN_PTZ_ZOOM_IN", "PTZ POS", "POS_PTZ_ZOOM_IN", IDC_ZOOM_IN, kMomentary, PTZ_CODE_ZOOM_IN,
+      {kButton, &m_btnPtz[7], "BTN_PTZ_45", "PTZ POS", "POS_PTZ_45", IDC_PTZ_RIGHT_UP, kMomentary, TIMER_RIGHT_UP,
        kCheck},
-      {kButton, &m_btnZoomOut, "BTN_PTZ_ZOOM_OUT", "PTZ POS", "POS_PTZ_ZOOM_OUT", IDC_ZOOM_OUT, kMomentary, PTZ_CODE_ZOOM_OUT,
-       kCheck},
+      {kButton, &m_btnZoomIn, "BTN_PTZ_ZOOM_IN", "PTZ POS", "POS_PTZ_ZOOM_IN", IDC_ZOOM_IN, kMomentary,
+       PTZ_CODE_ZOOM_IN, kCheck},
+      {kButton, &m_btnZoomOut, "BTN_PTZ_ZOOM_OUT", "PTZ POS", "POS_PTZ_ZOOM_OUT", IDC_ZOOM_OUT, kMomentary,
+       PTZ_CODE_ZOOM_OUT, kCheck},
       // Seen, but taking no input.
-      {kButton, &m_btnFocusIn, "BTN_PTZ_FOCUS_IN", "PTZ POS", "POS_PTZ_FOCUS_IN", IDC_FOCUS_IN, kMomentary, PTZ_CODE_FOCUS_IN,
-       kCheck, kSkinStartShown | kSkinStartWindowDisabled},
+      {kButton, &m_btnFocusIn, "BTN_PTZ_FOCUS_IN", "PTZ POS", "POS_PTZ_FOCUS_IN", IDC_FOCUS_IN, kMomentary,
+       PTZ_CODE_FOCUS_IN, kCheck, kSkinStartShown | kSkinStartWindowDisabled},
       {kButton, &m_btnFocusOut, "BTN_PTZ_FOCUS_OUT", "PTZ POS", "POS_PTZ_FOCUS_OUT", IDC_FOCUS_OUT, kMomentary,
        PTZ_CODE_FOCUS_OUT, kCheck, kSkinStartShown | kSkinStartWindowDisabled},
   };

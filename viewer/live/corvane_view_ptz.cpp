@@ -5,8 +5,8 @@
 #include "kit/lang.h"
 #include "platform/ui/msgbox.h"
 #include "viewer/common/dvr_model.h"
-#include "viewer/live/corvane_view.h"
 #include "viewer/common/format_text.h"
+#include "viewer/live/corvane_view.h"
 #include "viewer/live/ptz_file.h"
 #include "viewer/live/ptz_protocols.h"
 

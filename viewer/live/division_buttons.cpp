@@ -25,12 +25,8 @@ ModeButtonResult ModeButton(const DivisionState& s, int id) {
       n.mode = kDisplay1;
       break;
     }
-    case IDC_MODE_4:
-      n.shownMask = 0xF, n.singleChannel = 0x100, n.mode = kDisplay4;
-      break;
-    case IDC_MODE_9:
-      n.shownMask = 0x1FF, n.singleChannel = 0x100, n.mode = kDisplay9;
-      break;
+    case IDC_MODE_4: n.shownMask = 0xF, n.singleChannel = 0x100, n.mode = kDisplay4; break;
+    case IDC_MODE_9: n.shownMask = 0x1FF, n.singleChannel = 0x100, n.mode = kDisplay9; break;
     default:  // IDC_MODE_16
       n.shownMask = 0xFFFF, n.singleChannel = 0x100, n.mode = kDisplay16;
       break;
@@ -101,11 +97,8 @@ ChannelButtonResult ChannelButton(const DivisionState& s, int id) {
         return r;
       }
       return MovePage(s, c, 9, 0x1FF, kDisplay9);
-    case kDisplay16:
-      r.undo = true;
-      return r;
-    default:
-      return r;
+    case kDisplay16: r.undo = true; return r;
+    default: return r;
   }
 }
 

@@ -18,10 +18,10 @@ ModeButtonResult ModeButton(const DivisionState& s, int id);
 // Outcome of a channel button click; the click has already flipped the
 // button's check flag.
 struct ChannelButtonResult {
-  bool undo = false;           // flip the clicked button's flag back
-  bool checkOn = false;        // set the clicked button's flag on
-  std::vector<int> turnOff;    // channels whose buttons are turned off
-  bool apply = false;          // apply `state` (SetDisplayMode of its mode)
+  bool undo = false;         // flip the clicked button's flag back
+  bool checkOn = false;      // set the clicked button's flag on
+  std::vector<int> turnOff;  // channels whose buttons are turned off
+  bool apply = false;        // apply `state` (SetDisplayMode of its mode)
   DivisionState state;
 };
 ChannelButtonResult ChannelButton(const DivisionState& s, int id);

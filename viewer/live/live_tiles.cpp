@@ -35,8 +35,7 @@ LiveTilePlan PlanLiveTiles(const LivePicture& p, LiveTileMemory memory) {
       AddGroupPieces(plan.pieces, a - a % GroupSize(split), a, split, L, p.wholeLines);
       if (split != PictureSplit::kPair) plan.memory.switched = true;
       break;
-    default:
-      break;
+    default: break;
   }
   return plan;
 }

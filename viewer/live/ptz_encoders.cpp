@@ -91,10 +91,14 @@ void EncodeYokoStop(PtzCommandTable& table, int camera, int type) {
   slot->bytes[0] = std::uint8_t(camera + 1);
   slot->bytes[1] = 0xF0;
   Three axis{slot->bytes[2], slot->bytes[3], slot->bytes[4]};
-  if (type == PTZ_LEFT || type == PTZ_RIGHT) axis = {0x13, 0x00, 0x00};
-  else if (type >= PTZ_UP && type <= PTZ_LEFT_DOWN) axis = {0x14, 0x00, 0x00};
-  else if (type == PTZ_ZOOM_IN || type == PTZ_ZOOM_OUT) axis = {0x24, 0x04, 0x00};
-  else if (type == PTZ_FOCUS_FAR || type == PTZ_FOCUS_NEAR) axis = {0x25, 0x04, 0x00};
+  if (type == PTZ_LEFT || type == PTZ_RIGHT)
+    axis = {0x13, 0x00, 0x00};
+  else if (type >= PTZ_UP && type <= PTZ_LEFT_DOWN)
+    axis = {0x14, 0x00, 0x00};
+  else if (type == PTZ_ZOOM_IN || type == PTZ_ZOOM_OUT)
+    axis = {0x24, 0x04, 0x00};
+  else if (type == PTZ_FOCUS_FAR || type == PTZ_FOCUS_NEAR)
+    axis = {0x25, 0x04, 0x00};
   slot->bytes[2] = axis.a;
   slot->bytes[3] = axis.b;
   slot->bytes[4] = axis.c;

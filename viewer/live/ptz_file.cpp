@@ -106,7 +106,7 @@ PtzLineResult ParsePtzLine(std::string_view line, PtzCommandSlot& slot) {
 PtzFileReport ParsePtzFile(std::string_view text, PtzCommandTable& table) {
   PtzFileReport report;
   int camera = -1;  // none yet, or a skipped block
-  int line = 0;  // the slot the next command line of the camera fills
+  int line = 0;     // the slot the next command line of the camera fills
   std::size_t pos = 0;
   while (pos < text.size()) {
     std::size_t end = text.find('\n', pos);
@@ -116,8 +116,10 @@ PtzFileReport ParsePtzFile(std::string_view text, PtzCommandTable& table) {
     if (const int n = HeaderNumber(whole); n != kNotHeader) {
       line = 0;
       camera = n >= 1 && n <= kPtzCameras ? n - 1 : -1;
-      if (camera < 0) ++report.skippedHeaders;
-      else report.cameras |= 1u << camera;
+      if (camera < 0)
+        ++report.skippedHeaders;
+      else
+        report.cameras |= 1u << camera;
       continue;
     }
     if (camera < 0) continue;

@@ -29,9 +29,9 @@ int PtzTypeFromCode(int code) {
 
 int DvrPtzActionFor(int type) {
   static constexpr DvrPtzAction kActions[kPtzLastCommand + 1] = {
-      PTZ_ACTION_STOP,      PTZ_ACTION_LEFT,       PTZ_ACTION_RIGHT,    PTZ_ACTION_UP,       PTZ_ACTION_DOWN,
-      PTZ_ACTION_UP_LEFT,   PTZ_ACTION_UP_RIGHT,   PTZ_ACTION_DOWN_RIGHT, PTZ_ACTION_DOWN_LEFT, PTZ_ACTION_ZOOM_IN,
-      PTZ_ACTION_ZOOM_OUT,  PTZ_ACTION_FOCUS_FAR,  PTZ_ACTION_FOCUS_NEAR};
+      PTZ_ACTION_STOP,     PTZ_ACTION_LEFT,      PTZ_ACTION_RIGHT,      PTZ_ACTION_UP,        PTZ_ACTION_DOWN,
+      PTZ_ACTION_UP_LEFT,  PTZ_ACTION_UP_RIGHT,  PTZ_ACTION_DOWN_RIGHT, PTZ_ACTION_DOWN_LEFT, PTZ_ACTION_ZOOM_IN,
+      PTZ_ACTION_ZOOM_OUT, PTZ_ACTION_FOCUS_FAR, PTZ_ACTION_FOCUS_NEAR};
   if (type < 0 || type > kPtzLastCommand) return -1;
   return int(kActions[type]);
 }

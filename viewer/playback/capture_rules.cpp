@@ -16,13 +16,13 @@ namespace viewer {
 namespace fs = std::filesystem;
 
 std::string FormatDateTime(const FrameDateTime& t) {
-  return FormatText("%04d-%02d-%02d %02d-%02d-%02d", int(t.year), int(t.month), int(t.day), int(t.hour),
-                    int(t.minute), int(t.second));
+  return FormatText("%04d-%02d-%02d %02d-%02d-%02d", int(t.year), int(t.month), int(t.day), int(t.hour), int(t.minute),
+                    int(t.second));
 }
 
 std::string StampText(const FrameDateTime& t) {
-  return FormatText("%04d/%02d/%02d %02d:%02d:%02d", int(t.year), int(t.month), int(t.day), int(t.hour),
-                    int(t.minute), int(t.second));
+  return FormatText("%04d/%02d/%02d %02d:%02d:%02d", int(t.year), int(t.month), int(t.day), int(t.hour), int(t.minute),
+                    int(t.second));
 }
 
 fs::path SnapshotPath(const fs::path& recordFolder, std::uint8_t selChannel, const FrameDateTime& frameTime,
@@ -39,9 +39,9 @@ std::optional<fs::path> CreateCaptureFile(const fs::path& folder, const std::str
   constexpr int kMaxCounter = 9999;
   const fs::path wanted = folder / name;
   for (int n = 0; n <= kMaxCounter; ++n) {
-    const fs::path file = n == 0 ? wanted
-                                 : folder / (wanted.stem().string() + "(" + std::to_string(n) + ")" +
-                                             wanted.extension().string());
+    const fs::path file =
+        n == 0 ? wanted
+               : folder / (wanted.stem().string() + "(" + std::to_string(n) + ")" + wanted.extension().string());
     // "x": created here or not at all; a file or link of that name is kept.
     if (std::FILE* f = std::fopen(file.c_str(), "wbx")) {
       std::fclose(f);

@@ -47,8 +47,7 @@ std::optional<std::filesystem::path> CreateCaptureFile(const std::filesystem::pa
 bool MakeRecordFolder(const std::filesystem::path& recordFolder);
 // Where an AVI capture goes: the record folder (made whole when missing),
 // else the folder RECORD under `current` when it exists, else `current`.
-std::filesystem::path AviCaptureFolder(const std::filesystem::path& recordFolder,
-                                       const std::filesystem::path& current);
+std::filesystem::path AviCaptureFolder(const std::filesystem::path& recordFolder, const std::filesystem::path& current);
 
 // Stamps StampText(t) at the bottom right of a bottom-up 24-bit picture
 // (rows padded to 4 bytes): bold Arial of `fontHeight`, outlined in black,

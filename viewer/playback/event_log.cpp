@@ -37,8 +37,8 @@ std::optional<EventLogRecord> ReadEventLogRecord(std::span<const std::uint8_t> b
 
 const std::array<std::string_view, kEventNameCount>& EventNames() {
   static constexpr std::array<std::string_view, kEventNameCount> names = {
-      " ALARM EVENT ON",   " ALARM EVENT OFF", " LOSS EVENT ON", " LOSS EVENT OFF",
-      " MOTION EVENT ON",  " MOTION EVENT OFF", " NO EVENT",     " NO EVENT"};
+      " ALARM EVENT ON",  " ALARM EVENT OFF",  " LOSS EVENT ON", " LOSS EVENT OFF",
+      " MOTION EVENT ON", " MOTION EVENT OFF", " NO EVENT",      " NO EVENT"};
   return names;
 }
 
@@ -66,8 +66,8 @@ std::optional<EventRow> EventRowOf(const EventLogRecord& r) {
   row.channel = r.channel + 1;
   row.channelText = FormatText("CH%d", row.channel);
   row.name = std::string(EventName(r.code));
-  row.timeText = FormatText("[ %04d/%02d/%02d ] %02d:%02d:%02d", int(t.year), int(t.month), int(t.day),
-                            int(t.hour), int(t.minute), int(t.second));
+  row.timeText = FormatText("[ %04d/%02d/%02d ] %02d:%02d:%02d", int(t.year), int(t.month), int(t.day), int(t.hour),
+                            int(t.minute), int(t.second));
   row.stamp = PackEventTime(t.year, t.month, t.day, t.hour, t.minute, t.second);
   return row;
 }

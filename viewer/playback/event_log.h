@@ -47,11 +47,11 @@ std::uint32_t PackEventTime(int year, int month, int day, int hour, int minute, 
 
 // One row of the list.
 struct EventRow {
-  int channel = 0;           // 1-16
-  std::string channelText;   // "CH%d"
-  std::string name;          // the event's name
-  std::string timeText;      // "[ %04d/%02d/%02d ] %02d:%02d:%02d"
-  std::uint32_t stamp = 0;   // EventTimeStamp
+  int channel = 0;          // 1-16
+  std::string channelText;  // "CH%d"
+  std::string name;         // the event's name
+  std::string timeText;     // "[ %04d/%02d/%02d ] %02d:%02d:%02d"
+  std::uint32_t stamp = 0;  // EventTimeStamp
 };
 // The row of a record; none for a record whose channel is past 15 or whose
 // date or time is not a real one that the packed time can hold (it would be

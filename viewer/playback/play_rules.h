@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <optional>
 
+#include "viewer/common/screen_division.h"
 #include "viewer/link/link_states.h"
 #include "viewer/link/play_time.h"
-#include "viewer/common/screen_division.h"
 
 namespace viewer {
 
@@ -51,8 +51,8 @@ FrameDateTime RequestTimeBeforeEnd(const FrameDateTime& end, bool keepSeconds);
 // What a range reply leaves.
 struct RecordRange {
   FrameDateTime start, end, request;
-  bool endKnown = false;   // the end came from the DVR (else the flag keeps its value)
-  bool rangeValid = false; // both years 1996 or later
+  bool endKnown = false;    // the end came from the DVR (else the flag keeps its value)
+  bool rangeValid = false;  // both years 1996 or later
 };
 RecordRange ReadRecordRange(std::uint32_t startDate, std::uint32_t startTime, std::uint32_t endDate,
                             std::uint32_t endTime, const FrameDateTime& now, bool endKnownBefore);
@@ -83,15 +83,15 @@ struct TransportWords {
   std::uint32_t playMode = 0;  // PlayModeWord
   PlayDirection direction = kDirectionStopped;
   TransportMode transport = kTransportNone;
-  bool jumpCheck = false;      // the next request is tested for a jump
+  bool jumpCheck = false;  // the next request is tested for a jump
 };
 TransportWords TransportFor(int button, int fastSpeed);
 
 // What a play button sends once the words are written.
 struct PlayRequestPlan {
-  bool send = false;        // LinkOp 104 now, next op 103
-  bool redirect = false;    // only the next op becomes 104
-  bool searching = false;   // shows SEARCHING, sets the flag, disables slider and calendar
+  bool send = false;       // LinkOp 104 now, next op 103
+  bool redirect = false;   // only the next op becomes 104
+  bool searching = false;  // shows SEARCHING, sets the flag, disables slider and calendar
 };
 PlayRequestPlan PlanPlayRequest(int button, bool rangeValid, bool searching);
 

@@ -2,8 +2,8 @@
 
 #include "kit/lang.h"
 #include "viewer/common/dvr_model.h"
-#include "viewer/common/frame_record.h"
 #include "viewer/common/format_text.h"
+#include "viewer/common/frame_record.h"
 #include "viewer/playback/play_rules.h"
 
 namespace viewer {
@@ -14,8 +14,8 @@ std::string PlayTimeText(std::uint32_t t) {
 
 std::string RecordTimeText(const FrameDateTime& t, bool known) {
   if (!known) return "----/--/--  --:--:--";
-  return FormatText("%04d/%02d/%02d  %02d:%02d:%02d", int(t.year), int(t.month), int(t.day), int(t.hour),
-                    int(t.minute), int(t.second));
+  return FormatText("%04d/%02d/%02d  %02d:%02d:%02d", int(t.year), int(t.month), int(t.day), int(t.hour), int(t.minute),
+                    int(t.second));
 }
 
 std::string FpsText(int fps) { return FormatText("%02d FPS", fps); }
@@ -67,10 +67,14 @@ std::string PlaybackQualityText(std::uint32_t flags, std::uint32_t standard) {
   // A quality byte without a name shows its number.
   std::string s = q < 5 ? names[q] : FormatText("QUALITY %u", q);
   const bool ntsc = standard == kVideoStandardNtsc;
-  if (flags & 1u) s += ntsc ? "@360*240            \n" : "@360*288           \n";
-  else if (flags & 2u) s += ntsc ? "@360*120            \n" : "@360*144           \n";
-  else if (flags & 4u) s += ntsc ? "@720*480            \n" : "@720*576           \n";
-  else s += ntsc ? "@720*240            \n" : "@720*288           \n";
+  if (flags & 1u)
+    s += ntsc ? "@360*240            \n" : "@360*288           \n";
+  else if (flags & 2u)
+    s += ntsc ? "@360*120            \n" : "@360*144           \n";
+  else if (flags & 4u)
+    s += ntsc ? "@720*480            \n" : "@720*576           \n";
+  else
+    s += ntsc ? "@720*240            \n" : "@720*288           \n";
   return s;
 }
 

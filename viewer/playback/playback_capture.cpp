@@ -7,10 +7,10 @@
 #include "platform/core/paths.h"
 #include "platform/ui/msgbox.h"
 #include "viewer/common/avi_capture_steps.h"
-#include "viewer/settings/options.h"
 #include "viewer/common/format_text.h"
 #include "viewer/playback/capture_rules.h"
 #include "viewer/playback/playback_dlg.h"
+#include "viewer/settings/options.h"
 
 namespace viewer {
 
@@ -18,9 +18,7 @@ namespace fs = std::filesystem;
 
 std::string CPlaybackDlg::FormatFrameTime() const { return FormatDateTime(m_shared.frameTime); }
 
-std::string CPlaybackDlg::RecordPath() const {
-  return m_pHost ? m_pHost->Options().recordPath : DefaultRecordPath();
-}
+std::string CPlaybackDlg::RecordPath() const { return m_pHost ? m_pHost->Options().recordPath : DefaultRecordPath(); }
 
 void CPlaybackDlg::OpenRecordFolder(const fs::path& folder) { plat::OpenFolder(folder); }
 
@@ -83,8 +81,10 @@ void CPlaybackDlg::OnSaveAvi() {
     m_btnSaveAvi.SetCheck(m_btnSaveAvi.GetCheck() ? 0 : 1);
     return;
   }
-  if (m_bAviRecording) StopAviCapture(true);
-  else StartAviCapture();
+  if (m_bAviRecording)
+    StopAviCapture(true);
+  else
+    StartAviCapture();
 }
 
 void CPlaybackDlg::StartAviCapture() {

@@ -6,10 +6,10 @@
 #include "platform/ui/cursor.h"
 #include "platform/ui/msgbox.h"
 #include "viewer/common/avi_capture_steps.h"
-#include "viewer/settings/options.h"
 #include "viewer/common/format_text.h"
 #include "viewer/common/program_name.h"
 #include "viewer/common/window_look.h"
+#include "viewer/settings/options.h"
 
 namespace viewer {
 
@@ -24,7 +24,7 @@ constexpr int kPlacedAt = 100;  // where the window first stands
 
 FrameDateTime LocalNow() {
   const plat::LocalTime t = plat::GetLocalTime();
-  return {std::uint16_t(t.year), std::uint8_t(t.month), std::uint8_t(t.day),
+  return {std::uint16_t(t.year), std::uint8_t(t.month),  std::uint8_t(t.day),
           std::uint8_t(t.hour),  std::uint8_t(t.minute), std::uint8_t(t.second)};
 }
 
@@ -176,8 +176,8 @@ void CPlaybackDlg::BuildSkinTable() {
   m_skinRows.push_back({kButton, &m_btnStart, "BTN_START", nav, "POS_START", IDC_PB_START, kSilent, 0, kPlain, kPush});
   m_skinRows.push_back(
       {kButton, &m_btnHourBack, "BTN_BSTEP_PLAY", nav, "POS_BSTEP_PLAY", IDC_PB_HOUR_BACK, kSilent, 0, kPlain, kPush});
-  m_skinRows.push_back(
-      {kButton, &m_btnHourForward, "BTN_FSTEP_PLAY", nav, "POS_FSTEP_PLAY", IDC_PB_HOUR_FORWARD, kSilent, 0, kPlain, kPush});
+  m_skinRows.push_back({kButton, &m_btnHourForward, "BTN_FSTEP_PLAY", nav, "POS_FSTEP_PLAY", IDC_PB_HOUR_FORWARD,
+                        kSilent, 0, kPlain, kPush});
   m_skinRows.push_back({kButton, &m_btnEnd, "BTN_END", nav, "POS_END", IDC_PB_END, kSilent, 0, kPlain, kPush});
   // Whatever the skin says, only the buttons of channels 1 to 4 are seen.
   for (int n = 1; n <= 16; ++n)
@@ -191,7 +191,7 @@ void CPlaybackDlg::ReadTextRects() {
   m_imageArea = m_pSkin->ReadRect("PB MAIN POS", "POS_PB_OVERLAY_TERM");
   static const char* const time[] = {"POS_PB_P_TIME", "POS_PB_S_TEXT", "POS_PB_S_DT", "POS_PB_E_TEXT",
                                      "POS_PB_E_DT",   "POS_PB_R_TEXT", "POS_PB_R_DT"};
-  static const char* const rec[] = {"POS_PB_REC_TXT",     "POS_PB_REC_PERCENT", "POS_PB_PLAY_TXT",
+  static const char* const rec[] = {"POS_PB_REC_TXT",      "POS_PB_REC_PERCENT", "POS_PB_PLAY_TXT",
                                     "POS_PB_PLAY_PERCENT", "POS_PB_IMG_QUALITY", "POS_PB_IMG_FRAME",
                                     "POS_PB_STATUS"};
   std::size_t k = 0;
@@ -236,14 +236,15 @@ void CPlaybackDlg::OnPaint() {
   {
     plat::PaintDC dc(this);
     if (!m_bmpBackground.IsNull())
-      dc.BitBlt(m_windowRect.left, m_windowRect.top, m_windowRect.Width(), m_windowRect.Height(), m_bmpBackground,
-                0, 0);
+      dc.BitBlt(m_windowRect.left, m_windowRect.top, m_windowRect.Width(), m_windowRect.Height(), m_bmpBackground, 0,
+                0);
     RedrawStatusTexts(dc);
   }
   DrawPlayTime(m_nPlayTime, nullptr);
   DrawTimeInfo();
   // Every buffer keeps its picture's format, so JPEG pictures are drawn again too.
-  if (m_wDisplayMode == kDisplay1) DrawPieces(m_bySelChannel);
+  if (m_wDisplayMode == kDisplay1)
+    DrawPieces(m_bySelChannel);
   else
     for (int ch = 0; ch < kLinkChannels; ++ch) DrawPieces(ch);
   plat::PaintDC dc(this);

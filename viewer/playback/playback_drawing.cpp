@@ -89,8 +89,10 @@ void CPlaybackDlg::DrawPicture(const CellPiece& piece) {
   if (f.biBitCount == 32) {
     // A field picture at field height, a full-height one whole.
     int rows = std::abs(f.biHeight);
-    if (!(m_dwQualityFlags & kPictureFlagFull)) rows = std::min<int>(m_wFieldLines, rows);
-    else if (crop.Width() == 720) crop.bottom = crop.top + rows;
+    if (!(m_dwQualityFlags & kPictureFlagFull))
+      rows = std::min<int>(m_wFieldLines, rows);
+    else if (crop.Width() == 720)
+      crop.bottom = crop.top + rows;
     f.biHeight = -rows;
   }
   const int jw = m_pHost ? m_pHost->PictureWidth() : f.biWidth;
@@ -108,8 +110,8 @@ void CPlaybackDlg::DrawPicture(const CellPiece& piece) {
   // Where the source reaches past the picture the cell stays black.
   if (src.Intersect({0, 0, f.biWidth, rows.height}) != src) dc.FillSolidRect(cell, plat::RGB(0, 0, 0));
   dc.SetStretchBltMode(plat::HALFTONE);
-  const bool drawn = dc.StretchDIBits(cell.left, cell.top, cell.Width(), cell.Height(), src.left, src.top,
-                                      src.Width(), src.Height(), m_pFrameBuf[b].get(), kPictureBufferSize, f);
+  const bool drawn = dc.StretchDIBits(cell.left, cell.top, cell.Width(), cell.Height(), src.left, src.top, src.Width(),
+                                      src.Height(), m_pFrameBuf[b].get(), kPictureBufferSize, f);
   dc.ResetClip();
   if (!drawn) return;
   DrawQualityText(dc);

@@ -195,8 +195,10 @@ void CPlaybackDlg::SendPlayRequest(int button) {
   if (plan.redirect) {
     m_pLink->m_nNextPlayOp = LINK_OP_PLAY_FROM;
   } else if (plan.send) {
-    if (deferred) m_bPlayAfterRange = true;
-    else m_pLink->SendRequest(LINK_OP_PLAY_FROM);
+    if (deferred)
+      m_bPlayAfterRange = true;
+    else
+      m_pLink->SendRequest(LINK_OP_PLAY_FROM);
     m_pLink->m_nNextPlayOp = LINK_OP_PLAY_NEXT;
   }
   if (plan.searching) {
@@ -326,8 +328,10 @@ void CPlaybackDlg::OnExit() {
   m_shared.searching = 0;
   m_bPlayAfterRange = false;
   KillTimer(IDT_PB_KEEPALIVE);
-  if (m_pHost) m_pHost->LeavePlayback();
-  else if (m_closeProgram) m_closeProgram();
+  if (m_pHost)
+    m_pHost->LeavePlayback();
+  else if (m_closeProgram)
+    m_closeProgram();
 }
 
 void CPlaybackDlg::ReportPlayError() { PostMessage(WM_PB_PLAY_ERROR); }

@@ -110,8 +110,10 @@ void CConfigConnections::SelectMode(int manual) {
 void CConfigConnections::SetOwner(CSetupDlg* owner) {
   m_pOwner = owner;
   m_bManual = owner ? owner->GetManualMode() : 1;
-  if (m_bManual == 1) OnManual();
-  else if (m_bManual == 0) OnDdns();
+  if (m_bManual == 1)
+    OnManual();
+  else if (m_bManual == 0)
+    OnDdns();
 }
 
 void CConfigConnections::OnManual() {
@@ -209,7 +211,8 @@ void CConfigConnections::OnSave() {
     if (plat::EqualsNoCase(list->GetItemText(i, 0), m_strName)) found = i;
   if (found < 0) {
     if (list->GetItemCount() >= kMaxAddressEntries) {
-      plat::MessageBox(this, AddressBookFullText(m_strName, m_strFile, kMaxAddressEntries), "", plat::MB_OK | plat::MB_ICONEXCLAMATION);
+      plat::MessageBox(this, AddressBookFullText(m_strName, m_strFile, kMaxAddressEntries), "",
+                       plat::MB_OK | plat::MB_ICONEXCLAMATION);
       return;
     }
     found = list->InsertItem(list->GetItemCount(), m_strName);

@@ -47,7 +47,14 @@ plat::DialogTemplate PageTemplate() {
       DialogItem{K::kComboBox, IDC_SAVE_PTZ_TYPE, "", 119, 130, 64, 105, kHidden | kList | plat::WS_HSCROLL,
                  ProtocolNames()},
       DialogItem{K::kStatic, IDC_SAVE_BAUD_LABEL, "PTZ Baudrate", 12, 149, 103, 8, kHidden},
-      DialogItem{K::kComboBox, IDC_SAVE_BAUD, "", 119, 146, 48, 105, kHidden | kList | plat::WS_HSCROLL,
+      DialogItem{K::kComboBox,
+                 IDC_SAVE_BAUD,
+                 "",
+                 119,
+                 146,
+                 48,
+                 105,
+                 kHidden | kList | plat::WS_HSCROLL,
                  {"1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200"}},
       DialogItem{K::kStatic, IDC_SAVE_BPS, "bps", 169, 149, 12, 8, kHidden},
   };
@@ -76,16 +83,17 @@ CConfigPtzSave::CConfigPtzSave() : plat::Dialog(PageTemplate()) {
 bool CConfigPtzSave::OnInitDialog() {
   plat::ComboBox* interval = Combo(IDC_SAVE_INTERVAL);
   for (int p = 0; p < 10; ++p) interval->AddString(std::to_string(p + 10) + " SEC");
-  SetLanguageTexts(*this, "CONFIG_PTZ_SAVE",
-                   {IDC_SAVE_OPTION_GROUP, IDC_SAVE_INTERVAL_LABEL, IDC_SAVE_SPEED_LABEL, IDC_SAVE_PTZ_GROUP,
-                    IDC_SAVE_PTZ_TYPE_LABEL, IDC_SAVE_BAUD_LABEL, IDC_SAVE_GROUP, IDC_SAVE_PATH_LABEL,
-                    IDC_SAVE_FULLSCREEN});
+  SetLanguageTexts(
+      *this, "CONFIG_PTZ_SAVE",
+      {IDC_SAVE_OPTION_GROUP, IDC_SAVE_INTERVAL_LABEL, IDC_SAVE_SPEED_LABEL, IDC_SAVE_PTZ_GROUP,
+       IDC_SAVE_PTZ_TYPE_LABEL, IDC_SAVE_BAUD_LABEL, IDC_SAVE_GROUP, IDC_SAVE_PATH_LABEL, IDC_SAVE_FULLSCREEN});
   if (!m_pOwner) return true;
   interval->SetCurSel(m_pOwner->GetRotateInterval());
   Combo(IDC_SAVE_SPEED)->SetCurSel(m_pOwner->GetRequestSpeedIndex());
   Combo(IDC_SAVE_PTZ_TYPE)->SetCurSel(m_pOwner->GetPtzType());
   Combo(IDC_SAVE_BAUD)->SetCurSel(m_pOwner->GetPtzBaud());
-  ItemAs<plat::Button>(IDC_SAVE_FULLSCREEN)->SetCheck(m_pOwner->GetFullScreen() ? plat::BST_CHECKED : plat::BST_UNCHECKED);
+  ItemAs<plat::Button>(IDC_SAVE_FULLSCREEN)
+      ->SetCheck(m_pOwner->GetFullScreen() ? plat::BST_CHECKED : plat::BST_UNCHECKED);
   m_strFolder = m_pOwner->GetRecordPath();
   Item(IDC_SAVE_PATH)->SetWindowText(m_strFolder);
   return true;
@@ -113,8 +121,7 @@ void CConfigPtzSave::Apply() {
   // What the user left alone is written back as stored: a list cannot show
   // every stored value (code 4, an unknown type), and shown is not stored.
   const ViewerOptions& now = m_pOwner->Options();
-  const std::uint8_t type =
-      m_bTypeChanged ? std::uint8_t(Combo(IDC_SAVE_PTZ_TYPE)->GetCurSel()) : now.ptzType;
+  const std::uint8_t type = m_bTypeChanged ? std::uint8_t(Combo(IDC_SAVE_PTZ_TYPE)->GetCurSel()) : now.ptzType;
   const std::uint8_t interval =
       m_bIntervalChanged ? std::uint8_t(Combo(IDC_SAVE_INTERVAL)->GetCurSel()) : now.rotateInterval;
   const std::uint8_t speed =

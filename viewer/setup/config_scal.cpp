@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "viewer/setup/page_texts.h"
 #include "platform/core/profile.h"
+#include "viewer/setup/page_texts.h"
 
 namespace viewer {
 

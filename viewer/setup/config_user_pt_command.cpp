@@ -85,15 +85,16 @@ plat::FileDialogRequest CommandFileRequest(bool save, std::string_view name, std
 
 }  // namespace
 
-CConfigUserPtCommand::CConfigUserPtCommand(UserPtzFileOwner& owner)
-    : plat::Dialog(PageTemplate()), m_pOwner(&owner) {
+CConfigUserPtCommand::CConfigUserPtCommand(UserPtzFileOwner& owner) : plat::Dialog(PageTemplate()), m_pOwner(&owner) {
   OnCommand(IDC_UPTZ_MENU, plat::BN_CLICKED, &CConfigUserPtCommand::OnMenuButton);
   OnCommand(IDC_UPTZ_LENGTH, plat::CBN_SELCHANGE, &CConfigUserPtCommand::OnLengthChange);
   OnMessage(plat::WM_NOTIFY, [this](plat::WPARAM, plat::LPARAM l) -> plat::LRESULT {
     const auto* n = reinterpret_cast<const plat::NMITEMACTIVATE*>(l);
     if (!n || n->hdr.id != IDC_UPTZ_NAMES) return 0;
-    if (n->hdr.code == plat::NM_CLICK) OnCommandSelect();
-    else if (n->hdr.code == plat::NM_DBLCLK) OnOperateCommand();
+    if (n->hdr.code == plat::NM_CLICK)
+      OnCommandSelect();
+    else if (n->hdr.code == plat::NM_DBLCLK)
+      OnOperateCommand();
     return 0;
   });
   const std::pair<int, void (CConfigUserPtCommand::*)()> commands[] = {
@@ -106,8 +107,7 @@ CConfigUserPtCommand::CConfigUserPtCommand(UserPtzFileOwner& owner)
       {ID_UPTZ_OPERATE, &CConfigUserPtCommand::OnOperateCommand},
       {ID_UPTZ_REMOVE_ROW, &CConfigUserPtCommand::OnRemoveRow},
   };
-  for (const auto& [id, handler] : commands)
-    OnCommand(id, [this, handler = handler](unsigned) { (this->*handler)(); });
+  for (const auto& [id, handler] : commands) OnCommand(id, [this, handler = handler](unsigned) { (this->*handler)(); });
 }
 
 CConfigUserPtCommand::~CConfigUserPtCommand() { Destroy(); }
@@ -192,7 +192,8 @@ void CConfigUserPtCommand::ClearCells() {
 }
 
 void CConfigUserPtCommand::ShowSlotBytes(int n, int count) {
-  for (int k = 1; k <= count && k <= kPtzCommandBytes; ++k) SetCell(k, Hex2(m_slots[std::size_t(n)].bytes[std::size_t(k - 1)]));
+  for (int k = 1; k <= count && k <= kPtzCommandBytes; ++k)
+    SetCell(k, Hex2(m_slots[std::size_t(n)].bytes[std::size_t(k - 1)]));
 }
 
 void CConfigUserPtCommand::TakeCells(PtzCommandSlot& slot) {
@@ -213,8 +214,10 @@ void CConfigUserPtCommand::OnMenuButton() {
   if (!button) return;
   plat::PopupMenu menu;
   for (const CommandMenuEntry& e : kCommandMenu) {
-    if (e.id == 0) menu.AppendSeparator();
-    else menu.AppendItem(e.id, e.text);
+    if (e.id == 0)
+      menu.AppendSeparator();
+    else
+      menu.AppendItem(e.id, e.text);
   }
   const plat::Rect at = button->GetWindowRect();
   menu.Track(*this, {at.left, at.bottom});

@@ -33,8 +33,10 @@ CDdnsLoaderDlg::CDdnsLoaderDlg() : plat::Dialog(LoaderTemplate()) {
   OnMessage(plat::WM_NOTIFY, [this](plat::WPARAM, plat::LPARAM l) -> plat::LRESULT {
     const auto* n = reinterpret_cast<const plat::NMITEMACTIVATE*>(l);
     if (!n || n->hdr.id != IDC_DDNS_LOADER_LIST) return 0;
-    if (n->hdr.code == plat::NM_CLICK) OnListClick(n->iItem);
-    else if (n->hdr.code == plat::NM_DBLCLK) OnListDblClk(n->iItem);
+    if (n->hdr.code == plat::NM_CLICK)
+      OnListClick(n->iItem);
+    else if (n->hdr.code == plat::NM_DBLCLK)
+      OnListDblClk(n->iItem);
     return 0;
   });
 }

@@ -91,8 +91,9 @@ DdnsAnswer ReadDdnsAnswer(long status, std::string_view body) {
   }
   const std::size_t open = text.find("<body>");
   const std::size_t close = open == std::string::npos ? open : text.find("</body>", open + 6);
-  a.message = close == std::string::npos ? text
-                                         : plat::CutToUtf16Units(text.substr(open + 6, close - open - 6), kErrorTextChars);
+  a.message = close == std::string::npos
+                  ? text
+                  : plat::CutToUtf16Units(text.substr(open + 6, close - open - 6), kErrorTextChars);
   return a;
 }
 
@@ -174,7 +175,8 @@ DdnsSaveResult SaveDdnsEntry(const std::filesystem::path& file, std::string_view
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (entries[i].title != name) continue;
     const std::string n = std::to_string(i);
-    const bool ok = ini.WriteString(kDdnsSection, "group" + n, member) && ini.WriteString(kDdnsSection, "name" + n, name);
+    const bool ok =
+        ini.WriteString(kDdnsSection, "group" + n, member) && ini.WriteString(kDdnsSection, "name" + n, name);
     return ok ? DdnsSaveResult::kSaved : DdnsSaveResult::kWriteFailed;
   }
   const int number = std::max(0, ini.GetInt(kDdnsSection, "number", 0));

@@ -52,9 +52,15 @@ struct Caption {
   const char* key;
 };
 constexpr Caption kCaptions[] = {
-    {IDC_DDNS_INFO_GROUP, "DDNS INFO"}, {IDC_DDNS_MEMBER_LABEL, "Member ID"}, {IDC_DDNS_NAME_LABEL, "Name"},
-    {IDC_DDNS_SAVE, "SAVE"},           {IDC_DDNS_LOAD, "LOAD"},             {IDC_DDNS_DVR_GROUP, "DVR INFO"},
-    {IDC_DDNS_ADDRESS_LABEL, "IP Address"}, {IDC_DDNS_USER_LABEL, "User ID"}, {IDC_DDNS_PASSWORD_LABEL, "Password"},
+    {IDC_DDNS_INFO_GROUP, "DDNS INFO"},
+    {IDC_DDNS_MEMBER_LABEL, "Member ID"},
+    {IDC_DDNS_NAME_LABEL, "Name"},
+    {IDC_DDNS_SAVE, "SAVE"},
+    {IDC_DDNS_LOAD, "LOAD"},
+    {IDC_DDNS_DVR_GROUP, "DVR INFO"},
+    {IDC_DDNS_ADDRESS_LABEL, "IP Address"},
+    {IDC_DDNS_USER_LABEL, "User ID"},
+    {IDC_DDNS_PASSWORD_LABEL, "Password"},
     {IDC_DDNS_CONNECT, "CONNECT"},
 };
 
@@ -133,7 +139,8 @@ void Cddnsdlg::OnConnect() {
 void Cddnsdlg::OnSave() {
   const std::filesystem::path file = BuildIniPaths().ddns;
   if (SaveDdnsEntry(file, ItemText(IDC_DDNS_MEMBER), ItemText(IDC_DDNS_NAME)) == DdnsSaveResult::kFull)
-    plat::MessageBox(this, AddressBookFullText(ItemText(IDC_DDNS_NAME), file, kMaxDdnsEntries), "", plat::MB_OK | plat::MB_ICONEXCLAMATION);
+    plat::MessageBox(this, AddressBookFullText(ItemText(IDC_DDNS_NAME), file, kMaxDdnsEntries), "",
+                     plat::MB_OK | plat::MB_ICONEXCLAMATION);
 }
 
 void Cddnsdlg::OnLoad() {

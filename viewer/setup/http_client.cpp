@@ -57,8 +57,10 @@ std::string RequestPath(std::string_view path) {
   std::string out;
   for (char ch : path) {
     const auto c = static_cast<unsigned char>(ch);
-    if (c <= 0x20 || c >= 0x7F || std::strchr("\"<>\\^`{|}", ch)) AppendEscaped(out, c);
-    else out += ch;
+    if (c <= 0x20 || c >= 0x7F || std::strchr("\"<>\\^`{|}", ch))
+      AppendEscaped(out, c);
+    else
+      out += ch;
   }
   return out.empty() || out[0] != '/' ? "/" + out : out;
 }
@@ -133,8 +135,10 @@ ParsedUrl ParseUrl(std::string_view url) {
     out.host = std::string(authority);
     out.port = DefaultPort(out.scheme);
   }
-  if (path.empty()) out.path = "/";
-  else out.path = path[0] == '/' ? std::string(path) : "/" + std::string(path);
+  if (path.empty())
+    out.path = "/";
+  else
+    out.path = path[0] == '/' ? std::string(path) : "/" + std::string(path);
   return out;
 }
 
@@ -145,8 +149,10 @@ std::string PercentEncode(std::string_view text) {
     const auto c = static_cast<unsigned char>(ch);
     const bool unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
                             c == '.' || c == '_' || c == '~';
-    if (unreserved) out += ch;
-    else AppendEscaped(out, c);
+    if (unreserved)
+      out += ch;
+    else
+      AppendEscaped(out, c);
   }
   return out;
 }
@@ -190,10 +196,14 @@ bool CHttpClient::Open(std::string_view url, const std::optional<std::string>& u
                        const std::optional<std::string>& password, std::string_view userAgent) {
   const ParsedUrl u = ParseUrl(url);
   int protocol;
-  if (StartsWithNoCase(u.scheme, "https")) protocol = kProtocolHttps;
-  else if (StartsWithNoCase(u.scheme, "http")) protocol = kProtocolHttp;
-  else if (StartsWithNoCase(u.scheme, "ftp")) protocol = kProtocolFtp;
-  else return false;
+  if (StartsWithNoCase(u.scheme, "https"))
+    protocol = kProtocolHttps;
+  else if (StartsWithNoCase(u.scheme, "http"))
+    protocol = kProtocolHttp;
+  else if (StartsWithNoCase(u.scheme, "ftp"))
+    protocol = kProtocolFtp;
+  else
+    return false;
   m_strPath = u.path;
   const std::optional<std::string> useUser = user ? user : (u.user.empty() ? std::nullopt : std::optional(u.user));
   const std::optional<std::string> usePassword =
@@ -248,8 +258,8 @@ bool CHttpClient::Send(std::string_view path, std::string_view referrer, plat::H
   m_response.reset();
   m_nRead = 0;
   if (!m_bConnection || m_nProtocol == kProtocolFtp) return false;
-  request.url = (m_nProtocol == kProtocolHttps ? "https://" : "http://") + m_strServer + ":" +
-                std::to_string(m_nPort) + RequestPath(path);
+  request.url = (m_nProtocol == kProtocolHttps ? "https://" : "http://") + m_strServer + ":" + std::to_string(m_nPort) +
+                RequestPath(path);
   request.http10 = true;
   request.userAgent = m_strUserAgent;
   request.referrer = std::string(referrer);

@@ -21,8 +21,8 @@ plat::DialogTemplate ListTemplate() {
   constexpr std::uint32_t kPush = plat::WS_CHILD | plat::WS_VISIBLE | plat::WS_TABSTOP;
   plat::DialogTemplate t{"", "MS Sans Serif", 9, 179, 158, {}};
   t.items = {
-      DialogItem{K::kListView, IDC_IPLIST_LIST, "", 7, 7, 165, 124, kPush | plat::WS_BORDER | plat::LVS_REPORT |
-                                                                        plat::LVS_SINGLESEL},
+      DialogItem{K::kListView, IDC_IPLIST_LIST, "", 7, 7, 165, 124,
+                 kPush | plat::WS_BORDER | plat::LVS_REPORT | plat::LVS_SINGLESEL},
       DialogItem{K::kButton, plat::IDOK, "OK", 35, 137, 50, 14, kPush | plat::BS_DEFPUSHBUTTON},
       DialogItem{K::kButton, plat::IDCANCEL, "Cancel", 94, 137, 50, 14, kPush},
       DialogItem{K::kButton, IDC_IPLIST_DELETE, "Delete", 7, 137, 24, 14, plat::WS_CHILD},
@@ -67,8 +67,8 @@ bool ReadIpPortFile(const std::filesystem::path& file, std::vector<IpPortEntry>&
   for (const std::string& line : Lines(text)) {
     const std::optional<std::string> name = SectionOfLine(plat::CutToUtf16Units(line, kLineChars));
     if (!name) continue;
-    entries.push_back({*name, ini.GetString(*name, "IP", "", kValueChars + 1),
-                       ini.GetString(*name, "PORT", "", kValueChars + 1)});
+    entries.push_back(
+        {*name, ini.GetString(*name, "IP", "", kValueChars + 1), ini.GetString(*name, "PORT", "", kValueChars + 1)});
   }
   return true;
 }
@@ -108,8 +108,10 @@ CIpPortListDlg::CIpPortListDlg() : plat::Dialog(ListTemplate()) {
   OnMessage(plat::WM_NOTIFY, [this](plat::WPARAM, plat::LPARAM l) -> plat::LRESULT {
     const auto* n = reinterpret_cast<const plat::NMITEMACTIVATE*>(l);
     if (!n || n->hdr.id != IDC_IPLIST_LIST) return 0;
-    if (n->hdr.code == plat::NM_CLICK) OnListClick(n->iItem);
-    else if (n->hdr.code == plat::NM_DBLCLK) OnListDblClk(n->iItem);
+    if (n->hdr.code == plat::NM_CLICK)
+      OnListClick(n->iItem);
+    else if (n->hdr.code == plat::NM_DBLCLK)
+      OnListDblClk(n->iItem);
     return 0;
   });
 }

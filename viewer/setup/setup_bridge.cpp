@@ -57,8 +57,8 @@ std::string TrimBlanks(std::string_view text) {
 }
 
 std::string AddressBookFullText(std::string_view name, const std::filesystem::path& file, int entries) {
-  return "Can't save \"" + std::string(name) + "\": " + file.string() + " is full (" +
-         std::to_string(entries) + " entries). Delete an entry first.";
+  return "Can't save \"" + std::string(name) + "\": " + file.string() + " is full (" + std::to_string(entries) +
+         " entries). Delete an entry first.";
 }
 
 std::optional<std::uint16_t> ParsePort(std::string_view text) {

@@ -52,9 +52,7 @@ std::uint32_t CSetupDlg::GetPort() const { return Opt().port; }
 std::uint8_t CSetupDlg::GetPtzType() const { return Opt().ptzType; }
 std::uint8_t CSetupDlg::GetPtzBaud() const { return Opt().ptzBaudIndex; }
 std::uint8_t CSetupDlg::GetRotateInterval() const { return Opt().rotateInterval; }
-std::uint8_t CSetupDlg::GetRequestSpeedIndex() const {
-  return std::uint8_t(SpeedPositionForCode(Opt().requestSpeed));
-}
+std::uint8_t CSetupDlg::GetRequestSpeedIndex() const { return std::uint8_t(SpeedPositionForCode(Opt().requestSpeed)); }
 std::int32_t CSetupDlg::GetFullScreen() const { return Opt().fullScreen; }
 std::int32_t CSetupDlg::GetManualMode() const { return Opt().manualMode; }
 std::string CSetupDlg::GetRecordPath() const { return Opt().recordPath; }

@@ -47,8 +47,7 @@ class CSetupDlg : public plat::Dialog, public UserPtzFileOwner {
   std::string GetRecordPath() const;
   std::string GetIpLabel() const;
   void SetManualMode(std::int32_t mode);
-  void SetConnection(std::string_view address, std::uint32_t port, std::string_view userId,
-                     std::string_view password);
+  void SetConnection(std::string_view address, std::uint32_t port, std::string_view userId, std::string_view password);
   void SetIpLabel(std::string_view label);
   void SetSaveOptions(std::uint8_t ptzType, std::uint8_t rotateInterval, std::uint8_t speedCode,
                       std::int32_t fullScreen, std::string_view recordPath);

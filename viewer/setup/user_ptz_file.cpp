@@ -90,8 +90,7 @@ std::string FormatUserPtzLine(std::string_view name, const PtzCommandSlot& slot)
   return line;
 }
 
-std::optional<std::vector<PtzCommandSlot>> LoadUserPtzFile(const std::filesystem::path& path,
-                                                           UserPtzReport* report) {
+std::optional<std::vector<PtzCommandSlot>> LoadUserPtzFile(const std::filesystem::path& path, UserPtzReport* report) {
   std::error_code ec;
   if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return std::nullopt;
   std::ifstream f(path, std::ios::binary);

@@ -49,12 +49,15 @@ std::vector<std::uint8_t> MakeCodestream(const std::filesystem::path& dir, int w
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
         const Rgb c = QuadColour(x, y, w, h);
-        if (grey) f.put(char(c.g));
-        else f.put(char(c.r)).put(char(c.g)).put(char(c.b));
+        if (grey)
+          f.put(char(c.g));
+        else
+          f.put(char(c.r)).put(char(c.g)).put(char(c.b));
       }
   }
   const auto out = dir / ("out" + ext);
-  const std::string cmd = "opj_compress -i " + mediatest::Quote(src) + " -o " + mediatest::Quote(out) + " >/dev/null 2>&1";
+  const std::string cmd =
+      "opj_compress -i " + mediatest::Quote(src) + " -o " + mediatest::Quote(out) + " >/dev/null 2>&1";
   if (std::system(cmd.c_str()) != 0) return {};
   return ReadAll(out);
 }
@@ -69,31 +72,31 @@ class J2kTest : public ::testing::Test {
 
 TEST_F(J2kTest, KnownColoursComeBackTopDownInBgr0) {
   for (const auto& [w, h] : {std::pair{64, 48}, {720, 480}})
-  for (const std::string ext : {".j2k", ".jp2"}) {
-    SCOPED_TRACE(ext + " " + std::to_string(w) + "x" + std::to_string(h));
-    const auto cs = MakeCodestream(dir_.Path(), w, h, ext);
-    ASSERT_FALSE(cs.empty());
-    std::vector<std::uint8_t> out(std::size_t(w) * h * 4, 0xEE);
-    int gw = 0, gh = 0;
-    plat::PictureFormat fmt;
-    ASSERT_NE(plat::J2K_DecodeBuf(cs.data(), cs.size(), out.data(), out.size(), &gw, &gh, &fmt), 0);
-    EXPECT_EQ(gw, w);
-    EXPECT_EQ(gh, h);
-    EXPECT_EQ(fmt.bmiHeader.biSize, 40u);
-    EXPECT_EQ(fmt.bmiHeader.biWidth, w);
-    EXPECT_EQ(fmt.bmiHeader.biHeight, -h);  // rows top-down
-    EXPECT_EQ(fmt.bmiHeader.biBitCount, 32);
-    EXPECT_EQ(fmt.bmiHeader.biSizeImage, std::uint32_t(w * h * 4));
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        const Rgb c = QuadColour(x, y, w, h);
-        const std::uint8_t* p = &out[(std::size_t(y) * w + x) * 4];
-        ASSERT_EQ(p[0], c.b) << x << "," << y;
-        ASSERT_EQ(p[1], c.g) << x << "," << y;
-        ASSERT_EQ(p[2], c.r) << x << "," << y;
-        ASSERT_EQ(p[3], 0) << x << "," << y;
-      }
-  }
+    for (const std::string ext : {".j2k", ".jp2"}) {
+      SCOPED_TRACE(ext + " " + std::to_string(w) + "x" + std::to_string(h));
+      const auto cs = MakeCodestream(dir_.Path(), w, h, ext);
+      ASSERT_FALSE(cs.empty());
+      std::vector<std::uint8_t> out(std::size_t(w) * h * 4, 0xEE);
+      int gw = 0, gh = 0;
+      plat::PictureFormat fmt;
+      ASSERT_NE(plat::J2K_DecodeBuf(cs.data(), cs.size(), out.data(), out.size(), &gw, &gh, &fmt), 0);
+      EXPECT_EQ(gw, w);
+      EXPECT_EQ(gh, h);
+      EXPECT_EQ(fmt.bmiHeader.biSize, 40u);
+      EXPECT_EQ(fmt.bmiHeader.biWidth, w);
+      EXPECT_EQ(fmt.bmiHeader.biHeight, -h);  // rows top-down
+      EXPECT_EQ(fmt.bmiHeader.biBitCount, 32);
+      EXPECT_EQ(fmt.bmiHeader.biSizeImage, std::uint32_t(w * h * 4));
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          const Rgb c = QuadColour(x, y, w, h);
+          const std::uint8_t* p = &out[(std::size_t(y) * w + x) * 4];
+          ASSERT_EQ(p[0], c.b) << x << "," << y;
+          ASSERT_EQ(p[1], c.g) << x << "," << y;
+          ASSERT_EQ(p[2], c.r) << x << "," << y;
+          ASSERT_EQ(p[3], 0) << x << "," << y;
+        }
+    }
 }
 
 TEST_F(J2kTest, GreyPictureFillsAllThreeColours) {
@@ -175,17 +178,22 @@ TEST_F(J2kTest, GarbageAndDamagedCodestreamsAreRefused) {
   std::vector<std::uint8_t> spoilt = cs;
   for (std::size_t i = 2; i + 2 < spoilt.size(); ++i) spoilt[i] ^= 0x5A;
   const std::vector<std::uint8_t> header_only(cs.begin(), cs.begin() + 40);
-  const std::vector<std::uint8_t> signature_only = {0x00, 0x00, 0x00, 0x0C, 0x6A, 0x50, 0x20, 0x20, 0x0D, 0x0A, 0x87, 0x0A};
+  const std::vector<std::uint8_t> signature_only = {0x00, 0x00, 0x00, 0x0C, 0x6A, 0x50,
+                                                    0x20, 0x20, 0x0D, 0x0A, 0x87, 0x0A};
   const std::vector<std::uint8_t> tiny = {0xFF, 0x4F};
   struct Case {
     const char* name;
     const std::vector<std::uint8_t>* bytes;
-  } cases[] = {{"noise", &noise}, {"spoilt", &spoilt}, {"header only", &header_only},
-               {"jp2 signature only", &signature_only}, {"two bytes", &tiny}};
+  } cases[] = {{"noise", &noise},
+               {"spoilt", &spoilt},
+               {"header only", &header_only},
+               {"jp2 signature only", &signature_only},
+               {"two bytes", &tiny}};
   std::vector<std::uint8_t> out(64 * 64 * 4);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(plat::J2K_DecodeBuf(c.bytes->data(), c.bytes->size(), out.data(), out.size(), nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(plat::J2K_DecodeBuf(c.bytes->data(), c.bytes->size(), out.data(), out.size(), nullptr, nullptr, nullptr),
+              0);
   }
   EXPECT_EQ(plat::J2K_DecodeBuf(nullptr, 0, out.data(), out.size(), nullptr, nullptr, nullptr), 0);
   // Cut anywhere in the main header, each in a block of its own size: the
@@ -210,12 +218,9 @@ TEST_F(J2kTest, DeeperSignedAndSubsampledComponentsGiveTheCoveringSamplesIn8Bits
     int dx, dy;  // of the second and third components
   };
   const Case cases[] = {
-      {"12-bit colour", 3, 12, false, 1, 1},
-      {"10-bit signed colour", 3, 10, true, 1, 1},
-      {"4:2:0 colour", 3, 8, false, 2, 2},
-      {"4:2:2 colour, 9 bits", 3, 9, false, 2, 1},
-      {"16-bit grey", 1, 16, false, 1, 1},
-      {"4-bit grey", 1, 4, false, 1, 1},
+      {"12-bit colour", 3, 12, false, 1, 1}, {"10-bit signed colour", 3, 10, true, 1, 1},
+      {"4:2:0 colour", 3, 8, false, 2, 2},   {"4:2:2 colour, 9 bits", 3, 9, false, 2, 1},
+      {"16-bit grey", 1, 16, false, 1, 1},   {"4-bit grey", 1, 4, false, 1, 1},
       {"signed grey", 1, 8, true, 1, 1},
   };
   const int w = 24, h = 10;  // even: opj_compress reads raw subsampled planes of w / 2 samples a line
@@ -240,8 +245,9 @@ TEST_F(J2kTest, DeeperSignedAndSubsampledComponentsGiveTheCoveringSamplesIn8Bits
     }
     std::string format = std::to_string(w) + "," + std::to_string(h) + "," + std::to_string(c.comps) + "," +
                          std::to_string(c.bits) + (c.sgnd ? ",s" : ",u");
-    if (c.comps == 3) format += "@1x1:" + std::to_string(c.dx) + "x" + std::to_string(c.dy) + ":" +
-                                std::to_string(c.dx) + "x" + std::to_string(c.dy);
+    if (c.comps == 3)
+      format += "@1x1:" + std::to_string(c.dx) + "x" + std::to_string(c.dy) + ":" + std::to_string(c.dx) + "x" +
+                std::to_string(c.dy);
     const auto out = dir_.Path() / "raw.j2k";
     const std::string cmd = "opj_compress -n 1 -F " + format + " -i " + mediatest::Quote(src) + " -o " +
                             mediatest::Quote(out) + " >/dev/null 2>&1";
@@ -282,13 +288,15 @@ std::vector<std::uint8_t> MakeNoisyCodestream(const std::filesystem::path& dir, 
       for (int x = 0; x < w; ++x) {
         const Rgb c = QuadColour(x, y, w, h);
         const auto jitter = [&](std::uint8_t v) { return char(std::clamp(int(v) + int(rng() % 61) - 30, 0, 255)); };
-        if (grey) f.put(jitter(c.g));
-        else f.put(jitter(c.r)).put(jitter(c.g)).put(jitter(c.b));
+        if (grey)
+          f.put(jitter(c.g));
+        else
+          f.put(jitter(c.r)).put(jitter(c.g)).put(jitter(c.b));
       }
   }
   const auto out = dir / ("noisy" + ext);
-  const std::string cmd = "opj_compress " + args + " -i " + mediatest::Quote(src) + " -o " + mediatest::Quote(out) +
-                          " >/dev/null 2>&1";
+  const std::string cmd =
+      "opj_compress " + args + " -i " + mediatest::Quote(src) + " -o " + mediatest::Quote(out) + " >/dev/null 2>&1";
   if (std::system(cmd.c_str()) != 0) return {};
   return ReadAll(out);
 }

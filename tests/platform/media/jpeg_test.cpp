@@ -37,8 +37,8 @@ struct Decoded {
 };
 
 // Parameter read, then whole-image read into buf as the caller lays it out.
-Decoded Decode(const std::vector<std::uint8_t>& jpeg, std::uint8_t* buf, std::size_t cap, bool bottomUp,
-               int channels, plat::PixelOrder order, bool padRows) {
+Decoded Decode(const std::vector<std::uint8_t>& jpeg, std::uint8_t* buf, std::size_t cap, bool bottomUp, int channels,
+               plat::PixelOrder order, bool padRows) {
   Decoded d;
   plat::JpegProps p;
   d.rc = plat::JpegInit(&p);
@@ -107,9 +107,7 @@ TEST(JpegCodec, RefusesAPictureThatDoesNotFitTheOutputBuffer) {
     std::vector<std::uint8_t> buf(need + 16, 0x5A);
     Decoded d = Decode(jpeg, buf.data(), c.capacity, false, 3, plat::PixelOrder::Bgr, false);
     EXPECT_EQ(d.rc, c.rc) << c.capacity;
-    if (c.rc != plat::JPEG_OK) {
-      EXPECT_EQ(buf[0], 0x5A) << "nothing written when refused";
-    }
+    if (c.rc != plat::JPEG_OK) { EXPECT_EQ(buf[0], 0x5A) << "nothing written when refused"; }
     EXPECT_EQ(buf[need], 0x5A) << "nothing written past the capacity";
   }
 }

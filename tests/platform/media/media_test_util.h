@@ -58,8 +58,8 @@ inline std::vector<std::uint8_t> TestPicture(int w, int h, unsigned seed = 0) {
     for (int x = 0; x < w; ++x) {
       std::uint8_t* p = &px[(std::size_t(y) * w + x) * 3];
       double fx = double(x) / w, fy = double(y) / h;
-      p[0] = std::uint8_t(40 + 170 * fx);                                      // blue: left to right
-      p[1] = std::uint8_t(30 + 190 * fy);                                      // green: top to bottom
+      p[0] = std::uint8_t(40 + 170 * fx);                                     // blue: left to right
+      p[1] = std::uint8_t(30 + 190 * fy);                                     // green: top to bottom
       p[2] = std::uint8_t(128 + 100 * std::sin(6.0 * fx + 3.0 * fy + seed));  // red: waves
     }
   return px;
@@ -129,13 +129,11 @@ inline std::uint64_t U64(const std::vector<std::uint8_t>& b, std::size_t at) {
   plat::ByteReader r(b);
   return r.Seek(at) ? r.U64() : 0;
 }
-inline std::string Id(std::uint32_t v) {
-  return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
-}
+inline std::string Id(std::uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; }
 
 struct Chunk {
-  std::string id;    // "RIFF", "LIST", "strh", ...
-  std::string type;  // list type for RIFF/LIST
+  std::string id;          // "RIFF", "LIST", "strh", ...
+  std::string type;        // list type for RIFF/LIST
   std::size_t offset = 0;  // of the chunk header
   std::size_t data = 0;    // of the data (after the list type for lists)
   std::uint32_t size = 0;  // as stored
@@ -154,8 +152,7 @@ struct Chunk {
 };
 
 // Parses chunks in [from, to); false when a size runs past its parent.
-inline bool ParseChunks(const std::vector<std::uint8_t>& b, std::size_t from, std::size_t to,
-                        std::vector<Chunk>* out) {
+inline bool ParseChunks(const std::vector<std::uint8_t>& b, std::size_t from, std::size_t to, std::vector<Chunk>* out) {
   std::size_t at = from;
   while (at + 8 <= to) {
     Chunk c;

@@ -123,8 +123,11 @@ TEST(RiffAvi, LongFileContinuesInAvixPartsAndStaysReadable) {
 
   if (!HaveTool("ffprobe") || !HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg/ffprobe are not installed";
   int status = 0;
-  std::string out = RunTool("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames "
-                            "-of default=nw=1:nk=1 " + Quote(path), &status);
+  std::string out = RunTool(
+      "ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames "
+      "-of default=nw=1:nk=1 " +
+          Quote(path),
+      &status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(std::stoi(out), frames);
   std::string err = RunTool("ffmpeg -nostdin -v error -i " + Quote(path) + " -f null - 2>&1", &status);

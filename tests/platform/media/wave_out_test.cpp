@@ -8,8 +8,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/media/wave_out.h"
@@ -45,9 +45,9 @@ class WaveOutDevice : public ::testing::Test {
 };
 
 TEST(MuLaw, DecodesToTheStandardsLinearValues) {
-  const std::pair<std::uint8_t, int> cases[] = {{0xFF, 0},      {0x7F, 0},      {0x80, 32124}, {0x00, -32124},
-                                            {0xF0, 120},    {0x70, -120},   {0xEF, 132},   {0xDF, 396},
-                                            {0x9F, 8316},   {0x8F, 16764},  {0x1F, -8316}};
+  const std::pair<std::uint8_t, int> cases[] = {{0xFF, 0},    {0x7F, 0},     {0x80, 32124}, {0x00, -32124},
+                                                {0xF0, 120},  {0x70, -120},  {0xEF, 132},   {0xDF, 396},
+                                                {0x9F, 8316}, {0x8F, 16764}, {0x1F, -8316}};
   for (const auto& [code, linear] : cases) EXPECT_EQ(MuLawToLinear(code), linear) << int(code);
   // Each code decodes to the value that encodes back to it.
   for (int c = 0; c < 256; ++c) {

@@ -146,7 +146,8 @@ TEST_F(AsyncSocketTest, GracefulCloseDeliversTheLastBytesAndAnOrderlyEnd) {
         if (p.revents & POLLIN) {
           char b[256];
           const ssize_t n = ::recv(peer, b, sizeof b, 0);
-          if (n > 0) got.append(b, std::size_t(n));
+          if (n > 0)
+            got.append(b, std::size_t(n));
           else if (n == 0) {
             eof = true;
             if (c.peerEnds) break;

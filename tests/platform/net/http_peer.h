@@ -31,8 +31,8 @@ struct LoggedRequest {
   // The value of a header (first of the name, any case); nullptr when absent.
   const std::string* Find(const std::string& name) const {
     for (const auto& [n, v] : headers)
-      if (n.size() == name.size() &&
-          std::equal(n.begin(), n.end(), name.begin(), [](char a, char b) { return std::tolower(a) == std::tolower(b); }))
+      if (n.size() == name.size() && std::equal(n.begin(), n.end(), name.begin(),
+                                                [](char a, char b) { return std::tolower(a) == std::tolower(b); }))
         return &v;
     return nullptr;
   }
@@ -54,8 +54,8 @@ class HttpPeer {
     int fds[2];
     if (pipe(fds) != 0) return;
     const std::filesystem::path script = FakesDir() / "http_peer.py";
-    std::vector<std::string> args{"python3", script.string(), "--log", (tmp_ / "requests.log").string(), "--slow",
-                                  std::to_string(slowSeconds)};
+    std::vector<std::string> args{
+        "python3", script.string(), "--log", (tmp_ / "requests.log").string(), "--slow", std::to_string(slowSeconds)};
     if (!cert.empty()) args.insert(args.end(), {"--cert", cert, "--key", key});
     pid_ = Spawn(args, fds[1]);
     close(fds[1]);

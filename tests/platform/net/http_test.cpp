@@ -114,8 +114,14 @@ TEST_F(Http, RefusesWhatWouldChangeTheRequestAndSendsNothing) {
       {"user agent with a line break", [](HttpRequest& r) { r.userAgent = "a\r\nX-B: 2"; }},
       {"referrer with a line break", [](HttpRequest& r) { r.referrer = "a\nb"; }},
       {"url with a line break", [](HttpRequest& r) { r.url += "\r\nX-B: 2"; }},
-      {"cookie with ;", [](HttpRequest& r) { r.cookies = {{"a", "1; b=2"}}; }},
-      {"cookie name with =", [](HttpRequest& r) { r.cookies = {{"a=b", "1"}}; }},
+      {"cookie with ;",
+       [](HttpRequest& r) {
+         r.cookies = {{"a", "1; b=2"}};
+       }},
+      {"cookie name with =",
+       [](HttpRequest& r) {
+         r.cookies = {{"a=b", "1"}};
+       }},
       {"another scheme", [](HttpRequest& r) { r.url = "ftp://127.0.0.1/x"; }},
       {"a file", [](HttpRequest& r) { r.url = "file:///etc/hostname"; }},
       {"no url", [](HttpRequest& r) { r.url.clear(); }},

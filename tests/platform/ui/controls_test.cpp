@@ -78,8 +78,8 @@ TEST_F(ControlsTest, CheckBoxes) {
   EXPECT_EQ(plainBox.GetCheck(), BST_UNCHECKED);
   plainBox.SetCheck(BST_CHECKED);
   EXPECT_EQ(plainBox.GetCheck(), BST_CHECKED);
-  EXPECT_EQ(Commands(rec), (std::vector<Notice>{{1, BN_CLICKED, &autoBox}, {1, BN_CLICKED, &autoBox},
-                                                {2, BN_CLICKED, &plainBox}}));
+  EXPECT_EQ(Commands(rec),
+            (std::vector<Notice>{{1, BN_CLICKED, &autoBox}, {1, BN_CLICKED, &autoBox}, {2, BN_CLICKED, &plainBox}}));
 }
 
 TEST_F(ControlsTest, OptionButtonsCheckWithinTheirGroup) {
@@ -103,8 +103,8 @@ TEST_F(ControlsTest, OptionButtonsCheckWithinTheirGroup) {
   // Clicking a checked option keeps it checked and still tells the parent.
   b.Click();
   EXPECT_EQ(b.GetCheck(), BST_CHECKED);
-  EXPECT_EQ(Commands(rec), (std::vector<Notice>{{1, BN_CLICKED, &a}, {3, BN_CLICKED, &c}, {2, BN_CLICKED, &b},
-                                                {2, BN_CLICKED, &b}}));
+  EXPECT_EQ(Commands(rec),
+            (std::vector<Notice>{{1, BN_CLICKED, &a}, {3, BN_CLICKED, &c}, {2, BN_CLICKED, &b}, {2, BN_CLICKED, &b}}));
 }
 
 TEST_F(ControlsTest, GroupBoxPassesNotificationsToItsParent) {
@@ -174,8 +174,9 @@ TEST_F(ControlsTest, EditTextAndChanges) {
   EXPECT_EQ(box.GetWindowText(), "one\r\ntwo\r\nthree\r\n");
   box.SetWindowText("");
   EXPECT_EQ(box.GetWindowText(), "");
-  EXPECT_EQ(Commands(rec), (std::vector<Notice>{{11, EN_CHANGE, &line}, {12, EN_CHANGE, &box},
-                                                {12, EN_CHANGE, &box}, {12, EN_CHANGE, &box}}));
+  EXPECT_EQ(Commands(rec),
+            (std::vector<Notice>{
+                {11, EN_CHANGE, &line}, {12, EN_CHANGE, &box}, {12, EN_CHANGE, &box}, {12, EN_CHANGE, &box}}));
   // Typed text becomes the window text.
   rec.Clear();
   line.SetSel(-1, -1);

@@ -31,20 +31,24 @@ constexpr int kFirst = 10, kOne = 11, kTwo = 12, kThree = 13, kGreyed = 14, kHid
 class Form : public Dialog {
  public:
   Form()
-      : Dialog(DialogTemplate{"Form", "MS Sans Serif", 8, 200, 140,
-                              {
-                                  DialogItem{K::kEdit, kFirst, "", 5, 5, 60, 12, kStop},
-                                  DialogItem{K::kButton, kOne, "One", 5, 20, 50, 10,
-                                             kStop | WS_GROUP | BS_AUTORADIOBUTTON},
-                                  DialogItem{K::kButton, kTwo, "Two", 5, 32, 50, 10, kChild | BS_AUTORADIOBUTTON},
-                                  DialogItem{K::kButton, kThree, "Three", 5, 44, 50, 10, kChild | BS_AUTORADIOBUTTON},
-                                  DialogItem{K::kButton, kGreyed, "Off", 70, 20, 50, 14, kStop | WS_DISABLED},
-                                  DialogItem{K::kEdit, kHidden, "", 70, 40, 50, 12, WS_CHILD | WS_TABSTOP},
-                                  DialogItem{K::kEdit, kLast, "", 5, 60, 60, 12, kStop | WS_GROUP},
-                                  DialogItem{K::kEdit, kNotes, "", 5, 76, 90, 30, kStop | ES_MULTILINE},
-                                  DialogItem{K::kButton, IDOK, "OK", 100, 120, 40, 14, kStop | BS_DEFPUSHBUTTON},
-                                  DialogItem{K::kButton, IDCANCEL, "Cancel", 150, 120, 40, 14, kStop},
-                              }}) {}
+      : Dialog(DialogTemplate{
+            "Form",
+            "MS Sans Serif",
+            8,
+            200,
+            140,
+            {
+                DialogItem{K::kEdit, kFirst, "", 5, 5, 60, 12, kStop},
+                DialogItem{K::kButton, kOne, "One", 5, 20, 50, 10, kStop | WS_GROUP | BS_AUTORADIOBUTTON},
+                DialogItem{K::kButton, kTwo, "Two", 5, 32, 50, 10, kChild | BS_AUTORADIOBUTTON},
+                DialogItem{K::kButton, kThree, "Three", 5, 44, 50, 10, kChild | BS_AUTORADIOBUTTON},
+                DialogItem{K::kButton, kGreyed, "Off", 70, 20, 50, 14, kStop | WS_DISABLED},
+                DialogItem{K::kEdit, kHidden, "", 70, 40, 50, 12, WS_CHILD | WS_TABSTOP},
+                DialogItem{K::kEdit, kLast, "", 5, 60, 60, 12, kStop | WS_GROUP},
+                DialogItem{K::kEdit, kNotes, "", 5, 76, 90, 30, kStop | ES_MULTILINE},
+                DialogItem{K::kButton, IDOK, "OK", 100, 120, 40, 14, kStop | BS_DEFPUSHBUTTON},
+                DialogItem{K::kButton, IDCANCEL, "Cancel", 150, 120, 40, 14, kStop},
+            }}) {}
   void OnOK() override { ++oks; }
   void OnCancel() override { ++cancels; }
   int oks = 0, cancels = 0;
@@ -115,15 +119,20 @@ TEST_F(DialogKeys, TabIntoTheOptionGroupLandsOnItsCheckedButton) {
     int lands;
   };
   const Case cases[] = {
-      {0, kFirst, 0, kOne},           {kTwo, kFirst, 0, kTwo},
-      {kThree, kFirst, 0, kThree},    {0, kLast, pt::kShift, kOne},
-      {kTwo, kLast, pt::kShift, kTwo}, {kThree, kLast, pt::kShift, kThree},
+      {0, kFirst, 0, kOne},
+      {kTwo, kFirst, 0, kTwo},
+      {kThree, kFirst, 0, kThree},
+      {0, kLast, pt::kShift, kOne},
+      {kTwo, kLast, pt::kShift, kTwo},
+      {kThree, kLast, pt::kShift, kThree},
       // Out of the group from its checked button, either way.
-      {kTwo, kTwo, 0, kLast},         {kTwo, kTwo, pt::kShift, kFirst},
+      {kTwo, kTwo, 0, kLast},
+      {kTwo, kTwo, pt::kShift, kFirst},
       {kThree, kThree, pt::kShift, kFirst},
   };
   for (const Case& c : cases) {
-    for (int id : {kOne, kTwo, kThree}) form.ItemAs<Button>(id)->SetCheck(id == c.checked ? BST_CHECKED : BST_UNCHECKED);
+    for (int id : {kOne, kTwo, kThree})
+      form.ItemAs<Button>(id)->SetCheck(id == c.checked ? BST_CHECKED : BST_UNCHECKED);
     form.Item(c.from)->SetFocus();
     Press(VK_TAB, c.mods);
     EXPECT_EQ(FocusId(), c.lands) << "checked " << c.checked << " from " << c.from << " mods " << c.mods;
@@ -144,8 +153,8 @@ TEST_F(DialogKeys, ArrowKeysMoveWithinTheOptionGroupAndCheck) {
     unsigned vk;
     int focus;
   };
-  for (const Step& s : {Step{VK_DOWN, kTwo}, Step{VK_RIGHT, kThree}, Step{VK_DOWN, kOne}, Step{VK_UP, kThree},
-                        Step{VK_LEFT, kTwo}}) {
+  for (const Step& s :
+       {Step{VK_DOWN, kTwo}, Step{VK_RIGHT, kThree}, Step{VK_DOWN, kOne}, Step{VK_UP, kThree}, Step{VK_LEFT, kTwo}}) {
     Press(s.vk);
     EXPECT_EQ(FocusId(), s.focus) << s.vk;
     EXPECT_EQ(Checked(), s.focus) << s.vk;
@@ -321,7 +330,11 @@ TEST_F(PanelKeys, ArrowsInAGroupOfPlainOptionButtonsTellTheOwner) {
 class FieldsPage : public Dialog {
  public:
   FieldsPage(std::string caption, int base)
-      : Dialog(DialogTemplate{std::move(caption), "MS Sans Serif", 8, 150, 60,
+      : Dialog(DialogTemplate{std::move(caption),
+                              "MS Sans Serif",
+                              8,
+                              150,
+                              60,
                               {DialogItem{K::kStatic, -1, "Label", 5, 5, 40, 8, kChild},
                                DialogItem{K::kEdit, base, "", 50, 5, 60, 12, kStop},
                                DialogItem{K::kEdit, base + 1, "", 50, 20, 60, 12, kStop}}}) {}
@@ -330,7 +343,11 @@ class FieldsPage : public Dialog {
 class SheetHost : public Dialog {
  public:
   SheetHost()
-      : Dialog(DialogTemplate{"Host", "MS Sans Serif", 8, 220, 140,
+      : Dialog(DialogTemplate{"Host",
+                              "MS Sans Serif",
+                              8,
+                              220,
+                              140,
                               {DialogItem{K::kButton, IDOK, "OK", 100, 120, 40, 14, kStop | BS_DEFPUSHBUTTON},
                                DialogItem{K::kButton, IDCANCEL, "Cancel", 150, 120, 40, 14, kStop}}}) {}
   bool OnInitDialog() override {
@@ -385,7 +402,11 @@ TEST(DialogKeysSheet, TabGoesIntoTheShownPageAndOutAgain) {
 class EditorHost : public Dialog {
  public:
   EditorHost()
-      : Dialog(DialogTemplate{"Host", "MS Sans Serif", 8, 200, 80,
+      : Dialog(DialogTemplate{"Host",
+                              "MS Sans Serif",
+                              8,
+                              200,
+                              80,
                               {DialogItem{K::kButton, IDOK, "OK", 100, 60, 40, 14, kStop | BS_DEFPUSHBUTTON},
                                DialogItem{K::kButton, IDCANCEL, "Cancel", 150, 60, 40, 14, kStop}}}) {}
   bool OnInitDialog() override { return editor.Create(this, Rect::XYWH(5, 5, 120, 24), kStop, 50, "ab"); }

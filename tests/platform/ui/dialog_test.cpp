@@ -136,7 +136,11 @@ TEST(Dialog, ModalRunEndsWithTheButtonPressed) {
 class Page : public Dialog {
  public:
   Page(std::string caption, int cx)
-      : Dialog(DialogTemplate{std::move(caption), "MS Sans Serif", 9, cx, 80,
+      : Dialog(DialogTemplate{std::move(caption),
+                              "MS Sans Serif",
+                              9,
+                              cx,
+                              80,
                               {DialogItem{K::kButton, 20, "press", 10, 10, 40, 14, kChild}}}) {}
   bool OnInitDialog() override {
     ++inits;

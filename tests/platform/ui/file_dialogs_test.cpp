@@ -63,8 +63,10 @@ TEST_F(RealFileDialog, SaveShowsTheFiltersNameAndAddsTheDefaultExtension) {
     shown = s;
     return "commands";
   });
-  FileDialogRequest req{true,         "",
-                        "TL",         "user_command",
+  FileDialogRequest req{true,
+                        "",
+                        "TL",
+                        "user_command",
                         dir_.Path().string(),
                         "User Pantilt Files (*.tl)|*.tl|All Files (*.*)|*.*||",
                         OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT};
@@ -76,8 +78,7 @@ TEST_F(RealFileDialog, SaveShowsTheFiltersNameAndAddsTheDefaultExtension) {
   EXPECT_EQ(shown.typedName, "user_command");
   EXPECT_EQ(shown.defaultSuffix, "TL");
   EXPECT_EQ(fs::path(shown.folder), fs::canonical(dir_.Path()));
-  EXPECT_EQ(shown.nameFilters,
-            (std::vector<std::string>{"User Pantilt Files (*.tl) (*.tl)", "All Files (*.*) (*.*)"}));
+  EXPECT_EQ(shown.nameFilters, (std::vector<std::string>{"User Pantilt Files (*.tl) (*.tl)", "All Files (*.*) (*.*)"}));
 }
 
 TEST_F(RealFileDialog, OpenTakesAnExistingFileAndShowsNoPatternAsName) {
@@ -87,8 +88,8 @@ TEST_F(RealFileDialog, OpenTakesAnExistingFileAndShowsNoPatternAsName) {
     shown = s;
     return "cams.tl";
   });
-  FileDialogRequest req{false, "Select file", "TL", "*.TL", dir_.Path().string(),
-                        "user pantilt command(*.tl)|*.tl||", OFN_HIDEREADONLY};
+  FileDialogRequest req{
+      false, "Select file", "TL", "*.TL", dir_.Path().string(), "user pantilt command(*.tl)|*.tl||", OFN_HIDEREADONLY};
   const std::optional<std::string> got = GetFileName(nullptr, req);
   ASSERT_TRUE(got);
   EXPECT_EQ(fs::path(*got), dir_ / "cams.tl");

@@ -105,8 +105,10 @@ TEST_F(DrawnReport, TheSelectedRowIsHighlightedAcrossAllColumnsWithFullRowSelect
       SCOPED_TRACE(c);
       EXPECT_EQ(b.GetPixel(spot(c), RowMiddle(0)), base);
       const COLORREF cell = b.GetPixel(spot(c), RowMiddle(1));
-      if (k.across) EXPECT_TRUE(Near(cell, lit)) << std::hex << cell << " " << lit;
-      else EXPECT_EQ(cell, base);
+      if (k.across)
+        EXPECT_TRUE(Near(cell, lit)) << std::hex << cell << " " << lit;
+      else
+        EXPECT_EQ(cell, base);
     }
   }
 }

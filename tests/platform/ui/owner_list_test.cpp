@@ -47,7 +47,8 @@ class OwnerList : public ::testing::Test {
       if (h->code == LVN_KEYDOWN) keys.push_back(reinterpret_cast<const NMLVKEYDOWN*>(l)->wVKey);
       return 0;
     });
-    ASSERT_TRUE(list.Create(&top, Rect::XYWH(10, 10, 300, 200), WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_OWNERDRAWFIXED, 5));
+    ASSERT_TRUE(
+        list.Create(&top, Rect::XYWH(10, 10, 300, 200), WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_OWNERDRAWFIXED, 5));
     list.InsertColumn(0, "One", 100);
     list.InsertColumn(1, "Two", 100, LVCFMT_RIGHT);
     for (int i = 0; i < 40; ++i) {
@@ -87,7 +88,8 @@ TEST_F(OwnerList, DrawsOnlyTheRowsThatShow) {
 TEST_F(OwnerList, GeometryAndHitTests) {
   Rect r;
   ASSERT_TRUE(list.GetItemRect(2, r, LVIR_BOUNDS));
-  EXPECT_EQ(r, (Rect{0, list.GetHeaderHeight() + 2 * list.GetRowHeight(), 200, list.GetHeaderHeight() + 3 * list.GetRowHeight()}));
+  EXPECT_EQ(r, (Rect{0, list.GetHeaderHeight() + 2 * list.GetRowHeight(), 200,
+                     list.GetHeaderHeight() + 3 * list.GetRowHeight()}));
   EXPECT_FALSE(list.GetItemRect(40, r, LVIR_BOUNDS));
   ASSERT_TRUE(list.GetSubItemRect(2, 1, r));
   EXPECT_EQ(r.left, 100);
@@ -142,7 +144,8 @@ TEST(OwnerListBars, EachBarShowsWhileSomethingIsOutOfSightAndTakesItsRoom) {
     Window top;
     ASSERT_TRUE(top.Create(nullptr, Rect::XYWH(40, 40, 400, 300), WS_POPUP | WS_VISIBLE));
     DrawnList list;
-    ASSERT_TRUE(list.Create(&top, Rect::XYWH(10, 10, 300, 200), WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_OWNERDRAWFIXED));
+    ASSERT_TRUE(
+        list.Create(&top, Rect::XYWH(10, 10, 300, 200), WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_OWNERDRAWFIXED));
     for (int w : c.widths) list.InsertColumn(list.GetColumnCount(), "C", w);
     // -1: exactly the rows that fit without a horizontal bar.
     const int rows = c.rows >= 0 ? c.rows : (200 - list.GetHeaderHeight()) / list.GetRowHeight();

@@ -100,9 +100,7 @@ TEST_F(PopupMenuTest, TheChosenItemPostsItsCommandToTheOwnerOnce) {
     if (c.clickItem >= 0) Click(Centre(shown.items[std::size_t(c.clickItem)].place));
     pt::PumpUntilIdle();
     EXPECT_EQ(Commands(rec), c.commands) << c.how;
-    if (!c.commands.empty()) {
-      EXPECT_FALSE(IsPopupMenuOpen()) << c.how;
-    }
+    if (!c.commands.empty()) { EXPECT_FALSE(IsPopupMenuOpen()) << c.how; }
     if (IsPopupMenuOpen()) Press(VK_ESCAPE);
     EXPECT_FALSE(IsPopupMenuOpen()) << c.how;
     EXPECT_EQ(Commands(rec), c.commands) << c.how;  // nothing more on closing

@@ -20,9 +20,9 @@ using plat::testing::TempFolder;
 TEST(MulDiv, RoundsHalvesAwayFromZero) {
   struct Case {
     int n, num, den, want;
-  } cases[] = {{10, 300, 84, 36},  {120, 600, 84, 857}, {1, 1, 2, 1},     {-1, 1, 2, -1},
-               {3, 1, -2, -2},     {-3, -1, 2, 2},      {7, 0, 5, 0},     {5, 5, 0, -1},
-               {2000000000, 3, 4, 1500000000}};
+  } cases[] = {{10, 300, 84, 36}, {120, 600, 84, 857}, {1, 1, 2, 1},
+               {-1, 1, 2, -1},    {3, 1, -2, -2},      {-3, -1, 2, 2},
+               {7, 0, 5, 0},      {5, 5, 0, -1},       {2000000000, 3, 4, 1500000000}};
   for (const Case& c : cases) EXPECT_EQ(MulDiv(c.n, c.num, c.den), c.want) << c.n << "*" << c.num << "/" << c.den;
 }
 
@@ -117,13 +117,12 @@ TEST(PrintDialog, ReverseOrderIsTheSetupAndPagesPerSheetIsNotOffered) {
                        Case{Duplex::kNone, true}}) {
     std::vector<ShownPrintProperties> properties;
     SetPrintDialogDriver([&](const ShownPrintDialog&) {
-      return std::optional<PrintDialogAnswer>({.file = dir / "both.pdf",
-                                               .paper = "A4",
-                                               .duplex = c.asked,
-                                               .reverse = c.reverse,
-                                               .sawProperties = [&](const ShownPrintProperties& p) {
-                                                 properties.push_back(p);
-                                               }});
+      return std::optional<PrintDialogAnswer>(
+          {.file = dir / "both.pdf",
+           .paper = "A4",
+           .duplex = c.asked,
+           .reverse = c.reverse,
+           .sawProperties = [&](const ShownPrintProperties& p) { properties.push_back(p); }});
     });
     const auto chosen = RunPrintDialog(nullptr, PD_NOSELECTION | PD_NOPAGENUMS | PD_HIDEPRINTTOFILE);
     SetPrintDialogDriver({});
@@ -238,7 +237,7 @@ TEST_F(PdfPrint, TheChosenSheetAndMarginsAreThePage) {
   struct Probe {
     int x, y;
     COLORREF want;
-  } probes[] = {{45, 30, RGB(0, 0, 0)}, {32, 17, RGB(0, 0, 0)}, {27, 30, RGB(255, 255, 255)},
+  } probes[] = {{45, 30, RGB(0, 0, 0)},       {32, 17, RGB(0, 0, 0)},       {27, 30, RGB(255, 255, 255)},
                 {45, 12, RGB(255, 255, 255)}, {63, 30, RGB(255, 255, 255)}, {5, 5, RGB(255, 255, 255)}};
   for (const Probe& p : probes)
     EXPECT_TRUE(Near(ppm.At(p.x, p.y), p.want)) << p.x << "," << p.y << " " << std::hex << ppm.At(p.x, p.y);
@@ -301,7 +300,7 @@ TEST_F(PdfPrint, TextAndAPictureLandWhereTheyWereDrawn) {
   struct Probe {
     int x, y;
     COLORREF want;
-  } probes[] = {{55, 110, RGB(255, 0, 0)},   {125, 110, RGB(0, 255, 0)}, {55, 160, RGB(0, 0, 255)},
+  } probes[] = {{55, 110, RGB(255, 0, 0)},      {125, 110, RGB(0, 255, 0)},     {55, 160, RGB(0, 0, 255)},
                 {125, 160, RGB(255, 255, 255)}, {200, 250, RGB(255, 255, 255)}, {20, 120, RGB(255, 255, 255)}};
   for (const Probe& p : probes)
     EXPECT_TRUE(Near(ppm.At(p.x, p.y), p.want)) << p.x << "," << p.y << " " << std::hex << ppm.At(p.x, p.y);

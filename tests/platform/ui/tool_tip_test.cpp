@@ -178,8 +178,8 @@ TEST(AreaToolTip, TheWindowIsAskedForEachPointOfItsOwnArea) {
   EXPECT_TRUE(AreAreaToolTipsEnabled(area));
   EXPECT_EQ(rest({20, 30}), "left 20,30");
   EXPECT_EQ(rest({21, 30}), "left 21,30");
-  EXPECT_EQ(rest({120, 50}), "(none)");      // an empty answer shows nothing
-  EXPECT_EQ(rest({160, 20}), "(none)");      // a child is not the window's area
+  EXPECT_EQ(rest({120, 50}), "(none)");  // an empty answer shows nothing
+  EXPECT_EQ(rest({160, 20}), "(none)");  // a child is not the window's area
   EXPECT_EQ(asked, (std::vector<Point>{{20, 30}, {21, 30}, {120, 50}}));
   // A press puts the tip away until the pointer moves on.
   EXPECT_EQ(rest({40, 40}), "left 40,40");

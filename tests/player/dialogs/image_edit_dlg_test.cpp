@@ -50,8 +50,8 @@ class EditorTest : public ::testing::Test {
   void SetUp() override {
     std::ofstream ini(ini_);
     ini << "[EDIT POS]\r\nPOS_OVERLAY_TERM=<10><40><720><480>\r\n";
-    const char* buttons[] = {"POS_BRIGHT", "POS_DARK", "POS_SHARPEN", "POS_BLUR", "POS_CONTRAST_UP",
-                             "POS_CONTRAST_DN", "POS_SAVE", "POS_PRINT", "POS_CLOSE"};
+    const char* buttons[] = {"POS_BRIGHT",      "POS_DARK", "POS_SHARPEN", "POS_BLUR", "POS_CONTRAST_UP",
+                             "POS_CONTRAST_DN", "POS_SAVE", "POS_PRINT",   "POS_CLOSE"};
     for (int i = 0; i < 9; ++i) ini << buttons[i] << "=<" << 10 + 80 * i << "><5><70><20>\r\n";
     ini << "POS_COMMAND=<740><100><200><20>\r\nPOS_SAVE_OK=<740><200><200><30>\r\n"
         << "POS_IMG_WIDTH=<740><140><200><20>\r\n";
@@ -99,8 +99,8 @@ class EditorTest : public ::testing::Test {
   fs::path ini_ = dir_ / "res.ini";
   Host host_;
   CImageEditDlg editor_{&host_};
-  EditPictureRecord record_{2, dir_ / "tmp.bmp", {2006, 8, 29, 17, 0, 0}, {2006, 8, 29, 18, 30, 0},
-                            {2006, 8, 29, 17, 5, 12}};
+  EditPictureRecord record_{
+      2, dir_ / "tmp.bmp", {2006, 8, 29, 17, 0, 0}, {2006, 8, 29, 18, 30, 0}, {2006, 8, 29, 17, 5, 12}};
   int beeps_ = 0;
 };
 
@@ -114,7 +114,7 @@ TEST_F(EditorTest, ButtonsSetTheirLabelsAndRunTheirFilterOnce) {
   } cases[] = {
       {kEditBright, "BRIGHT" + std::string(25, ' '), 110, 230},
       {kEditDark, "DARK" + std::string(28, ' '), 100, 220},
-      {kEditContrastUp, "CONTRAST UP" + std::string(16, ' '), 98, 227},     // 100 - 28*10/128 = 98
+      {kEditContrastUp, "CONTRAST UP" + std::string(16, ' '), 98, 227},      // 100 - 28*10/128 = 98
       {kEditContrastDown, "CONTRAST DOWN" + std::string(2, ' '), 100, 220},  // 98 + 300/128 = 100
   };
   for (const Case& c : cases) {
@@ -186,7 +186,9 @@ TEST_F(EditorTest, PrintsOnePageWithItsTimesAndThePicture) {
   const std::vector<std::uint8_t> pgm = mediatest::ReadFile(dir_ / "page-1.pgm");
   int w = 0, h = 0, used = 0;
   ASSERT_EQ(std::sscanf(reinterpret_cast<const char*>(pgm.data()), "P5 %d %d 255%n", &w, &h, &used), 2);
-  auto grey = [&](int x, int y) { return int(pgm[std::size_t(used + 1) + std::size_t(y) * std::size_t(w) + std::size_t(x)]); };
+  auto grey = [&](int x, int y) {
+    return int(pgm[std::size_t(used + 1) + std::size_t(y) * std::size_t(w) + std::size_t(x)]);
+  };
   EXPECT_NEAR(grey(15 + 60, 37 + 50), 100, 20);
   ASSERT_GT(h, 100);
   EXPECT_GT(grey(5, 80), 240);  // the margin stays white

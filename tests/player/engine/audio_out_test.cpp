@@ -80,9 +80,9 @@ TEST(AudioLanes, OnlyTheSelectedChannelPlaysAndOnlyInAudioModeAndNormalPlay) {
     bool mode;
     int channel, state, played;
   };
-  const Case cases[] = {{true, 1, kPlayForward, 1},      {true, 4, kPlayForward, 4},    {false, 2, kPlayForward, 0},
-                    {true, 0, kPlayForward, 0},      {true, 5, kPlayForward, 0},    {true, 2, kPlayBackward, 0},
-                    {true, 2, kPlayFastForward, 0},  {true, 2, kPlayStepForward, 0}, {true, 2, kPlayPause, 0}};
+  const Case cases[] = {{true, 1, kPlayForward, 1},     {true, 4, kPlayForward, 4},     {false, 2, kPlayForward, 0},
+                        {true, 0, kPlayForward, 0},     {true, 5, kPlayForward, 0},     {true, 2, kPlayBackward, 0},
+                        {true, 2, kPlayFastForward, 0}, {true, 2, kPlayStepForward, 0}, {true, 2, kPlayPause, 0}};
   for (const Case& c : cases)
     EXPECT_EQ(PlayAudioChannel(l, c.mode, c.channel, c.state, ptrs), c.played) << c.channel << " " << c.state;
   CAudioOut* missing[4] = {nullptr, nullptr, nullptr, nullptr};

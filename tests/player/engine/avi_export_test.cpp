@@ -87,12 +87,11 @@ TEST(ExportCrop, CutsThreeColumnsAndMovesSixRowsUpInsideThePicture) {
     int rows;
     PictureRect out;
   } cases[] = {
-      {{0, 0, 720, 480}, 480, {3, 0, 717, 480}},      // at the top: no rows above the picture
-      {{360, 240, 360, 240}, 480, {363, 234, 357, 240}},
-      {{0, 3, 360, 240}, 480, {3, 0, 357, 240}},
-      {{0, 0, 720, 480}, 300, {3, 0, 717, 300}},      // a shorter picture
-      {{719, 0, 10, 10}, 480, {720, 0, 0, 10}},       // nothing left across
-      {{0, 600, 720, 240}, 480, {3, 480, 717, 0}},    // below the picture: nothing left
+      {{0, 0, 720, 480}, 480, {3, 0, 717, 480}},  // at the top: no rows above the picture
+      {{360, 240, 360, 240}, 480, {363, 234, 357, 240}}, {{0, 3, 360, 240}, 480, {3, 0, 357, 240}},
+      {{0, 0, 720, 480}, 300, {3, 0, 717, 300}},    // a shorter picture
+      {{719, 0, 10, 10}, 480, {720, 0, 0, 10}},     // nothing left across
+      {{0, 600, 720, 240}, 480, {3, 480, 717, 0}},  // below the picture: nothing left
   };
   for (const Case& c : cases) EXPECT_EQ(ExportCrop(c.in, 720, c.rows), c.out) << c.in.x << "," << c.in.y;
 }
@@ -138,8 +137,8 @@ Decoded DecodeJpeg(const std::vector<std::uint8_t>& jpeg, const TempFolder& dir)
   const std::vector<std::uint8_t> b = mediatest::ReadFile(out);
   Decoded d;
   int maxval = 0, used = 0;
-  if (status != 0 || std::sscanf(reinterpret_cast<const char*>(b.data()), "P6 %d %d %d%n", &d.width, &d.height,
-                                 &maxval, &used) != 3)
+  if (status != 0 ||
+      std::sscanf(reinterpret_cast<const char*>(b.data()), "P6 %d %d %d%n", &d.width, &d.height, &maxval, &used) != 3)
     return {};
   d.rgb.assign(b.begin() + used + 1, b.end());
   return d;
@@ -150,8 +149,8 @@ TEST(ExportFrame, IsTheChannelScaledToTheExportSizeWithItsStamps) {
   TempFolder dir("export_frame");
   // Red on the left, blue on the right (bytes blue, green, red).
   const std::vector<std::uint8_t> px = Halves(480, {0, 0, 255}, {255, 0, 0});
-  const ExportSource source{.channel = 2, .time = {2006, 8, 29, 17, 5, 12}, .crop = {0, 0, 720, 480}, .pixels = px,
-                            .width = 720};
+  const ExportSource source{
+      .channel = 2, .time = {2006, 8, 29, 17, 5, 12}, .crop = {0, 0, 720, 480}, .pixels = px, .width = 720};
   struct Case {
     int w, h;
   } cases[] = {{360, 240}, {720, 480}};
@@ -201,8 +200,12 @@ TEST(ExportFrame, IsCodedInBandsToTheBytesOfTheWholeFrame) {
         std::uint8_t* p = &px[std::size_t(y) * stride + std::size_t(x) * 3];
         p[0] = std::uint8_t(x * 255 / 720), p[1] = std::uint8_t(y * 255 / c.rows), p[2] = std::uint8_t((x ^ y) & 0xFF);
       }
-    const ExportSource source{.channel = 4, .time = {2006, 8, 29, 17, 5, 12}, .crop = c.crop, .pixels = px,
-                              .width = 720, .bottomUp = c.bottomUp};
+    const ExportSource source{.channel = 4,
+                              .time = {2006, 8, 29, 17, 5, 12},
+                              .crop = c.crop,
+                              .pixels = px,
+                              .width = 720,
+                              .bottomUp = c.bottomUp};
     // The whole frame, as one piece.
     const PictureRect r = ExportCrop(c.crop, 720, c.rows);
     plat::BitmapInfoHeader hd;
@@ -246,7 +249,8 @@ class AviExportTest : public ::testing::Test {
   std::string Probe(const fs::path& avi, const std::string& entries) {
     int status = 0;
     const std::string out = RunTool("ffprobe -v error -count_frames -select_streams v -show_entries " + entries +
-                                    " -of default=nw=1 " + Quote(avi) + " 2>&1", &status);
+                                        " -of default=nw=1 " + Quote(avi) + " 2>&1",
+                                    &status);
     EXPECT_EQ(status, 0) << out;
     return out;
   }
@@ -365,8 +369,8 @@ TEST_F(AviExportTest, StopsAndSettingChangesWhileAnEngineWritesLeaveWholeFiles) 
   run = false;
   engine.join();
   for (int k = 0; k < 3; ++k) {
-    const std::string sizes_seen = RunTool("ffprobe -v error -show_entries frame=width,height -of csv=p=0 " +
-                                           Quote(files[std::size_t(k)]));
+    const std::string sizes_seen =
+        RunTool("ffprobe -v error -show_entries frame=width,height -of csv=p=0 " + Quote(files[std::size_t(k)]));
     const std::string one = std::to_string(sizes[k][0]) + "," + std::to_string(sizes[k][1]) + "\n";
     ASSERT_FALSE(sizes_seen.empty()) << k;
     for (std::size_t at = 0; at < sizes_seen.size(); at += one.size())

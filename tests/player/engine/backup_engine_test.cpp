@@ -173,8 +173,8 @@ TEST_P(EngineContract, TheProbedEngineTellsItsRulesPlaysItsFirstPicturesAndClose
 
 INSTANTIATE_TEST_SUITE_P(
     BothFormats, EngineContract,
-    ::testing::Values(Format{"FrameStream", R"({"parts": [{"records": [{"kind": "plain", "channel": 0, "repeat": 4}]}]})",
-                             false},
+    ::testing::Values(Format{"FrameStream",
+                             R"({"parts": [{"records": [{"kind": "plain", "channel": 0, "repeat": 4}]}]})", false},
                       Format{"Group", R"({"format": "group", "groups": [{"repeat": 4}]})", true}),
     [](const ::testing::TestParamInfo<Format>& info) { return std::string(info.param.name); });
 

@@ -190,9 +190,9 @@ TEST(PartType, FromChannelAndGenerationBytes) {
     std::uint32_t model, type;
   };
   const Case cases[] = {
-      {0x10004, 2}, {0x20004, 10}, {0x30004, 6}, {0x10008, 3}, {0x20008, 11}, {0x30008, 7},
-      {0x10016, 4}, {0x20016, 12}, {0x30016, 8}, {0x00016, 0}, {0x40008, 0},  {0x10010, 0},
-      {0x4, 0},     {0x30005, 0},  {0xFF030016, 8},
+      {0x10004, 2}, {0x20004, 10}, {0x30004, 6},  {0x10008, 3}, {0x20008, 11},
+      {0x30008, 7}, {0x10016, 4},  {0x20016, 12}, {0x30016, 8}, {0x00016, 0},
+      {0x40008, 0}, {0x10010, 0},  {0x4, 0},      {0x30005, 0}, {0xFF030016, 8},
   };
   for (const Case& c : cases) EXPECT_EQ(PartTypeOf(c.model), c.type) << std::hex << c.model;
 }
@@ -225,7 +225,7 @@ TEST(ScanPart, FindsTheFirstAndLastRecordOfASmallPart) {
 TEST(ScanPart, FirstRecordRules) {
   struct Case {
     const char* what;
-    std::size_t skipSectors;  // filler after the head area
+    std::size_t skipSectors;   // filler after the head area
     std::uint32_t firstModel;  // a record before the good one; 0: none
     std::uint8_t marker;
     bool found;
@@ -340,9 +340,7 @@ TEST(ScanPart, TheCodestreamEndCountsOnlyAtAnEvenOffset) {
     PartEntry e;
     const bool ok = ScanPart(pb.Write(dir / "e.rqz"), e);
     ASSERT_EQ(ok, c.found) << c.what;
-    if (ok) {
-      EXPECT_EQ(e.lastRecordOffset, lastAt) << c.what;
-    }
+    if (ok) { EXPECT_EQ(e.lastRecordOffset, lastAt) << c.what; }
   }
 }
 
@@ -515,10 +513,18 @@ TEST(SelectPart, ChannelCountAndLayoutFollowThePartType) {
     int channels, button;
   };
   const Case cases[] = {
-      {2, 4, kLayoutButton2x2},   {6, 4, kLayoutButton2x2},   {10, 4, kLayoutButton2x2},
-      {3, 8, kLayoutButton3x3},   {7, 8, kLayoutButton3x3},   {11, 8, kLayoutButton3x3},
-      {4, 16, kLayoutButton4x4},  {8, 16, kLayoutButton4x4},  {12, 16, kLayoutButton4x4},
-      {0, 99, 9999},              {13, 99, 9999},             {5, 99, 9999},
+      {2, 4, kLayoutButton2x2},
+      {6, 4, kLayoutButton2x2},
+      {10, 4, kLayoutButton2x2},
+      {3, 8, kLayoutButton3x3},
+      {7, 8, kLayoutButton3x3},
+      {11, 8, kLayoutButton3x3},
+      {4, 16, kLayoutButton4x4},
+      {8, 16, kLayoutButton4x4},
+      {12, 16, kLayoutButton4x4},
+      {0, 99, 9999},
+      {13, 99, 9999},
+      {5, 99, 9999},
   };
   for (const Case& c : cases) {
     std::vector<PartEntry> parts(2);
@@ -548,7 +554,7 @@ TEST(PartHasAudio, OnlyWhereTheRecorderRecordsIt) {
     bool audio;
   };
   const Case cases[] = {
-      {1, 6, true}, {1, 7, true},  {1, 8, true},  {0, 8, false}, {1, 2, false}, {1, 3, false},
+      {1, 6, true},  {1, 7, true},   {1, 8, true},   {0, 8, false},  {1, 2, false}, {1, 3, false},
       {1, 4, false}, {1, 10, false}, {1, 11, false}, {1, 12, false}, {7, 0, true},
   };
   for (const Case& c : cases) {
@@ -593,9 +599,7 @@ TEST(AskNextPart, WhenToAskAndWhichPartToOpen) {
         return yes;
       });
       EXPECT_EQ(asked.size(), c.text.empty() ? 0u : 1u);
-      if (!asked.empty()) {
-        EXPECT_EQ(asked[0], c.text);
-      }
+      if (!asked.empty()) { EXPECT_EQ(asked[0], c.text); }
       EXPECT_EQ(choice.open, yes && !c.text.empty());
       EXPECT_EQ(choice.index, choice.open ? c.index : -1);
     }
@@ -656,16 +660,16 @@ TEST_F(WrittenBackups, PartsAreFoundWithTheirRecordsAndTimes) {
 
 TEST_F(WrittenBackups, AMissingOrDamagedPartEndsOrBreaksTheSequence) {
   const std::string plain = R"({"records": [{"kind": "plain", "repeat": 3}]})";
-  const auto b = Write("gap", R"({"parts": [)" + plain + "," + plain + R"(, {"missing": true, "records": []},)" +
-                                  plain + "]}");
+  const auto b =
+      Write("gap", R"({"parts": [)" + plain + "," + plain + R"(, {"missing": true, "records": []},)" + plain + "]}");
   std::vector<PartEntry> listed;
   ASSERT_TRUE(ListParts(b.parts[0].path, listed));
   EXPECT_EQ(NamesOf(listed), (Names{"backup.rqz", "backup.RQ0"}));
   ExpectMatches(listed, b);
 
   // A part cut inside its first record is left out; the next one is taken.
-  const auto c = Write("cut", R"({"parts": [)" + plain + R"(, {"cut": 65800, "records": [{"kind": "plain"}]},)" +
-                                  plain + "]}");
+  const auto c =
+      Write("cut", R"({"parts": [)" + plain + R"(, {"cut": 65800, "records": [{"kind": "plain"}]},)" + plain + "]}");
   ASSERT_TRUE(ListParts(c.parts[0].path, listed));
   EXPECT_EQ(NamesOf(listed), (Names{"backup.rqz", "backup.RQ1"}));
 }

@@ -177,7 +177,7 @@ TEST_F(BackupWriterTest, RecordsFollowTheHeadAreaWithTheirHeaderFields) {
     EXPECT_EQ(Le32(h, 72), 2u);
     EXPECT_EQ(int(Le32(h, 92)), r.channel);
     const RecordTime t{int(Le32(h, 96)) + 1996, int(Le32(h, 100)), int(Le32(h, 104)),
-                       int(Le32(h, 108)), int(Le32(h, 112)), int(Le32(h, 116))};
+                       int(Le32(h, 108)),       int(Le32(h, 112)), int(Le32(h, 116))};
     EXPECT_EQ(t, expected);
     EXPECT_EQ(t, r.time);
     EXPECT_EQ(Le32(h, 128), 0x02000000u);
@@ -265,7 +265,8 @@ TEST_P(BackupWriterPictureTest, DecodesWithItsChannelCodeAndLayout) {
     const std::size_t ch = std::min(k, channels - 1);
     EXPECT_EQ(p.At(spots[k][0], spots[k][1]), r.colors[ch]) << k;
     const auto& a = r.areas[ch];
-    EXPECT_TRUE(spots[k][0] >= a[0] && spots[k][0] < a[0] + a[2] && spots[k][1] >= a[1] && spots[k][1] < a[1] + a[3]) << k;
+    EXPECT_TRUE(spots[k][0] >= a[0] && spots[k][0] < a[0] + a[2] && spots[k][1] >= a[1] && spots[k][1] < a[1] + a[3])
+        << k;
     for (std::size_t other = 0; other < ch; ++other) EXPECT_NE(r.colors[other], r.colors[ch]);
   }
 }
@@ -299,7 +300,8 @@ TEST_F(BackupWriterTest, EveryChannelCodeReadsBack) {
   for (const Layout& l : {Layout{"0x30016", 16, true}, Layout{"0x20016", 16, false}, Layout{"0x20008", 8, false}}) {
     SCOPED_TRACE(l.model);
     std::string records;
-    for (int ch = 0; ch < 16; ++ch) records += (ch ? ", " : "") + std::string(R"({"channel": )") + std::to_string(ch) + "}";
+    for (int ch = 0; ch < 16; ++ch)
+      records += (ch ? ", " : "") + std::string(R"({"channel": )") + std::to_string(ch) + "}";
     const auto b = Write(std::string(R"({"model": ")") + l.model + R"(", "parts": [{"records": [)" + records + "]}]}");
     ASSERT_TRUE(b.ok);
     ASSERT_EQ(b.records.size(), 16u);
@@ -339,7 +341,7 @@ TEST_F(BackupWriterTest, AudioBlocksFollowTheHeaderOrEndThePictureRecord) {
   EXPECT_EQ(Le32(h0, 208), 0xC000u | only.audioCount);
   EXPECT_EQ(Le32(h0, 212), only.audioSeq);
   EXPECT_EQ(Le32(h0, 216) & 0xFFFF, 0x0Bu);  // lanes 0, 1 and 3
-  EXPECT_NE(Le32(h0, 220), 0u);               // a generation-3 part with audio
+  EXPECT_NE(Le32(h0, 220), 0u);              // a generation-3 part with audio
   const Bytes block0 = Unreverse(ReadAt(path, only.offset + 512, 1024));
   EXPECT_EQ(AudioLane(block0, 0, only.audioCount), (Bytes{0x01, 0x02, 0x7F, 0x81}));
   EXPECT_EQ(AudioLane(block0, 1, only.audioCount).size(), 5u);
@@ -441,7 +443,8 @@ const FileCase kFileCases[] = {
        for (std::size_t i = 1; i < b.records.size(); ++i)
          EXPECT_EQ(b.records[i].offset, b.records[i - 1].offset + b.records[i - 1].occupied * 512u);
      }},
-    {"RecordSizes", R"({"model": "0x30004", "parts": [{"records": [{"kind": "plain"}, {"kind": "plain", "min_sectors": 0},
+    {"RecordSizes",
+     R"({"model": "0x30004", "parts": [{"records": [{"kind": "plain"}, {"kind": "plain", "min_sectors": 0},
         {"kind": "plain", "min_sectors": 20}, {"kind": "empty"}, {"kind": "empty", "extra_sectors": 5}, {"kind": "audio"}]}]})",
      [](const WrittenBackup& b) {
        ASSERT_EQ(b.records.size(), 6u);
@@ -450,9 +453,7 @@ const FileCase kFileCases[] = {
        for (std::size_t i = 0; i < 6; ++i) {
          SCOPED_TRACE(i);
          EXPECT_EQ(HeaderWord(b, b.records[i], 64), expected[i]);
-         if (i > 0) {
-           EXPECT_EQ(b.records[i].offset, b.records[i - 1].offset + expected[i - 1] * 512u);
-         }
+         if (i > 0) { EXPECT_EQ(b.records[i].offset, b.records[i - 1].offset + expected[i - 1] * 512u); }
        }
        EXPECT_LT(needed, 7u);
        EXPECT_EQ(HeaderWord(b, b.records[3], 60), 0u);

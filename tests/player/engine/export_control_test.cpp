@@ -21,14 +21,18 @@ TEST(ExportButtons, AreAllOffWhileExportingAndFollowTheChannelAfter) {
   struct Case {
     int channel, count;
     bool prev, next;
-  } cases[] = {{0, 4, false, true}, {3, 4, true, false}, {1, 4, true, true}, {0, 1, false, false}, {15, 16, true, false}};
+  } cases[] = {
+      {0, 4, false, true}, {3, 4, true, false}, {1, 4, true, true}, {0, 1, false, false}, {15, 16, true, false}};
   for (const Case& c : cases) {
     const std::vector<SkinSwitch> after = ExportButtonSkins(false, c.channel, c.count);
     ASSERT_EQ(after.size(), 22u);
     for (const SkinSwitch& s : after) {
-      if (s.id == kPrevPageButton) EXPECT_EQ(s.enabled, c.prev) << c.channel;
-      else if (s.id == kNextPageButton) EXPECT_EQ(s.enabled, c.next) << c.channel;
-      else EXPECT_TRUE(s.enabled) << s.id;
+      if (s.id == kPrevPageButton)
+        EXPECT_EQ(s.enabled, c.prev) << c.channel;
+      else if (s.id == kNextPageButton)
+        EXPECT_EQ(s.enabled, c.next) << c.channel;
+      else
+        EXPECT_TRUE(s.enabled) << s.id;
     }
   }
 }
@@ -88,7 +92,7 @@ TEST_F(ExportControlTest, EachExportOfAChannelGetsItsOwnFileAndLog) {
     control_.OnAviExport(AviExportCommand::kStop);
     EXPECT_EQ(view_.calls, (std::vector<std::string>{"backup button 0", "pause"}));
     EXPECT_FALSE(control_.Export().Running());
-    EXPECT_TRUE(view_.skins[kPrevPageButton]);   // channel index 2 of 4
+    EXPECT_TRUE(view_.skins[kPrevPageButton]);  // channel index 2 of 4
     EXPECT_TRUE(view_.skins[kNextPageButton]);
     EXPECT_TRUE(view_.skins[kChannelButtonFirst]);
     EXPECT_EQ(Log((std::string(name) + ".log").c_str()).substr(0, 37), "RECORD START : 2006/08/29 17:05:12 \r\n");

@@ -25,8 +25,8 @@ using mediatest::RunTool;
 class ExportingView : public EngineView {
  public:
   explicit ExportingView(AviExport& ex) : ex_(ex) {}
-  void ExportFrame(int channel, const RecordTime& time, PictureRect crop, int /*unused*/, std::span<const std::uint8_t> pixels,
-                   int /*unused*/, int /*unused*/) override {
+  void ExportFrame(int channel, const RecordTime& time, PictureRect crop, int /*unused*/,
+                   std::span<const std::uint8_t> pixels, int /*unused*/, int /*unused*/) override {
     handed_ += ex_.WriteAviFrame({.channel = channel, .time = time, .crop = crop, .pixels = pixels, .width = 720});
   }
   int handed_ = 0;
@@ -64,13 +64,13 @@ TEST(ExportThroughTheEngine, AFixtureBackupExportsItsChannelWithTheChannelsOwnTi
   FrameStreamEngine engine({&c, std::int64_t(b.parts[0].lastOffset), 16, "", &view, &pictures, &source,
                             [&clock](int ms) { clock.Advance(ms); }});
   engine.Begin();
-  for (int i = 0; i < 200000 && c.playState != kPlayPause && engine.Pass(); ++i) {
-  }
+  for (int i = 0; i < 200000 && c.playState != kPlayPause && engine.Pass(); ++i) {}
   ASSERT_TRUE(ex.Stop({2006, 8, 29, 17, 5, 18}));
   EXPECT_EQ(view.handed_, 5);
 
   EXPECT_EQ(RunTool("ffprobe -v error -count_frames -show_entries stream=codec_type,codec_name,width,height,"
-                    "r_frame_rate,nb_read_frames -of default=nw=1 " + Quote(avi)),
+                    "r_frame_rate,nb_read_frames -of default=nw=1 " +
+                    Quote(avi)),
             "codec_name=mjpeg\ncodec_type=video\nwidth=360\nheight=240\nr_frame_rate=12/1\nnb_read_frames=5\n");
   int status = 0;
   EXPECT_EQ(RunTool("ffmpeg -nostdin -v error -i " + Quote(avi) + " -f null - 2>&1", &status), "");

@@ -29,9 +29,9 @@ namespace player_test {
 
 struct PictureKind {
   int width = 720, height = 243;
-  int channel = 0;       // painted as the 4-cell code, or the 27-group code
+  int channel = 0;  // painted as the 4-cell code, or the 27-group code
   bool code27 = false;
-  int seed = 0;          // varies the grey of the rows below the code
+  int seed = 0;  // varies the grey of the rows below the code
   auto Key() const { return std::tuple(width, height, channel, code27, seed); }
 };
 
@@ -110,7 +110,10 @@ struct RecordingView : EngineView {
     }
     if (auto f = std::exchange(duringTile, {})) f();
   }
-  void TimeText(int ch, const RecordTime& t) override { std::lock_guard l(m); times.emplace_back(ch, t); }
+  void TimeText(int ch, const RecordTime& t) override {
+    std::lock_guard l(m);
+    times.emplace_back(ch, t);
+  }
   void SetVideoStandard(bool pal) override { standards.push_back(pal); }
   void QualityText(std::uint32_t f) override { qualities.push_back(f); }
 };
@@ -123,15 +126,21 @@ namespace {
 
 TEST(IsChannelOnPage, FollowsTheLayoutAndThePictureKind) {
   constexpr std::uint32_t pair = viewer::kPictureFlagPair, quad = viewer::kPictureFlagQuad;
-  struct Case { int channel; std::uint32_t flags; int page, layout; bool on; };
+  struct Case {
+    int channel;
+    std::uint32_t flags;
+    int page, layout;
+    bool on;
+  };
   const Case cases[] = {
-      {5, 0, 5, 1, true},     {4, 0, 5, 1, false},   {5, 0, 4, 2, true},   {8, 0, 4, 2, false},
-      {3, 0, 4, 2, false},    {12, 0, 4, 3, true},   {13, 0, 4, 3, false}, {15, 0, 0, 4, true},
-      {4, pair, 5, 1, true},  {6, pair, 5, 1, false}, {4, pair, 3, 2, true}, {6, pair, 3, 2, false},
-      {10, pair, 3, 3, true}, {11, pair, 3, 3, false},
-      {4, quad, 6, 1, true},  {8, quad, 6, 2, false}, {3, quad, 6, 2, false}, {12, quad, 6, 3, true},
+      {5, 0, 5, 1, true},      {4, 0, 5, 1, false},           {5, 0, 4, 2, true},
+      {8, 0, 4, 2, false},     {3, 0, 4, 2, false},           {12, 0, 4, 3, true},
+      {13, 0, 4, 3, false},    {15, 0, 0, 4, true},           {4, pair, 5, 1, true},
+      {6, pair, 5, 1, false},  {4, pair, 3, 2, true},         {6, pair, 3, 2, false},
+      {10, pair, 3, 3, true},  {11, pair, 3, 3, false},       {4, quad, 6, 1, true},
+      {8, quad, 6, 2, false},  {3, quad, 6, 2, false},        {12, quad, 6, 3, true},
       {13, quad, 6, 3, false}, {9, pair | quad, 9, 1, false},  // both bits: a pair, base 8
-      {0, 0, 0, 0, false},    {0, 0, 0, 5, false},
+      {0, 0, 0, 0, false},     {0, 0, 0, 5, false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(IsChannelOnPage(c.channel, c.flags, c.page, c.layout), c.on)
@@ -159,10 +168,16 @@ TEST(PlanChannelTiles, DrawsOnlyThePageChannelsAtTheirKind) {
       {5, 2, 4, pair, false, {}},  // odd channels are drawn with their even partner
       {8, 3, 9, pair, false, {{9, 8, {360, 0, 360, 240}}}},
       {0, 3, 9, pair, false, {}},  // channel 0 is not on the page of 9
-      {4, 2, 4, quad, false,
-       {{4, 4, {0, 0, 360, 120}}, {5, 4, {360, 0, 360, 120}}, {6, 4, {0, 120, 360, 120}}, {7, 4, {360, 120, 360, 120}}}},
-      {8, 3, 9, quad, false,
-       {{9, 8, {360, 0, 360, 120}}, {10, 8, {0, 120, 360, 120}}, {11, 8, {360, 120, 360, 120}}}},
+      {4,
+       2,
+       4,
+       quad,
+       false,
+       {{4, 4, {0, 0, 360, 120}},
+        {5, 4, {360, 0, 360, 120}},
+        {6, 4, {0, 120, 360, 120}},
+        {7, 4, {360, 120, 360, 120}}}},
+      {8, 3, 9, quad, false, {{9, 8, {360, 0, 360, 120}}, {10, 8, {0, 120, 360, 120}}, {11, 8, {360, 120, 360, 120}}}},
       {0, 3, 9, quad, false, {}},
       {3, 2, 0, full, false, {}},
       {3, 2, 0, full, true, {{3, 3, {0, 0, 720, 480}}}},
@@ -206,10 +221,10 @@ TEST(WeaveFields, LinesAFieldLacksAreBlackAndNothingIsWrittenPastTheOutput) {
   const auto first = FieldOf(10, 1), second = FieldOf(6, 101);
   std::vector<std::uint8_t> out(9 * kPictureLineBytes + 7, 0xEE);
   WeaveFields(out, first, 10, second, 6, 3, 8);
-  EXPECT_EQ(out[0], 4);                       // first-field line 3
-  EXPECT_EQ(out[5 * kPictureLineBytes], 106);  // second-field line 5, its last
-  EXPECT_EQ(out[7 * kPictureLineBytes], 0);    // second-field line 6: black
-  EXPECT_EQ(out[8 * kPictureLineBytes], 8);   // first-field line 7
+  EXPECT_EQ(out[0], 4);                         // first-field line 3
+  EXPECT_EQ(out[5 * kPictureLineBytes], 106);   // second-field line 5, its last
+  EXPECT_EQ(out[7 * kPictureLineBytes], 0);     // second-field line 6: black
+  EXPECT_EQ(out[8 * kPictureLineBytes], 8);     // first-field line 7
   EXPECT_EQ(out[9 * kPictureLineBytes], 0xEE);  // no whole line fits: untouched
 }
 
@@ -319,7 +334,11 @@ TEST_F(DecodeAndShow, PairGivesItsPartnerTheFlagsAndTimeAndDrawsBothHalves) {
 }
 
 TEST_F(DecodeAndShow, QuadIsStoredFromFirstFieldsOnlyExceptOnTheSixteenChannelGeneration2Model) {
-  struct Case { std::uint32_t model; FieldKind kind; bool stored; };
+  struct Case {
+    std::uint32_t model;
+    FieldKind kind;
+    bool stored;
+  };
   const Case cases[] = {{viewer::kDvrModelGen3Ch16, kFirstField, true},
                         {viewer::kDvrModelGen3Ch16, kSecondField, false},
                         {viewer::kDvrModelGen3Ch16, kOtherField, false},
@@ -381,15 +400,16 @@ TEST_F(DecodeAndShow, TheVideoStandardSwitchesOncePerChange) {
 TEST_F(DecodeAndShow, TheExportChannelIsHandedOverWithItsCrop) {
   struct Export : RecordingView {
     std::vector<std::tuple<int, PictureRect, int, std::size_t>> frames;
-    void ExportFrame(int ch, const RecordTime& /*unused*/, PictureRect crop, int font, std::span<const std::uint8_t> px, int /*unused*/,
-                     int /*unused*/) override {
+    void ExportFrame(int ch, const RecordTime& /*unused*/, PictureRect crop, int font, std::span<const std::uint8_t> px,
+                     int /*unused*/, int /*unused*/) override {
       frames.emplace_back(ch, crop, font, px.size());
     }
   } v;
   FramePictures p(controls, v);
   p.SetExport(true, 5, 720, 480);
   ASSERT_EQ(p.DecodeAndShowPicture(Record(4, viewer::kPictureFlagPair), false, kFirstField,
-                                   PictureCodestream({.channel = 4})), 1);
+                                   PictureCodestream({.channel = 4})),
+            1);
   p.SetExport(true, 6, 352, 240);
   p.DecodeAndShowPicture(Record(4, viewer::kPictureFlagQuad), false, kFirstField, PictureCodestream({.channel = 4}));
   p.DecodeAndShowPicture(Record(4, 0), false, kFirstField, PictureCodestream({.channel = 4}));  // not channel 6

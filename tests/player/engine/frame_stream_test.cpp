@@ -48,9 +48,11 @@ TEST(FrameStreamSteps, GroupSizesOfZeroAndOneArePacedAsTwo) {
 
 TEST(FrameStreamSteps, SeenChannelsFollowThePictureSpanAndSkipChannelBytesOf16OrMore) {
   constexpr std::uint32_t pair = viewer::kPictureFlagPair, quad = viewer::kPictureFlagQuad;
-  struct Case { std::uint32_t channel, flags, bits; };
-  const Case cases[] = {{3, 0, 0x8},       {3, pair, 0x18},      {4, quad, 0xF0}, {4, pair | quad, 0x30},
-                        {15, quad, 0x78000}, {16, 0, 0},         {40, pair, 0},   {0xFFFFFFFF, quad, 0}};
+  struct Case {
+    std::uint32_t channel, flags, bits;
+  };
+  const Case cases[] = {{3, 0, 0x8},         {3, pair, 0x18}, {4, quad, 0xF0}, {4, pair | quad, 0x30},
+                        {15, quad, 0x78000}, {16, 0, 0},      {40, pair, 0},   {0xFFFFFFFF, quad, 0}};
   for (const Case& c : cases) EXPECT_EQ(SeenChannelBits(c.channel, c.flags), c.bits) << c.channel << " " << c.flags;
 }
 
@@ -63,22 +65,40 @@ TEST(FrameStreamSteps, FastForwardIsFourfoldOnlyOnEightAndSixteenChannelGenerati
 
 TEST(FrameStreamSteps, SliderPositionsMapToSectorsOfThePartAndBack) {
   const std::int64_t last = 65536 + 710 * 1024;
-  struct Case { std::int32_t seek; std::int64_t last, pos; };
-  const Case cases[] = {{0, last, 65536}, {710, last, last}, {355, last, 65536 + 355 * 1024},
-                        {1, last, 65536 + 1024}, {-5, last, 65536}, {5000, last, last},
+  struct Case {
+    std::int32_t seek;
+    std::int64_t last, pos;
+  };
+  const Case cases[] = {{0, last, 65536},
+                        {710, last, last},
+                        {355, last, 65536 + 355 * 1024},
+                        {1, last, 65536 + 1024},
+                        {-5, last, 65536},
+                        {5000, last, last},
                         {300, 1000, 65536},  // a part shorter than its head area
                         {710, (std::int64_t(5) << 32) + 12345, ((std::int64_t(5) << 32) + 12345) / 512 * 512}};
   for (const Case& c : cases) EXPECT_EQ(SliderSeekPosition(c.seek, c.last), c.pos) << c.seek << " " << c.last;
 
-  struct Back { std::int64_t u, last; int slider; };
-  const Back backs[] = {{0, 100000, 0},       {50000, 100000, 355},  {100000, 100000, 710}, {200000, 100000, 710},
-                        {50, 99, 0},          {-4096, 100000, 0},    // no division by zero, nothing negative
+  struct Back {
+    std::int64_t u, last;
+    int slider;
+  };
+  const Back backs[] = {{0, 100000, 0},
+                        {50000, 100000, 355},
+                        {100000, 100000, 710},
+                        {200000, 100000, 710},
+                        {50, 99, 0},
+                        {-4096, 100000, 0},  // no division by zero, nothing negative
                         {std::int64_t(6) << 32, std::int64_t(8) << 32, 532}};
   for (const Back& b : backs) EXPECT_EQ(SliderFromPosition(b.u, b.last), b.slider) << b.u << " " << b.last;
 }
 
 TEST(FrameStreamSteps, BackwardStepsFollowTheSectorLinksOrFallBack) {
-  struct Case { std::int64_t header, u; std::uint64_t prev, own; std::int64_t back; };
+  struct Case {
+    std::int64_t header, u;
+    std::uint64_t prev, own;
+    std::int64_t back;
+  };
   const Case cases[] = {
       {1'000'000, 1'020'480, 100, 140, 1'000'000 - 40 * 512},
       {1'000'000, 1'020'480, 0, 140, (1'020'480 - 131072) / 512 * 512},
@@ -93,29 +113,39 @@ TEST(FrameStreamSteps, BackwardStepsFollowTheSectorLinksOrFallBack) {
 }
 
 TEST(FrameStreamSteps, AStepBackNeverLeavesThePartsStart) {
-  struct Case { std::int64_t header; std::uint64_t prev, own; std::uint32_t length; std::int64_t back; };
+  struct Case {
+    std::int64_t header;
+    std::uint64_t prev, own;
+    std::uint32_t length;
+    std::int64_t back;
+  };
   const Case cases[] = {
       {200'000, 100, 120, 5000, 200'000 - 20 * 512},
-      {200'000, 0, 0, 5000, 200'000 - 9728},       // (2 x 5000 - 1) down to 512
-      {200'000, 130, 120, 700, 200'000 - 1024},    // own below previous: by the picture length
-      {70'000, 0, 0, 0x7FFFFFFF, 65536},           // far before the start: the start
-      {70'000, 0, 500, 0, 65536},                  // the first record's link to nothing
+      {200'000, 0, 0, 5000, 200'000 - 9728},     // (2 x 5000 - 1) down to 512
+      {200'000, 130, 120, 700, 200'000 - 1024},  // own below previous: by the picture length
+      {70'000, 0, 0, 0x7FFFFFFF, 65536},         // far before the start: the start
+      {70'000, 0, 500, 0, 65536},                // the first record's link to nothing
   };
   for (const Case& c : cases)
     EXPECT_EQ(StepBackPosition(c.header, c.prev, c.own, c.length), c.back) << c.header << " " << c.own;
 }
 
 TEST(FrameStreamSteps, LateSkipsCountWholeGroupsWithoutOverflow) {
-  struct Case { double lateMs, msPerRecord; int s; std::uint32_t lenMinus1; std::int64_t bytes; };
+  struct Case {
+    double lateMs, msPerRecord;
+    int s;
+    std::uint32_t lenMinus1;
+    std::int64_t bytes;
+  };
   const Case cases[] = {
       {0, 16, 2, 39, 0},
-      {31, 16, 2, 39, 0},                      // less than a group
-      {64, 16, 2, 39, 2 * 2 * 39 * 512},       // two groups
+      {31, 16, 2, 39, 0},                 // less than a group
+      {64, 16, 2, 39, 2 * 2 * 39 * 512},  // two groups
       {100, 20, 3, 10, 3 * 1 * 10 * 512},
       {1e30, 16, 2, 100, std::int64_t(1) << 52},  // saturates instead of wrapping
       {std::nan(""), 16, 2, 5, 0},
-      {500, 0, 2, 5, 0},                       // no divisor: nothing
-      {-64, 16, 2, 39, 2 * 2 * 39 * 512},      // the backward form passes its lateness negated
+      {500, 0, 2, 5, 0},                   // no divisor: nothing
+      {-64, 16, 2, 39, 2 * 2 * 39 * 512},  // the backward form passes its lateness negated
   };
   for (const Case& c : cases) EXPECT_EQ(LateSkipBytes(c.lateMs, c.msPerRecord, c.s, c.lenMinus1), c.bytes) << c.lateMs;
 }
@@ -124,7 +154,10 @@ TEST(FrameStreamSteps, TheCodestreamEndIsSearchedFrom32BytesBeforeThePicturesEnd
   std::vector<std::uint8_t> body(600, 0);
   body[100] = 0xFF, body[101] = 0xD9;
   body[500] = 0xFF, body[501] = 0xD9;
-  struct Case { std::uint32_t length; std::ptrdiff_t at; };
+  struct Case {
+    std::uint32_t length;
+    std::ptrdiff_t at;
+  };
   const Case cases[] = {{120, 100}, {132, 100}, {133, 500}, {10, 100}, {0, 100}, {600, -1}, {0xFFFFFFFF, -1}};
   for (const Case& c : cases) EXPECT_EQ(FindCodestreamEnd(body, c.length), c.at) << c.length;
   body[599] = 0xFF;  // a marker cut at the end of the bytes read is no marker
@@ -135,9 +168,10 @@ TEST(FrameStreamSteps, TheCodestreamEndIsSearchedFrom32BytesBeforeThePicturesEnd
 TEST(FrameStreamSteps, TheRecordHeaderCopyCarriesTheWordsAsThePlayerUsesThem) {
   std::vector<std::uint8_t> h(512, 0);
   const std::pair<std::size_t, std::uint32_t> words[] = {
-      {0, 0xFFFFFFFB}, {4, 0x30016}, {12, 4},    {44, 1},       {48, 7},    {52, 1},   {56, 9},
-      {60, 5000},      {64, 20},     {72, 0x303}, {92, 5},      {96, 30},   {100, 12}, {116, 59},
-      {128, 0x3000004}, {132, 0x20}, {188, 0xFFFF0000}, {208, 0x8000 | 40}, {212, 77}, {216, 0x10005}};
+      {0, 0xFFFFFFFB}, {4, 0x30016},  {12, 4},          {44, 1},     {48, 7},           {52, 1},
+      {56, 9},         {60, 5000},    {64, 20},         {72, 0x303}, {92, 5},           {96, 30},
+      {100, 12},       {116, 59},     {128, 0x3000004}, {132, 0x20}, {188, 0xFFFF0000}, {208, 0x8000 | 40},
+      {212, 77},       {216, 0x10005}};
   for (const auto& [at, v] : words) plat::WriteLe32At(h, at, v);
   CurrentRecord r;
   ASSERT_TRUE(ParseRecordHeader(h, r));
@@ -158,7 +192,7 @@ struct Rec {
   std::uint32_t standard = viewer::kVideoStandardNtsc;
   std::uint8_t field = 0xF0;
   std::vector<std::uint8_t> codestream{};  // empty: a stand-in that ends in FF D9 and decodes to nothing
-  std::uint32_t bodySectors = 39;        // at least, after the header
+  std::uint32_t bodySectors = 39;          // at least, after the header
   std::optional<std::uint32_t> sectors{};  // the header's record length, when it lies
   std::optional<std::uint32_t> pictureLength{};
   std::uint32_t audio = 0, audioSeq = 0, lanes = 0xF;  // descriptor +208; 0xC000 | n: audio-only
@@ -202,13 +236,29 @@ struct Part {
     const std::uint64_t own = std::uint64_t(pos) / 512 + 7;
     const std::uint32_t length = r.codestream.empty() ? 302 : std::uint32_t(r.codestream.size());
     const std::pair<std::size_t, std::uint32_t> words[] = {
-        {0, 0xFFFFFFFA}, {4, r.model}, {12, r.interval},
-        {44, std::uint32_t((r.linked ? prevOwn : 0) >> 32)}, {48, std::uint32_t(r.linked ? prevOwn : 0)},
-        {52, std::uint32_t(own >> 32)}, {56, std::uint32_t(own)},
+        {0, 0xFFFFFFFA},
+        {4, r.model},
+        {12, r.interval},
+        {44, std::uint32_t((r.linked ? prevOwn : 0) >> 32)},
+        {48, std::uint32_t(r.linked ? prevOwn : 0)},
+        {52, std::uint32_t(own >> 32)},
+        {56, std::uint32_t(own)},
         {60, r.pictureLength.value_or(length + ((r.audio & 0xF000) == 0x8000 ? 4 * (r.audio & 0xFF) : 0))},
-        {64, r.sectors.value_or(sectors)}, {72, r.groupSize}, {92, r.channel}, {96, 30}, {100, 12},
-        {104, 19}, {108, 6}, {112, 30}, {116, std::uint32_t(at.size() % 60)}, {128, r.flags},
-        {136, r.word136}, {188, r.standard}, {208, r.audio}, {212, r.audioSeq}, {216, r.lanes}};
+        {64, r.sectors.value_or(sectors)},
+        {72, r.groupSize},
+        {92, r.channel},
+        {96, 30},
+        {100, 12},
+        {104, 19},
+        {108, 6},
+        {112, 30},
+        {116, std::uint32_t(at.size() % 60)},
+        {128, r.flags},
+        {136, r.word136},
+        {188, r.standard},
+        {208, r.audio},
+        {212, r.audioSeq},
+        {216, r.lanes}};
     for (const auto& [o, v] : words) plat::WriteLe32At(h, o, v);
     bytes.insert(bytes.end(), h.begin(), h.end());
     bytes.insert(bytes.end(), data.begin(), data.end());
@@ -259,11 +309,17 @@ struct StreamView : EngineView {
     std::lock_guard l(m);
     tiles.emplace_back(d, clock ? clock->NowMs() : 0);
   }
-  void PlayStateSet(PlayState s) override { std::lock_guard l(m); states.push_back(s); }
+  void PlayStateSet(PlayState s) override {
+    std::lock_guard l(m);
+    states.push_back(s);
+  }
   void ShowStartButtons() override { ++startButtons; }
   void ShowEndButtons() override { ++endButtons; }
   void EnableFileList() override { ++fileList; }
-  void ShowMessage(std::string_view t) override { std::lock_guard l(m); messages.emplace_back(t); }
+  void ShowMessage(std::string_view t) override {
+    std::lock_guard l(m);
+    messages.emplace_back(t);
+  }
   void AudioBlock(const AudioBlockRef& b) override { audio.emplace_back(b.kind, b.block.empty() ? 0 : b.block[0]); }
   bool AskNextPart(PlayState s) override {
     asks.push_back(s);
@@ -277,8 +333,7 @@ enum class Outcome { Ended, Paused, Stuck };
 // One engine on the test's thread over a source: the clock moves only by
 // the engine's sleeps. The source is the caller's, read from `from` on.
 struct Harness {
-  Harness(FrameSource& source, PlayState state, std::int64_t last, std::uint64_t from)
-      : source(source), from(from) {
+  Harness(FrameSource& source, PlayState state, std::int64_t last, std::uint64_t from) : source(source), from(from) {
     c.playState = state;
     c.run = 1;
     params = {&c, last, 16, "", &view, &pictures, &source, [this](int ms) {
@@ -378,7 +433,12 @@ TEST(FrameStreamEngine, AnAcceptedNextPartEndsTheThreadAndReleasesTheReader) {
 // the thread ends there and leaves the play state, which is already the
 // view's next one, and the buttons alone.
 TEST(FrameStreamEngine, AStopDuringTheQuestionEndsTheThreadAndChangesNothingMore) {
-  struct Case { const char* where; PlayState state; int speed; bool fromLast; };
+  struct Case {
+    const char* where;
+    PlayState state;
+    int speed;
+    bool fromLast;
+  };
   const Case cases[] = {{"forward play reading the last record", kPlayForward, 2, false},
                         {"a start at the part's end", kPlayForward, 2, true},
                         {"fast forward skipping past the end", kPlayFastForward, 6, false}};
@@ -416,7 +476,12 @@ TEST(FrameStreamEngine, BackwardPlayFollowsTheLinksToTheStartShowsTheFirstGroupA
 }
 
 TEST(FrameStreamEngine, StepsShowOneGroupThenPause) {
-  struct Case { PlayState state; int from; std::uint32_t groupSize; std::vector<int> records; };
+  struct Case {
+    PlayState state;
+    int from;
+    std::uint32_t groupSize;
+    std::vector<int> records;
+  };
   const Case cases[] = {
       {kPlayStepForward, 0, 1, {0, 1}},
       {kPlayStepForward, 2, 3, {2, 3, 4}},
@@ -514,19 +579,69 @@ TEST(FrameStreamEngine, DamagedPartsEndWithAClearMessageOrAtTheEndNeverAHang) {
     std::optional<std::string> message;
   };
   const Case cases[] = {
-      {"cut inside a header", [](Part& p) { p.Many(5, {}); p.bytes.resize(std::size_t(p.at[3]) + 100); }, true,
-       std::string(kCannotReadFile)},
-      {"cut inside a body", [](Part& p) { p.Many(5, {}); p.bytes.resize(std::size_t(p.at[3]) + 2000); }, true, {}},
-      {"zero length", [](Part& p) { p.Many(2, {}); p.Add({.sectors = 0}); p.Many(3, {}); }, false, {}},
-      {"huge length", [](Part& p) { p.Many(2, {}); p.Add({.sectors = 0x00800001}); p.Many(3, {}); }, false, {}},
-      {"length over the limit", [](Part& p) { p.Many(2, {}); p.Add({.sectors = 102}); p.Many(3, {}); }, false, {}},
-      {"length past the file", [](Part& p) { p.Many(3, {}); p.Add({.sectors = 100}); }, false, {}},
+      {"cut inside a header",
+       [](Part& p) {
+         p.Many(5, {});
+         p.bytes.resize(std::size_t(p.at[3]) + 100);
+       },
+       true, std::string(kCannotReadFile)},
+      {"cut inside a body",
+       [](Part& p) {
+         p.Many(5, {});
+         p.bytes.resize(std::size_t(p.at[3]) + 2000);
+       },
+       true,
+       {}},
+      {"zero length",
+       [](Part& p) {
+         p.Many(2, {});
+         p.Add({.sectors = 0});
+         p.Many(3, {});
+       },
+       false,
+       {}},
+      {"huge length",
+       [](Part& p) {
+         p.Many(2, {});
+         p.Add({.sectors = 0x00800001});
+         p.Many(3, {});
+       },
+       false,
+       {}},
+      {"length over the limit",
+       [](Part& p) {
+         p.Many(2, {});
+         p.Add({.sectors = 102});
+         p.Many(3, {});
+       },
+       false,
+       {}},
+      {"length past the file",
+       [](Part& p) {
+         p.Many(3, {});
+         p.Add({.sectors = 100});
+       },
+       false,
+       {}},
       {"group size 0", [](Part& p) { p.Many(6, {.groupSize = 0}); }, false, {}},
       {"channel byte 200", [](Part& p) { p.Many(6, {.channel = 200}); }, false, {}},
       {"huge picture length", [](Part& p) { p.Many(6, {.pictureLength = 0xFFFFFFF0}); }, false, {}},
       {"picture length 1", [](Part& p) { p.Many(6, {.pictureLength = 1}); }, false, {}},
-      {"wild links", [](Part& p) { p.Many(3, {}); p.prevOwn = 0xFFFFFFFFFFFFFFF0ull; p.Many(3, {}); }, false, {}},
-      {"no records", [](Part& p) { p.bytes.resize(200000, 0x5A); p.at.push_back(190000); }, false, {}},
+      {"wild links",
+       [](Part& p) {
+         p.Many(3, {});
+         p.prevOwn = 0xFFFFFFFFFFFFFFF0ull;
+         p.Many(3, {});
+       },
+       false,
+       {}},
+      {"no records",
+       [](Part& p) {
+         p.bytes.resize(200000, 0x5A);
+         p.at.push_back(190000);
+       },
+       false,
+       {}},
   };
   for (const PlayState state : {kPlayForward, kPlayBackward, kPlayFastForward, kPlayStepBack})
     for (const Case& c : cases) {
@@ -606,8 +721,8 @@ TEST(FrameStreamEngine, AudioOnlyRecordsHandTheirBlocksOverOnceEachAndShowNoPict
   Player p(part, kPlayForward);
   p.c.audioMode = true;
   ASSERT_EQ(p.Play(), Outcome::Paused);
-  EXPECT_EQ(p.view.audio, (std::vector<std::pair<std::uint32_t, std::uint8_t>>{
-                              {0xC000, 0x21}, {0xC000, 0x23}, {0x8000, 0x24}}));
+  EXPECT_EQ(p.view.audio,
+            (std::vector<std::pair<std::uint32_t, std::uint8_t>>{{0xC000, 0x21}, {0xC000, 0x23}, {0x8000, 0x24}}));
   EXPECT_EQ(p.Records(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
   // In audio mode the audio paces the thread: no sleeps of the engine's own.
   EXPECT_TRUE(p.sleeps.empty());
@@ -617,8 +732,10 @@ TEST(FrameStreamEngine, InAudioModeOnlyPicturesOfThePageStartChannelAreShownAtTh
   if (!player_test::HaveOpjCompress()) GTEST_SKIP() << "opj_compress is not installed";
   Part part;
   for (int i = 0; i < 12; ++i)
-    part.Add({.channel = std::uint32_t(i % 2), .codestream = player_test::ChannelCodestream(i % 2, 0),
-              .audio = 0x8000 | 10, .audioSeq = std::uint32_t(i + 1)});
+    part.Add({.channel = std::uint32_t(i % 2),
+              .codestream = player_test::ChannelCodestream(i % 2, 0),
+              .audio = 0x8000 | 10,
+              .audioSeq = std::uint32_t(i + 1)});
   Player p(part, kPlayForward);
   p.c.audioMode = true;
   p.c.layout = 1;
@@ -698,12 +815,12 @@ TEST_F(EngineOnWrittenParts, EachKindOfPictureReachesItsTilesAtTheGroupsTimes) {
   p.c.delayIndex = 2;  // 2 extra fields a record: 67 ms a group of two
   ASSERT_EQ(p.Play(), Outcome::Paused);
   const std::vector<std::pair<TileDraw, std::int64_t>> want = {
-      {{0, 0, {0, 0, 720, 240}}, 0},        {{1, 1, {0, 0, 720, 240}}, 0},
-      {{2, 2, {0, 0, 360, 240}}, 67},       {{3, 2, {360, 0, 360, 240}}, 67},
-      {{4, 4, {0, 0, 360, 120}}, 67},       {{5, 4, {360, 0, 360, 120}}, 67},
-      {{6, 4, {0, 120, 360, 120}}, 67},     {{7, 4, {360, 120, 360, 120}}, 67},
-      {{8, 8, {0, 0, 720, 480}}, 167},      // the second field completes the frame
-      {{9, 9, {0, 0, 720, 240}}, 267},      {{10, 10, {0, 0, 720, 240}}, 267}};
+      {{0, 0, {0, 0, 720, 240}}, 0},    {{1, 1, {0, 0, 720, 240}}, 0},
+      {{2, 2, {0, 0, 360, 240}}, 67},   {{3, 2, {360, 0, 360, 240}}, 67},
+      {{4, 4, {0, 0, 360, 120}}, 67},   {{5, 4, {360, 0, 360, 120}}, 67},
+      {{6, 4, {0, 120, 360, 120}}, 67}, {{7, 4, {360, 120, 360, 120}}, 67},
+      {{8, 8, {0, 0, 720, 480}}, 167},  // the second field completes the frame
+      {{9, 9, {0, 0, 720, 240}}, 267},  {{10, 10, {0, 0, 720, 240}}, 267}};
   std::vector<std::pair<TileDraw, std::int64_t>> got;
   for (const auto& [d, ms] : p.view.tiles) got.emplace_back(d, ms - p.startMs);
   EXPECT_EQ(got, want);
@@ -753,8 +870,7 @@ TEST_F(EngineOnWrittenParts, ThroughTheWindowedReaderAPartOfMoreThan4GiBPlaysBot
     ReaderSource src(reader);
     const bool forward = state == kPlayForward;
     Harness h(src, state, std::int64_t(b.parts[0].lastOffset), records[forward ? 0 : 8].offset);
-    const auto headers =
-        h.BodiesRead([&] { return h.c.playState == kPlayPause || h.c.playState == kPlayGoToStart; });
+    const auto headers = h.BodiesRead([&] { return h.c.playState == kPlayPause || h.c.playState == kPlayGoToStart; });
     std::vector<std::uint64_t> want;
     for (int i = 0; i <= 8; ++i) want.push_back(records[std::size_t(forward ? i : 8 - i)].offset);
     EXPECT_EQ(headers, want);
@@ -797,7 +913,13 @@ class GateSource : public MemorySource {
 };
 
 TEST(FrameStreamThread, StopEndsTheThreadInEachStage) {
-  struct Case { const char* name; PlayState state; std::size_t gate; int delay; std::uint32_t interval; };
+  struct Case {
+    const char* name;
+    PlayState state;
+    std::size_t gate;
+    int delay;
+    std::uint32_t interval;
+  };
   const Case cases[] = {
       {"reading a header", kPlayForward, 512, 1, 2},
       {"reading a body", kPlayForward, 39 * 512 - 16, 1, 2},

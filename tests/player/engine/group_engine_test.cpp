@@ -45,8 +45,8 @@ struct RecordingView : GroupView {
     std::lock_guard l(m);
     standards.push_back(pal);
   }
-  void ExportFrame(int ch, const RecordTime& /*unused*/, PictureRect crop, int font, std::span<const std::uint8_t> /*unused*/,
-                   const plat::PictureFormat& f) override {
+  void ExportFrame(int ch, const RecordTime& /*unused*/, PictureRect crop, int font,
+                   std::span<const std::uint8_t> /*unused*/, const plat::PictureFormat& f) override {
     std::lock_guard l(m);
     ++exports;
     exportChannel = ch;
@@ -327,8 +327,8 @@ TEST_F(GroupEngineTest, TheThreadsShowTheFirstGroupThenPlayToTheEndAndStop) {
   ASSERT_TRUE(waitFor([&] { return storedCount() == 4 * 7u && engine_->Sequence() == backup_.groups[6].seq; }));
   {
     std::lock_guard l(view_.m);
-    EXPECT_EQ(view_.modes, (std::vector<std::pair<int, int>>{{kModeGoToStart, kModeStop}, {kModeStop, kModePlay},
-                                                              {kModePlay, kModeStop}}));
+    EXPECT_EQ(view_.modes, (std::vector<std::pair<int, int>>{
+                               {kModeGoToStart, kModeStop}, {kModeStop, kModePlay}, {kModePlay, kModeStop}}));
   }
   engine_->GroupPlayControl(1011);  // go to end: the group before the trailing header
   ASSERT_TRUE(waitFor([&] { return engine_->Mode() == kModeStop && storedCount() == 4 * 8u; }));

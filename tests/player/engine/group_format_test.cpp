@@ -67,13 +67,15 @@ TEST(GroupPictures, PicturesReachNoByteThatWasNotLoaded) {
     std::vector<GroupPicture> want;
   };
   const Case cases[] = {
-      {"four pictures", slot({1, 2, 3, 4}, {{0, 1}, {1, 2}, {2, 3}, {3, 4}}, 512 + 10 * 512),
+      {"four pictures",
+       slot({1, 2, 3, 4}, {{0, 1}, {1, 2}, {2, 3}, {3, 4}}, 512 + 10 * 512),
        {{0, 512, 512}, {1, 1024, 1024}, {2, 2048, 1536}, {3, 3584, 2048}}},
       {"channel from the low two bits of byte 10", slot({0, 0, 2, 0}, {{0x56, 2}}, 512 + 1024), {{2, 512, 1024}}},
       {"a picture of a channel of size 0 is skipped", slot({2, 0, 0, 0}, {{1, 0}}, 512 + 1024), {}},
       // Two pictures claiming channel 0 of 1,278 sectors: the second would
       // reach past the loaded bytes (and the slot).
-      {"two pictures claiming one channel", slot({1278, 1, 0, 0}, {{0, 1278}, {0, 1}}, 512 + 1279 * 512),
+      {"two pictures claiming one channel",
+       slot({1278, 1, 0, 0}, {{0, 1278}, {0, 1}}, 512 + 1279 * 512),
        {{0, 512, 1278 * 512}}},
       {"a picture longer than what was loaded", slot({4, 0, 0, 0}, {{0, 2}}, 512 + 1024), {}},
       // (0x7FFFFF + 1) x 512 wraps to 0 in 32 bits: nothing but the header was loaded.
@@ -118,13 +120,11 @@ TEST_F(GroupFileTest, FindsTheFirstAndTheTrailingHeaderOrRefusesTheFile) {
   };
   const Case cases[] = {
       {"good", R"({"format":"group","groups":[{"repeat":6}]})", true},
-      {"first header after 127 empty sectors", R"({"format":"group","head_blocks":127,"groups":[{"repeat":3}]})",
-       true},
+      {"first header after 127 empty sectors", R"({"format":"group","head_blocks":127,"groups":[{"repeat":3}]})", true},
       {"first header beyond the first 128 sectors", R"({"format":"group","head_blocks":128,"groups":[{"repeat":3}]})",
        false},
       {"bad magic everywhere", R"({"format":"group","groups":[{"repeat":3,"magic_hex":"5a514c55"}]})", false},
-      {"no group later than the first", R"({"format":"group","seconds_per_group":0,"groups":[{"repeat":4}]})",
-       false},
+      {"no group later than the first", R"({"format":"group","seconds_per_group":0,"groups":[{"repeat":4}]})", false},
       {"a later trailing group before groups of the start time",
        R"({"format":"group","groups":[{"repeat":2},{"time":[2024,1,2,3,4,5],"repeat":2}]})", true, 0, 1},
       {"short file", R"({"format":"group","tail":0,"groups":[{"repeat":3}]})", true},
@@ -183,9 +183,7 @@ TEST(GroupSearch, APictureEndIsD9FFAtAnEvenOffset) {
         .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
     const auto info = ParseGroupHeaders(path);
     ASSERT_EQ(info.has_value(), c.found) << c.what;
-    if (c.found) {
-      EXPECT_EQ(info->lastHeader, 512u) << c.what;
-    }
+    if (c.found) { EXPECT_EQ(info->lastHeader, 512u) << c.what; }
   }
 }
 
@@ -207,16 +205,16 @@ TEST(GroupTables, ModesStepsButtonsAndLamps) {
   struct Case {
     int mode, step, button, lamp;
   };
-  const Case cases[] = {{0, 0, 1014, 3},    {1, 0, 1014, 3},    {2, kStepNext, 1013, 4},   {3, kStepPrevious, 1015, 2},
-                        {4, kStepNext, 1012, 5}, {5, kStepPrevious, 1016, 1}, {6, kStepFirst, 1017, 0},
-                        {7, kStepLast, 1011, 6}, {8, kStepNext, -1, -1},      {9, kStepPrevious, -1, -1}};
+  const Case cases[] = {{0, 0, 1014, 3},          {1, 0, 1014, 3},
+                        {2, kStepNext, 1013, 4},  {3, kStepPrevious, 1015, 2},
+                        {4, kStepNext, 1012, 5},  {5, kStepPrevious, 1016, 1},
+                        {6, kStepFirst, 1017, 0}, {7, kStepLast, 1011, 6},
+                        {8, kStepNext, -1, -1},   {9, kStepPrevious, -1, -1}};
   for (const Case& c : cases) {
     EXPECT_EQ(StepKindFor(c.mode), c.step) << c.mode;
     EXPECT_EQ(ControlsForMode(c.mode).button, c.button) << c.mode;
     EXPECT_EQ(ControlsForMode(c.mode).lamp, c.lamp) << c.mode;
-    if (c.button > 0 && c.mode != 0) {
-      EXPECT_EQ(ModeForButton(c.button), c.mode);
-    }
+    if (c.button > 0 && c.mode != 0) { EXPECT_EQ(ModeForButton(c.button), c.mode); }
   }
   EXPECT_EQ(ModeForButton(1018), 0);
 }
@@ -227,8 +225,13 @@ TEST(GroupTables, FrameIntervalCountsSequenceStepsOfTheStandard) {
     std::uint32_t seq, prev;
     int ms;
   };
-  const Case cases[] = {{288, 10, 8, 80},   {240, 10, 8, 66},  {576, 10, 8, 66}, {288, 8, 10, 80},
-                        {288, 5, 5, 40},    {240, 5, 5, 33},   {240, 0, 0xFFFFFFFF, INT32_MAX}};
+  const Case cases[] = {{288, 10, 8, 80},
+                        {240, 10, 8, 66},
+                        {576, 10, 8, 66},
+                        {288, 8, 10, 80},
+                        {288, 5, 5, 40},
+                        {240, 5, 5, 33},
+                        {240, 0, 0xFFFFFFFF, INT32_MAX}};
   for (const Case& c : cases) EXPECT_EQ(FrameInterval(c.lines, c.seq, c.prev), c.ms) << c.lines << " " << c.seq;
   EXPECT_TRUE(IsPalLines(288));
   EXPECT_FALSE(IsPalLines(240));
@@ -260,7 +263,8 @@ TEST(GroupPacing, LateDisplaysJumpEarlyOnesSleep) {
       {"fast forward at 1/4x sleeps 50 ms", in(kModeFastForward, 0, 10, 66), {false, 0, 50}},
       {"fast reverse at 1/4x sleeps 50 ms", in(kModeFastReverse, 0, 10, 66), {false, 0, 50}},
       // 500,100 bytes left, the jump of 32 x 3 groups would reach the end: half of what is left.
-      {"near the end the jump is halved", in(kModeFastForward, 6, 200, 66, 4, 1, size - 500100),
+      {"near the end the jump is halved",
+       in(kModeFastForward, 6, 200, 66, 4, 1, size - 500100),
        {true, size - 500100 + ((500100 / 2) & ~511ll), 0}},
       {"one tile: late by whole groups", in(kModePlay, 2, 100, 40, 1), {true, pos + 1 * g, 0}},
   };

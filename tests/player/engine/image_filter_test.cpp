@@ -43,7 +43,8 @@ std::vector<std::uint8_t> MakeBmp(int w, int h, const std::function<int(int, int
   Put32(b, 34, std::uint32_t(stride * rows));
   for (std::size_t y = 0; y < rows; ++y)
     for (int x = 0; x < w; ++x)
-      for (int c = 0; c < 3; ++c) b[54 + y * stride + std::size_t(x) * 3 + std::size_t(c)] = std::uint8_t(value(x, int(y), c));
+      for (int c = 0; c < 3; ++c)
+        b[54 + y * stride + std::size_t(x) * 3 + std::size_t(c)] = std::uint8_t(value(x, int(y), c));
   return b;
 }
 std::vector<std::uint8_t> Flat(int w, int h, int v) {
@@ -106,8 +107,8 @@ TEST(LoadBmp, RefusesFilesThatAreNotA24BitPictureWhoseRowsFit) {
 TEST(LoadBmp, ReadsTheWholeFileAndItsGeometry) {
   plat::testing::TempFolder dir("image_filter");
   const std::vector<std::uint8_t> bottomUp = MakeBmp(3, 2, [](int x, int y, int c) { return 10 * y + 3 * x + c; });
-  std::ofstream(dir / "a.bmp", std::ios::binary).write(reinterpret_cast<const char*>(bottomUp.data()),
-                                                        std::streamsize(bottomUp.size()));
+  std::ofstream(dir / "a.bmp", std::ios::binary)
+      .write(reinterpret_cast<const char*>(bottomUp.data()), std::streamsize(bottomUp.size()));
   auto image = kFilter.LoadBmp(dir / "a.bmp");
   ASSERT_TRUE(image);
   EXPECT_EQ(image->File(), bottomUp);
@@ -134,8 +135,10 @@ TEST(PointFilters, ChangeEveryColourByteAndNothingElse) {
     std::function<bool(BmpImage&)> run;
     std::function<int(int)> want;
   } cases[] = {
-      {"brighter", [](BmpImage& i) { return kFilter.AdjustBrightness(i, 10); }, [](int c) { return std::min(c + 10, 255); }},
-      {"darker", [](BmpImage& i) { return kFilter.AdjustBrightness(i, -10); }, [](int c) { return std::max(c - 10, 0); }},
+      {"brighter", [](BmpImage& i) { return kFilter.AdjustBrightness(i, 10); },
+       [](int c) { return std::min(c + 10, 255); }},
+      {"darker", [](BmpImage& i) { return kFilter.AdjustBrightness(i, -10); },
+       [](int c) { return std::max(c - 10, 0); }},
       {"contrast up", [](BmpImage& i) { return kFilter.AdjustContrast(i, 10); },
        [](int c) { return std::clamp(c + 10 * (c - 128) / 128, 0, 255); }},
       {"contrast down", [](BmpImage& i) { return kFilter.AdjustContrast(i, -10); },
@@ -148,7 +151,8 @@ TEST(PointFilters, ChangeEveryColourByteAndNothingElse) {
     for (int y = 0; y < 2; ++y)
       for (int x = 0; x < 3; ++x)
         for (int ch = 0; ch < 3; ++ch)
-          EXPECT_EQ(At(image, x, y, ch), c.want(original[54 + std::size_t(y) * 12 + std::size_t(x) * 3 + std::size_t(ch)]))
+          EXPECT_EQ(At(image, x, y, ch),
+                    c.want(original[54 + std::size_t(y) * 12 + std::size_t(x) * 3 + std::size_t(ch)]))
               << c.what << " at " << x << "," << y << "," << ch;
     Grid(image);  // padding unchanged
     EXPECT_TRUE(std::equal(original.begin(), original.begin() + 54, image.File().begin())) << c.what;
@@ -158,8 +162,8 @@ TEST(PointFilters, ChangeEveryColourByteAndNothingElse) {
 TEST(PointFilters, ContrastMovesValuesAwayFromOrTowardTheMiddle) {
   struct Case {
     int k, in, out;
-  } cases[] = {{10, 0, 0},    {10, 128, 128}, {10, 200, 205}, {10, 255, 255}, {10, 50, 44},
-               {-10, 0, 10},  {-10, 128, 128}, {-10, 200, 195}, {-10, 255, 246}};
+  } cases[] = {{10, 0, 0},   {10, 128, 128},  {10, 200, 205},  {10, 255, 255}, {10, 50, 44},
+               {-10, 0, 10}, {-10, 128, 128}, {-10, 200, 195}, {-10, 255, 246}};
   for (const Case& c : cases) {
     BmpImage image = Load(Flat(1, 1, c.in));
     kFilter.AdjustContrast(image, c.k);
@@ -188,10 +192,22 @@ TEST(NeighbourhoodFilters, WorkFromTheUnchangedPictureWithClampedEdges) {
   } cases[] = {
       {"sharpen", [](BmpImage& i) { return kFilter.Sharpen(i); }, 50, 100, {47, 47, 47, 47, 120, 47, 47, 47, 47}},
       {"smooth", [](BmpImage& i) { return kFilter.Smooth(i); }, 50, 100, {52, 57, 52, 57, 60, 57, 52, 57, 52}},
-      {"noise: a bright dot goes", [](BmpImage& i) { return kFilter.RemoveNoise(i); }, 0, 255, {0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"noise: a bright dot goes",
+       [](BmpImage& i) { return kFilter.RemoveNoise(i); },
+       0,
+       255,
+       {0, 0, 0, 0, 0, 0, 0, 0, 0}},
       {"noise: 51 above goes", [](BmpImage& i) { return kFilter.RemoveNoise(i); }, 0, 51, {0, 0, 0, 0, 0, 0, 0, 0, 0}},
-      {"noise: 50 above stays", [](BmpImage& i) { return kFilter.RemoveNoise(i); }, 0, 50, {0, 0, 0, 0, 50, 0, 0, 0, 0}},
-      {"noise: a dark dot goes", [](BmpImage& i) { return kFilter.RemoveNoise(i); }, 200, 10, {200, 200, 200, 200, 200, 200, 200, 200, 200}},
+      {"noise: 50 above stays",
+       [](BmpImage& i) { return kFilter.RemoveNoise(i); },
+       0,
+       50,
+       {0, 0, 0, 0, 50, 0, 0, 0, 0}},
+      {"noise: a dark dot goes",
+       [](BmpImage& i) { return kFilter.RemoveNoise(i); },
+       200,
+       10,
+       {200, 200, 200, 200, 200, 200, 200, 200, 200}},
   };
   for (const Case& c : cases) {
     BmpImage image = Load(Spot(c.around, c.centre));

@@ -104,8 +104,8 @@ TEST_F(JpegDecoderTest, StreamsOfNoKnownStartAreRefusedAndNothingIsWritten) {
   // FF 00 before the picture would be two bytes in front of it: here it is
   // followed by the picture without its leading 0xFF.
   const std::vector<std::uint8_t> noLead(jpeg_.begin() + 1, jpeg_.end());
-  const std::vector<std::uint8_t> refused[] = {{}, {0xFF}, Cat({0xFF, 0x00}, noLead), Cat({0x00}, jpeg_),
-                                               {0xD8, 0xFF}, Cat({0x00, 0x00, 0x00}, jpeg_)};
+  const std::vector<std::uint8_t> refused[] = {
+      {}, {0xFF}, Cat({0xFF, 0x00}, noLead), Cat({0x00}, jpeg_), {0xD8, 0xFF}, Cat({0x00, 0x00, 0x00}, jpeg_)};
   for (const auto& s : refused) {
     EXPECT_TRUE(decoder_.RepairStream(s).empty()) << s.size();
     const Out o = Decode(s);
@@ -144,9 +144,7 @@ TEST_F(JpegDecoderTest, PicturesOfMoreThan220000PixelsAreRefused) {
     const Out o = Decode(jpeg, 2359296);
     EXPECT_EQ(o.ok, c.ok) << c.w << "x" << c.h;
     EXPECT_EQ(o.width, c.ok ? c.w : -7);
-    if (c.ok) {
-      EXPECT_EQ(o.format.bmiHeader.biSizeImage, std::uint32_t(c.h * ((c.w * 3 + 3) & ~3)));
-    }
+    if (c.ok) { EXPECT_EQ(o.format.bmiHeader.biSizeImage, std::uint32_t(c.h * ((c.w * 3 + 3) & ~3))); }
   }
 }
 
@@ -158,7 +156,8 @@ TEST_F(JpegDecoderTest, RowsComeBottomUpOrTopDownAsAskedAndTheFormatSaysWhich) {
   EXPECT_EQ(down.format.bmiHeader.biHeight, -48);
   const std::size_t row = 64 * 3, rows = 48;
   for (std::size_t y = 0; y < rows; ++y)
-    EXPECT_TRUE(std::equal(up.pixels.begin() + std::ptrdiff_t(y * row), up.pixels.begin() + std::ptrdiff_t((y + 1) * row),
+    EXPECT_TRUE(std::equal(up.pixels.begin() + std::ptrdiff_t(y * row),
+                           up.pixels.begin() + std::ptrdiff_t((y + 1) * row),
                            down.pixels.begin() + std::ptrdiff_t((rows - 1 - y) * row)))
         << y;
   // The first row of a bottom-up picture is its last: blue; blue-green-red order.
@@ -176,7 +175,9 @@ TEST_F(JpegDecoderTest, RowsArePaddedToFourBytesAndAPictureThatDoesNotFitIsRefus
   const auto ref = grouptest::DjpegRows(odd);
   ASSERT_EQ(ref.size(), 400u);
   for (std::size_t y = 0; y < 10; ++y)
-    EXPECT_LE(grouptest::MaxDiff(o.pixels.data() + y * 40, std::vector<std::uint8_t>(ref.begin() + std::ptrdiff_t(y * 40), ref.end()), 39), 1);
+    EXPECT_LE(grouptest::MaxDiff(o.pixels.data() + y * 40,
+                                 std::vector<std::uint8_t>(ref.begin() + std::ptrdiff_t(y * 40), ref.end()), 39),
+              1);
   const Out small = Decode(odd, 399);
   EXPECT_FALSE(small.ok);
   EXPECT_EQ(small.width, -7);
@@ -208,9 +209,22 @@ TEST_F(JpegDecoderTest, ACutStreamThatStillFillsEveryRowCountsAsDecodedADamagedH
 TEST(JpegDecoderSteps, PremultipliesAlphaIntoBlueGreenRed) {
   std::vector<std::uint8_t> px = {200, 100, 50, 255, 200, 100, 50, 128, 200, 100, 50, 0, 1, 2, 3, 4};
   CJpegDecoder::PremultiplyAlpha(px, 2, 2);
-  const std::vector<std::uint8_t> want = {(50 * 255 + 1) >> 8, (100 * 255 + 1) >> 8, (200 * 255 + 1) >> 8, 255,
-                                          (50 * 128 + 1) >> 8, (100 * 128 + 1) >> 8, (200 * 128 + 1) >> 8, 128,
-                                          0, 0, 0, 0, (3 * 4 + 1) >> 8, (2 * 4 + 1) >> 8, (1 * 4 + 1) >> 8, 4};
+  const std::vector<std::uint8_t> want = {(50 * 255 + 1) >> 8,
+                                          (100 * 255 + 1) >> 8,
+                                          (200 * 255 + 1) >> 8,
+                                          255,
+                                          (50 * 128 + 1) >> 8,
+                                          (100 * 128 + 1) >> 8,
+                                          (200 * 128 + 1) >> 8,
+                                          128,
+                                          0,
+                                          0,
+                                          0,
+                                          0,
+                                          (3 * 4 + 1) >> 8,
+                                          (2 * 4 + 1) >> 8,
+                                          (1 * 4 + 1) >> 8,
+                                          4};
   EXPECT_EQ(px, want);
 }
 

@@ -39,9 +39,7 @@ std::filesystem::path WritePatternFile(const plat::testing::TempFolder& dir, con
   return path;
 }
 
-void Truncate(const std::filesystem::path& path, std::uint64_t size) {
-  std::filesystem::resize_file(path, size);
-}
+void Truncate(const std::filesystem::path& path, std::uint64_t size) { std::filesystem::resize_file(path, size); }
 
 TEST(MappedFileReader, WithoutAFileNothingReadsOrSeeks) {
   plat::testing::TempFolder dir;
@@ -121,9 +119,7 @@ void CheckEdges(std::uint64_t size, const std::vector<EdgeCase>& cases) {
       std::uint8_t next = 0;
       const bool more = c.seek + c.got < size;
       ASSERT_EQ(r.Read(&next, 1), more ? 1u : 0u);
-      if (more) {
-        EXPECT_EQ(next, PatternAt(c.seek + c.got));
-      }
+      if (more) { EXPECT_EQ(next, PatternAt(c.seek + c.got)); }
     }
   }
 }

@@ -81,7 +81,8 @@ bool Near(plat::COLORREF c, const std::array<int, 3>& want, int tolerance = 16) 
 
 TEST(ArdenyOnAnXServer, PlaysABackupFromTheCommandLineToItsEndAndLeavesThroughExit) {
   if (!playertest::Xvfb::Available()) GTEST_SKIP() << "Xvfb is not installed";
-  if (!fs::exists(fs::path(CORVANE_SOURCE_DIR) / "player" / "app" / "main.cpp")) GTEST_SKIP() << "no ardeny in this checkout";
+  if (!fs::exists(fs::path(CORVANE_SOURCE_DIR) / "player" / "app" / "main.cpp"))
+    GTEST_SKIP() << "no ardeny in this checkout";
   ASSERT_TRUE(playertest::HaveWriterTools()) << "python3 and opj_compress are needed to write the backup";
   ASSERT_TRUE(plat::testing::HaveTool("xdotool")) << "xdotool is needed to answer and click as a user";
   ProgramFolder program;
@@ -201,8 +202,7 @@ TEST(ArdenyOnAnXServer, PlaysABackupFromTheCommandLineToItsEndAndLeavesThroughEx
 std::optional<Point> WindowAt(const std::string& id) {
   std::istringstream in(Output({"xdotool", "getwindowgeometry", id}));
   std::string word;
-  while (in >> word && word != "Position:") {
-  }
+  while (in >> word && word != "Position:") {}
   int x = 0, y = 0;
   char comma = 0;
   if (!(in >> x >> comma >> y) || comma != ',') return std::nullopt;

@@ -39,14 +39,22 @@ struct Placed {
 
 std::vector<Placed> Controls() {
   std::vector<Placed> c = {
-      {"MAIN POS", "POS_EXIT", "BTN_EXIT", true},          {"MAIN POS", "POS_OPEN", "BTN_OPEN", true},
-      {"MAIN POS", "POS_BACKUP", "BTN_BACKUP", true},      {"MAIN POS", "POS_EDIT", "BTN_EDIT", true},
-      {"MAIN POS", "POS_SPEED_UP", "BTN_SPEED_UP", false}, {"MAIN POS", "POS_SPEED_DN", "BTN_SPEED_DN", false},
-      {"MAIN POS", "POS_SPEED_VAL", "", false},            {"MAIN POS", "POS_DELAY_UP", "BTN_DELAY_UP", false},
-      {"MAIN POS", "POS_DELAY_DN", "BTN_DELAY_DN", false}, {"MAIN POS", "POS_DELAY_VAL", "", false},
-      {"MAIN POS", "POS_SLIDE", "", true},                 {"CH POS", "POS_PAGE_VAL", "", true},
-      {"CH POS", "POS_PREV_PAGE", "BTN_PREV_PAGE", true},  {"CH POS", "POS_NEXT_PAGE", "BTN_NEXT_PAGE", true},
-      {"MAIN POS", "POS_AUDIO_CTL_FLAG", "", false},       {"MAIN POS", "POS_AUDIO_CTL_SKIP", "", false},
+      {"MAIN POS", "POS_EXIT", "BTN_EXIT", true},
+      {"MAIN POS", "POS_OPEN", "BTN_OPEN", true},
+      {"MAIN POS", "POS_BACKUP", "BTN_BACKUP", true},
+      {"MAIN POS", "POS_EDIT", "BTN_EDIT", true},
+      {"MAIN POS", "POS_SPEED_UP", "BTN_SPEED_UP", false},
+      {"MAIN POS", "POS_SPEED_DN", "BTN_SPEED_DN", false},
+      {"MAIN POS", "POS_SPEED_VAL", "", false},
+      {"MAIN POS", "POS_DELAY_UP", "BTN_DELAY_UP", false},
+      {"MAIN POS", "POS_DELAY_DN", "BTN_DELAY_DN", false},
+      {"MAIN POS", "POS_DELAY_VAL", "", false},
+      {"MAIN POS", "POS_SLIDE", "", true},
+      {"CH POS", "POS_PAGE_VAL", "", true},
+      {"CH POS", "POS_PREV_PAGE", "BTN_PREV_PAGE", true},
+      {"CH POS", "POS_NEXT_PAGE", "BTN_NEXT_PAGE", true},
+      {"MAIN POS", "POS_AUDIO_CTL_FLAG", "", false},
+      {"MAIN POS", "POS_AUDIO_CTL_SKIP", "", false},
   };
   for (const char* k : {"START", "RWPLAY", "BPLAY", "PAUSE", "FPLAY", "FFPLAY", "END"})
     c.push_back({"NAVIGATION POS", std::string("POS_") + k, std::string("BTN_") + k, true});
@@ -54,35 +62,43 @@ std::vector<Placed> Controls() {
     c.push_back({"NAVIGATION POS", std::string("POS_STATE_") + k, std::string("STATE_") + k, false});
   for (int n : {1, 4, 9, 16})
     c.push_back({"MODE POS", "POS_MODE" + std::to_string(n), "BTN_MODE" + std::to_string(n), false});
-  for (int n = 1; n <= 16; ++n) c.push_back({"CH POS", "POS_CH" + std::to_string(n), "BTN_CH" + std::to_string(n), true});
+  for (int n = 1; n <= 16; ++n)
+    c.push_back({"CH POS", "POS_CH" + std::to_string(n), "BTN_CH" + std::to_string(n), true});
   for (int n = 1; n <= 4; ++n) c.push_back({"MAIN POS", "POS_AUDIO_CTL_CH" + std::to_string(n), "", false});
   return c;
 }
 
 std::vector<std::pair<std::string, std::string>> TextRects() {
-  return {{"TIME INFO POS", "POS_S_TIME_TEXT"}, {"TIME INFO POS", "POS_S_DATE"},     {"TIME INFO POS", "POS_S_TIME"},
-          {"TIME INFO POS", "POS_E_TIME_TEXT"}, {"TIME INFO POS", "POS_E_DATE"},     {"TIME INFO POS", "POS_E_TIME"},
-          {"TIME INFO POS", "POS_CUR_PLAY_TIME"}, {"MAIN POS", "POS_AUDIO_TXT_TITLE"}, {"MAIN POS", "POS_AUDIO_TXT_FLAG"},
-          {"MAIN POS", "POS_AUDIO_TXT_CH1"},    {"MAIN POS", "POS_AUDIO_TXT_CH2"}, {"MAIN POS", "POS_AUDIO_TXT_CH3"},
-          {"MAIN POS", "POS_AUDIO_TXT_CH4"},    {"MAIN POS", "POS_AUDIO_TXT_SKIP"}, {"MAIN POS", "POS_LOGO"}};
+  return {
+      {"TIME INFO POS", "POS_S_TIME_TEXT"},   {"TIME INFO POS", "POS_S_DATE"},     {"TIME INFO POS", "POS_S_TIME"},
+      {"TIME INFO POS", "POS_E_TIME_TEXT"},   {"TIME INFO POS", "POS_E_DATE"},     {"TIME INFO POS", "POS_E_TIME"},
+      {"TIME INFO POS", "POS_CUR_PLAY_TIME"}, {"MAIN POS", "POS_AUDIO_TXT_TITLE"}, {"MAIN POS", "POS_AUDIO_TXT_FLAG"},
+      {"MAIN POS", "POS_AUDIO_TXT_CH1"},      {"MAIN POS", "POS_AUDIO_TXT_CH2"},   {"MAIN POS", "POS_AUDIO_TXT_CH3"},
+      {"MAIN POS", "POS_AUDIO_TXT_CH4"},      {"MAIN POS", "POS_AUDIO_TXT_SKIP"},  {"MAIN POS", "POS_LOGO"}};
 }
 
 bool Overlap(const Rect& a, const Rect& b) { return !a.Intersect(b).IsEmpty(); }
 
 TEST(DefaultSkin, EveryKeyTheMainWindowReadsIsThere) {
   ASSERT_TRUE(fs::exists(kSkin));
-  std::vector<std::pair<std::string, std::string>> keys = {
-      {"MAIN POS", "POS_SKIN"}, {"MAIN POS", "POS_OVERLAY"}, {"MAIN POS", "POS_OVERLAY_TERM"},
-      {"MAIN POS", "POS_BACKUP_WIN"}, {"INFO", "PAL"}, {"INFO", "TOOLTIP_ON"}, {"INFO", "MODE"}};
+  std::vector<std::pair<std::string, std::string>> keys = {{"MAIN POS", "POS_SKIN"},
+                                                           {"MAIN POS", "POS_OVERLAY"},
+                                                           {"MAIN POS", "POS_OVERLAY_TERM"},
+                                                           {"MAIN POS", "POS_BACKUP_WIN"},
+                                                           {"INFO", "PAL"},
+                                                           {"INFO", "TOOLTIP_ON"},
+                                                           {"INFO", "MODE"}};
   for (const auto& k : TextRects()) keys.push_back(k);
   for (const Placed& p : Controls()) keys.push_back({p.section, p.key});
-  for (const char* k : {"POS_SYS_HOUR", "POS_SYS_COLON1", "POS_SYS_MIN", "POS_SYS_SEC", "POS_SYS_COLON2", "POS_SYS_AMPM"})
+  for (const char* k :
+       {"POS_SYS_HOUR", "POS_SYS_COLON1", "POS_SYS_MIN", "POS_SYS_SEC", "POS_SYS_COLON2", "POS_SYS_AMPM"})
     keys.push_back({"STSTEM TIME POS", k});
-  for (const char* k : {"TTIP_EXIT", "TTIP_SPEED", "TTIP_SPEEDUP", "TTIP_SPEEDDN", "TTIP_DELAY", "TTIP_DELAYUP",
-                        "TTIP_DELAYDN", "TTIP_OPEN", "TTIP_BACKUP", "TTIP_EDIT", "TTIP_SETTING", "TTIP_MODE",
-                        "TTIP_PREV", "TTIP_NEXT", "TTIP_NG_END", "TTIP_NG_FFPLAY", "TTIP_NG_FPLAY", "TTIP_NG_PAUSE",
-                        "TTIP_NG_BPLAY", "TTIP_NG_RWPLAY", "TTIP_NG_START", "TTIP_CH", "TTIP_NAVIGATION_STATE",
-                        "TTIP_NULL"})
+  for (const char* k : {"TTIP_EXIT",     "TTIP_SPEED",    "TTIP_SPEEDUP",          "TTIP_SPEEDDN",
+                        "TTIP_DELAY",    "TTIP_DELAYUP",  "TTIP_DELAYDN",          "TTIP_OPEN",
+                        "TTIP_BACKUP",   "TTIP_EDIT",     "TTIP_SETTING",          "TTIP_MODE",
+                        "TTIP_PREV",     "TTIP_NEXT",     "TTIP_NG_END",           "TTIP_NG_FFPLAY",
+                        "TTIP_NG_FPLAY", "TTIP_NG_PAUSE", "TTIP_NG_BPLAY",         "TTIP_NG_RWPLAY",
+                        "TTIP_NG_START", "TTIP_CH",       "TTIP_NAVIGATION_STATE", "TTIP_NULL"})
     keys.push_back({"TOOL_TIP", k});
   for (const auto& [section, key] : keys) EXPECT_NE(Value(section, key), "EMPTY") << "[" << section << "] " << key;
   EXPECT_EQ(Value("INFO", "PAL"), "0");

@@ -15,8 +15,8 @@
 #include "player/view/player_ids.h"
 #include "player/view/player_view.h"
 #include "tests/player/backup_writer_peer.h"
-#include "tests/player/view/player_view_fixture.h"
 #include "tests/player/sound_server.h"
+#include "tests/player/view/player_view_fixture.h"
 
 using namespace player;
 using namespace playertest;

@@ -6,12 +6,12 @@
 
 #include "platform/gfx/dc.h"
 #include "platform/testing/testing.h"
-#include "player/view/player_rules.h"
 #include "player/engine/group_backup_engine.h"
+#include "player/view/player_rules.h"
 #include "player/view/player_view.h"
 #include "tests/player/backup_writer_peer.h"
-#include "tests/player/view/player_view_fixture.h"
 #include "tests/player/sound_server.h"
+#include "tests/player/view/player_view_fixture.h"
 
 using namespace player;
 using namespace playertest;
@@ -59,7 +59,9 @@ class PlayerGroup : public ::testing::Test {
       if (p.view->Button(IDC_STATE_FIRST + k).IsSkinEnabled() != (k == lamp ? 1 : 0)) return false;
     return true;
   }
-  bool WaitForLamp(int lamp) { return plat::PumpMessagesUntil([&] { return LampLit(lamp); }, 15000); }
+  bool WaitForLamp(int lamp) {
+    return plat::PumpMessagesUntil([&] { return LampLit(lamp); }, 15000);
+  }
 
   // Pixels of `text`, drawn alone in the tile font at the place of a tile's
   // overlay (the time at the bottom right, the channel number at the bottom
@@ -89,8 +91,7 @@ class PlayerGroup : public ::testing::Test {
   // The tile's overlay reads `text` rather than `other`.
   bool OverlayReads(int tile, const std::string& text, const std::string& other, bool timeCorner) {
     return plat::PumpMessagesUntil(
-        [&] { return OverlayMismatch(tile, text, timeCorner) * 4 < OverlayMismatch(tile, other, timeCorner); },
-        15000);
+        [&] { return OverlayMismatch(tile, text, timeCorner) * 4 < OverlayMismatch(tile, other, timeCorner); }, 15000);
   }
 
   plat::testing::TempFolder tmp{"ardeny_group"};

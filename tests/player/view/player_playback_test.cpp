@@ -134,8 +134,8 @@ TEST_F(PlayerPlayback, PlayButtonsSetThePlayStateAndLightTheirLamp) {
   CRQZPlayerView& v = *p.view;
   struct Case {
     int id, state, lamp;
-  } cases[] = {{IDC_NG_FPLAY, kPlayForward, 4},     {IDC_NG_PAUSE, kPlayPause, 3},
-               {IDC_NG_FFPLAY, kPlayFastForward, 5}, {IDC_NG_BPLAY, kPlayBackward, 2},
+  } cases[] = {{IDC_NG_FPLAY, kPlayForward, 4},       {IDC_NG_PAUSE, kPlayPause, 3},
+               {IDC_NG_FFPLAY, kPlayFastForward, 5},  {IDC_NG_BPLAY, kPlayBackward, 2},
                {IDC_NG_RWPLAY, kPlayFastBackward, 1}, {IDC_NG_START, kPlayGoToStart, 0},
                {IDC_NG_END, kPlayGoToEnd, 6}};
   for (const Case& c : cases) {
@@ -377,8 +377,10 @@ TEST_F(PlayerPlayback, AFileThatIsNoBackupOpensNothingAndSaysWhy) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const auto file = tmp / c.name;
-    if (c.bytes) plat::testing::WriteFileBytes(file, *c.bytes);
-    else std::filesystem::create_directories(file);
+    if (c.bytes)
+      plat::testing::WriteFileBytes(file, *c.bytes);
+    else
+      std::filesystem::create_directories(file);
     for (const bool fromCommandLine : {false, true}) {
       SCOPED_TRACE(fromCommandLine ? "command line" : "open button");
       PlayerUnderTest q;
@@ -415,8 +417,8 @@ TEST_F(PlayerPlayback, AFileThatIsNoBackupOpensNothingAndSaysWhy) {
 }
 
 TEST_F(PlayerPlayback, PalPicturesSwitchTheWindowAndTheCaption) {
-  auto b = WriteBackup(tmp / "bk", R"({"model": "0x10004", "standard": "pal", "parts": [)" +
-                                       FourChannelPart(".RQZ", 2) + "]}");
+  auto b = WriteBackup(tmp / "bk",
+                       R"({"model": "0x10004", "standard": "pal", "parts": [)" + FourChannelPart(".RQZ", 2) + "]}");
   ASSERT_TRUE(b.ok);
   ASSERT_TRUE(StartWith(b.parts[0].path.string()));
   CRQZPlayerView& v = *p.view;
@@ -427,7 +429,6 @@ TEST_F(PlayerPlayback, PalPicturesSwitchTheWindowAndTheCaption) {
   const plat::Rect exit = v.ScreenToClient(v.Button(IDC_EXIT).GetWindowRect());
   EXPECT_EQ(exit.top, 114);
 }
-
 
 TEST_F(PlayerPlayback, FileListShowsThePartsAndADoubleClickPlaysThatPart) {
   const auto b = Write({FourChannelPart(".RQZ", 1), FourChannelPart(".RQ0", 1), FourChannelPart(".RQ1", 1)});
@@ -475,7 +476,8 @@ TEST_F(PlayerPlayback, APartOfOneGroupFromTheCommandLineStandsAtItsStart) {
   ASSERT_TRUE(plat::PumpMessagesUntil([&] { return v.Controls().playState.load() == kPlayPause; }, 5000));
   plat::testing::RunFor(300);
   EXPECT_EQ(v.Controls().playState.load(), kPlayPause);
-  for (int id : {IDC_NG_START, IDC_NG_RWPLAY, IDC_NG_BPLAY, IDC_NG_PAUSE}) EXPECT_EQ(v.Button(id).IsSkinEnabled(), 0) << id;
+  for (int id : {IDC_NG_START, IDC_NG_RWPLAY, IDC_NG_BPLAY, IDC_NG_PAUSE})
+    EXPECT_EQ(v.Button(id).IsSkinEnabled(), 0) << id;
   for (int id : {IDC_NG_FPLAY, IDC_NG_FFPLAY, IDC_NG_END}) EXPECT_EQ(v.Button(id).IsSkinEnabled(), 1) << id;
   // Playing on from there meets the end and shows it.
   v.SendMessage(plat::WM_COMMAND, IDC_NG_FPLAY);

@@ -40,12 +40,9 @@ TEST(PlayerSkinRect, ValuesReadAsTheSkinWritesThem) {
     bool pal;
     plat::Rect rect;
   } cases[] = {
-      {"<10><20><30><40>", false, {10, 20, 40, 60}},
-      {"<10><20><30><40>", true, {10, 124, 40, 164}},
-      {"<10><20><30>", false, {10, 20, 40, 20}},
-      {"<0><0><20><10>", false, {0, 0, 20, 10}},
-      {"<5><x><7><8>", false, {5, 0, 12, 8}},
-      {"", false, {0, 0, 0, 0}},
+      {"<10><20><30><40>", false, {10, 20, 40, 60}}, {"<10><20><30><40>", true, {10, 124, 40, 164}},
+      {"<10><20><30>", false, {10, 20, 40, 20}},     {"<0><0><20><10>", false, {0, 0, 20, 10}},
+      {"<5><x><7><8>", false, {5, 0, 12, 8}},        {"", false, {0, 0, 0, 0}},
       {"<-3><4><10><10>", false, {-3, 4, 7, 14}},
   };
   for (const Case& c : cases) EXPECT_EQ(ParsePlayerRect(c.value, c.pal), c.rect) << c.value;
@@ -73,9 +70,17 @@ TEST(PlayerTiles, GridsRepeatSlotsAndTheSingleTileHalvesForAudioOrQuad) {
 TEST(PlayerPages, LastPagesAndButtonsByGridAndChannelCount) {
   struct Case {
     int n, channels, lastPage;
-  } cases[] = {{1, 16, 15}, {2, 16, 3}, {3, 16, 1}, {4, 16, 0}, {2, 8, 1}, {3, 8, 0}, {2, 4, 0},
+  } cases[] = {{1, 16, 15},
+               {2, 16, 3},
+               {3, 16, 1},
+               {4, 16, 0},
+               {2, 8, 1},
+               {3, 8, 0},
+               {2, 4, 0},
                // No grid, no pages (a grid of 0 used to divide by zero).
-               {0, 16, 0}, {5, 16, 0}, {-1, 16, 0}};
+               {0, 16, 0},
+               {5, 16, 0},
+               {-1, 16, 0}};
   for (const Case& c : cases) EXPECT_EQ(LastPage(c.n, c.channels), c.lastPage) << c.n << "x" << c.channels;
 
   // Eight channels in 2 x 2: next on page 0, not on page 1.
@@ -129,10 +134,14 @@ TEST(PlayerKeys, SpaceBarPausesAndResumesTheWayItCame) {
   struct Case {
     int state, resume, button, newResume;
   } cases[] = {
-      {kPlayPause, 0, IDC_NG_FPLAY, 0},        {kPlayPause, IDC_NG_BPLAY, IDC_NG_BPLAY, IDC_NG_BPLAY},
-      {kPlayForward, 0, IDC_NG_PAUSE, IDC_NG_FPLAY}, {kPlayFastForward, 0, IDC_NG_PAUSE, IDC_NG_FPLAY},
-      {kPlayBackward, 0, IDC_NG_PAUSE, IDC_NG_BPLAY}, {kPlayFastBackward, 0, IDC_NG_PAUSE, IDC_NG_BPLAY},
-      {kPlayGoToStart, 7, 0, 7},              {kPlaySeek, 0, 0, 0},
+      {kPlayPause, 0, IDC_NG_FPLAY, 0},
+      {kPlayPause, IDC_NG_BPLAY, IDC_NG_BPLAY, IDC_NG_BPLAY},
+      {kPlayForward, 0, IDC_NG_PAUSE, IDC_NG_FPLAY},
+      {kPlayFastForward, 0, IDC_NG_PAUSE, IDC_NG_FPLAY},
+      {kPlayBackward, 0, IDC_NG_PAUSE, IDC_NG_BPLAY},
+      {kPlayFastBackward, 0, IDC_NG_PAUSE, IDC_NG_BPLAY},
+      {kPlayGoToStart, 7, 0, 7},
+      {kPlaySeek, 0, 0, 0},
   };
   for (const Case& c : cases) {
     const SpaceAction a = SpaceBarAction(c.state, c.resume);
@@ -146,17 +155,37 @@ TEST(PlayerToolTips, ControlsMapToTheirTexts) {
     int id;
     std::string_view key;
   } cases[] = {
-      {IDC_EXIT, "TTIP_EXIT"},       {IDC_SPEED_VAL, "TTIP_SPEED"},   {IDC_SPEED_UP, "TTIP_SPEEDUP"},
-      {IDC_SPEED_DN, "TTIP_SPEEDDN"}, {IDC_DELAY_VAL, "TTIP_DELAY"},   {IDC_DELAY_UP, "TTIP_DELAYUP"},
-      {IDC_DELAY_DN, "TTIP_DELAYDN"}, {IDC_OPEN, "TTIP_OPEN"},         {IDC_BACKUP, "TTIP_BACKUP"},
-      {IDC_EDIT, "TTIP_EDIT"},       {IDC_SETTING, "TTIP_SETTING"},   {IDC_MODE_1, "TTIP_MODE"},
-      {IDC_MODE_16, "TTIP_MODE"},    {IDC_PREV_PAGE, "TTIP_PREV"},    {IDC_NEXT_PAGE, "TTIP_NEXT"},
-      {IDC_NG_END, "TTIP_NG_END"},   {IDC_NG_FFPLAY, "TTIP_NG_FFPLAY"}, {IDC_NG_FPLAY, "TTIP_NG_FPLAY"},
-      {IDC_NG_PAUSE, "TTIP_NG_PAUSE"}, {IDC_NG_BPLAY, "TTIP_NG_BPLAY"}, {IDC_NG_RWPLAY, "TTIP_NG_RWPLAY"},
-      {IDC_NG_START, "TTIP_NG_START"}, {IDC_CH_FIRST, "TTIP_CH"},     {IDC_CH_LAST, "TTIP_CH"},
-      {IDC_STATE_FIRST, "TTIP_NAVIGATION_STATE"}, {IDC_STATE_LAST, "TTIP_NAVIGATION_STATE"},
-      {IDC_SLIDER, "TTIP_NULL"},     {IDC_PAGE_VAL, "TTIP_NULL"},     {IDC_AUDIO_FLAG, "TTIP_NULL"},
-      {IDC_AUDIO_CH1, "TTIP_NULL"},  {IDC_TEMPLATE_1070, "TTIP_NULL"},
+      {IDC_EXIT, "TTIP_EXIT"},
+      {IDC_SPEED_VAL, "TTIP_SPEED"},
+      {IDC_SPEED_UP, "TTIP_SPEEDUP"},
+      {IDC_SPEED_DN, "TTIP_SPEEDDN"},
+      {IDC_DELAY_VAL, "TTIP_DELAY"},
+      {IDC_DELAY_UP, "TTIP_DELAYUP"},
+      {IDC_DELAY_DN, "TTIP_DELAYDN"},
+      {IDC_OPEN, "TTIP_OPEN"},
+      {IDC_BACKUP, "TTIP_BACKUP"},
+      {IDC_EDIT, "TTIP_EDIT"},
+      {IDC_SETTING, "TTIP_SETTING"},
+      {IDC_MODE_1, "TTIP_MODE"},
+      {IDC_MODE_16, "TTIP_MODE"},
+      {IDC_PREV_PAGE, "TTIP_PREV"},
+      {IDC_NEXT_PAGE, "TTIP_NEXT"},
+      {IDC_NG_END, "TTIP_NG_END"},
+      {IDC_NG_FFPLAY, "TTIP_NG_FFPLAY"},
+      {IDC_NG_FPLAY, "TTIP_NG_FPLAY"},
+      {IDC_NG_PAUSE, "TTIP_NG_PAUSE"},
+      {IDC_NG_BPLAY, "TTIP_NG_BPLAY"},
+      {IDC_NG_RWPLAY, "TTIP_NG_RWPLAY"},
+      {IDC_NG_START, "TTIP_NG_START"},
+      {IDC_CH_FIRST, "TTIP_CH"},
+      {IDC_CH_LAST, "TTIP_CH"},
+      {IDC_STATE_FIRST, "TTIP_NAVIGATION_STATE"},
+      {IDC_STATE_LAST, "TTIP_NAVIGATION_STATE"},
+      {IDC_SLIDER, "TTIP_NULL"},
+      {IDC_PAGE_VAL, "TTIP_NULL"},
+      {IDC_AUDIO_FLAG, "TTIP_NULL"},
+      {IDC_AUDIO_CH1, "TTIP_NULL"},
+      {IDC_TEMPLATE_1070, "TTIP_NULL"},
   };
   for (const Case& c : cases) EXPECT_EQ(kToolTipKeys[std::size_t(ToolTipIndex(c.id))], c.key) << c.id;
   EXPECT_EQ(ToolTipText(std::string(100, 'a')), std::string(79, 'a'));
@@ -168,10 +197,10 @@ TEST(PlayerQuality, CaptionByQualityByteAndResolutionBits) {
     bool pal;
     const char* text;
   } cases[] = {
-      {0x03000004, true, "FINE@720*576"},      {0x01000000, true, "NORMAL@720*288"},
+      {0x03000004, true, "FINE@720*576"},        {0x01000000, true, "NORMAL@720*288"},
       {0x04000004, false, "SUPER FINE@720*480"}, {0x00000001, false, "BASIC@360*240"},
-      {0x02000002, false, "ENHANCED@360*120"}, {0x02000003, true, "ENHANCED@360*288"},
-      {0x02000006, true, "ENHANCED@360*144"},  {0x09000000, false, "@720*240"},
+      {0x02000002, false, "ENHANCED@360*120"},   {0x02000003, true, "ENHANCED@360*288"},
+      {0x02000006, true, "ENHANCED@360*144"},    {0x09000000, false, "@720*240"},
   };
   for (const Case& c : cases) EXPECT_EQ(QualityCaption(c.flags, c.pal), c.text);
 }

@@ -29,8 +29,8 @@ namespace fs = std::filesystem;
 std::string FourChannelBackup(int rounds) {
   std::string j = R"({"model": "0x10004", "standard": "ntsc", "name": "CAM", "start": [2024,5,6,7,8,9],
     "parts": [{"ext": ".RQZ", "records": [)";
-  for (int i = 0; i < rounds * 4; ++i) j += std::string(i ? "," : "") + R"({"kind": "plain", "channel": )" +
-                                            std::to_string(i % 4) + "}";
+  for (int i = 0; i < rounds * 4; ++i)
+    j += std::string(i ? "," : "") + R"({"kind": "plain", "channel": )" + std::to_string(i % 4) + "}";
   return j + "]}]}";
 }
 
@@ -68,7 +68,11 @@ class ViewExport : public ::testing::Test {
     // The open shows the first picture and pauses; the export starts from there.
     if (group)
       ASSERT_TRUE(plat::PumpMessagesUntil(
-          [&] { return dynamic_cast<player::GroupBackupEngine*>(p.view->Engine()) && p.view->Button(IDC_STATE_FIRST + 3).IsSkinEnabled(); }, 20000));
+          [&] {
+            return dynamic_cast<player::GroupBackupEngine*>(p.view->Engine()) &&
+                   p.view->Button(IDC_STATE_FIRST + 3).IsSkinEnabled();
+          },
+          20000));
     else
       ASSERT_TRUE(plat::PumpMessagesUntil([&] { return p.view->Controls().playState.load() == kPlayPause; }, 20000));
     Command(*p.view, IDC_BACKUP);
@@ -89,8 +93,10 @@ class ViewExport : public ::testing::Test {
   // The export's frame count, size and the colour at the centre of its
   // first frame, as ffmpeg reads the file.
   std::string Probe() {
-    return mediatest::RunTool("ffprobe -v error -count_frames -show_entries stream=nb_read_frames,width,height "
-                              "-of default=nw=1 " + mediatest::Quote(avi));
+    return mediatest::RunTool(
+        "ffprobe -v error -count_frames -show_entries stream=nb_read_frames,width,height "
+        "-of default=nw=1 " +
+        mediatest::Quote(avi));
   }
   std::array<int, 3> FirstFrameCentre() {
     const std::string px = mediatest::RunTool("ffmpeg -nostdin -v error -i " + mediatest::Quote(avi) +
@@ -122,8 +128,10 @@ TEST_F(ViewExport, PausedPlaybackStopsTheExportWithItsLogAndOpensTheAviFolder) {
   EXPECT_EQ(opened, std::vector<fs::path>{tmp / "prog" / "avi"});
   EXPECT_NE(Log().find("CHANNEL      : 02 \r\n"), std::string::npos) << Log();
   EXPECT_NE(Log().find("RECORD SIZE  : 360 * 240 Pixel"), std::string::npos);
-  const std::string probe = mediatest::RunTool("ffprobe -v error -show_entries stream=codec_name,width,height "
-                                               "-of default=nw=1 " + mediatest::Quote(avi));
+  const std::string probe = mediatest::RunTool(
+      "ffprobe -v error -show_entries stream=codec_name,width,height "
+      "-of default=nw=1 " +
+      mediatest::Quote(avi));
   EXPECT_EQ(probe, "codec_name=mjpeg\nwidth=360\nheight=240\n");
   // The backup button closes the panel.
   Command(*p.view, IDC_BACKUP);

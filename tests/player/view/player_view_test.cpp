@@ -167,8 +167,8 @@ TEST_F(PlayerViewTest, AFolderThatCannotBeMadeIsToldOnceByItsPathAndWhy) {
     std::string want;
     for (const std::string& name : files) {
       plat::testing::WriteFileBytes(dir / name, "x");
-      want += (want.empty() ? "" : "\n") + ("Cannot make the folder " + (dir / name).string() +
-                                            ": File exists and is not a folder");
+      want += (want.empty() ? "" : "\n") +
+              ("Cannot make the folder " + (dir / name).string() + ": File exists and is not a folder");
     }
     plat::testing::MessageBoxRecorder seen;
     PlayerUnderTest q;
@@ -187,7 +187,8 @@ TEST_F(PlayerViewTest, SkinFileThatCannotBeWrittenIsToldAtClose) {
   plat::testing::RequestClose(*p.frame);
   plat::testing::PumpUntilIdle();
   ASSERT_EQ(boxes.Calls().size(), 1u);
-  EXPECT_EQ(boxes.Calls()[0].text, "Cannot write the skin file " + (tmp.Path() / "res.ini").string() + ": Is a directory");
+  EXPECT_EQ(boxes.Calls()[0].text,
+            "Cannot write the skin file " + (tmp.Path() / "res.ini").string() + ": Is a directory");
 }
 
 TEST_F(PlayerViewTest, ControlsWithoutFileChangeStepsButNotPlay) {
@@ -280,10 +281,10 @@ TEST_F(PlayerViewTest, HoveringAControlShowsItsTipAndTheSliderTheNullTip) {
     const auto tip = plat::CurrentToolTip();
     return tip ? tip->text : std::string("(none)");
   };
-  EXPECT_EQ(hover({960, 20}), "Leave the player");  // exit
+  EXPECT_EQ(hover({960, 20}), "Leave the player");     // exit
   EXPECT_EQ(hover({745, 405}), std::string(79, 'c'));  // channel 1
-  EXPECT_EQ(hover({300, 518}), "-");                 // slider
-  EXPECT_EQ(hover({910, 50}), "EMPTY");              // open: no text in the skin
+  EXPECT_EQ(hover({300, 518}), "-");                   // slider
+  EXPECT_EQ(hover({910, 50}), "EMPTY");                // open: no text in the skin
 }
 
 TEST_F(PlayerViewTest, WithTipsOffNothingShows) {

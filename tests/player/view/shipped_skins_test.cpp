@@ -133,8 +133,8 @@ TEST_P(ShippedSkinWindows, MainViewGivesEveryControlItsOwnPlaceClearOfThePicture
     ++controls;
   }
   EXPECT_GE(controls, buttons + 10);
-  parts.push_back({"the pictures", Rect::XYWH(p_.view->m_videoOrigin.x, p_.view->m_videoOrigin.y, 720,
-                                              Pal() ? 576 : 480)});
+  parts.push_back(
+      {"the pictures", Rect::XYWH(p_.view->m_videoOrigin.x, p_.view->m_videoOrigin.y, 720, Pal() ? 576 : 480)});
   parts.push_back({"the logo", p_.view->m_rcLogo});
   for (std::size_t i = 0; i < p_.view->m_rcClock.size(); ++i)
     parts.push_back({"clock cell " + std::to_string(i), p_.view->m_rcClock[i]});
@@ -150,15 +150,16 @@ TEST_P(ShippedSkinWindows, ExportPanelHoldsItsListsAndButtonsOnItsBackground) {
   EXPECT_NE(Value("MAIN POS", "POS_BACKUP_WIN"), "EMPTY");
   const Rect at = InParent(*p_.view, *panel);
   EXPECT_EQ(at, Skin("MAIN POS", "POS_BACKUP_WIN", Pal()));
-  const Rect video =
-      Rect::XYWH(p_.view->m_videoOrigin.x, p_.view->m_videoOrigin.y, 720, Pal() ? 576 : 480);
+  const Rect video = Rect::XYWH(p_.view->m_videoOrigin.x, p_.view->m_videoOrigin.y, 720, Pal() ? 576 : 480);
   EXPECT_TRUE(Inside(at, p_.view->GetClientRect())) << Show(at);
   EXPECT_FALSE(Overlap(at, video)) << Show(at);
   // The panel stands where the hidden audio controls are, and nowhere near a control that is seen.
   for (plat::Window* w : ViewControls()) {
     const Rect r = InParent(*p_.view, *w);
-    if (w->IsWindowVisible()) EXPECT_FALSE(Overlap(r, at)) << NameOf(*w) << " " << Show(r) << " under the panel";
-    else EXPECT_TRUE(!Overlap(r, at) || Inside(r, at)) << NameOf(*w) << " " << Show(r) << " half under the panel";
+    if (w->IsWindowVisible())
+      EXPECT_FALSE(Overlap(r, at)) << NameOf(*w) << " " << Show(r) << " under the panel";
+    else
+      EXPECT_TRUE(!Overlap(r, at) || Inside(r, at)) << NameOf(*w) << " " << Show(r) << " half under the panel";
   }
   for (const char* key : {"POS_BACKUP_SKIN", "POS_BACKUP_CHANNEL", "POS_BACKUP_FRAMERATE", "POS_BACKUP_IMAGESIZE",
                           "POS_BACKUP_START", "POS_BACKUP_STOP"})

@@ -32,9 +32,8 @@ TEST(ChannelCode4, CellsMakeTheChannel) {
     int channel;
   };
   const Case cases[] = {
-      {{false, false, false, false}, 0}, {{true, false, false, true}, 9},
-      {{false, false, false, true}, 1},  {{true, true, true, true}, 15},
-      {{false, true, true, false}, 6},   {{true, false, false, false}, 8},
+      {{false, false, false, false}, 0}, {{true, false, false, true}, 9}, {{false, false, false, true}, 1},
+      {{true, true, true, true}, 15},    {{false, true, true, false}, 6}, {{true, false, false, false}, 8},
   };
   const int xs[4] = {268, 300, 332, 364};
   for (const Case& c : cases) {
@@ -91,12 +90,10 @@ TEST(ChannelCode27, CodeByteFromEvenGroups) {
     std::uint8_t code;
   };
   const Case cases[] = {
-      {{}, 0x00},        {{0}, 0x80},        {{6}, 0x10},          {{8, 14}, 0x09},
-      {{14}, 0x01},      {{1, 3, 5}, 0x00},  {{16, 20, 26}, 0x00}, {{0, 2, 4, 6, 8, 10, 12, 14}, 0xFF},
+      {{}, 0x00},   {{0}, 0x80},       {{6}, 0x10},          {{8, 14}, 0x09},
+      {{14}, 0x01}, {{1, 3, 5}, 0x00}, {{16, 20, 26}, 0x00}, {{0, 2, 4, 6, 8, 10, 12, 14}, 0xFF},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(ReadChannelCode27Byte(GroupPicture(c.groups)), c.code) << int(c.code);
-  }
+  for (const Case& c : cases) { EXPECT_EQ(ReadChannelCode27Byte(GroupPicture(c.groups)), c.code) << int(c.code); }
   // Average above 128 only; pixels 0..7 and bytes 1..3 do not count.
   EXPECT_EQ(ReadChannelCode27Byte(GroupPicture({14}, 128)), 0x00);
   EXPECT_EQ(ReadChannelCode27Byte(GroupPicture({14}, 129)), 0x01);
@@ -113,9 +110,8 @@ TEST(ChannelCode27, Tables) {
     int sixteen, other;
   };
   const Case cases[] = {
-      {0, 0, 0},   {3, 3, 3},     {4, 4, 0},   {7, 7, 0},    {8, 0, 0},    {9, 0, 0},
-      {15, 0, 0},  {16, 8, 4},    {19, 11, 7}, {20, 12, 0},  {23, 15, 0},  {24, 0, 0},
-      {31, 0, 0},  {0x21, 1, 1},  {0xF0, 8, 4},
+      {0, 0, 0},   {3, 3, 3},   {4, 4, 0},   {7, 7, 0},  {8, 0, 0},  {9, 0, 0},    {15, 0, 0},   {16, 8, 4},
+      {19, 11, 7}, {20, 12, 0}, {23, 15, 0}, {24, 0, 0}, {31, 0, 0}, {0x21, 1, 1}, {0xF0, 8, 4},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ChannelFromCode27(std::uint8_t(c.code), true), c.sixteen) << c.code;
@@ -130,8 +126,8 @@ TEST(ChannelCode27, ViewerAndPlayerReadings) {
     int viewer, player;
   };
   const Case cases[] = {
-      {{6}, 16, 8, 8},     {{6}, 8, 4, 4},       {{6}, 4, 0, 4},  // 4 modulo 4
-      {{6}, 1, 0, 4},      {{8, 14}, 16, 0, 0},  {{8, 14}, 8, 0, 0},
+      {{6}, 16, 8, 8},     {{6}, 8, 4, 4},        {{6}, 4, 0, 4},  // 4 modulo 4
+      {{6}, 1, 0, 4},      {{8, 14}, 16, 0, 0},   {{8, 14}, 8, 0, 0},
       {{6, 14}, 16, 9, 9}, {{6, 10}, 16, 12, 12}, {{6, 10, 12, 14}, 16, 15, 15},
   };
   for (const Case& c : cases) {
@@ -158,10 +154,15 @@ TEST(ChannelCodeLayout, ByGeneration) {
     bool viewer27, player4;
   };
   const Case cases[] = {
-      {kDvrModelGen1Ch4, false, true},  {kDvrModelGen1Ch16, false, true}, {kDvrModelGen2Ch4, true, false},
-      {kDvrModelGen2Ch16, true, false}, {kDvrModelGen3Ch8, false, true},  {kDvrModelGen3Ch16, false, true},
+      {kDvrModelGen1Ch4, false, true},
+      {kDvrModelGen1Ch16, false, true},
+      {kDvrModelGen2Ch4, true, false},
+      {kDvrModelGen2Ch16, true, false},
+      {kDvrModelGen3Ch8, false, true},
+      {kDvrModelGen3Ch16, false, true},
       // Outside the codes in use the two rules part: the JPEG model, generation 0 or 4.
-      {kDvrModelJpeg, false, false},    {0x40016, false, false},
+      {kDvrModelJpeg, false, false},
+      {0x40016, false, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ViewerReadsCode27(c.model), c.viewer27) << std::hex << c.model;

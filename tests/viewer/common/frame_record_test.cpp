@@ -115,9 +115,8 @@ TEST(FrameRecordHeader, Markers) {
     bool record;
   };
   const Case cases[] = {
-      {{0xFA, 0xFF, 0xFF, 0xFF}, true},  {{0xFB, 0xFF, 0xFF, 0xFF}, true},
-      {{0xFF, 0xD8, 0xFF, 0xE0}, false}, {{0xFC, 0xFF, 0xFF, 0xFF}, false},
-      {{0xFF, 0xFF, 0xFF, 0xFA}, false}, {{0xFA, 0xFF, 0xFF}, false},
+      {{0xFA, 0xFF, 0xFF, 0xFF}, true},  {{0xFB, 0xFF, 0xFF, 0xFF}, true},  {{0xFF, 0xD8, 0xFF, 0xE0}, false},
+      {{0xFC, 0xFF, 0xFF, 0xFF}, false}, {{0xFF, 0xFF, 0xFF, 0xFA}, false}, {{0xFA, 0xFF, 0xFF}, false},
   };
   for (const Case& c : cases) {
     Bytes b(c.start);
@@ -180,7 +179,7 @@ TEST(FrameRecordHeader, AudioDescriptor) {
       {0x000080FF, 2000, 2000 - 1020, true, false},
       {0x0000C0FF, 1024, 4, false, true},
       {0x00001010, 100, 36, false, false},  // any kind bits include the audio
-      {0x000080FF, 100, 0, true, false},  // audio part larger than the length
+      {0x000080FF, 100, 0, true, false},    // audio part larger than the length
   };
   for (const Case& c : cases) {
     FrameRecordHeader h;
@@ -218,8 +217,8 @@ TEST(SwapWordBytes, CopyRoundsUpAndStaysInsideTheTarget) {
   const Bytes src = {0xD9, 0xFF, 0x11, 0x22, 0x33, 0x44};
   Bytes dst(16, 0xEE);
   EXPECT_EQ(SwapWordBytesCopy(src, dst), 8u);
-  EXPECT_EQ(dst, (Bytes{0x22, 0x11, 0xFF, 0xD9, 0x00, 0x00, 0x44, 0x33, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE,
-                        0xEE, 0xEE, 0xEE}));
+  EXPECT_EQ(dst,
+            (Bytes{0x22, 0x11, 0xFF, 0xD9, 0x00, 0x00, 0x44, 0x33, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE}));
 
   Bytes small(7, 0xEE);  // room for one whole group only
   EXPECT_EQ(SwapWordBytesCopy(src, small), 4u);
@@ -275,10 +274,9 @@ TEST(PictureFlags, SizesAndQualityNames) {
     plat::Size size;
   };
   const Case cases[] = {
-      {0x1, true, {360, 240}}, {0x1, false, {360, 288}}, {0x7, true, {360, 240}},
-      {0x2, true, {360, 120}}, {0x2, false, {360, 144}}, {0x6, false, {360, 144}},
-      {0x4, true, {720, 480}}, {0x4, false, {720, 576}}, {0x0, true, {720, 240}},
-      {0x04000000, false, {720, 288}},
+      {0x1, true, {360, 240}},  {0x1, false, {360, 288}},        {0x7, true, {360, 240}}, {0x2, true, {360, 120}},
+      {0x2, false, {360, 144}}, {0x6, false, {360, 144}},        {0x4, true, {720, 480}}, {0x4, false, {720, 576}},
+      {0x0, true, {720, 240}},  {0x04000000, false, {720, 288}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(PictureSize(c.flags, c.ntsc), c.size) << std::hex << c.flags << " " << c.ntsc;

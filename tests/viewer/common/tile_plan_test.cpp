@@ -79,7 +79,10 @@ TEST(TilePlan, AGroupPictureFillsItsChannelsUpToTheLast) {
     std::vector<TilePiece> want;
   } cases[] = {
       {"pair", 14, 14, PictureSplit::kPair, {{14, 14, left}, {15, 14, right}}},
-      {"quad from another buffer", 12, 13, PictureSplit::kQuad,
+      {"quad from another buffer",
+       12,
+       13,
+       PictureSplit::kQuad,
        {{12, 13, quarter(0)}, {13, 13, quarter(1)}, {14, 13, quarter(2)}, {15, 13, quarter(3)}}},
       {"whole at its own height", 3, 3, PictureSplit::kWhole, {{3, 3, Rect::XYWH(0, 0, 720, 2 * L)}}},
       {"a pair past the last channel keeps the last", 15, 15, PictureSplit::kPair, {{15, 15, left}}},

@@ -29,8 +29,8 @@ std::int64_t Seconds(int y, int mo, int d, int h, int mi, int s) {
   return std::int64_t(date.time_since_epoch().count()) * 86400 + h * 3600 + mi * 60 + s;
 }
 FrameDateTime DateTimeOf(std::uint32_t date, std::uint32_t time) {
-  return {std::uint16_t(date >> 16), std::uint8_t(date >> 8), std::uint8_t(date),
-          std::uint8_t(time >> 24), std::uint8_t(time >> 16), std::uint8_t(time >> 8)};
+  return {std::uint16_t(date >> 16), std::uint8_t(date >> 8),  std::uint8_t(date),
+          std::uint8_t(time >> 24),  std::uint8_t(time >> 16), std::uint8_t(time >> 8)};
 }
 // A PackedDate and PlayTimeWord pair.
 std::int64_t PackedSeconds(std::uint32_t date, std::uint32_t time) {
@@ -94,7 +94,7 @@ struct DemoPlayback : LinkPlayback {
   void SetRecordEnd(const FrameDateTime& /*t*/) override {}
   void OnFrameTime(std::uint32_t w1, std::uint32_t w2) override {
     m_shared.frameTime = {std::uint16_t((w1 >> 8) + 1996), std::uint8_t(w1),      std::uint8_t(w2 >> 24),
-                          std::uint8_t(w2 >> 16),            std::uint8_t(w2 >> 8), std::uint8_t(w2)};
+                          std::uint8_t(w2 >> 16),          std::uint8_t(w2 >> 8), std::uint8_t(w2)};
     frameTimes.push_back(Seconds(int(w1 >> 8) + 1996, int(w1 & 0xFF), int(w2 >> 24), int((w2 >> 16) & 0xFF),
                                  int((w2 >> 8) & 0xFF), int(w2 & 0xFF)));
   }

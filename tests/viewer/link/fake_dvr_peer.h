@@ -1,12 +1,12 @@
 // Runs tests/fakes/fake_dvr.py as a child process for a test and reads what
 // it logged. The peer is killed when the object goes.
 #pragma once
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/types.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -79,7 +79,8 @@ struct LoggedPacket {
 
 inline std::vector<std::uint8_t> FromHex(const std::string& hex) {
   std::vector<std::uint8_t> out;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(std::uint8_t(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+    out.push_back(std::uint8_t(std::stoi(hex.substr(i, 2), nullptr, 16)));
   return out;
 }
 
@@ -124,11 +125,22 @@ struct PlaybackScript {
 
 // The colour (R, G, B) the peer paints each channel in, so that a test can
 // tell a tile by its centre pixel.
-inline constexpr std::array<std::array<int, 3>, 16> kChannelColours{{
-    {200, 40, 40}, {40, 180, 40}, {40, 60, 200}, {200, 180, 30},
-    {180, 40, 180}, {30, 180, 180}, {240, 130, 30}, {120, 120, 120},
-    {120, 20, 20}, {20, 100, 20}, {20, 30, 110}, {110, 100, 10},
-    {250, 160, 200}, {160, 250, 160}, {160, 180, 250}, {240, 240, 240}}};
+inline constexpr std::array<std::array<int, 3>, 16> kChannelColours{{{200, 40, 40},
+                                                                     {40, 180, 40},
+                                                                     {40, 60, 200},
+                                                                     {200, 180, 30},
+                                                                     {180, 40, 180},
+                                                                     {30, 180, 180},
+                                                                     {240, 130, 30},
+                                                                     {120, 120, 120},
+                                                                     {120, 20, 20},
+                                                                     {20, 100, 20},
+                                                                     {20, 30, 110},
+                                                                     {110, 100, 10},
+                                                                     {250, 160, 200},
+                                                                     {160, 250, 160},
+                                                                     {160, 180, 250},
+                                                                     {240, 240, 240}}};
 
 // What the playback mode logged as sent: a frame (time, channel, play
 // position) or a play status (code, time empty).
@@ -144,12 +156,12 @@ struct SentPlayback {
 class FakeDvr {
  public:
   // Starts the peer with a JSON script; port() is 0 when it did not start.
-  explicit FakeDvr(const std::string& scriptJson, std::vector<std::string> extra = {})  {
+  explicit FakeDvr(const std::string& scriptJson, std::vector<std::string> extra = {}) {
     const auto script = dir_ / "script.json";
     std::ofstream(script) << scriptJson;
     log_ = dir_ / "log.jsonl";
-    std::vector<std::string> args = {"python3", (FakesDir() / "fake_dvr.py").string(), "--script", script.string(),
-                                     "--log", log_.string()};
+    std::vector<std::string> args = {
+        "python3", (FakesDir() / "fake_dvr.py").string(), "--script", script.string(), "--log", log_.string()};
     args.insert(args.end(), extra.begin(), extra.end());
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return;

@@ -282,14 +282,14 @@ TEST_F(FakePlayback, PlaysFromATimeOnlyInsideTheRecording) {
     std::uint32_t date, time;
     bool accepted;
   } cases[] = {
-      {kFeb28, 0x173B3A00, true},   // the first second
-      {kFeb29, 0x00000300, true},   // the last second
-      {kFeb29, 0x00000000, true},   // midnight inside
-      {kFeb28, 0x173B3900, false},  // one second early
-      {kFeb29, 0x00000400, false},  // one second late
-      {kFeb28, 0x18000000, false},  // hour 24
-      {kFeb28, 0x173C0000, false},  // minute 60
-      {kFeb28, 0x173B3C00, false},  // second 60
+      {kFeb28, 0x173B3A00, true},       // the first second
+      {kFeb29, 0x00000300, true},       // the last second
+      {kFeb29, 0x00000000, true},       // midnight inside
+      {kFeb28, 0x173B3900, false},      // one second early
+      {kFeb29, 0x00000400, false},      // one second late
+      {kFeb28, 0x18000000, false},      // hour 24
+      {kFeb28, 0x173C0000, false},      // minute 60
+      {kFeb28, 0x173B3C00, false},      // second 60
       {0x07E8021E, 0x00000000, false},  // 30 February
       {0x07E80D01, 0x00000000, false},  // month 13
       {0x00000101, 0x00000000, false},  // year 0, which no calendar has
@@ -335,9 +335,8 @@ TEST_F(FakePlayback, PlaysForwardAndBackwardAtTheRequestedSpeedToTheEnds) {
     ExpectHead(client_->Exchange(PlayFrom(c.date, c.time, c.mode)), kPlayFromReply, {1});
     for (const int sec : c.seconds) {
       // The frame times and play positions of the table, written out.
-      static const std::uint32_t kTimeWords[6][2] = {
-          {0x1C02, 0x1C173B3A}, {0x1C02, 0x1C173B3B}, {0x1C02, 0x1D000000},
-          {0x1C02, 0x1D000001}, {0x1C02, 0x1D000002}, {0x1C02, 0x1D000003}};
+      static const std::uint32_t kTimeWords[6][2] = {{0x1C02, 0x1C173B3A}, {0x1C02, 0x1C173B3B}, {0x1C02, 0x1D000000},
+                                                     {0x1C02, 0x1D000001}, {0x1C02, 0x1D000002}, {0x1C02, 0x1D000003}};
       const std::uint32_t position = std::uint32_t(sec) * 1000000 / 5;
       for (const int channel : {0, 5}) {
         const Bytes r = client_->Exchange(Packet(kPlayNext, {0, 0, 15, 1}));

@@ -102,18 +102,12 @@ TEST(LinkFramer, StrayBytesBeforeAPacketAreSkippedToTheNextBanner) {
   std::memcpy(kpxInside.data() + 6, "KPX", 3);
   kpxInside.push_back(0);
   const Case cases[] = {
-      {"1 byte", filled(1, 0x00)},
-      {"2 bytes", filled(2, 0xFF)},
-      {"3 bytes", filled(3, 0x41)},
-      {"27 bytes", filled(27, 0x20)},
-      {"59 bytes", filled(59, 0x00)},
-      {"60 bytes", filled(60, 0x00)},
-      {"61 bytes", filled(61, 0x01)},
-      {"a lone K", {'K'}},
-      {"K P then junk", {'K', 'P', 0x00}},
-      {"K K", {'K', 'K'}},
-      {"K P K", {'K', 'P', 'K'}},
-      {"KPX inside", kpxInside},
+      {"1 byte", filled(1, 0x00)},         {"2 bytes", filled(2, 0xFF)},
+      {"3 bytes", filled(3, 0x41)},        {"27 bytes", filled(27, 0x20)},
+      {"59 bytes", filled(59, 0x00)},      {"60 bytes", filled(60, 0x00)},
+      {"61 bytes", filled(61, 0x01)},      {"a lone K", {'K'}},
+      {"K P then junk", {'K', 'P', 0x00}}, {"K K", {'K', 'K'}},
+      {"K P K", {'K', 'P', 'K'}},          {"KPX inside", kpxInside},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -29,11 +29,8 @@ TEST(LinkStates, AStopsResultWordShowsAPlayStatusOnlyWhenKnown) {
     std::uint32_t word;
     std::optional<PlayStatus> status;
   } cases[] = {
-      {0, std::nullopt},
-      {1, kPlayStatusStopped},
-      {2, kPlayStatusNoImage},
-      {3, std::nullopt},
-      {0x101, std::nullopt},  // the whole word counts, not its low byte
+      {0, std::nullopt},           {1, kPlayStatusStopped}, {2, kPlayStatusNoImage},
+      {3, std::nullopt},           {0x101, std::nullopt},  // the whole word counts, not its low byte
       {0xFFFFFFFFu, std::nullopt},
   };
   for (const auto& c : cases) {
@@ -47,9 +44,8 @@ TEST(LinkStates, TransportModesByTheirDirection) {
     TransportMode mode;
     bool forward, backward;
   } cases[] = {
-      {kTransportNone, false, false},        {kTransportPause, false, false},
-      {kTransportForward, true, false},      {kTransportFastForward, true, false},
-      {kTransportFastBack, false, true},     {kTransportBack, false, true},
+      {kTransportNone, false, false},       {kTransportPause, false, false},   {kTransportForward, true, false},
+      {kTransportFastForward, true, false}, {kTransportFastBack, false, true}, {kTransportBack, false, true},
       {TransportMode(6), false, false},
   };
   for (const auto& c : cases) {

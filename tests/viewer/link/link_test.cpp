@@ -4,8 +4,8 @@
 
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -96,7 +96,10 @@ struct TestPlayback : LinkPlayback {
   std::array<plat::BitmapInfoHeader, kLinkChannels> m_bmiChannel{};
   int ranges = 0, eventLogs = 0, eventLogFailures = 0;
   TestPlayback() { AllocatePictureBuffers(m_pFrameBuf); }
-  void OnRecordRange(std::uint32_t /*startDate*/, std::uint32_t /*startTime*/, std::uint32_t /*endDate*/, std::uint32_t /*endTime*/) override { ++ranges; }
+  void OnRecordRange(std::uint32_t /*startDate*/, std::uint32_t /*startTime*/, std::uint32_t /*endDate*/,
+                     std::uint32_t /*endTime*/) override {
+    ++ranges;
+  }
   void SetRecordEnd(const FrameDateTime& /*t*/) override {}
   void OnFrameTime(std::uint32_t /*w1*/, std::uint32_t /*w2*/) override {}
   void ShowPlayStatus(PlayStatus status) override { calls.push_back("status " + std::to_string(status)); }
@@ -162,10 +165,9 @@ std::string Script(const std::string& on, const std::string& banner = "KPXM PACK
 }
 // A login answered with `login`, the range request with a range reply, the
 // live requests with `live` (a JSON list of steps).
-std::string LiveScript(const std::string& live, const std::string& login = kLogin,
-                       const std::string& more = "") {
-  return Script(std::string(R"("0x1001": [[)") + login + R"(]], "0x1061": [[)" + kRange + R"(]], "0x1011": )" +
-                live + more);
+std::string LiveScript(const std::string& live, const std::string& login = kLogin, const std::string& more = "") {
+  return Script(std::string(R"("0x1001": [[)") + login + R"(]], "0x1061": [[)" + kRange + R"(]], "0x1011": )" + live +
+                more);
 }
 
 class LinkTest : public ::testing::Test {
@@ -302,7 +304,8 @@ TEST_F(LinkTest, ShortRepliesAreSkippedByTheirLengthAndALengthPastTheCapCloses) 
 }
 
 TEST_F(LinkTest, BadCodestreamIsDroppedAndTheNextPictureDrawn) {
-  ASSERT_TRUE(Start(LiveScript(R"([[{"kind": "live_j2k", "corrupt": true, "channel": 1}], [{"kind": "live_j2k", "channel": 2}]])")));
+  ASSERT_TRUE(Start(
+      LiveScript(R"([[{"kind": "live_j2k", "corrupt": true, "channel": 1}], [{"kind": "live_j2k", "channel": 2}]])")));
   ASSERT_TRUE(WaitFor([&] { return !view_.drawn.empty(); }));
   EXPECT_EQ(view_.drawn[0], 2);
   EXPECT_GE(peer_->Count(CMD_LIVE_REQUEST), 2u);
@@ -432,7 +435,8 @@ TEST_F(LinkTest, ConnectionRefusedReachesTheView) {
 // The DVR keeps streaming pictures while the viewer disconnects: the logout
 // arrives whole and the DVR sees an orderly end, not a reset.
 TEST_F(LinkTest, DisconnectWhileTheDvrStreamsEndsInOrder) {
-  const std::string stream = R"({"replies": [{"kind": "live_j2k", "width": 128, "height": 40}], "stream": true, "gap_ms": 1})";
+  const std::string stream =
+      R"({"replies": [{"kind": "live_j2k", "width": 128, "height": 40}], "stream": true, "gap_ms": 1})";
   ASSERT_TRUE(Start(Script(std::string(R"("0x1001": [[)") + kLogin + R"(]], "0x1061": [)" + stream + "]")));
   ASSERT_TRUE(WaitFor([&] { return view_.drawn.size() >= 3; }));
   link_.Disconnect();
@@ -570,8 +574,8 @@ TEST_F(LinkFramingTest, PictureLengthWithoutSearchWindowIsNotDecoded) {
 TEST_F(LinkFramingTest, FrameRecordWithEitherMarkerIsDecodedOnce) {
   for (const char* marker : {"4294967290", "4294967291"}) {
     SCOPED_TRACE(marker);
-    const auto stream = FakeDvr::Emit(std::string(R"([{"kind": "live_j2k", "width": 128, "height": 40, "marker": )") +
-                                      marker + "}]");
+    const auto stream =
+        FakeDvr::Emit(std::string(R"([{"kind": "live_j2k", "width": 128, "height": 40, "marker": )") + marker + "}]");
     Run r;
     r.link.OnBytes(stream);
     EXPECT_EQ(r.view.drawn.size(), 1u);
@@ -608,8 +612,8 @@ TEST_F(LinkFramingTest, PictureAfterPictureStartsNoThread) {
 }
 
 TEST_F(LinkFramingTest, PlaybackPictureGoesToItsCellAndTheNextOpIsSent) {
-  const auto stream = FakeDvr::Emit(
-      R"([{"kind": "play_frame", "frame": {"width": 128, "height": 40, "channel": 7, "flags": 2}}])");
+  const auto stream =
+      FakeDvr::Emit(R"([{"kind": "play_frame", "frame": {"width": 128, "height": 40, "channel": 7, "flags": 2}}])");
   Run r;
   r.link.m_nState = LINK_OP_PLAY_NEXT;
   r.pb.Shared().playbackActive = 1;
@@ -670,8 +674,7 @@ TEST_F(LinkFramingTest, PlayErrorIsReportedToTheWindowWithoutABox) {
   plat::testing::MessageBoxRecorder boxes;
   for (const int result : {1, 2, 0}) {
     SCOPED_TRACE(result);
-    const auto stream =
-        FakeDvr::Emit(R"([{"kind": "play_stop", "result": )" + std::to_string(result) + "}]");
+    const auto stream = FakeDvr::Emit(R"([{"kind": "play_stop", "result": )" + std::to_string(result) + "}]");
     Run r;
     r.link.OnBytes(stream);
     EXPECT_EQ(r.link.m_nState, LINK_OP_PLAY_STOP);
@@ -738,16 +741,16 @@ TEST_F(LinkFramingTest, EndOfCodestreamSearchWindow) {
     bool decoded;
   };
   const Case cases[] = {
-      {length, true},          // marker at the last two bytes of the window
-      {length + 63, true},     // window starts at the marker's second byte
-      {length + 64, false},    // window starts behind the marker
-      {length - 1, false},     // marker's second byte past the window
-      {63, false},             // no window at all
+      {length, true},        // marker at the last two bytes of the window
+      {length + 63, true},   // window starts at the marker's second byte
+      {length + 64, false},  // window starts behind the marker
+      {length - 1, false},   // marker's second byte past the window
+      {63, false},           // no window at all
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pictureLength);
-    const auto stream = FakeDvr::Emit(std::string("[") + kFrame + R"(, "picture_length": )" +
-                                      std::to_string(c.pictureLength) + "}]");
+    const auto stream =
+        FakeDvr::Emit(std::string("[") + kFrame + R"(, "picture_length": )" + std::to_string(c.pictureLength) + "}]");
     Run r;
     r.link.OnBytes(stream);
     EXPECT_EQ(r.view.drawn.size(), c.decoded ? 1u : 0u);
@@ -791,8 +794,8 @@ TEST(LinkReplies, EachCommandReachesItsOwnHandling) {
     const char* name;
     std::uint32_t command;
     std::vector<std::uint32_t> words;
-    std::uint8_t state;                   // LinkState afterwards (it starts at 0)
-    std::vector<std::string> viewCalls;   // with the status lines as "status N"
+    std::uint8_t state;                  // LinkState afterwards (it starts at 0)
+    std::vector<std::string> viewCalls;  // with the status lines as "status N"
     std::vector<std::string> playCalls;
     TransportMode playing = kTransportNone;  // the window plays back in this mode
   };

@@ -17,10 +17,14 @@ Bytes Hex(std::string_view hex) {
   int hi = -1;
   for (char c : hex) {
     int v;
-    if (c >= '0' && c <= '9') v = c - '0';
-    else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
-    else continue;
+    if (c >= '0' && c <= '9')
+      v = c - '0';
+    else if (c >= 'a' && c <= 'f')
+      v = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+      v = c - 'A' + 10;
+    else
+      continue;
     if (hi < 0) {
       hi = v;
     } else {
@@ -104,16 +108,26 @@ TEST(LinkRequest, EveryLinkOpsBytes) {
     const char* tail;  // length, class, command, words 0..7
   };
   const Case cases[] = {
-      {LINK_OP_LIVE, "3C000000 01000000 11100000 01000000 01000000 0F000000 0A000000 00000000 00000000 00000000 00000000"},
-      {LINK_OP_EVENTLOG, "3C000000 01000000 41100000 01000000 00000000 00000000 00000000 00000000 00000000 00000000 00000000"},
-      {LINK_OP_LOGOUT, "3C000000 01000000 13100000 00000000 00000000 00000000 00000000 00000000 00000000 00000000 00000000"},
-      {LINK_OP_1043, "3C000000 01000000 43100000 00000000 00000000 00000000 00000000 00000000 00000000 00000000 00000000"},
-      {LINK_OP_KEEPALIVE, "3C000000 01000000 0000FFFF 00000000 00000000 00000000 00000000 00000000 00000000 00000000 00000000"},
-      {LINK_OP_RANGE, "3C000000 01000000 61100000 00000000 00000000 00000000 00000000 00000000 00000000 00000000 00000000"},
-      {LINK_OP_PLAY_NEXT, "3C000000 01000000 11110000 00000000 00000000 0F000000 01000000 00000000 00000000 00000000 00000000"},
-      {LINK_OP_PLAY_FROM, "3C000000 01000000 13110000 0F000000 1F0CE807 003A3B17 01020000 00000000 00000000 00000000 00000000"},
-      {LINK_OP_PLAY_STOP, "3C000000 01000000 15110000 00000000 00000000 00000000 00000000 00000000 00000000 00000000 00000000"},
-      {LINK_OP_2221, "3C000000 01000000 21220000 00000000 00000000 00000000 00000000 00000000 00000000 00000000 00000000"},
+      {LINK_OP_LIVE,
+       "3C000000 01000000 11100000 01000000 01000000 0F000000 0A000000 00000000 00000000 00000000 00000000"},
+      {LINK_OP_EVENTLOG,
+       "3C000000 01000000 41100000 01000000 00000000 00000000 00000000 00000000 00000000 00000000 00000000"},
+      {LINK_OP_LOGOUT,
+       "3C000000 01000000 13100000 00000000 00000000 00000000 00000000 00000000 00000000 00000000 00000000"},
+      {LINK_OP_1043,
+       "3C000000 01000000 43100000 00000000 00000000 00000000 00000000 00000000 00000000 00000000 00000000"},
+      {LINK_OP_KEEPALIVE,
+       "3C000000 01000000 0000FFFF 00000000 00000000 00000000 00000000 00000000 00000000 00000000 00000000"},
+      {LINK_OP_RANGE,
+       "3C000000 01000000 61100000 00000000 00000000 00000000 00000000 00000000 00000000 00000000 00000000"},
+      {LINK_OP_PLAY_NEXT,
+       "3C000000 01000000 11110000 00000000 00000000 0F000000 01000000 00000000 00000000 00000000 00000000"},
+      {LINK_OP_PLAY_FROM,
+       "3C000000 01000000 13110000 0F000000 1F0CE807 003A3B17 01020000 00000000 00000000 00000000 00000000"},
+      {LINK_OP_PLAY_STOP,
+       "3C000000 01000000 15110000 00000000 00000000 00000000 00000000 00000000 00000000 00000000 00000000"},
+      {LINK_OP_2221,
+       "3C000000 01000000 21220000 00000000 00000000 00000000 00000000 00000000 00000000 00000000 00000000"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ToHex(BuildLinkRequest(c.op, stored, values)), ToHex(Hex(Packet(kB142, c.tail)))) << int(c.op);
@@ -143,8 +157,9 @@ TEST(LinkRequest, BannerRule) {
   EXPECT_EQ(ToHex(Bytes(login.begin(), login.begin() + 16)), ToHex(Hex(kB100)));
   const Bytes ptz = BuildPtzCommandRequest(3, PTZ_ACTION_ZOOM_IN);
   EXPECT_EQ(ToHex(ptz),
-            ToHex(Hex(Packet(kB100, "3C000000 01000000 01500000 03000000 0C000000 05000000 0A000000 00000000 00000000 "
-                                    "00000000 00000000"))));
+            ToHex(Hex(Packet(kB100,
+                             "3C000000 01000000 01500000 03000000 0C000000 05000000 0A000000 00000000 00000000 "
+                             "00000000 00000000"))));
 }
 
 TEST(LinkRequest, UnknownLinkOpSendsNothing) {
@@ -160,11 +175,11 @@ TEST(LinkRequest, StateAndPayloadEffects) {
     bool sets, saves, clears;
   };
   const Case cases[] = {
-      {LINK_OP_LOGIN, true, false, false},     {LINK_OP_LIVE, true, false, true},
-      {LINK_OP_EVENTLOG, true, false, true},   {LINK_OP_LOGOUT, false, false, true},
-      {LINK_OP_1043, false, false, true},      {LINK_OP_KEEPALIVE, false, false, false},
-      {LINK_OP_RANGE, true, false, false},     {LINK_OP_PLAY_NEXT, true, true, true},
-      {LINK_OP_PLAY_FROM, true, true, true},   {LINK_OP_PLAY_STOP, true, true, true},
+      {LINK_OP_LOGIN, true, false, false},   {LINK_OP_LIVE, true, false, true},
+      {LINK_OP_EVENTLOG, true, false, true}, {LINK_OP_LOGOUT, false, false, true},
+      {LINK_OP_1043, false, false, true},    {LINK_OP_KEEPALIVE, false, false, false},
+      {LINK_OP_RANGE, true, false, false},   {LINK_OP_PLAY_NEXT, true, true, true},
+      {LINK_OP_PLAY_FROM, true, true, true}, {LINK_OP_PLAY_STOP, true, true, true},
       {LINK_OP_2221, false, false, false},
   };
   for (const Case& c : cases) {
@@ -190,8 +205,9 @@ TEST(LinkRequest, PtzBytes) {
 
 TEST(LinkRequest, SetupRequest) {
   EXPECT_EQ(ToHex(BuildSetupRequest(MakeBanner("KPXM PACKET1.42"))),
-            ToHex(Hex(Packet(kB142, "3C000000 03000000 57100000 01000000 00000000 00000000 00000000 00000000 "
-                                    "00000000 00000000 00000000"))));
+            ToHex(Hex(Packet(kB142,
+                             "3C000000 03000000 57100000 01000000 00000000 00000000 00000000 00000000 "
+                             "00000000 00000000 00000000"))));
 }
 
 TEST(LinkVersion, FromBanner) {
@@ -200,11 +216,22 @@ TEST(LinkVersion, FromBanner) {
     int version;
   };
   const Case cases[] = {
-      {"KPXM PACKET1.41", 1}, {"kpxm packet1.41", 1}, {"KPXM PACKET1.42", 2}, {"Kpxm Packet1.42", 2},
-      {"KPXM PACKET1.44", 3}, {"KPXM PACKET1.00", 3}, {"KPXM PACKET1.47", 3}, {"KPXM PACKET1.45", 3},
-      {"KPXM PACKET1.99", 3}, {"KPXM PACKET1.43", 0}, {"KPXM PACKET1.40", 0}, {"KPXM PACKET1.4", 0},
+      {"KPXM PACKET1.41", 1},
+      {"kpxm packet1.41", 1},
+      {"KPXM PACKET1.42", 2},
+      {"Kpxm Packet1.42", 2},
+      {"KPXM PACKET1.44", 3},
+      {"KPXM PACKET1.00", 3},
+      {"KPXM PACKET1.47", 3},
+      {"KPXM PACKET1.45", 3},
+      {"KPXM PACKET1.99", 3},
+      {"KPXM PACKET1.43", 0},
+      {"KPXM PACKET1.40", 0},
+      {"KPXM PACKET1.4", 0},
       {"KPXM PACKET1.5x", 0},  // "5" alone is below 45
-      {"XY99", 3},            {"", 0},                {"9", 0},
+      {"XY99", 3},
+      {"", 0},
+      {"9", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(LinkVersionFromBanner(MakeBanner(c.banner)), c.version) << c.banner;
   // A banner without any zero byte reads only its 16 bytes.
@@ -296,8 +323,8 @@ TEST(LinkReply, LoginReply) {
       {0x00000000, 0x01, false, false, false, 1},  {0x40000001, 0x04, true, false, true, 4},
       {0x00000003, 0x00, true, false, false, 4},   {0x00000001, 0x16, true, false, false, 16},
       {0x00000001, 0x110, true, false, false, 16}, {0xFFFFFFFE, 0x02, false, true, true, 4},
-      {0x00000001, 0x116, true, false, false, 16},
-      {0x00000001, 0x61, true, false, false, 4},   {0x00000001, 0x15, true, false, false, 4},
+      {0x00000001, 0x116, true, false, false, 16}, {0x00000001, 0x61, true, false, false, 4},
+      {0x00000001, 0x15, true, false, false, 4},
   };
   for (const Case& c : cases) {
     LinkPacketBody b;

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "viewer/live/corvane_app.h"
 #include "tests/viewer/live/live_view_fixture.h"
+#include "viewer/live/corvane_app.h"
 
 using namespace kit;
 using namespace viewer;

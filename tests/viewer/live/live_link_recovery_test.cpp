@@ -38,13 +38,17 @@ struct StubPlayback : PlaybackWindow, LinkPlayback {
   void CancelSearch() override { m_shared.searchPending = 0; }
   bool IsSearchPending() const override { return m_shared.searchPending != 0; }
   bool IsSearchAccepted() const override { return m_shared.searchOk != 0; }
-  void OnRecordRange(std::uint32_t /*startDate*/, std::uint32_t /*startTime*/, std::uint32_t /*endDate*/, std::uint32_t /*endTime*/) override {}
+  void OnRecordRange(std::uint32_t /*startDate*/, std::uint32_t /*startTime*/, std::uint32_t /*endDate*/,
+                     std::uint32_t /*endTime*/) override {}
   void SetRecordEnd(const FrameDateTime& /*t*/) override {}
   void OnFrameTime(std::uint32_t /*w1*/, std::uint32_t /*w2*/) override {}
   void ShowPlayStatus(PlayStatus /*status*/) override {}
   void ShowPercents(std::uint32_t /*playPos*/) override {}
   void ShowStatusText(std::string_view /*text*/) override {}
-  int UpdateFrameInfo(std::uint8_t /*channel*/, const FrameRecordHeader& /*header*/, std::uint32_t& /*pictureLength*/) override { return 1; }
+  int UpdateFrameInfo(std::uint8_t /*channel*/, const FrameRecordHeader& /*header*/,
+                      std::uint32_t& /*pictureLength*/) override {
+    return 1;
+  }
   bool DrawChannel(ChannelPicture& /*picture*/) override { return false; }
   bool DrawDecodedImage(ChannelPicture& /*picture*/) override { return false; }
   void ToggleActivityWheel() override {}
@@ -146,7 +150,8 @@ TEST_F(LiveRecovery, ADvrThatAnswersNothingUsableIsDisconnectedVisibly) {
   OpenWithPlayback();
   Click(IDC_CONNECT);
   ASSERT_TRUE(WaitFor([&] { return dvr_->Count(kLiveRequest) >= 6; }, 10000));
-  ASSERT_TRUE(WaitFor([&] { return view_->Shared().connState == kConnectionIdle; }, 15000)) << "still shown as connected";
+  ASSERT_TRUE(WaitFor([&] { return view_->Shared().connState == kConnectionIdle; }, 15000))
+      << "still shown as connected";
   plat::testing::PumpUntilIdle();
   ExpectDisconnectedOnScreen();
   EXPECT_FALSE(view_->Link()->m_bConnected);
@@ -173,8 +178,7 @@ TEST_F(LiveRecovery, TheStopOfPlaybackGivesLiveBackWhateverAnswersIt) {
     SCOPED_TRACE(c.name);
     std::string script = Script(J2kStep(0));
     script.insert(std::string(R"({"on": {)").size(), std::string(R"("0x1115": )") + c.stopSteps + ", ");
-    if (!StartDvr(script))
-      GTEST_SKIP() << "python3, opj_compress and cjpeg are needed for the fake DVR";
+    if (!StartDvr(script)) GTEST_SKIP() << "python3, opj_compress and cjpeg are needed for the fake DVR";
     OpenWithPlayback();
     view_->Link()->m_nStopWaitMs = c.stopWaitMs;
     Click(IDC_CONNECT);
@@ -208,7 +212,8 @@ TEST_F(LiveRecovery, AConnectionThatCannotBeMadeIsTold) {
     std::string host;
     std::string message;
   } cases[] = {
-      {"refused", "127.0.0.1", "Could not connect to 127.0.0.1:" + std::to_string(port) + ": the connection was refused."},
+      {"refused", "127.0.0.1",
+       "Could not connect to 127.0.0.1:" + std::to_string(port) + ": the connection was refused."},
       {"no address", "", "Could not connect: no DVR address is set."},
   };
   for (const Case& c : cases) {
@@ -244,7 +249,8 @@ TEST_F(LiveRecovery, BackFromPlaybackAfterTheLinkDroppedShowsItDisconnected) {
       << "the last picture still stands";
   // A new press connects again.
   Click(IDC_CONNECT);
-  EXPECT_TRUE(WaitFor([&] { return dvr_->Count(kLogin) >= 2 && view_->Shared().connState == kConnectionConnected; }, 10000));
+  EXPECT_TRUE(
+      WaitFor([&] { return dvr_->Count(kLogin) >= 2 && view_->Shared().connState == kConnectionConnected; }, 10000));
 }
 
 }  // namespace

@@ -19,8 +19,10 @@ TEST_F(LiveView, FrameRecordPicturesLandInTheTilesOfTheirPaintedChannel) {
   Click(IDC_CONNECT);
   EXPECT_EQ(view_->Button(IDC_CONNECT).GetCheck(), 1);
   EXPECT_EQ(view_->Button(IDC_DISCONNECT).GetCheck(), 0);
-  ASSERT_TRUE(WaitFor([&] { return TileShows(0, kColours[0]) && TileShows(2, kColours[2]) && TileShows(3, kColours[3]); }))
-      << "tiles: " << std::hex << Shot().GetPixel(Centre(view_->m_rcTile[0]).x, Centre(view_->m_rcTile[0]).y);
+  ASSERT_TRUE(WaitFor([&] {
+    return TileShows(0, kColours[0]) && TileShows(2, kColours[2]) && TileShows(3, kColours[3]);
+  })) << "tiles: "
+      << std::hex << Shot().GetPixel(Centre(view_->m_rcTile[0]).x, Centre(view_->m_rcTile[0]).y);
   EXPECT_EQ(view_->Shared().connState, 1);
   // The skipped pictures of channel 1 were never drawn.
   EXPECT_TRUE(Near(Shot().GetPixel(Centre(view_->m_rcTile[1]).x, Centre(view_->m_rcTile[1]).y), {0, 0, 0}, 8));
@@ -129,7 +131,8 @@ TEST_F(LiveView, JpegPictureAfterAFailedFrameRecordIsDrawnWhole) {
   const std::string blue = "[40, 60, 200]";
   std::vector<std::string> steps(5, J2kStep(0, blue));
   steps.push_back(R"({"replies": [{"kind": "live_j2k", "width": 720, "height": 240, "flags": 16777216, )"
-                  R"("channel": 0, "code": 0, "color": )" + blue + R"(, "corrupt": true}], "delay_ms": 10})");
+                  R"("channel": 0, "code": 0, "color": )" +
+                  blue + R"(, "corrupt": true}], "delay_ms": 10})");
   steps.push_back(JpegStep(0));
   steps.push_back(R"({"replies": [], "delay_ms": 0})");
   if (!StartDvr(Script(Join(steps)))) GTEST_SKIP() << "python3, opj_compress and cjpeg are needed for the fake DVR";

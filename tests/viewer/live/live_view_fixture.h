@@ -38,8 +38,7 @@ constexpr std::uint32_t kLiveRequest = 0x1011, kLogin = 0x1001, kRange = 0x1061;
 
 // Channel colours of the fake's pictures; channel 0's has a blue of 0, so
 // its pictures start with a 0 byte.
-constexpr std::array<std::array<int, 3>, 4> kColours = {
-    {{230, 70, 0}, {40, 180, 40}, {40, 60, 200}, {200, 180, 30}}};
+constexpr std::array<std::array<int, 3>, 4> kColours = {{{230, 70, 0}, {40, 180, 40}, {40, 60, 200}, {200, 180, 30}}};
 
 inline bool Near(plat::COLORREF c, const std::array<int, 3>& rgb, int tol = 24) {
   return std::abs(plat::GetRValue(c) - rgb[0]) <= tol && std::abs(plat::GetGValue(c) - rgb[1]) <= tol &&
@@ -80,8 +79,7 @@ inline std::string JpegStep(int c) {
          std::to_string(c) + R"(, "color": )" + Colour(c) + R"(}], "delay_ms": 10})";
 }
 inline std::string Script(const std::string& liveSteps, const std::string& login = R"({"kind": "login"})") {
-  return R"({"on": {"0x1001": [[)" + login + R"(]], "0x1061": [[{"kind": "range"}]], "0x1011": [)" + liveSteps +
-         "]}}";
+  return R"({"on": {"0x1001": [[)" + login + R"(]], "0x1061": [[{"kind": "range"}]], "0x1011": [)" + liveSteps + "]}}";
 }
 inline std::string Join(const std::vector<std::string>& steps) {
   std::string s;
@@ -93,7 +91,7 @@ inline std::string Join(const std::vector<std::string>& steps) {
 // below its middle row, made with the fake DVR's own picture and record
 // code; empty when python3 or opj_compress is missing.
 inline std::string SplitPictureStep(int width, int height, std::uint32_t flags, std::uint32_t standard,
-                             const std::array<int, 3>& top, const std::array<int, 3>& bottom) {
+                                    const std::array<int, 3>& top, const std::array<int, 3>& bottom) {
   if (!linktest::HaveTool("python3") || !linktest::HaveTool("opj_compress")) return {};
   plat::testing::TempFolder dir("corvane_split_picture");
   std::ofstream(dir / "make.py") << R"(import sys
@@ -121,7 +119,8 @@ print(f.frame_record(f.cached([], ppm, ".j2k"), 0, 0x10004, flags, standard=std)
   while (!hex.empty() && (hex.back() == '\n' || hex.back() == '\r')) hex.pop_back();
   if (hex.empty()) return {};
   return R"({"replies": [{"kind": "packet", "command": "0x1012", "words": [0, 0, 0, 1, 0, 4294901760], )"
-         R"("payload_hex": ")" + hex + R"("}], "delay_ms": 10})";
+         R"("payload_hex": ")" +
+         hex + R"("}], "delay_ms": 10})";
 }
 
 // The view in a frame at 0, 0 on the default skin as the build lays it out,
@@ -206,9 +205,9 @@ class LiveView : public ::testing::Test {
   bool WaitFor(const std::function<bool()>& done, int ms = 20000) { return plat::PumpMessagesUntil(done, ms); }
   plat::Bitmap Shot() { return plat::testing::Grab(*frame_); }
   bool TileShows(int tile, const std::array<int, 3>& rgb) {
-    return Near(Shot().GetPixel(Centre(view_->m_rcTile[std::size_t(tile)]).x,
-                                Centre(view_->m_rcTile[std::size_t(tile)]).y),
-                rgb);
+    return Near(
+        Shot().GetPixel(Centre(view_->m_rcTile[std::size_t(tile)]).x, Centre(view_->m_rcTile[std::size_t(tile)]).y),
+        rgb);
   }
   // A connected view of a DVR of `model`, without a DVR behind it.
   void Pretend(std::uint32_t model, std::uint32_t blocked = 0xFFFF0000) {

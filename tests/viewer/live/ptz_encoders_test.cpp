@@ -66,8 +66,8 @@ TEST(PtzEncoders, EveryCommandOfEveryProtocol) {
 TEST(PtzEncoders, EachBuiltInRowSendsItsProtocolsFrames) {
   for (const Frames& f : kFrames) {
     SCOPED_TRACE("camera " + std::to_string(f.camera) + " type " + std::to_string(f.type));
-    for (const auto& [protocol, frame] : {std::pair{PTZ_PROTOCOL_PELCO_P, f.pelcoP}, std::pair{PTZ_PROTOCOL_YOKO, f.yoko},
-                                          std::pair{PTZ_PROTOCOL_ON_D, f.onD}}) {
+    for (const auto& [protocol, frame] : {std::pair{PTZ_PROTOCOL_PELCO_P, f.pelcoP},
+                                          std::pair{PTZ_PROTOCOL_YOKO, f.yoko}, std::pair{PTZ_PROTOCOL_ON_D, f.onD}}) {
       PtzCommandTable t{};
       ASSERT_TRUE(EncodeBuiltInPtz(t, protocol, f.camera)) << protocol;
       EXPECT_EQ(Sent(t[std::size_t(f.camera)][std::size_t(f.type)]), HexBytes(frame)) << protocol;
@@ -93,11 +93,10 @@ TEST(PtzEncoders, YokoStopOfEachAxis) {
     int type;
     const char* stop;
   } cases[] = {
-      {PTZ_LEFT, "01 F0 13 00 00 E2"},       {PTZ_RIGHT, "01 F0 13 00 00 E2"},
-      {PTZ_UP, "01 F0 14 00 00 E5"},         {PTZ_DOWN, "01 F0 14 00 00 E5"},
-      {PTZ_LEFT_UP, "01 F0 14 00 00 E5"},    {PTZ_LEFT_DOWN, "01 F0 14 00 00 E5"},
-      {PTZ_ZOOM_IN, "01 F0 24 04 00 D1"},    {PTZ_ZOOM_OUT, "01 F0 24 04 00 D1"},
-      {PTZ_FOCUS_FAR, "01 F0 25 04 00 D0"},  {PTZ_FOCUS_NEAR, "01 F0 25 04 00 D0"},
+      {PTZ_LEFT, "01 F0 13 00 00 E2"},       {PTZ_RIGHT, "01 F0 13 00 00 E2"},    {PTZ_UP, "01 F0 14 00 00 E5"},
+      {PTZ_DOWN, "01 F0 14 00 00 E5"},       {PTZ_LEFT_UP, "01 F0 14 00 00 E5"},  {PTZ_LEFT_DOWN, "01 F0 14 00 00 E5"},
+      {PTZ_ZOOM_IN, "01 F0 24 04 00 D1"},    {PTZ_ZOOM_OUT, "01 F0 24 04 00 D1"}, {PTZ_FOCUS_FAR, "01 F0 25 04 00 D0"},
+      {PTZ_FOCUS_NEAR, "01 F0 25 04 00 D0"},
   };
   for (const auto& c : cases) {
     PtzCommandTable t{};

@@ -57,9 +57,10 @@ TEST(PtzFile, HexToIntReadsEveryCharacterWithoutChecking) {
   const struct {
     const char* field;
     std::uint32_t value;
-  } cases[] = {{"a0", 160}, {"A0", 160}, {"ff", 255}, {"FF", 255}, {"0", 0}, {"", 0},
+  } cases[] = {{"a0", 160},  {"A0", 160}, {"ff", 255},
+               {"FF", 255},  {"0", 0},    {"", 0},
                {"0x1", 529},  // 'X' counts 33
-               {"100", 256},  {"g", 16}, {"fffffffff", 0xFFFFFFFFu}};
+               {"100", 256}, {"g", 16},   {"fffffffff", 0xFFFFFFFFu}};
   for (const auto& c : cases) EXPECT_EQ(HexToInt(c.field), c.value) << c.field;
 }
 
@@ -127,26 +128,32 @@ TEST(PtzFile, FilesFromAFolderIntoTheTable) {
     std::vector<Filled> filled;
     PtzFileReport report;
   } cases[] = {
-      {"a good file", "<1>\r\n" + stop + left + "<2>\r\n" + left,
+      {"a good file",
+       "<1>\r\n" + stop + left + "<2>\r\n" + left,
        {{0, 0, "Stop", 8, a0}, {0, 1, "Left", 8, a1}, {1, 0, "Left", 8, a1}},
        {0x3, 0, 0, 0, 0}},
-      {"camera 2 with three lines", "<2>\r\nA/1/01/\r\nB/1/02/\r\nC/1/03/\r\n",
+      {"camera 2 with three lines",
+       "<2>\r\nA/1/01/\r\nB/1/02/\r\nC/1/03/\r\n",
        {{1, 0, "A", 1, "01"}, {1, 1, "B", 1, "02"}, {1, 2, "C", 1, "03"}},
        {0x2, 0, 0, 0, 0}},
-      {"each block from slot 0", "<1>\nA/1/01/\nB/1/02/\n<3>\nC/1/03/\n",
+      {"each block from slot 0",
+       "<1>\nA/1/01/\nB/1/02/\n<3>\nC/1/03/\n",
        {{0, 0, "A", 1, "01"}, {0, 1, "B", 1, "02"}, {2, 0, "C", 1, "03"}},
        {0x5, 0, 0, 0, 0}},
-      {"lines before the first header", "Lost/1/01/\r\n<16>\r\nLast/1/ff/",
+      {"lines before the first header",
+       "Lost/1/01/\r\n<16>\r\nLast/1/ff/",
        {{15, 0, "Last", 1, "FF"}},
        {0x8000, 0, 0, 0, 0}},
       {"headers outside 1 to 16 skip their block",
        "<0>\r\nA/1/01/\r\n<17>\r\nB/1/02/\r\n<99999999999999>\r\nC/1/03/\r\n<4>\r\nD/1/04/\r\n<255>\r\nE/1/05/\r\n",
        {{3, 0, "D", 1, "04"}},
        {0x8, 4, 0, 0, 0}},
-      {"a name starting with digits is a command", "<1>\r\n12Left/1/0c/\r\n",
+      {"a name starting with digits is a command",
+       "<1>\r\n12Left/1/0c/\r\n",
        {{0, 0, "12Left", 1, "0C"}},
        {0x1, 0, 0, 0, 0}},
-      {"lines past 30 do not spill into the next camera", "<1>\r\n" + Lines(33) + "<2>\r\nX/1/0a/\r\n",
+      {"lines past 30 do not spill into the next camera",
+       "<1>\r\n" + Lines(33) + "<2>\r\nX/1/0a/\r\n",
        [] {
          std::vector<Filled> f;
          for (int i = 0; i < 30; ++i) {
@@ -158,18 +165,19 @@ TEST(PtzFile, FilesFromAFolderIntoTheTable) {
          return f;
        }(),
        {0x3, 0, 3, 0, 0}},
-      {"a long line is one command", "<1>\r\n" + std::string(300, 'x') + "/2/01/02/\r\n" + left,
+      {"a long line is one command",
+       "<1>\r\n" + std::string(300, 'x') + "/2/01/02/\r\n" + left,
        {{0, 0, std::string(63, 'x'), 2, "01 02"}, {0, 1, "Left", 8, a1}},
        {0x1, 0, 0, 0, 0}},
-      {"refused lengths keep their slot", "<1>\r\nBig/40/01/\r\n" + left,
+      {"refused lengths keep their slot",
+       "<1>\r\nBig/40/01/\r\n" + left,
        {{0, 0, "Big", 0, "01"}, {0, 1, "Left", 8, a1}},
        {0x1, 0, 0, 1, 0}},
-      {"empty lines take no slot, a CR splits", "<1>\r\n\r\n\nA/1/01/\rB/1/02/\r\n",
+      {"empty lines take no slot, a CR splits",
+       "<1>\r\n\r\n\nA/1/01/\rB/1/02/\r\n",
        {{0, 0, "A", 1, "01"}, {0, 1, "B", 1, "02"}},
        {0x1, 0, 0, 0, 0}},
-      {"a header right after a header", "<1>\r\n<2>\r\nA/1/01/\r\n",
-       {{1, 0, "A", 1, "01"}},
-       {0x3, 0, 0, 0, 0}},
+      {"a header right after a header", "<1>\r\n<2>\r\nA/1/01/\r\n", {{1, 0, "A", 1, "01"}}, {0x3, 0, 0, 0, 0}},
       {"header with spaces and no line end", "< 5 >", {}, {0x10, 0, 0, 0, 0}},
   };
   plat::testing::TempFolder dir("corvane_ptz_cases");
@@ -228,9 +236,20 @@ TEST(PtzFile, FileNamePerProtocol) {
   const struct {
     int protocol;
     const char* file;
-  } cases[] = {{0, "pelcoD.tl"},   {1, ""},          {2, "scc641.tl"}, {3, "hmc250.tl"},
-               {4, "hid2404.tl"},  {5, "dsc_230s.tl"}, {6, "drx_502a.tl"}, {7, "pelcoD.tl"},
-               {8, "ljd_dominator.tl"}, {9, ""},     {10, ""},         {11, ""}, {255, ""}, {-1, ""}};
+  } cases[] = {{0, "pelcoD.tl"},
+               {1, ""},
+               {2, "scc641.tl"},
+               {3, "hmc250.tl"},
+               {4, "hid2404.tl"},
+               {5, "dsc_230s.tl"},
+               {6, "drx_502a.tl"},
+               {7, "pelcoD.tl"},
+               {8, "ljd_dominator.tl"},
+               {9, ""},
+               {10, ""},
+               {11, ""},
+               {255, ""},
+               {-1, ""}};
   for (const auto& c : cases) {
     const fs::path want = *c.file ? dir / "PTZ" / c.file : fs::path();
     EXPECT_EQ(PtzFilePath(c.protocol), want) << c.protocol;

@@ -44,9 +44,7 @@ class LivePtz : public LiveView {
     fs::create_directories(prog_ / "PTZ");
     ASSERT_TRUE(plat::testing::WriteFileBytes(prog_ / "PTZ" / name, text));
   }
-  const PtzCommandSlot& Slot(int camera, int type) {
-    return view_->m_ptzTable[std::size_t(camera)][std::size_t(type)];
-  }
+  const PtzCommandSlot& Slot(int camera, int type) { return view_->m_ptzTable[std::size_t(camera)][std::size_t(type)]; }
 
   // The PTZ packets the DVR got, in order: "B <hex>" for camera bytes,
   // "C <camera> <action>" for the DVR's own command.
@@ -173,8 +171,9 @@ TEST_F(LivePtz, ScaleChangesOnReleaseWithinOneToTen) {
 }
 
 TEST_F(LivePtz, TableOfEachProtocolHoldsNothingOfThePrevious) {
-  PtzFile("pelcoD.tl", "<1>\r\nStop/7/ff/01/00/00/00/00/01/\r\nLeft/7/ff/01/00/04/20/00/25/\r\n"
-                       "<4>\r\nStop/3/aa/bb/cc/\r\n");
+  PtzFile("pelcoD.tl",
+          "<1>\r\nStop/7/ff/01/00/00/00/00/01/\r\nLeft/7/ff/01/00/04/20/00/25/\r\n"
+          "<4>\r\nStop/3/aa/bb/cc/\r\n");
   Open();
   EXPECT_EQ(Slot(0, PTZ_LEFT).bytes[0], 0xA0);
   view_->Shared().options.ptzType = PTZ_PROTOCOL_PELCO_D;
@@ -270,20 +269,61 @@ TEST_F(LivePtz, HoldAndReleaseOnTheWire) {
     int stops;
   } cases[] = {
       {"PELCO-P, the default count", "", "", "", false, IDC_PTZ_LEFT, {pelcoLeft}, {pelcoStop}, 5},
-      {"a count of 2", "", "[PTZ_CMD_INTERVAL]\r\nMAX_STOP_COUNT=2\r\n", "", false, IDC_PTZ_LEFT, {pelcoLeft},
-       {pelcoStop}, 2},
-      {"a count of 0", "", "[PTZ_CMD_INTERVAL]\r\nMAX_STOP_COUNT=0\r\n", "", false, IDC_PTZ_LEFT, {pelcoLeft},
-       {pelcoStop}, 0},
-      {"a negative count sends no stop, not endless ones", "", "[PTZ_CMD_INTERVAL]\r\nMAX_STOP_COUNT=-3\r\n", "",
-       false, IDC_PTZ_LEFT, {pelcoLeft}, {pelcoStop}, 0},
-      {"YOKO diagonal: pan and tilt, then tilt and pan stops", "Ptz Type=9\r\n", "", "", false, IDC_PTZ_LEFT_UP,
-       {"B 01 F0 18 01 07 EF", "B 01 F0 18 02 07 EC"}, {"B 01 F0 14 00 00 E5", "B 01 F0 13 00 00 E2"}, 5},
-      {"YOKO zoom", "Ptz Type=9\r\n", "", "", false, IDC_ZOOM_IN, {"B 01 F0 24 01 00 D4"},
-       {"B 01 F0 24 04 00 D1"}, 5},
-      {"ON-D right and down", "Ptz Type=10\r\n", "", "", false, IDC_PTZ_RIGHT_DOWN, {"B E5 10 01 00 3F BF 51"},
-       {"B E5 10 01 00 00 00 53"}, 5},
-      {"a command file without a stop", "Ptz Type=0\r\n", "", "<1>\r\nStop/0/\r\nLeft/8/A0/00/00/04/40/00/AF/4B/\r\n",
-       false, IDC_PTZ_LEFT, {pelcoLeft}, {"B"}, 5},
+      {"a count of 2",
+       "",
+       "[PTZ_CMD_INTERVAL]\r\nMAX_STOP_COUNT=2\r\n",
+       "",
+       false,
+       IDC_PTZ_LEFT,
+       {pelcoLeft},
+       {pelcoStop},
+       2},
+      {"a count of 0",
+       "",
+       "[PTZ_CMD_INTERVAL]\r\nMAX_STOP_COUNT=0\r\n",
+       "",
+       false,
+       IDC_PTZ_LEFT,
+       {pelcoLeft},
+       {pelcoStop},
+       0},
+      {"a negative count sends no stop, not endless ones",
+       "",
+       "[PTZ_CMD_INTERVAL]\r\nMAX_STOP_COUNT=-3\r\n",
+       "",
+       false,
+       IDC_PTZ_LEFT,
+       {pelcoLeft},
+       {pelcoStop},
+       0},
+      {"YOKO diagonal: pan and tilt, then tilt and pan stops",
+       "Ptz Type=9\r\n",
+       "",
+       "",
+       false,
+       IDC_PTZ_LEFT_UP,
+       {"B 01 F0 18 01 07 EF", "B 01 F0 18 02 07 EC"},
+       {"B 01 F0 14 00 00 E5", "B 01 F0 13 00 00 E2"},
+       5},
+      {"YOKO zoom", "Ptz Type=9\r\n", "", "", false, IDC_ZOOM_IN, {"B 01 F0 24 01 00 D4"}, {"B 01 F0 24 04 00 D1"}, 5},
+      {"ON-D right and down",
+       "Ptz Type=10\r\n",
+       "",
+       "",
+       false,
+       IDC_PTZ_RIGHT_DOWN,
+       {"B E5 10 01 00 3F BF 51"},
+       {"B E5 10 01 00 00 00 53"},
+       5},
+      {"a command file without a stop",
+       "Ptz Type=0\r\n",
+       "",
+       "<1>\r\nStop/0/\r\nLeft/8/A0/00/00/04/40/00/AF/4B/\r\n",
+       false,
+       IDC_PTZ_LEFT,
+       {pelcoLeft},
+       {"B"},
+       5},
       {"the oldest DVR: its own command, and its stop", "", "", "", true, IDC_PTZ_LEFT, {"C 0 6"}, {"C 0 22"}, 5},
   };
   for (const auto& c : cases) {

@@ -23,12 +23,15 @@ struct Key {
 
 // The seventeen rectangles the window reads besides its buttons' places.
 const Key kTextAndAreaKeys[] = {
-    {"PB MAIN POS", "POS_PLAYBACK_SKIN"},  {"PB MAIN POS", "POS_PB_OVERLAY_TERM"}, {"IMG TIME INFO", "POS_PB_P_TIME"},
-    {"IMG TIME INFO", "POS_PB_S_TEXT"},    {"IMG TIME INFO", "POS_PB_S_DT"},       {"IMG TIME INFO", "POS_PB_E_TEXT"},
-    {"IMG TIME INFO", "POS_PB_E_DT"},      {"IMG TIME INFO", "POS_PB_R_TEXT"},     {"IMG TIME INFO", "POS_PB_R_DT"},
-    {"IMG REC INFO", "POS_PB_REC_TXT"},    {"IMG REC INFO", "POS_PB_REC_PERCENT"}, {"IMG REC INFO", "POS_PB_PLAY_TXT"},
-    {"IMG REC INFO", "POS_PB_PLAY_PERCENT"}, {"IMG REC INFO", "POS_PB_IMG_QUALITY"}, {"IMG REC INFO", "POS_PB_STATUS"},
-    {"IMG REC INFO", "POS_PB_IMG_FRAME"},  {"PB MAIN POS", "POS_PB_LOGO"},
+    {"PB MAIN POS", "POS_PLAYBACK_SKIN"},    {"PB MAIN POS", "POS_PB_OVERLAY_TERM"},
+    {"IMG TIME INFO", "POS_PB_P_TIME"},      {"IMG TIME INFO", "POS_PB_S_TEXT"},
+    {"IMG TIME INFO", "POS_PB_S_DT"},        {"IMG TIME INFO", "POS_PB_E_TEXT"},
+    {"IMG TIME INFO", "POS_PB_E_DT"},        {"IMG TIME INFO", "POS_PB_R_TEXT"},
+    {"IMG TIME INFO", "POS_PB_R_DT"},        {"IMG REC INFO", "POS_PB_REC_TXT"},
+    {"IMG REC INFO", "POS_PB_REC_PERCENT"},  {"IMG REC INFO", "POS_PB_PLAY_TXT"},
+    {"IMG REC INFO", "POS_PB_PLAY_PERCENT"}, {"IMG REC INFO", "POS_PB_IMG_QUALITY"},
+    {"IMG REC INFO", "POS_PB_STATUS"},       {"IMG REC INFO", "POS_PB_IMG_FRAME"},
+    {"PB MAIN POS", "POS_PB_LOGO"},
 };
 
 struct Button {

@@ -125,9 +125,8 @@ TEST_P(TilePixels, EachTileEqualsThePictureStretchedAlone) {
       {
         plat::DeviceContext md(alone);
         md.SetStretchBltMode(plat::HALFTONE);
-        ASSERT_TRUE(md.StretchDIBits(0, 0, tile.Width(), tile.Height(), src.left, src.top, src.Width(),
-                                     src.Height(), view_->m_pFrameBuf[std::size_t(channel)].get(),
-                                     kPictureBufferSize, drawn));
+        ASSERT_TRUE(md.StretchDIBits(0, 0, tile.Width(), tile.Height(), src.left, src.top, src.Width(), src.Height(),
+                                     view_->m_pFrameBuf[std::size_t(channel)].get(), kPictureBufferSize, drawn));
       }
       EXPECT_LE(MaxDifference(view_->Surface(), tile, alone), 1) << "back buffer, tile " << p.tile;
       EXPECT_LE(MaxDifference(screen, tile, alone), 1) << "on screen, tile " << p.tile;

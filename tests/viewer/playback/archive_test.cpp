@@ -89,12 +89,15 @@ TEST_F(Archive, RefusedOrUnansweredSaysSoAndLiveGoesOn) {
 TEST_F(Archive, ExitOrDisconnectDuringTheWaitCancelsIt) {
   for (bool exitPressed : {true, false}) {
     SCOPED_TRACE(exitPressed ? "exit" : "disconnect");
-    if (!Start(ArchiveScript(R"({"replies": [{"kind": "play_from"}], "delay_ms": 150})"))) GTEST_SKIP() << "no fake DVR";
+    if (!Start(ArchiveScript(R"({"replies": [{"kind": "play_from"}], "delay_ms": 150})")))
+      GTEST_SKIP() << "no fake DVR";
     const std::size_t boxesBefore = boxes_.Calls().size();
     Click(IDC_ARCHIVE);
     ASSERT_TRUE(view_->IsArchiveWaiting());
-    if (exitPressed) view_->OnExit();
-    else Click(IDC_DISCONNECT);
+    if (exitPressed)
+      view_->OnExit();
+    else
+      Click(IDC_DISCONNECT);
     EXPECT_FALSE(view_->IsArchiveWaiting());
     // Past the answer and the time-out: nothing opens, nothing is said.
     plat::testing::RunFor(700);

@@ -191,9 +191,10 @@ struct Probe {
 
 Probe ProbeAvi(const fs::path& f) {
   Probe p;
-  const std::string s = RunTool("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-                                "stream=codec_name,width,height,r_frame_rate,nb_read_frames -of default=nw=1 " +
-                                Quote(f));
+  const std::string s = RunTool(
+      "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+      "stream=codec_name,width,height,r_frame_rate,nb_read_frames -of default=nw=1 " +
+      Quote(f));
   std::istringstream in(s);
   for (std::string line; std::getline(in, line);) {
     const auto eq = line.find('=');
@@ -372,8 +373,10 @@ TEST_F(Capture, ARecordFolderThatCannotBeMadeSendsTheCaptureToRecordUnderTheCurr
     fs::path want;
   };
   for (const Case& c : {Case{true, here / "RECORD"}, Case{false, here.Path()}}) {
-    if (c.haveRecord) fs::create_directory(here / "RECORD");
-    else fs::remove_all(here / "RECORD");
+    if (c.haveRecord)
+      fs::create_directory(here / "RECORD");
+    else
+      fs::remove_all(here / "RECORD");
     opened_.clear();
     Press(IDC_PB_SAVE_AVI);
     Tick(2);

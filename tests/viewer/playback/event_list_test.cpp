@@ -73,8 +73,8 @@ class EventList : public ShownPlayback {
 
 TEST_F(EventList, ColumnsTextsAndTheFileLeftByAnEarlierRequest) {
   // Only in the link's folder: neither the program's nor the current one.
-  WriteLog(Records({{2008, 5, 28, 12, 34, 56, 0, 0x80}, {2024, 13, 1, 1, 1, 1, 1, 0x81},
-                    {2024, 1, 2, 3, 4, 5, 15, 0x86}}));
+  WriteLog(
+      Records({{2008, 5, 28, 12, 34, 56, 0, 0x80}, {2024, 13, 1, 1, 1, 1, 1, 0x81}, {2024, 1, 2, 3, 4, 5, 15, 0x86}}));
   RunList([&](CEventListDlg& d) {
     EXPECT_EQ(d.GetWindowText(), "EVENT LIST");
     EXPECT_EQ(d.Item(plat::IDOK)->GetWindowText(), "OK");
@@ -190,8 +190,9 @@ TEST_F(EventListDvr, APickedEventPlaysForwardFromItsTime) {
   OpenWindows();
   ASSERT_FALSE(HasFatalFailure());
   const FrameDateTime start{2024, 5, 1, 0, 0, 0}, end{2024, 5, 9, 0, 0, 0};
-  const std::string script = R"({"on": {"0x1001": [[{"kind": "login"}]], "0x1061": [[)" + RangeReplyStep(start, end) +
-                             R"(]], "0x1113": [[{"kind": "play_from"}]], "0x1041": [[{"kind": "eventlog", "records": 10}]]}})";
+  const std::string script =
+      R"({"on": {"0x1001": [[{"kind": "login"}]], "0x1061": [[)" + RangeReplyStep(start, end) +
+      R"(]], "0x1113": [[{"kind": "play_from"}]], "0x1041": [[{"kind": "eventlog", "records": 10}]]}})";
   if (!ConnectTo(script)) GTEST_SKIP() << "the fake DVR did not start";
   pt::TempFolder log("corvane_event_log");
   view_->Link()->m_eventLogPath = log / "AlarmEvent.am";

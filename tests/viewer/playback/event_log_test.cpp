@@ -72,8 +72,8 @@ TEST(EventLog, RowOfEachRecord) {
     const auto row = EventRowOf(*r);
     SCOPED_TRACE(c.time);
     ASSERT_EQ(row.has_value(), c.listed) << int(r->year) << "/" << int(r->month) << "/" << int(r->day) << " "
-                                         << int(r->hour) << ":" << int(r->minute) << ":" << int(r->second)
-                                         << " ch " << int(r->channel);
+                                         << int(r->hour) << ":" << int(r->minute) << ":" << int(r->second) << " ch "
+                                         << int(r->channel);
     if (!row) continue;
     EXPECT_EQ(row->channelText, c.channel);
     EXPECT_EQ(row->name, c.name);
@@ -116,8 +116,8 @@ TEST(EventLog, ChannelOfAFirstColumn) {
   const struct {
     const char* text;
     std::optional<int> channel;
-  } cases[] = {{"CH1", 1}, {"CH16", 16}, {"CH0", std::nullopt}, {"CH17", std::nullopt}, {"CH", std::nullopt},
-               {"ch3", std::nullopt}, {"", std::nullopt}, {"CHx", std::nullopt}};
+  } cases[] = {{"CH1", 1},           {"CH16", 16},          {"CH0", std::nullopt}, {"CH17", std::nullopt},
+               {"CH", std::nullopt}, {"ch3", std::nullopt}, {"", std::nullopt},    {"CHx", std::nullopt}};
   for (const auto& c : cases) EXPECT_EQ(EventRowChannel(c.text), c.channel) << c.text;
 }
 

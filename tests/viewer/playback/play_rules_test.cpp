@@ -36,30 +36,28 @@ TEST(PlayTimeWords, DateAndTimeFromTheDvrAreChecked) {
     bool valid;
   };
   const Case cases[] = {
-      {T(2024, 2, 29, 23, 59, 59), true},  {T(2023, 2, 29, 1, 0, 0), false}, {T(2024, 4, 31, 1, 0, 0), false},
-      {T(1995, 1, 1, 0, 0, 0), true},      {T(1994, 12, 31, 0, 0, 0), false}, {T(2095, 12, 31, 0, 0, 0), true},
-      {T(2096, 1, 1, 0, 0, 0), false},     {T(2024, 0, 1, 0, 0, 0), false},   {T(2024, 13, 1, 0, 0, 0), false},
-      {T(2024, 1, 0, 0, 0, 0), false},     {T(2024, 1, 1, 24, 0, 0), false},  {T(2024, 1, 1, 0, 60, 0), false},
-      {T(2024, 1, 1, 0, 0, 60), false},    {T(2024, 1, 1, 255, 255, 255), false},
+      {T(2024, 2, 29, 23, 59, 59), true}, {T(2023, 2, 29, 1, 0, 0), false},      {T(2024, 4, 31, 1, 0, 0), false},
+      {T(1995, 1, 1, 0, 0, 0), true},     {T(1994, 12, 31, 0, 0, 0), false},     {T(2095, 12, 31, 0, 0, 0), true},
+      {T(2096, 1, 1, 0, 0, 0), false},    {T(2024, 0, 1, 0, 0, 0), false},       {T(2024, 13, 1, 0, 0, 0), false},
+      {T(2024, 1, 0, 0, 0, 0), false},    {T(2024, 1, 1, 24, 0, 0), false},      {T(2024, 1, 1, 0, 60, 0), false},
+      {T(2024, 1, 1, 0, 0, 60), false},   {T(2024, 1, 1, 255, 255, 255), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Str(c.t));
     const auto got = DateTimeFromWords(PackDate(c.t), PackPlayTime(c.t));
     EXPECT_EQ(got.has_value(), c.valid);
-    if (got) {
-      EXPECT_EQ(*got, c.t);
-    }
+    if (got) { EXPECT_EQ(*got, c.t); }
   }
 }
 
 TEST(PlayTimeWords, PlayedFrameAndEventTimes) {
   // (year - 1996) << 8 | month; day << 24 | hour << 16 | minute << 8 | second.
   EXPECT_EQ(FrameTimeFromWords(28u << 8 | 2, 29u << 24 | 23u << 16 | 59u << 8 | 58u), T(2024, 2, 29, 23, 59, 58));
-  EXPECT_FALSE(FrameTimeFromWords(27u << 8 | 2, 29u << 24));                     // no 29 February in 2023
-  EXPECT_FALSE(FrameTimeFromWords(28u << 8 | 1, 2u << 24 | 24u << 16));         // hour 24
+  EXPECT_FALSE(FrameTimeFromWords(27u << 8 | 2, 29u << 24));                       // no 29 February in 2023
+  EXPECT_FALSE(FrameTimeFromWords(28u << 8 | 1, 2u << 24 | 24u << 16));            // hour 24
   EXPECT_FALSE(FrameTimeFromWords(28u << 8 | 1, 2u << 24 | 1u << 16 | 60u << 8));  // minute 60
-  EXPECT_FALSE(FrameTimeFromWords(100u << 8 | 1, 2u << 24));                    // year 2096
-  EXPECT_FALSE(FrameTimeFromWords(0x1C0105, 0x06070809));                       // year 8165
+  EXPECT_FALSE(FrameTimeFromWords(100u << 8 | 1, 2u << 24));                       // year 2096
+  EXPECT_FALSE(FrameTimeFromWords(0x1C0105, 0x06070809));                          // year 8165
   // Event stamps: year bits 26-31, month 22-25, day 17-21, hour 12-16, minute 6-11, second 0-5.
   const std::uint32_t stamp = 28u << 26 | 3u << 22 | 9u << 17 | 14u << 12 | 30u << 6 | 15u;
   EXPECT_EQ(EventStampTime(stamp), T(2024, 3, 9, 14, 30, 15));
@@ -107,8 +105,8 @@ TEST(RecordRange, ReplyFieldsOutsideTheirRangesFallBackToNow) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const RecordRange r = ReadRecordRange(PackDate(c.s), PackPlayTime(c.s), PackDate(c.e), PackPlayTime(c.e), now,
-                                          c.endKnownBefore);
+    const RecordRange r =
+        ReadRecordRange(PackDate(c.s), PackPlayTime(c.s), PackDate(c.e), PackPlayTime(c.e), now, c.endKnownBefore);
     EXPECT_EQ(r.start, c.wantStart);
     EXPECT_EQ(r.end, c.wantEnd);
     EXPECT_EQ(r.endKnown, c.endKnown);
@@ -188,9 +186,9 @@ TEST(Transport, WhatAPlayButtonSends) {
     bool send, redirect, shows;
   };
   const Case cases[] = {
-      {kFPlay, true, false, true, false, true},   {kFPlay, true, true, false, true, false},
-      {kFfPlay, true, true, false, true, true},   {kRwPlay, true, false, true, false, true},
-      {kBPlay, true, true, false, true, true},    {kFPlay, false, false, false, false, false},
+      {kFPlay, true, false, true, false, true},  {kFPlay, true, true, false, true, false},
+      {kFfPlay, true, true, false, true, true},  {kRwPlay, true, false, true, false, true},
+      {kBPlay, true, true, false, true, true},   {kFPlay, false, false, false, false, false},
       {kPause, true, true, false, false, false},
   };
   for (const Case& c : cases) {
@@ -216,12 +214,9 @@ TEST(Transport, JumpsAndRecordBoundaries) {
 TEST(Modes, NextAndPrevious) {
   const struct {
     DisplayMode from, next, prev;
-  } cases[] = {{kDisplay1, kDisplay4, kDisplay1},
-               {kDisplay4, kDisplay9, kDisplay1},
-               {kDisplay9, kDisplay16, kDisplay4},
-               {kDisplay16, kDisplay16, kDisplay9},
-               {0, kDisplay16, kDisplay1},
-               {kDisplay7, kDisplay16, kDisplay1}};
+  } cases[] = {{kDisplay1, kDisplay4, kDisplay1},  {kDisplay4, kDisplay9, kDisplay1},
+               {kDisplay9, kDisplay16, kDisplay4}, {kDisplay16, kDisplay16, kDisplay9},
+               {0, kDisplay16, kDisplay1},         {kDisplay7, kDisplay16, kDisplay1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.from);
     EXPECT_EQ(NextPlaybackMode(c.from), c.next);

@@ -17,7 +17,8 @@ TEST(PlaybackTexts, LinkStatusLines) {
     StatusLineCode code;
     const char* text;  // null: nothing drawn
   } cases[] = {
-      {kStatusDisconnected, "DISCONNECT             "}, {kStatusConnected, nullptr},
+      {kStatusDisconnected, "DISCONNECT             "},
+      {kStatusConnected, nullptr},
       {kStatusConnecting, ""},
       {kStatusCheckId, ""},
       {kStatusReconnecting, "TRY RECONNECTION       "},
@@ -30,9 +31,7 @@ TEST(PlaybackTexts, LinkStatusLines) {
     SCOPED_TRACE(c.code);
     const auto got = PlaybackLinkStatusText(c.code, 3, 0x04030102u);
     ASSERT_EQ(got.has_value(), c.text != nullptr);
-    if (c.text) {
-      EXPECT_EQ(*got, c.text);
-    }
+    if (c.text) { EXPECT_EQ(*got, c.text); }
   }
 }
 
@@ -75,10 +74,8 @@ TEST(PlaybackTexts, QualityAndResolution) {
     std::uint32_t flags, standard;
     const char* text;
   } cases[] = {
-      {0x00000000, kNtsc, "BASIC@720*240            \n"},
-      {0x01000001, kNtsc, "NORMAL@360*240            \n"},
-      {0x02000002, kPal, "ENHANCED@360*144           \n"},
-      {0x03000004, kNtsc, "FINE@720*480            \n"},
+      {0x00000000, kNtsc, "BASIC@720*240            \n"},    {0x01000001, kNtsc, "NORMAL@360*240            \n"},
+      {0x02000002, kPal, "ENHANCED@360*144           \n"},   {0x03000004, kNtsc, "FINE@720*480            \n"},
       {0x04000003, kPal, "SUPER FINE@360*288           \n"},  // the CIF bit is tested first
       {0x04000000, kPal, "SUPER FINE@720*288           \n"},
   };
@@ -122,13 +119,29 @@ TEST(PlaybackCells, PiecesOfEachPicture) {
       {"one tile quad, channel 4", kDisplay1, 4, 4, kQuad, {{4, 4, Rect::XYWH(0, 0, 360, L / 2)}}},
       {"one tile quad, channel 7", kDisplay1, 7, 4, kQuad, {{7, 4, Rect::XYWH(360, L / 2, 360, L / 2)}}},
       {"one tile plain", kDisplay1, 3, 9, kPlain, {{3, 3, Rect::XYWH(0, 0, 720, L)}}},
-      {"four tiles CIF, even channel", kDisplay4, 255, 2, kCif,
+      {"four tiles CIF, even channel",
+       kDisplay4,
+       255,
+       2,
+       kCif,
        {{2, 2, Rect::XYWH(0, 0, 360, L)}, {3, 2, Rect::XYWH(360, 0, 360, L)}}},
-      {"four tiles CIF, odd channel names its pair", kDisplay4, 255, 3, kCif,
+      {"four tiles CIF, odd channel names its pair",
+       kDisplay4,
+       255,
+       3,
+       kCif,
        {{2, 2, Rect::XYWH(0, 0, 360, L)}, {3, 2, Rect::XYWH(360, 0, 360, L)}}},
-      {"sixteen tiles CIF, channel 15", kDisplay16, 0, 15, kCif,
+      {"sixteen tiles CIF, channel 15",
+       kDisplay16,
+       0,
+       15,
+       kCif,
        {{14, 14, Rect::XYWH(0, 0, 360, L)}, {15, 14, Rect::XYWH(360, 0, 360, L)}}},
-      {"four tiles quad", kDisplay4, 255, 5, kQuad,
+      {"four tiles quad",
+       kDisplay4,
+       255,
+       5,
+       kQuad,
        {{4, 4, Rect::XYWH(0, 0, 360, L / 2)},
         {5, 4, Rect::XYWH(360, 0, 360, L / 2)},
         {6, 4, Rect::XYWH(0, L / 2, 360, L / 2)},
@@ -164,9 +177,7 @@ TEST(PlaybackCells, SourceRectanglePerModel) {
     SCOPED_TRACE(c.model);
     Rect src;
     EXPECT_EQ(PlaybackSourceRect(c.model, c.crop, 352, 240, src), c.drawn);
-    if (c.drawn) {
-      EXPECT_EQ(src, c.src);
-    }
+    if (c.drawn) { EXPECT_EQ(src, c.src); }
   }
 }
 
@@ -180,7 +191,7 @@ TEST(PlaybackCells, FourPicturesSkippedAfterAChangeOfFlags) {
   EXPECT_EQ(drawnOf(0x01000000, 6), 2);
   EXPECT_EQ(drawnOf(0x02000000, 4), 0);  // the quality byte alone is a change
   EXPECT_EQ(drawnOf(0x02000000, 1), 1);
-  EXPECT_EQ(drawnOf(0, 5), 1);           // back to the first flags counts too
+  EXPECT_EQ(drawnOf(0, 5), 1);  // back to the first flags counts too
 }
 
 }  // namespace

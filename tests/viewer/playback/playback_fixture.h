@@ -84,8 +84,8 @@ inline std::string ChannelKey(int n) { return "POS_PB_CH" + std::to_string(n); }
 
 // The built skin without any playback section, then the test's own.
 inline void WriteTestSkin(const fs::path& resIni, const fs::path& bitmaps) {
-  std::set<std::string> ours = {"PB MAIN POS", "PB MODE POS", "NAVIGATION POS", "PB CH POS", "IMG TIME INFO",
-                                "IMG REC INFO"};
+  std::set<std::string> ours = {"PB MAIN POS", "PB MODE POS",   "NAVIGATION POS",
+                                "PB CH POS",   "IMG TIME INFO", "IMG REC INFO"};
   std::ifstream in(resIni);
   std::stringstream kept;
   std::string line;
@@ -104,11 +104,13 @@ inline void WriteTestSkin(const fs::path& resIni, const fs::path& bitmaps) {
   }
   in.close();
   std::string text = kept.str();
-  const std::string extra = "SLIDERUP=" + (bitmaps / "track.bmp").string() + "\r\nSLIDERDN=" +
-                            (bitmaps / "thumb.bmp").string() + "\r\n";
+  const std::string extra =
+      "SLIDERUP=" + (bitmaps / "track.bmp").string() + "\r\nSLIDERDN=" + (bitmaps / "thumb.bmp").string() + "\r\n";
   const auto main = text.find("[MAIN]\r\n");
-  if (main != std::string::npos) text.insert(main + 8, extra);
-  else text += "[MAIN]\r\n" + extra;
+  if (main != std::string::npos)
+    text.insert(main + 8, extra);
+  else
+    text += "[MAIN]\r\n" + extra;
   std::string section;
   int channel = 0;
   for (const SkinPlace& p : TestSkinPlaces()) {
@@ -230,7 +232,8 @@ class ShownPlayback : public Playback {
 // A played frame at a time, with a small picture so the link asks for the next.
 inline std::string PlayFrame(const FrameDateTime& t, std::uint32_t playPos = 500000) {
   const std::uint32_t w1 = std::uint32_t(t.year - 1996) << 8 | t.month;
-  const std::uint32_t w2 = std::uint32_t(t.day) << 24 | std::uint32_t(t.hour) << 16 | std::uint32_t(t.minute) << 8 | t.second;
+  const std::uint32_t w2 =
+      std::uint32_t(t.day) << 24 | std::uint32_t(t.hour) << 16 | std::uint32_t(t.minute) << 8 | t.second;
   return R"({"kind": "play_frame", "words": [)" + std::to_string(w1) + ", " + std::to_string(w2) + ", 0, 1, " +
          std::to_string(playPos) +
          R"(], "frame": {"width": 352, "height": 240, "color": [200, 40, 40], "code": 0, "flags": 16777216}})";

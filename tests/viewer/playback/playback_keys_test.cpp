@@ -19,9 +19,17 @@ TEST_F(PlaybackKeys, TabWalksThePushButtonsTheSliderAndTheCalendar) {
   dlg_->SetFocus();
   // The order the window makes them in; the hidden mode steps, the
   // transport, channel and Save AVI pictures and the activity lamp are no stops.
-  const std::vector<int> order = {IDC_PB_SLIDER,  kit::CCalendarCtrl::kMonthListId, kit::CCalendarCtrl::kYearEditId,
-                                  IDC_PB_EXIT,    IDC_PB_SAVE,  IDC_PB_PRINT,        IDC_PB_EVENT,
-                                  IDC_PB_START,   IDC_PB_HOUR_BACK, IDC_PB_HOUR_FORWARD, IDC_PB_END};
+  const std::vector<int> order = {IDC_PB_SLIDER,
+                                  kit::CCalendarCtrl::kMonthListId,
+                                  kit::CCalendarCtrl::kYearEditId,
+                                  IDC_PB_EXIT,
+                                  IDC_PB_SAVE,
+                                  IDC_PB_PRINT,
+                                  IDC_PB_EVENT,
+                                  IDC_PB_START,
+                                  IDC_PB_HOUR_BACK,
+                                  IDC_PB_HOUR_FORWARD,
+                                  IDC_PB_END};
   for (int want : order) {
     Press(plat::VK_TAB);
     EXPECT_EQ(FocusId(), want);
@@ -40,8 +48,10 @@ TEST_F(PlaybackKeys, EnterAndSpacePressTheFocusedButton) {
     int id;
     unsigned vk;
   };
-  const Case cases[] = {{IDC_PB_START, plat::VK_RETURN},        {IDC_PB_END, plat::VK_SPACE},
-                        {IDC_PB_HOUR_BACK, plat::VK_SPACE},      {IDC_PB_HOUR_FORWARD, plat::VK_RETURN}};
+  const Case cases[] = {{IDC_PB_START, plat::VK_RETURN},
+                        {IDC_PB_END, plat::VK_SPACE},
+                        {IDC_PB_HOUR_BACK, plat::VK_SPACE},
+                        {IDC_PB_HOUR_FORWARD, plat::VK_RETURN}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
     dlg_->Button(c.id).SetFocus();

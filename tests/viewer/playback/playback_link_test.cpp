@@ -15,8 +15,8 @@ constexpr unsigned kStatusFormat = plat::DT_TOP | plat::DT_LEFT | plat::DT_NOPRE
 
 std::string PlayScript(const std::string& playNext = "", const std::string& extra = "", int replyDelayMs = 0) {
   std::string s = R"({"on": {"0x1001": [[{"kind": "login"}]], "0x1061": [[)" + RangeReplyStep(kStart, kEnd) +
-                  R"(]], "0x1113": [{"replies": [{"kind": "play_from"}], "delay_ms": )" +
-                  std::to_string(replyDelayMs) + "}]";
+                  R"(]], "0x1113": [{"replies": [{"kind": "play_from"}], "delay_ms": )" + std::to_string(replyDelayMs) +
+                  "}]";
   if (!playNext.empty()) s += R"(, "0x1111": [)" + playNext + "]";
   if (!extra.empty()) s += ", " + extra;
   return s + "}}";
@@ -42,12 +42,12 @@ class PlaybackLink : public Playback {
   }
 };
 
-#define OPEN_OR_SKIP(script)                                                   \
-  do {                                                                         \
-    if (!Open(script)) {                                                       \
-      if (!HasFatalFailure()) GTEST_SKIP() << "the fake DVR did not start";    \
-      return;                                                                  \
-    }                                                                          \
+#define OPEN_OR_SKIP(script)                                                \
+  do {                                                                      \
+    if (!Open(script)) {                                                    \
+      if (!HasFatalFailure()) GTEST_SKIP() << "the fake DVR did not start"; \
+      return;                                                               \
+    }                                                                       \
   } while (0)
 
 TEST_F(PlaybackLink, RequestWordsOfEveryTransportButton) {
@@ -59,7 +59,8 @@ TEST_F(PlaybackLink, RequestWordsOfEveryTransportButton) {
   const struct {
     int id;
     std::uint32_t mode;
-  } presses[] = {{IDC_PB_FPLAY, 0x10200}, {IDC_PB_FFPLAY, 0x40200}, {IDC_PB_RWPLAY, 0x1040200}, {IDC_PB_BPLAY, 0x1010200}};
+  } presses[] = {
+      {IDC_PB_FPLAY, 0x10200}, {IDC_PB_FFPLAY, 0x40200}, {IDC_PB_RWPLAY, 0x1040200}, {IDC_PB_BPLAY, 0x1010200}};
   std::vector<std::array<std::uint32_t, 4>> want;
   for (const auto& p : presses) {
     Press(p.id);
@@ -95,7 +96,10 @@ TEST_F(PlaybackLink, PlaysReachTheRecordsEnds) {
     std::string status;
   };
   const Case cases[] = {
-      {"forward", IDC_PB_FPLAY, {2024, 1, 3, 4, 5, 3}, {{2024, 1, 3, 4, 5, 4}, {2024, 1, 3, 4, 5, 5}, kEnd},
+      {"forward",
+       IDC_PB_FPLAY,
+       {2024, 1, 3, 4, 5, 3},
+       {{2024, 1, 3, 4, 5, 4}, {2024, 1, 3, 4, 5, 5}, kEnd},
        "END OF PLAY"},
       {"backward", IDC_PB_BPLAY, {2024, 1, 2, 3, 4, 8}, {{2024, 1, 2, 3, 4, 7}, {2024, 1, 2, 3, 4, 6}, kStart}, ""},
   };
@@ -117,8 +121,8 @@ TEST_F(PlaybackLink, PlaysReachTheRecordsEnds) {
     // One next-frame request per frame, none after the last.
     EXPECT_EQ(dvr_->Count(kPlayNext), c.frames.size());
     EXPECT_EQ(dlg_->m_nPlayTime, PackPlayTime(c.frames.back()));
-    EXPECT_EQ(dlg_->Calendar()->GetDate(), (kit::CalendarDate{c.frames.back().year, c.frames.back().month,
-                                                              c.frames.back().day}));
+    EXPECT_EQ(dlg_->Calendar()->GetDate(),
+              (kit::CalendarDate{c.frames.back().year, c.frames.back().month, c.frames.back().day}));
     // At the boundary a pause was queued.
     EXPECT_EQ(view_->Link()->m_nPlayMode, 0x200u);
     view_.reset();

@@ -12,8 +12,8 @@ namespace {
 struct TileCase {
   const char* name;
   std::uint32_t model;
-  std::uint32_t flags;       // PictureFlags bits of the recording
-  std::vector<int> channels; // the channels the DVR records
+  std::uint32_t flags;        // PictureFlags bits of the recording
+  std::vector<int> channels;  // the channels the DVR records
   DisplayMode mode;
 };
 
@@ -49,12 +49,14 @@ TEST_P(PlayedTiles, EachCellShowsItsChannel) {
     return Near(shot.GetPixel(at.x, at.y), {k[0], k[1], k[2]}, 30);
   };
   int seen = 0;
-  WaitFor([&] {
-    const plat::Bitmap shot = Screen();
-    seen = 0;
-    for (int ch = 0; ch < cells; ++ch) seen += shows(shot, ch);
-    return seen == cells;
-  }, 20000);
+  WaitFor(
+      [&] {
+        const plat::Bitmap shot = Screen();
+        seen = 0;
+        for (int ch = 0; ch < cells; ++ch) seen += shows(shot, ch);
+        return seen == cells;
+      },
+      20000);
   EXPECT_EQ(seen, cells);
   const plat::Bitmap shot = Screen();
   for (int ch = 0; ch < cells; ++ch) EXPECT_TRUE(shows(shot, ch)) << "channel " << ch;
@@ -64,8 +66,11 @@ INSTANTIATE_TEST_SUITE_P(
     Recordings, PlayedTiles,
     ::testing::Values(TileCase{"four_channels_plain", kDvrModelGen1Ch4, 0, {0, 1, 2, 3}, kDisplay4},
                       TileCase{"eight_channels_pairs", kDvrModelGen2Ch8, 1, {0, 2, 4, 6}, kDisplay9},
-                      TileCase{"sixteen_channels_plain", kDvrModelGen3Ch16, 0,
-                               {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, kDisplay16},
+                      TileCase{"sixteen_channels_plain",
+                               kDvrModelGen3Ch16,
+                               0,
+                               {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},
+                               kDisplay16},
                       TileCase{"sixteen_channels_quads", kDvrModelGen1Ch16, 2, {0, 4, 8, 12}, kDisplay16}),
     [](const ::testing::TestParamInfo<TileCase>& i) { return std::string(i.param.name); });
 

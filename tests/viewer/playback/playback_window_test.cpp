@@ -24,15 +24,24 @@ TEST_F(Playback, EveryControlStandsWhereTheSkinSaysAndStartsAsItShould) {
     bool shown;
   };
   std::vector<Row> rows = {
-      {"POS_PB_EXIT", IDC_PB_EXIT, true},        {"POS_PB_WHEEL", IDC_PB_WHEEL, true},
-      {"POS_PB_SAVE", IDC_PB_SAVE, true},        {"POS_PB_PRINT", IDC_PB_PRINT, true},
-      {"POS_PB_EVENT", IDC_PB_EVENT, true},      {"POS_PB_SAVEAVI", IDC_PB_SAVE_AVI, true},
-      {"POS_PB_MODE1", IDC_PB_MODE1, true},      {"POS_PB_MODE4", IDC_PB_MODE4, true},
-      {"POS_PB_MODE_PLUS", IDC_PB_MODE_PLUS, false}, {"POS_PB_MODE_MINUS", IDC_PB_MODE_MINUS, false},
-      {"POS_RWPLAY", IDC_PB_RWPLAY, true},       {"POS_BPLAY", IDC_PB_BPLAY, true},
-      {"POS_PAUSE", IDC_PB_PAUSE, true},         {"POS_FPLAY", IDC_PB_FPLAY, true},
-      {"POS_FFPLAY", IDC_PB_FFPLAY, true},       {"POS_START", IDC_PB_START, true},
-      {"POS_BSTEP_PLAY", IDC_PB_HOUR_BACK, true}, {"POS_FSTEP_PLAY", IDC_PB_HOUR_FORWARD, true},
+      {"POS_PB_EXIT", IDC_PB_EXIT, true},
+      {"POS_PB_WHEEL", IDC_PB_WHEEL, true},
+      {"POS_PB_SAVE", IDC_PB_SAVE, true},
+      {"POS_PB_PRINT", IDC_PB_PRINT, true},
+      {"POS_PB_EVENT", IDC_PB_EVENT, true},
+      {"POS_PB_SAVEAVI", IDC_PB_SAVE_AVI, true},
+      {"POS_PB_MODE1", IDC_PB_MODE1, true},
+      {"POS_PB_MODE4", IDC_PB_MODE4, true},
+      {"POS_PB_MODE_PLUS", IDC_PB_MODE_PLUS, false},
+      {"POS_PB_MODE_MINUS", IDC_PB_MODE_MINUS, false},
+      {"POS_RWPLAY", IDC_PB_RWPLAY, true},
+      {"POS_BPLAY", IDC_PB_BPLAY, true},
+      {"POS_PAUSE", IDC_PB_PAUSE, true},
+      {"POS_FPLAY", IDC_PB_FPLAY, true},
+      {"POS_FFPLAY", IDC_PB_FFPLAY, true},
+      {"POS_START", IDC_PB_START, true},
+      {"POS_BSTEP_PLAY", IDC_PB_HOUR_BACK, true},
+      {"POS_FSTEP_PLAY", IDC_PB_HOUR_FORWARD, true},
       {"POS_END", IDC_PB_END, true},
   };
   auto place = [](const std::string& key) {
@@ -73,8 +82,11 @@ TEST_F(Playback, DivisionFollowsTheDvrsChannelCount) {
   const struct {
     std::uint32_t model;
     DisplayMode mode;
-  } cases[] = {{kDvrModelJpeg, kDisplay4},     {kDvrModelGen2Ch4, kDisplay4}, {kDvrModelGen1Ch8, kDisplay9},
-               {kDvrModelGen3Ch16, kDisplay16}, {0, kDisplay4}};
+  } cases[] = {{kDvrModelJpeg, kDisplay4},
+               {kDvrModelGen2Ch4, kDisplay4},
+               {kDvrModelGen1Ch8, kDisplay9},
+               {kDvrModelGen3Ch16, kDisplay16},
+               {0, kDisplay4}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.model);
     ShowFor(c.model);
@@ -104,7 +116,8 @@ TEST_F(Playback, ChannelButtonsRefuseWhatTheDvrCannotShow) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ShowFor(c.model, c.mask);
-    if (c.oneTile) Press(IDC_PB_MODE1);
+    if (c.oneTile)
+      Press(IDC_PB_MODE1);
     else {
       dlg_->SetDisplayMode(kDisplay4);
       dlg_->m_byFirstChannel = 0;
@@ -319,7 +332,8 @@ plat::COLORREF QuadColour(int b, int q) { return plat::RGB(15 * b, 20 + 60 * q, 
 constexpr plat::COLORREF kStale = plat::RGB(255, 0, 255);
 
 bool Close(plat::COLORREF a, plat::COLORREF b) {
-  return std::abs(plat::GetRValue(a) - plat::GetRValue(b)) <= 4 && std::abs(plat::GetGValue(a) - plat::GetGValue(b)) <= 4 &&
+  return std::abs(plat::GetRValue(a) - plat::GetRValue(b)) <= 4 &&
+         std::abs(plat::GetGValue(a) - plat::GetGValue(b)) <= 4 &&
          std::abs(plat::GetBValue(a) - plat::GetBValue(b)) <= 4;
 }
 
@@ -357,10 +371,13 @@ TEST_P(PlaybackCellsAt, EachCellShowsItsPieceOfItsBuffer) {
   // Every buffer holds a picture; those no cell should take from are stale.
   for (int b = 0; b < 16; ++b) {
     const plat::COLORREF q0 = QuadColour(b, 0), q1 = QuadColour(b, 1);
-    if (cif) Put(b, b % 2 ? std::array{kStale, kStale, kStale, kStale} : std::array{q0, q1, q0, q1});
-    else if (quad) Put(b, b % 4 ? std::array{kStale, kStale, kStale, kStale}
-                                : std::array{q0, q1, QuadColour(b, 2), QuadColour(b, 3)});
-    else Put(b, {q0, q0, q0, q0});
+    if (cif)
+      Put(b, b % 2 ? std::array{kStale, kStale, kStale, kStale} : std::array{q0, q1, q0, q1});
+    else if (quad)
+      Put(b,
+          b % 4 ? std::array{kStale, kStale, kStale, kStale} : std::array{q0, q1, QuadColour(b, 2), QuadColour(b, 3)});
+    else
+      Put(b, {q0, q0, q0, q0});
   }
   const int sel = 6;
   if (c.mode == kDisplay1) {
@@ -372,8 +389,10 @@ TEST_P(PlaybackCellsAt, EachCellShowsItsPieceOfItsBuffer) {
   }
   // The link hands each buffer over as it fills it.
   for (int b = 0; b < 16; ++b) {
-    if (c.model == kDvrModelJpeg) HandPlayed(b, true);
-    else HandPlayed(b);
+    if (c.model == kDvrModelJpeg)
+      HandPlayed(b, true);
+    else
+      HandPlayed(b);
   }
   // The expected piece of each channel, worked out from the picture kinds.
   auto expected = [&](int ch) {
@@ -391,8 +410,10 @@ TEST_P(PlaybackCellsAt, EachCellShowsItsPieceOfItsBuffer) {
     if (!onPage) continue;
     const plat::Point at = Centre(cell);
     const plat::COLORREF got = shot.GetPixel(at.x, at.y);
-    if (ch == 9) EXPECT_EQ(got, plat::RGB(0, 0, 0)) << "a blocked channel is never drawn";
-    else EXPECT_TRUE(Close(got, expected(ch))) << std::hex << got << " want " << expected(ch);
+    if (ch == 9)
+      EXPECT_EQ(got, plat::RGB(0, 0, 0)) << "a blocked channel is never drawn";
+    else
+      EXPECT_TRUE(Close(got, expected(ch))) << std::hex << got << " want " << expected(ch);
   }
 }
 
@@ -404,7 +425,8 @@ std::vector<CellCase> AllCellCases() {
   } kinds[] = {{"plain", 0x01000000}, {"CIF", 0x01000001}, {"quad", 0x01000002}};
   for (std::uint32_t model : {kDvrModelGen1Ch4, kDvrModelGen2Ch8, kDvrModelGen3Ch16, kDvrModelGen1Ch16})
     for (const auto& k : kinds)
-      for (DisplayMode mode : {kDisplay1, kDisplay4, kDisplay9, kDisplay16}) out.push_back({k.kind, k.flags, model, mode});
+      for (DisplayMode mode : {kDisplay1, kDisplay4, kDisplay9, kDisplay16})
+        out.push_back({k.kind, k.flags, model, mode});
   for (DisplayMode mode : {kDisplay1, kDisplay4}) out.push_back({"plain", 0, kDvrModelJpeg, mode});
   return out;
 }
@@ -571,10 +593,12 @@ TEST_F(PlaybackOnBackground, StatusAndPositionsStayWhileFramesArrive) {
       // The end of a play, then its last frame; drawn over the background.
       {"play status", [&] { dlg_->ShowPlayStatus(kPlayStatusEnd); }, true},
       // A play status over a longer text, without blanking.
-      {"over a longer text", [&] {
+      {"over a longer text",
+       [&] {
          dlg_->ShowStatusText("[CH2][Alarm:4 Loss:3 Motion:1]");
          dlg_->ShowPlayStatus(kPlayStatusEnd);
-       }, true},
+       },
+       true},
       {"a blank", [&] { dlg_->ShowLinkStatus(kStatusCheckId); }, false},
       {"a link status", [&] { dlg_->ShowLinkStatus(kStatusConnectFailed); }, true},
   };

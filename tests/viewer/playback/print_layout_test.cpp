@@ -10,8 +10,8 @@ namespace {
 TEST(PrintLayout, UnitsAreEightyFourthsOfAnInchDownRounded) {
   const struct {
     int k, dpi, want;
-  } cases[] = {{84, 600, 600}, {1, 600, 7}, {10, 600, 71}, {120, 600, 857}, {6, 300, 21}, {1, 42, 1}, {1, 41, 0},
-               {-10, 600, -71}};
+  } cases[] = {{84, 600, 600}, {1, 600, 7}, {10, 600, 71}, {120, 600, 857},
+               {6, 300, 21},   {1, 42, 1},  {1, 41, 0},    {-10, 600, -71}};
   for (const auto& c : cases) EXPECT_EQ(PrintUnits(c.k, c.dpi), c.want) << c.k << " at " << c.dpi;
   EXPECT_EQ(PrintFontHeight(600), -71);
 }

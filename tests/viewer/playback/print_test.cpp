@@ -109,8 +109,8 @@ TEST_F(Print, OnePageWithThePictureAndTheTimes) {
   const int pw = pageWidth - 2 * kDpi - kDpi / 2, ph = pw * 3 / 4;
   const int top = kDpi + plat::MulDiv(120, kDpi, 84);
   constexpr int kRender = 50;  // dots per inch of the rendering
-  ASSERT_TRUE(linktest::RunToEnd({"pdftoppm", "-r", std::to_string(kRender), "-singlefile", pdf_.string(),
-                                  (tmp_ / "page").string()}));
+  ASSERT_TRUE(linktest::RunToEnd(
+      {"pdftoppm", "-r", std::to_string(kRender), "-singlefile", pdf_.string(), (tmp_ / "page").string()}));
   const std::string ppm = pt::ReadFileBytes(tmp_ / "page.ppm");
   int w = 0, h = 0, maxv = 0, used = 0;
   ASSERT_EQ(std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &w, &h, &maxv, &used), 3);
@@ -119,7 +119,8 @@ TEST_F(Print, OnePageWithThePictureAndTheTimes) {
   int left = w, right = -1, upper = h, lower = -1;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
-      const auto* p = reinterpret_cast<const std::uint8_t*>(&ppm[at + (std::size_t(y) * std::size_t(w) + std::size_t(x)) * 3]);
+      const auto* p =
+          reinterpret_cast<const std::uint8_t*>(&ppm[at + (std::size_t(y) * std::size_t(w) + std::size_t(x)) * 3]);
       if (!(p[1] > 150 && p[0] < 60 && p[2] < 60)) continue;
       left = std::min(left, x), right = std::max(right, x), upper = std::min(upper, y), lower = std::max(lower, y);
     }
@@ -189,8 +190,8 @@ TEST_F(Print, TheSheetAndMarginsPickedInTheDialogAreThePage) {
   // The picture's left edge: the margin and an inch; its top: the margin,
   // an inch and u(120) at the dialog's resolution.
   constexpr int kRender = 20;
-  ASSERT_TRUE(linktest::RunToEnd({"pdftoppm", "-r", std::to_string(kRender), "-singlefile", pdf_.string(),
-                                  (tmp_ / "ledger").string()}));
+  ASSERT_TRUE(linktest::RunToEnd(
+      {"pdftoppm", "-r", std::to_string(kRender), "-singlefile", pdf_.string(), (tmp_ / "ledger").string()}));
   const std::string ppm = pt::ReadFileBytes(tmp_ / "ledger.ppm");
   int w = 0, h = 0, maxv = 0, used = 0;
   ASSERT_EQ(std::sscanf(ppm.c_str(), "P6 %d %d %d%n", &w, &h, &maxv, &used), 3);
@@ -199,7 +200,8 @@ TEST_F(Print, TheSheetAndMarginsPickedInTheDialogAreThePage) {
   int left = w, upper = h;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
-      const auto* p = reinterpret_cast<const std::uint8_t*>(&ppm[at + (std::size_t(y) * std::size_t(w) + std::size_t(x)) * 3]);
+      const auto* p =
+          reinterpret_cast<const std::uint8_t*>(&ppm[at + (std::size_t(y) * std::size_t(w) + std::size_t(x)) * 3]);
       if (!(p[1] > 150 && p[0] < 60 && p[2] < 60)) continue;
       left = std::min(left, x), upper = std::min(upper, y);
     }

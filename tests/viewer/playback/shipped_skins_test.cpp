@@ -12,10 +12,10 @@
 #include "kit/skin_ini_reader.h"
 #include "platform/core/profile.h"
 #include "platform/gfx/bitmap.h"
-#include "tests/viewer/live/live_view_fixture.h"
-#include "tests/viewer/playback/playback_fixture.h"
 #include "tests/support/skin_files.h"
 #include "tests/support/window_places.h"
+#include "tests/viewer/live/live_view_fixture.h"
+#include "tests/viewer/playback/playback_fixture.h"
 #include "viewer/link/dvr_link.h"
 #include "viewer/playback/playback_dlg.h"
 
@@ -71,12 +71,16 @@ TEST_F(ShippedViewerSkin, LiveWindowGivesEveryControlItsOwnPlaceClearOfThePictur
   std::vector<PlacedArea> parts = ControlsOf(*view_);
   EXPECT_GE(parts.size(), 40u);
   ExpectImagesAtSize(*view_);
-  for (const auto& [name, r] : std::vector<std::pair<std::string, Rect>>{
-           {"the pictures", view_->m_rcImageArea}, {"the logo", view_->m_rcLogo},
-           {"the date", view_->m_rcSysDate}, {"the time", view_->m_rcSysTime},
-           {"the status", view_->m_rcCurStatus}, {"the quality", view_->m_rcImgQuality},
-           {"the recorded share", view_->m_rcRecPercent}, {"the played share", view_->m_rcPlayPercent},
-           {"the frame rate", view_->m_rcImgFrame}, {"the PTZ camera", view_->m_rcPtzCamera}})
+  for (const auto& [name, r] : std::vector<std::pair<std::string, Rect>>{{"the pictures", view_->m_rcImageArea},
+                                                                         {"the logo", view_->m_rcLogo},
+                                                                         {"the date", view_->m_rcSysDate},
+                                                                         {"the time", view_->m_rcSysTime},
+                                                                         {"the status", view_->m_rcCurStatus},
+                                                                         {"the quality", view_->m_rcImgQuality},
+                                                                         {"the recorded share", view_->m_rcRecPercent},
+                                                                         {"the played share", view_->m_rcPlayPercent},
+                                                                         {"the frame rate", view_->m_rcImgFrame},
+                                                                         {"the PTZ camera", view_->m_rcPtzCamera}})
     parts.push_back({name, r, true});
   ExpectOwnPlaces(view_->GetClientRect(), parts);
 }

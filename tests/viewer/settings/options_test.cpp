@@ -180,9 +180,8 @@ TEST_F(OptionsTest, HostPortOutsideThePortRangeReadsAsTheDefault) {
     const char* stored;
     std::uint32_t port;
   };
-  const Case cases[] = {{"1", 1},          {"65535", 65535},  {"8000", 8000}, {"0", 50000},
-                        {"-1", 50000},     {"65536", 50000},  {"70000", 50000}, {"abc", 50000},
-                        {"4294967296", 50000}};
+  const Case cases[] = {{"1", 1},         {"65535", 65535}, {"8000", 8000}, {"0", 50000},         {"-1", 50000},
+                        {"65536", 50000}, {"70000", 50000}, {"abc", 50000}, {"4294967296", 50000}};
   for (const Case& c : cases) {
     ASSERT_TRUE(Store().WriteString("Setting", "Host Port", c.stored));
     ViewerOptions o;

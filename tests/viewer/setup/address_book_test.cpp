@@ -18,7 +18,10 @@ TEST(AddressBookFile, WrittenWholeAsUtf16WithCrLf) {
   const auto file = tmp / "cnn.ini";
   ASSERT_TRUE(WriteAddressBook(file, {{"A", "10.0.0.2", "50000"}}));
   EXPECT_EQ(pt::ReadFileBytes(file), Utf16(u"[CNN]\r\nnumber=1\r\nid0=A\r\nip0=10.0.0.2\r\nport0=50000\r\n"));
-  ASSERT_TRUE(WriteAddressBook(file, {{"K\xC3\xBC" "che", "dvr", "1"}, {"", "", ""}}));
+  ASSERT_TRUE(WriteAddressBook(file, {{"K\xC3\xBC"
+                                       "che",
+                                       "dvr", "1"},
+                                      {"", "", ""}}));
   EXPECT_EQ(pt::ReadFileBytes(file), Utf16(u"[CNN]\r\nnumber=2\r\nid0=K\u00FCche\r\nip0=dvr\r\nport0=1\r\n"
                                            u"id1=\r\nip1=\r\nport1=\r\n"));
   // Nothing of the temporary file is left beside the book.
@@ -49,7 +52,8 @@ TEST(AddressBookFile, ReadWithItsCountCappedAndGapsAsEmptyRows) {
     std::vector<AddressEntry> want;
   };
   const Case cases[] = {
-      {"gap", "[CNN]\r\nnumber=3\r\nid0=A\r\nip0=1\r\nport0=2\r\nid1=B\r\nip1=3\r\nport1=4\r\n",
+      {"gap",
+       "[CNN]\r\nnumber=3\r\nid0=A\r\nip0=1\r\nport0=2\r\nid1=B\r\nip1=3\r\nport1=4\r\n",
        {{"A", "1", "2"}, {"B", "3", "4"}, {"", "", ""}}},
       {"negative", "[CNN]\r\nnumber=-4\r\nid0=A\r\n", {}},
       {"missing", "[OTHER]\r\nnumber=2\r\n", {}},
@@ -77,9 +81,7 @@ TEST(AddressBookFile, ReadWithItsCountCappedAndGapsAsEmptyRows) {
 class AddressPage : public SetupFixture {
  protected:
   void OpenWith(const std::string& fileBytes) {
-    if (!fileBytes.empty()) {
-      ASSERT_TRUE(pt::WriteFileBytes(CnnFile(), fileBytes));
-    }
+    if (!fileBytes.empty()) { ASSERT_TRUE(pt::WriteFileBytes(CnnFile(), fileBytes)); }
     Open();
     list = dlg.m_pageConnections.List();
     ASSERT_NE(list, nullptr);
@@ -123,7 +125,8 @@ TEST_F(AddressPage, SaveUpdatesARowOfTheSameNameWithoutRegardToCase) {
 }
 
 TEST_F(AddressPage, DeleteRemovesTheSelectedRowButNeverEmptiesTheFile) {
-  const std::string two = pt::Utf16LeBytes(u"[CNN]\r\nnumber=2\r\nid0=A\r\nip0=a\r\nport0=1\r\nid1=B\r\nip1=b\r\nport1=2\r\n");
+  const std::string two =
+      pt::Utf16LeBytes(u"[CNN]\r\nnumber=2\r\nid0=A\r\nip0=a\r\nport0=1\r\nid1=B\r\nip1=b\r\nport1=2\r\n");
   OpenWith(two);
   Click(ConnButton(IDC_CNN_DELETE));  // nothing selected: nothing happens
   EXPECT_EQ(pt::ReadFileBytes(CnnFile()), two);

@@ -75,7 +75,7 @@ TEST_F(CodeTable, ImageOfARowWithoutItsOwnFollowsItsChildren) {
   auto info = std::make_unique<kit::CTreeItemInfo>();
   kit::CTreeListNode* parentNode = table.InsertRootItem(std::move(info));
   kit::CTreeListNode* child = table.InsertChildItem(parentNode, nullptr, true);
-  EXPECT_EQ(table.GetItemImage(child), 2);  // no children
+  EXPECT_EQ(table.GetItemImage(child), 2);       // no children
   EXPECT_EQ(table.GetItemImage(parentNode), 0);  // expanded
   table.Collapse(parentNode);
   EXPECT_EQ(table.GetItemImage(parentNode), 1);  // collapsed

@@ -28,8 +28,8 @@ class DdnsPage : public SetupFixture {
   std::filesystem::path OptFile() const { return tmp / "ini" / "opt.ini"; }
   std::filesystem::path DdnsFile() const { return tmp / "ini" / "ddns.ini"; }
   void WriteInfo(const std::string& url, const std::string& member, const std::string& name) {
-    ASSERT_TRUE(pt::WriteFileBytes(OptFile(), "[DDNS_INFO]\r\nDDNS=" + url + "\r\nGROUP=" + member + "\r\nNAME=" + name +
-                                                  "\r\n"));
+    ASSERT_TRUE(pt::WriteFileBytes(OptFile(),
+                                   "[DDNS_INFO]\r\nDDNS=" + url + "\r\nGROUP=" + member + "\r\nNAME=" + name + "\r\n"));
   }
   // Opens the dialog in DDNS mode on its DDNS tab.
   void OpenDdns() {
@@ -285,8 +285,9 @@ TEST_F(DdnsPage, SaveKeepsWhatAnEightBitFileCannotHold) {
   ASSERT_TRUE(pt::WriteFileBytes(DdnsFile(), "[DDNS]\r\nnumber=1\r\nid0=caf\xE9\r\ngroup0=G\r\nname0=caf\xE9\r\n"));
   Edit(IDC_DDNS_MEMBER).SetWindowText("M\xC3\xBC");
   Click(*Page().Item(IDC_DDNS_SAVE));
-  EXPECT_EQ(pt::ReadFileBytes(DdnsFile()),
-            "[DDNS]\r\nnumber=2\r\nid0=caf\xE9\r\ngroup0=G\r\nname0=caf\xE9\r\nid1=HOME\r\ngroup1=M\xFC\r\nname1=HOME\r\n");
+  EXPECT_EQ(
+      pt::ReadFileBytes(DdnsFile()),
+      "[DDNS]\r\nnumber=2\r\nid0=caf\xE9\r\ngroup0=G\r\nname0=caf\xE9\r\nid1=HOME\r\ngroup1=M\xFC\r\nname1=HOME\r\n");
 }
 
 TEST_F(DdnsPage, SaveToAFullListSaysSo) {
@@ -311,9 +312,7 @@ TEST_F(DdnsPage, SaveToAFullListSaysSo) {
 class DdnsLoader : public SetupFixture {
  protected:
   void OpenWith(const std::string& bytes) {
-    if (!bytes.empty()) {
-      ASSERT_TRUE(pt::WriteFileBytes(tmp / "ini" / "ddns.ini", bytes));
-    }
+    if (!bytes.empty()) { ASSERT_TRUE(pt::WriteFileBytes(tmp / "ini" / "ddns.ini", bytes)); }
     ASSERT_TRUE(loader.CreateFromTemplate(nullptr, false));
     loader.ShowWindow(plat::SW_SHOW);
     pt::PumpUntilIdle();
@@ -356,9 +355,7 @@ TEST_F(DdnsLoader, ListsTheEntriesOrASampleRow) {
   OpenWith("");
   for (const Case& c : cases) {
     std::filesystem::remove(tmp / "ini" / "ddns.ini");
-    if (!c.file.empty()) {
-      ASSERT_TRUE(pt::WriteFileBytes(tmp / "ini" / "ddns.ini", c.file));
-    }
+    if (!c.file.empty()) { ASSERT_TRUE(pt::WriteFileBytes(tmp / "ini" / "ddns.ini", c.file)); }
     loader.FillList();
     EXPECT_EQ(loader.Rows(), c.rows) << c.name;
   }
@@ -384,8 +381,9 @@ TEST_F(DdnsLoader, DoubleClickChoosesARowAndBesideTheRowsIsIgnored) {
 }
 
 TEST_F(DdnsLoader, DeleteRewritesTheFileAsUtf16ButNeverEmptiesIt) {
-  OpenWith(pt::Utf16LeBytes(u"[DDNS]\r\nnumber=2\r\nid0=SHOP\r\ngroup0=M1\r\nname0=SHOP\r\n"
-                            u"id1=HOME\r\ngroup1=M2\r\nname1=HOME\r\n[OTHER]\r\nx=1\r\n"));
+  OpenWith(
+      pt::Utf16LeBytes(u"[DDNS]\r\nnumber=2\r\nid0=SHOP\r\ngroup0=M1\r\nname0=SHOP\r\n"
+                       u"id1=HOME\r\ngroup1=M2\r\nname1=HOME\r\n[OTHER]\r\nx=1\r\n"));
   Click(*loader.Item(IDC_DDNS_LOADER_DELETE));  // no selection: nothing happens
   EXPECT_EQ(loader.Rows().size(), 2u);
   MouseOn(RowAt(0), false);

@@ -68,8 +68,8 @@ TEST(HttpBodies, FormAndMultipartAreSizedFromTheirContent) {
   const std::string b = "----MULTI-PARTS-FORM-DATA-BOUNDARY";
   EXPECT_EQ(MultipartBody({{"id", "7"}, {"pic", file.string(), true}}),
             b + "\r\nContent-Disposition: form-data; name=\"id\"\r\n\r\n7\r\n" + b +
-                "\r\nContent-Disposition: form-data; name=\"pic\"; filename=\"" + file.string() + "\"\r\n\r\n" +
-                bytes + "\r\n" + b + "--\r\n");
+                "\r\nContent-Disposition: form-data; name=\"pic\"; filename=\"" + file.string() + "\"\r\n\r\n" + bytes +
+                "\r\n" + b + "--\r\n");
 
   struct Refused {
     const char* why;

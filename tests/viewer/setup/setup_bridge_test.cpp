@@ -14,8 +14,8 @@ TEST(SetupBridge, ShownAddressAndLabelDefaults) {
     const char* stored;
     const char* shown;
   };
-  for (const Case& c : {Case{"0.0.0.0", "192.168.1.160"}, Case{"0.0.0.0 ", "0.0.0.0 "}, Case{"10.1.2.3", "10.1.2.3"},
-                        Case{"", ""}}) {
+  for (const Case& c :
+       {Case{"0.0.0.0", "192.168.1.160"}, Case{"0.0.0.0 ", "0.0.0.0 "}, Case{"10.1.2.3", "10.1.2.3"}, Case{"", ""}}) {
     ViewerOptions o;
     o.hostAddress = c.stored;
     EXPECT_EQ(ShownHostAddress(o), c.shown) << c.stored;
@@ -74,11 +74,11 @@ TEST(SetupBridge, EntryChecks) {
     const char* text;
     std::optional<std::uint16_t> port;
   };
-  for (const PortCase& c : {PortCase{"1", 1}, PortCase{"50000", 50000}, PortCase{"65535", 65535},
-                            PortCase{"065535", std::nullopt}, PortCase{"0", std::nullopt},
-                            PortCase{"65536", std::nullopt}, PortCase{"70000", std::nullopt},
-                            PortCase{"", std::nullopt}, PortCase{"-1", std::nullopt}, PortCase{"80a", std::nullopt},
-                            PortCase{"4294967297", std::nullopt}})
+  for (const PortCase& c :
+       {PortCase{"1", 1}, PortCase{"50000", 50000}, PortCase{"65535", 65535}, PortCase{"065535", std::nullopt},
+        PortCase{"0", std::nullopt}, PortCase{"65536", std::nullopt}, PortCase{"70000", std::nullopt},
+        PortCase{"", std::nullopt}, PortCase{"-1", std::nullopt}, PortCase{"80a", std::nullopt},
+        PortCase{"4294967297", std::nullopt}})
     EXPECT_EQ(ParsePort(c.text), c.port) << c.text;
 }
 

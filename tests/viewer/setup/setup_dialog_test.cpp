@@ -180,7 +180,7 @@ TEST_F(SetupDialog, AnUntouchedSavePageKeepsEveryStoredValue) {
     int shownSpeed, shownType, shownInterval;
   };
   const Case cases[] = {
-      {4, 0, 3, 0, 3, 0, 3},           // the defaults: 16X, PELCO-D, 13 SEC
+      {4, 0, 3, 0, 3, 0, 3},  // the defaults: 16X, PELCO-D, 13 SEC
       {5, 10, 9, 1, 4, 10, 9},
       {3, 255, 12, 2, -1 + 4, -1, -1},  // speed 3 shows 16X too; unknown type and interval show nothing
   };
@@ -267,7 +267,7 @@ TEST_F(SetupDialog, PtzTypeAndBaudChangeAtOnceAndRebuildOnlyOnAChange) {
   pt::PumpUntilIdle();
   plat::ComboBox& type = SaveCombo(IDC_SAVE_PTZ_TYPE);
   type.ShowWindow(plat::SW_SHOW);  // hidden in the template; shown so it can be chosen
-  type.Choose(0);                   // the type already applied
+  type.Choose(0);                  // the type already applied
   EXPECT_EQ(view.rebuilds, 0);
   type.Choose(9);
   EXPECT_EQ(view.options.ptzType, 9);
@@ -285,8 +285,8 @@ TEST_F(SetupDialog, BrowseSetsTheFolderOrLeavesIt) {
     std::optional<std::string> picked;
     std::string stored;
   };
-  for (const Case& c : {Case{std::nullopt, "/srv/backup"}, Case{std::string(), ""},
-                        Case{std::string("/media/Rec"), "/media/Rec"}}) {
+  for (const Case& c :
+       {Case{std::nullopt, "/srv/backup"}, Case{std::string(), ""}, Case{std::string("/media/Rec"), "/media/Rec"}}) {
     FakeView v;
     v.options = view.options;
     CSetupDlg d;
@@ -425,8 +425,7 @@ namespace {
 TEST_F(SetupDialog, TheUnshownUserPtzPageLoadsIntoTheViewsPtzFile) {
   Open();
   ASSERT_FALSE(HasFatalFailure());
-  for (int i = 0; i < dlg.m_sheet.GetPageCount(); ++i)
-    EXPECT_NE(dlg.m_sheet.GetPage(i), &dlg.m_pageUserPtz) << i;
+  for (int i = 0; i < dlg.m_sheet.GetPageCount(); ++i) EXPECT_NE(dlg.m_sheet.GetPage(i), &dlg.m_pageUserPtz) << i;
   const std::string file = (tmp / "user.tl").string();
   ASSERT_TRUE(pt::WriteFileBytes(file, "Pan/4/01/02/03/04/\r\n"));
   ASSERT_TRUE(dlg.m_pageUserPtz.CreateFromTemplate(nullptr, false));

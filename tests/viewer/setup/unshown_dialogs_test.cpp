@@ -38,8 +38,8 @@ TEST(IpPortFile, SectionNamesAreBoundedByTheirBrackets) {
     std::optional<std::string> name;
   };
   const Case cases[] = {
-      {"[A]", "A"},     {"  [B C]  ; note", "B C"}, {"[]", ""}, {"[no end", std::nullopt},
-      {"IP=1", std::nullopt}, {"]x[", std::nullopt}, {"", std::nullopt},
+      {"[A]", "A"},           {"  [B C]  ; note", "B C"}, {"[]", ""},         {"[no end", std::nullopt},
+      {"IP=1", std::nullopt}, {"]x[", std::nullopt},      {"", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(SectionOfLine(c.line), c.name) << c.line;
 }
@@ -78,7 +78,8 @@ class IpPortList : public SetupFixture {
   std::vector<IpPortEntry> Rows() const {
     std::vector<IpPortEntry> rows;
     const plat::ListView& v = *list.List();
-    for (int i = 0; i < v.GetItemCount(); ++i) rows.push_back({v.GetItemText(i, 0), v.GetItemText(i, 1), v.GetItemText(i, 2)});
+    for (int i = 0; i < v.GetItemCount(); ++i)
+      rows.push_back({v.GetItemText(i, 0), v.GetItemText(i, 1), v.GetItemText(i, 2)});
     return rows;
   }
   CIpPortListDlg list;

@@ -32,7 +32,8 @@ std::string Line(const std::string& name, std::vector<int> bytes) {
 // n commands "Cmd<i>" of length 8 whose bytes are i, i+1, ...
 std::string Commands(int n) {
   std::string s;
-  for (int i = 0; i < n; ++i) s += Line("Cmd" + std::to_string(i), {i, i + 1, i + 2, i + 3, i + 4, i + 5, i + 6, i + 7});
+  for (int i = 0; i < n; ++i)
+    s += Line("Cmd" + std::to_string(i), {i, i + 1, i + 2, i + 3, i + 4, i + 5, i + 6, i + 7});
   return s;
 }
 
@@ -99,7 +100,8 @@ class UserPtzPage : public ::testing::Test {
 };
 
 TEST_F(UserPtzPage, OpensOverTheViewsFileWithItsCommands) {
-  Open(Line("Stop", {0xff, 1, 0, 0, 0, 0, 0, 1}) + Line("Nothing", {}) + Line("Left", {0xff, 1, 0, 4, 0x20, 0, 0x25, 0}));
+  Open(Line("Stop", {0xff, 1, 0, 0, 0, 0, 0, 1}) + Line("Nothing", {}) +
+       Line("Left", {0xff, 1, 0, 4, 0x20, 0, 0x25, 0}));
   EXPECT_EQ(Names(), (std::vector<std::string>{"Stop", "Left"}));  // the empty command left out
   EXPECT_EQ(page->Slot(1).name, "Left");                           // row 1 is slot 1
   EXPECT_EQ(page->Slot(1).bytes[3], 4);
@@ -176,10 +178,8 @@ TEST_F(UserPtzPage, RefusedActionsTellTheirMessageAndChangeNothing) {
     const char* text;
   };
   const Case cases[] = {
-      {ID_UPTZ_ADD, "", "Please Select New Pt Command."},
-      {ID_UPTZ_ADD, "new", "Please Insert Command Name"},
-      {ID_UPTZ_SAVE_COMMAND, "", "Please Select Pt Cmd List"},
-      {ID_UPTZ_DELETE, "", "Please Select Pt Cmd List"},
+      {ID_UPTZ_ADD, "", "Please Select New Pt Command."},      {ID_UPTZ_ADD, "new", "Please Insert Command Name"},
+      {ID_UPTZ_SAVE_COMMAND, "", "Please Select Pt Cmd List"}, {ID_UPTZ_DELETE, "", "Please Select Pt Cmd List"},
       {ID_UPTZ_OPERATE, "", "Please Select Pt Cmd List"},
   };
   for (const Case& c : cases) {
@@ -232,10 +232,13 @@ TEST_F(UserPtzMenu, OpensBelowTheButtonWithTheCommandEntries) {
     const char* text;
   };
   const Entry want[] = {
-      {ID_UPTZ_NEW, "&New PT Commad\tCtrl+N"},     {ID_UPTZ_ADD, "&Add PT Commad\tCtrl+A"},
-      {ID_UPTZ_SAVE_COMMAND, "Sa&ve PT Commad\tCtrl+V"}, {ID_UPTZ_DELETE, "&Delete PT Commad\tCtrl+D"},
+      {ID_UPTZ_NEW, "&New PT Commad\tCtrl+N"},
+      {ID_UPTZ_ADD, "&Add PT Commad\tCtrl+A"},
+      {ID_UPTZ_SAVE_COMMAND, "Sa&ve PT Commad\tCtrl+V"},
+      {ID_UPTZ_DELETE, "&Delete PT Commad\tCtrl+D"},
       {-1, ""},
-      {ID_UPTZ_LOAD_FILE, "&Load User PT File\tCtrl+L"}, {ID_UPTZ_SAVE_FILE, "&Save User PT File\tCtrl+S"},
+      {ID_UPTZ_LOAD_FILE, "&Load User PT File\tCtrl+L"},
+      {ID_UPTZ_SAVE_FILE, "&Save User PT File\tCtrl+S"},
       {-1, ""},
       {ID_UPTZ_OPERATE, "&Operate Command\tCtrl+O"},
   };
@@ -299,7 +302,8 @@ TEST_F(UserPtzMenu, AClickOutsideClosesItAndRunsNothing) {
   ASSERT_FALSE(shown.frame.Contains(outside));
   ClickAt(outside);
   EXPECT_FALSE(plat::IsPopupMenuOpen());
-  for (const auto& m : rec.Only({plat::WM_COMMAND})) EXPECT_LT(plat::LOWORD(m.wParam), 40000u);  // the button's own only
+  for (const auto& m : rec.Only({plat::WM_COMMAND}))
+    EXPECT_LT(plat::LOWORD(m.wParam), 40000u);  // the button's own only
   EXPECT_FALSE(page->IsNewMode());
   EXPECT_TRUE(boxes.Calls().empty());
 }

@@ -12,9 +12,7 @@ using namespace viewer;
 
 // Names reach the file as they are typed; the file's own mark must not eat one.
 TEST(UserPtzFile, SavedNamesReadBackWhole) {
-  const struct {
-    const char* name;
-  } cases[] = {{"Zoom"}, {"\xEF\xBB\xBFZoom"}, {"\xEF\xBB\xBF"}, {"Pr\xC3\xA9set"}};
+  const struct { const char* name; } cases[] = {{"Zoom"}, {"\xEF\xBB\xBFZoom"}, {"\xEF\xBB\xBF"}, {"Pr\xC3\xA9set"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     PtzCommandSlot slot;
