@@ -26,14 +26,17 @@ PY
 tidy=(clang-tidy-14 -p "$build" -quiet
   --extra-arg=-Wno-unknown-warning-option --extra-arg=-Wno-overloaded-virtual
   --extra-arg=-Wno-sign-compare --extra-arg=-Wno-unused-const-variable)
+# One process a unit; a unit that fails (or crashes the tool) fails the
+# check without stopping the others.
+each_unit() { printf '%s\n' "${units[@]}" | xargs -P "$(nproc)" -n 1 sh -c '"$@" || exit 1' tidy "$@"; }
 log=$(mktemp)
 if [ $fix -eq 1 ]; then
   # Each unit mends only itself, so that no two processes write one header.
-  printf '%s\n' "${units[@]}" | xargs -P "$(nproc)" -n 1 "${tidy[@]}" -fix --header-filter='^$' >"$log" 2>&1 || true
+  each_unit "${tidy[@]}" -fix --header-filter='^$' >"$log" 2>&1 || true
   clang-format-14 -i "${sources[@]}"
 fi
-if ! printf '%s\n' "${units[@]}" | xargs -P "$(nproc)" -n 1 "${tidy[@]}" >"$log" 2>&1; then
-  sed 's/\x1b\[[0-9;]*m//g' "$log" | grep -E '^/.*(error|warning):' | sort -u | head -40 >&2 || true
+if ! each_unit "${tidy[@]}" >"$log" 2>&1; then
+  sed 's/\x1b\[[0-9;]*m//g' "$log" | grep -E '^/.*(error|warning):|Program arguments' | sort -u | head -40 >&2 || true
   echo "style: clang-tidy found the above (.clang-tidy names the rules)" >&2
   status=1
 fi

@@ -32,7 +32,7 @@ void CDvrSocket::OnReceive(int error) {
 }
 
 // Every close, with or without an error, reaches the link.
-void CDvrSocket::OnClose(int) { m_pLink->PostMessage(WM_SOCKET_EVENT, 2, plat::LPARAM(Handle())); }
+void CDvrSocket::OnClose(int /*error*/) { m_pLink->PostMessage(WM_SOCKET_EVENT, 2, plat::LPARAM(Handle())); }
 
 // --- window ---------------------------------------------------------------
 

@@ -199,7 +199,7 @@ void CDvrLink::OnLoginReply(const LinkPacketHeader& h, const LinkPacketBody& bod
   SendRequest(LINK_OP_RANGE);
 }
 
-void CDvrLink::OnLiveFrame(const LinkPacketHeader&, const LinkPacketBody& body) {
+void CDvrLink::OnLiveFrame(const LinkPacketHeader& /*unused*/, const LinkPacketBody& body) {
   m_nState = kLinkStateLive;
   m_bLiveAsked = false;
   m_nRefusedLive = 0;
@@ -214,12 +214,12 @@ void CDvrLink::OnLiveFrame(const LinkPacketHeader&, const LinkPacketBody& body) 
   BeginPayload();
 }
 
-void CDvrLink::OnEventLogData(const LinkPacketHeader&, const LinkPacketBody&) {
+void CDvrLink::OnEventLogData(const LinkPacketHeader& /*unused*/, const LinkPacketBody& /*unused*/) {
   m_nState = kLinkStateEventLog;
   BeginPayload();
 }
 
-void CDvrLink::OnRangeReply(const LinkPacketHeader&, const LinkPacketBody& body) {
+void CDvrLink::OnRangeReply(const LinkPacketHeader& /*unused*/, const LinkPacketBody& body) {
   LinkPlayback* pb = m_pPlaybackDlg;
   if (pb) {
     const RangeReply r = ReadRangeReply(body);
@@ -234,13 +234,13 @@ void CDvrLink::OnRangeReply(const LinkPacketHeader&, const LinkPacketBody& body)
   }
 }
 
-void CDvrLink::OnDvrDisconnected(const LinkPacketHeader&, const LinkPacketBody&) {
+void CDvrLink::OnDvrDisconnected(const LinkPacketHeader& /*unused*/, const LinkPacketBody& /*unused*/) {
   CloseConnection();
   // No box from inside the reply's handling: the view shows it later.
   if (m_pView) m_pView->ReportDvrDisconnected();
 }
 
-void CDvrLink::OnPlayFrame(const LinkPacketHeader&, const LinkPacketBody& body) {
+void CDvrLink::OnPlayFrame(const LinkPacketHeader& /*unused*/, const LinkPacketBody& body) {
   LinkPlayback* pb = m_pPlaybackDlg;
   m_nState = kLinkStatePlayNext;
   if (m_bPlayLimitArmed) {
@@ -277,7 +277,7 @@ void CDvrLink::OnPlayFrame(const LinkPacketHeader&, const LinkPacketBody& body) 
   BeginPayload();
 }
 
-void CDvrLink::OnPlayFromReply(const LinkPacketHeader&, const LinkPacketBody& body) {
+void CDvrLink::OnPlayFromReply(const LinkPacketHeader& /*unused*/, const LinkPacketBody& body) {
   LinkPlayback* pb = m_pPlaybackDlg;
   m_nState = kLinkStatePlayFrom;
   if (!pb) return;
@@ -291,7 +291,7 @@ void CDvrLink::OnPlayFromReply(const LinkPacketHeader&, const LinkPacketBody& bo
   }
 }
 
-void CDvrLink::OnPlayStopReply(const LinkPacketHeader&, const LinkPacketBody& body) {
+void CDvrLink::OnPlayStopReply(const LinkPacketHeader& /*unused*/, const LinkPacketBody& body) {
   LinkPlayback* pb = m_pPlaybackDlg;
   EndStopWait();
   m_nState = kLinkStatePlayStop;

@@ -34,7 +34,7 @@ CCorvaneView::CCorvaneView() {
   IgnoreMessage(plat::WM_KEYDOWN);
 }
 
-bool CCorvaneView::PreTranslateMessage(plat::Window* target, plat::UINT msg, plat::WPARAM w, plat::LPARAM) {
+bool CCorvaneView::PreTranslateMessage(plat::Window* target, plat::UINT msg, plat::WPARAM w, plat::LPARAM /*l*/) {
   if (msg == plat::WM_KEYDOWN && (w == plat::VK_ESCAPE || w == plat::VK_RETURN || w == plat::VK_SPACE)) return true;
   return plat::TranslateDialogKey(*this, target, msg, w);
 }

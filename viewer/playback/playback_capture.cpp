@@ -142,7 +142,7 @@ void CPlaybackDlg::CaptureAviFrame() {
   if (m_bAviWriteFailed) StopAviCapture(false, true);
 }
 
-bool CPlaybackDlg::WriteAviFrame(int, bool stamp, int fontHeight, int w, int h, const FrameDateTime& t,
+bool CPlaybackDlg::WriteAviFrame(int /*unused*/, bool stamp, int fontHeight, int w, int h, const FrameDateTime& t,
                                  const plat::BitmapInfoHeader& format, const std::uint8_t* pixels, std::size_t bytes) {
   const AviFrameResult r =
       WriteCaptureFrame(m_avi, m_aviPicture, m_aviJpeg, stamp, fontHeight, w, h, t, format, pixels, bytes);

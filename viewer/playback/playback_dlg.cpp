@@ -88,7 +88,7 @@ CPlaybackDlg::~CPlaybackDlg() {
   if (IsCreated()) Destroy();
 }
 
-bool CPlaybackDlg::PreTranslateMessage(plat::Window* target, plat::UINT msg, plat::WPARAM w, plat::LPARAM) {
+bool CPlaybackDlg::PreTranslateMessage(plat::Window* target, plat::UINT msg, plat::WPARAM w, plat::LPARAM /*l*/) {
   if (msg == plat::WM_KEYDOWN) m_shared.idle = 0;
   return plat::TranslateDialogKey(*this, target, msg, w);
 }

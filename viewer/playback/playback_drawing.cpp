@@ -25,7 +25,7 @@ constexpr std::size_t kMaxStatusLayers = 4;
 
 }  // namespace
 
-int CPlaybackDlg::UpdateFrameInfo(std::uint8_t, const FrameRecordHeader& h, std::uint32_t& pictureLength) {
+int CPlaybackDlg::UpdateFrameInfo(std::uint8_t /*channel*/, const FrameRecordHeader& h, std::uint32_t& pictureLength) {
   m_dwPictureFlags = h.pictureFlags;
   m_dwPrevVideoStd = m_dwVideoStd;
   m_dwVideoStd = h.videoStandard;

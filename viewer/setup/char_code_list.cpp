@@ -98,7 +98,7 @@ int CCharCodeList::GetItemImage(kit::CTreeListNode* node) {
   return 2;
 }
 
-void CCharCodeList::OnCellClick(WPARAM, int, int, LVHITTESTINFO&) {
+void CCharCodeList::OnCellClick(WPARAM /*flags*/, int /*x*/, int /*y*/, LVHITTESTINFO& /*hit*/) {
   // The filled table is read only; the list has no other mode in this program.
 }
 

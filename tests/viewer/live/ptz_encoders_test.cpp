@@ -51,7 +51,7 @@ const Frames kFrames[] = {
 TEST(PtzEncoders, EveryCommandOfEveryProtocol) {
   for (const Frames& f : kFrames) {
     SCOPED_TRACE("camera " + std::to_string(f.camera) + " type " + std::to_string(f.type));
-    PtzCommandTable t{};
+    PtzCommandTable t;
     EncodePelcoP(t, f.camera, f.type);
     EXPECT_EQ(Sent(t[std::size_t(f.camera)][std::size_t(f.type)]), HexBytes(f.pelcoP));
     EncodeYoko(t, f.camera, f.type);
@@ -68,7 +68,7 @@ TEST(PtzEncoders, EachBuiltInRowSendsItsProtocolsFrames) {
     SCOPED_TRACE("camera " + std::to_string(f.camera) + " type " + std::to_string(f.type));
     for (const auto& [protocol, frame] : {std::pair{PTZ_PROTOCOL_PELCO_P, f.pelcoP},
                                           std::pair{PTZ_PROTOCOL_YOKO, f.yoko}, std::pair{PTZ_PROTOCOL_ON_D, f.onD}}) {
-      PtzCommandTable t{};
+      PtzCommandTable t;
       ASSERT_TRUE(EncodeBuiltInPtz(t, protocol, f.camera)) << protocol;
       EXPECT_EQ(Sent(t[std::size_t(f.camera)][std::size_t(f.type)]), HexBytes(frame)) << protocol;
     }
@@ -76,7 +76,7 @@ TEST(PtzEncoders, EachBuiltInRowSendsItsProtocolsFrames) {
 }
 
 TEST(PtzEncoders, OverwriteALongerCommandAndKeepTheName) {
-  PtzCommandTable t{};
+  PtzCommandTable t;
   PtzCommandSlot& s = t[2][4];
   s.name = "Down";
   s.length = 32;
@@ -99,12 +99,12 @@ TEST(PtzEncoders, YokoStopOfEachAxis) {
       {PTZ_FOCUS_NEAR, "01 F0 25 04 00 D0"},
   };
   for (const auto& c : cases) {
-    PtzCommandTable t{};
+    PtzCommandTable t;
     EncodeYokoStop(t, 0, c.type);
     EXPECT_EQ(Sent(t[0][0]), HexBytes(c.stop)) << c.type;
   }
   // Another type keeps the command bytes and only frames them anew.
-  PtzCommandTable t{};
+  PtzCommandTable t;
   EncodeYoko(t, 1, PTZ_UP);
   t[1][0] = t[1][PTZ_UP];
   EncodeYokoStop(t, 1, PTZ_STOP);
@@ -115,13 +115,13 @@ TEST(PtzEncoders, YokoStopOfEachAxis) {
 
 TEST(PtzEncoders, BuiltInTableFillsOnlyItsCamera) {
   for (int protocol : {PTZ_PROTOCOL_PELCO_P, PTZ_PROTOCOL_YOKO, PTZ_PROTOCOL_ON_D}) {
-    PtzCommandTable t{};
+    PtzCommandTable t;
     ASSERT_TRUE(EncodeBuiltInPtz(t, protocol, 2)) << protocol;
     for (int c = 0; c < kPtzCameras; ++c)
       for (int s = 0; s < kPtzSlotsPerCamera; ++s)
         EXPECT_EQ(t[std::size_t(c)][std::size_t(s)].length > 0, c == 2) << protocol << " " << c << " " << s;
   }
-  PtzCommandTable t{};
+  PtzCommandTable t;
   for (int protocol : {int(PTZ_PROTOCOL_PELCO_D), int(PTZ_PROTOCOL_ACCUDOME), int(PTZ_PROTOCOL_VIDO_AU_GXX), 11, -1})
     EXPECT_FALSE(EncodeBuiltInPtz(t, protocol, 0)) << protocol;
   // Addresses and types outside the table write nothing.

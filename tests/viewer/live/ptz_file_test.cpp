@@ -184,7 +184,7 @@ TEST(PtzFile, FilesFromAFolderIntoTheTable) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(plat::testing::WriteFileBytes(dir / "case.tl", c.text));
-    PtzCommandTable t{};
+    PtzCommandTable t;
     PtzFileReport r;
     ASSERT_EQ(LoadPtzFile(dir / "case.tl", t, &r), PtzFileStatus::kRead);
     ExpectTable(t, c.filled);
@@ -197,7 +197,7 @@ TEST(PtzFile, FilesFromAFolderIntoTheTable) {
 }
 
 TEST(PtzFile, SlotsTheFileDoesNotReachKeepTheirContents) {
-  PtzCommandTable t{};
+  PtzCommandTable t;
   t[0][1].name = "kept";
   t[0][1].length = 3;
   t[5][0].length = 7;
@@ -210,7 +210,7 @@ TEST(PtzFile, SlotsTheFileDoesNotReachKeepTheirContents) {
 
 TEST(PtzFile, LoadFromAFolder) {
   plat::testing::TempFolder dir("corvane_ptz_file");
-  PtzCommandTable t{};
+  PtzCommandTable t;
   t[0][0].length = 4;
   PtzFileReport report;
   // A missing file changes nothing and creates nothing.

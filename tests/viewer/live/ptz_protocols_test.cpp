@@ -36,7 +36,7 @@ TEST(PtzProtocols, StoredTypeFindsItsRowOrNone) {
   }
   // The stored byte can hold any value; the types past the list have no row.
   for (int type : {-1, PTZ_PROTOCOL_ON_D + 1, 200, 255}) EXPECT_EQ(FindPtzProtocol(type), nullptr) << type;
-  PtzCommandTable t{};
+  PtzCommandTable t;
   EXPECT_FALSE(EncodeBuiltInPtz(t, 255, 0));
 }
 
