@@ -96,9 +96,14 @@ void PWidget::paintEvent(QPaintEvent* e) {
                int(I.surface.Stride()), QImage::Format_RGB32);
     // Only what the window system asked for: the parts themselves, not the
     // box around them, which for cells drawn far apart is most of the window.
+    // Each part is drawn under its own rectangle clip: under a clip of several
+    // rectangles the painter fills span by span on its thread pool instead of
+    // copying rows.
     for (const QRect& part : e->region()) {
       const QRect r = part.intersected(img.rect());
-      if (!r.isEmpty()) p.drawImage(r.topLeft(), img, r);
+      if (r.isEmpty()) continue;
+      p.setClipRect(r);
+      p.drawImage(r.topLeft(), img, r);
     }
   }
 }

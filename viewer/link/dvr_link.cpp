@@ -10,6 +10,9 @@ namespace viewer {
 
 namespace {
 constexpr int kSocketReceiveBuffer = 64512;
+// Four helpers keep more pictures coming when the host is busy and cost
+// nothing on a quiet one.
+constexpr unsigned kLiveDecodeHelpers = 4;
 }  // namespace
 
 // --- socket ---------------------------------------------------------------
@@ -63,7 +66,7 @@ bool CDvrLink::Create(LinkView* view, plat::Window* parent) {
   if (!plat::Window::Create(parent, plat::Rect{}, style, 0, {})) return false;
   m_codestream = plat::ZeroedBuffer(kPictureBufferSize);
   m_decoded = plat::ZeroedBuffer(kPictureBufferSize);
-  m_decoder = std::make_unique<plat::J2kDecoder>();
+  m_decoder = std::make_unique<plat::J2kDecoder>(kLiveDecodeHelpers);
   m_codestreamLen = 0;
   return true;
 }
@@ -72,7 +75,7 @@ void CDvrLink::AllocateBuffers() {
   if (!m_chunk) m_chunk.reset(new std::uint8_t[kLinkReadSize]);
   if (!m_codestream) m_codestream = plat::ZeroedBuffer(kPictureBufferSize);
   if (!m_decoded) m_decoded = plat::ZeroedBuffer(kPictureBufferSize);
-  if (!m_decoder) m_decoder = std::make_unique<plat::J2kDecoder>();
+  if (!m_decoder) m_decoder = std::make_unique<plat::J2kDecoder>(kLiveDecodeHelpers);
 }
 
 std::span<const std::uint8_t> CDvrLink::DecodedPicture() const {

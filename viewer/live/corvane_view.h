@@ -186,6 +186,13 @@ class CCorvaneView : public plat::Window, public plat::DialogKeyForm, public Lin
   plat::Bitmap m_hLogo;
   plat::Bitmap m_bmpSkin;
   std::string m_strRecPos = "R-POS", m_strPlayPos = "P-POS";
+  // A text the overlay shows and where; emptied once something paints over
+  // it. Texts that come with every picture are drawn only when they change.
+  struct ShownText {
+    std::string text;
+    plat::Rect rect{};
+  };
+  ShownText m_shownRecPos, m_shownPlayPos, m_shownQuality;
   bool m_bDrawReady = false;  // the skin is laid out (stands for the drawing handle)
 
   // Rectangles of the skin.
@@ -208,6 +215,7 @@ class CCorvaneView : public plat::Window, public plat::DialogKeyForm, public Lin
   void DrawTileFrame(plat::DeviceContext& dc, const plat::Rect& r);
   void DrawLogo(plat::DeviceContext& dc);
   void OverlayStyle(plat::DeviceContext& dc) const;
+  void ForgetShownTextsOver(const plat::Rect& r);
   void OnPaint();
   void ShowDvrDisconnectedBox();
   void ShowConnectFailedBox();

@@ -148,6 +148,7 @@ void CCorvaneView::StretchTile(int channel, const Rect& tile, int bufferChannel,
   // it only after this handler, so the tile is never seen half drawn.
   plat::ClientDC dc(this);
   DrawQualityText(dc);
+  ForgetShownTextsOver(tile);
   dc.SetClipRect(tile);
   // Where the source reaches past the picture the tile stays black, as a
   // fresh memory bitmap of the tile would have left it.
@@ -159,8 +160,10 @@ void CCorvaneView::StretchTile(int channel, const Rect& tile, int bufferChannel,
 
 void CCorvaneView::DrawQualityText(plat::DeviceContext& dc) {
   if (m_strQuality.empty()) return;
+  if (m_shownQuality.text == m_strQuality && m_shownQuality.rect == m_rcImgQuality) return;
   OverlayStyle(dc);
   dc.DrawText(m_strQuality, m_rcImgQuality, plat::DT_WORDBREAK);
+  m_shownQuality = {m_strQuality, m_rcImgQuality};
 }
 
 void CCorvaneView::DrawClock() {
@@ -176,6 +179,7 @@ void CCorvaneView::DrawClock() {
 void CCorvaneView::DrawPtzCamera() {
   plat::ClientDC dc(this);
   dc.FillSolidRect(m_rcPtzCamera, plat::RGB(0, 0, 0));
+  ForgetShownTextsOver(m_rcPtzCamera);
   OverlayStyle(dc);
   dc.DrawText(FormatText("%03d", int(m_byPtzCamera) + 1), m_rcPtzCamera,
               plat::DT_SINGLELINE | plat::DT_VCENTER | plat::DT_CENTER);
@@ -189,6 +193,10 @@ void CCorvaneView::DrawLogo(plat::DeviceContext& dc) {
 }
 
 void CCorvaneView::OnPaint() {
+  // The skin goes over the overlay's texts: the next ones are drawn again.
+  m_shownRecPos = {};
+  m_shownPlayPos = {};
+  m_shownQuality = {};
   {
     plat::PaintDC dc(this);
     if (!m_bmpSkin.IsNull())

@@ -51,6 +51,7 @@ void CCorvaneView::UpdateQualityText(std::uint32_t flags) {
 void CCorvaneView::ShowStatus(StatusLineCode code) {
   plat::ClientDC dc(this);
   dc.FillSolidRect(m_rcCurStatus, plat::RGB(0, 0, 0));
+  ForgetShownTextsOver(m_rcCurStatus);
   OverlayStyle(dc);
   dc.DrawText(StatusLineText(code, m_pLink.get()), m_rcCurStatus, plat::DT_WORDBREAK | plat::DT_NOPREFIX);
   if (code == kStatusConnected) {
@@ -65,12 +66,30 @@ void CCorvaneView::ShowStatus(StatusLineCode code) {
   if (m_pPlaybackDlg && m_pPlaybackDlg->IsPlaybackActive()) m_pPlaybackDlg->ShowLinkStatus(code);
 }
 
+// Every picture brings the positions, which seldom change: a text already
+// on screen is not laid out and drawn again.
 void CCorvaneView::ShowRecordPlayPosition(std::uint32_t r, std::uint32_t p) {
+  std::string rec = PositionText(m_strRecPos, r, m_shared.modelCode);
+  std::string play = PositionText(m_strPlayPos, p, m_shared.modelCode);
+  const bool recShown = m_shownRecPos.text == rec && m_shownRecPos.rect == m_rcRecPercent;
+  const bool playShown = m_shownPlayPos.text == play && m_shownPlayPos.rect == m_rcPlayPercent;
+  if (recShown && playShown) return;
   plat::ClientDC dc(this);
   OverlayStyle(dc);
   const unsigned line = plat::DT_SINGLELINE | plat::DT_VCENTER;
-  dc.DrawText(PositionText(m_strRecPos, r, m_shared.modelCode), m_rcRecPercent, line);
-  dc.DrawText(PositionText(m_strPlayPos, p, m_shared.modelCode), m_rcPlayPercent, line);
+  if (!recShown) {
+    dc.DrawText(rec, m_rcRecPercent, line);
+    m_shownRecPos = {std::move(rec), m_rcRecPercent};
+  }
+  if (!playShown) {
+    dc.DrawText(play, m_rcPlayPercent, line);
+    m_shownPlayPos = {std::move(play), m_rcPlayPercent};
+  }
+}
+
+void CCorvaneView::ForgetShownTextsOver(const plat::Rect& r) {
+  for (ShownText* s : {&m_shownRecPos, &m_shownPlayPos, &m_shownQuality})
+    if (!s->rect.Intersect(r).IsEmpty()) *s = {};
 }
 
 void CCorvaneView::ToggleActivityWheel() { m_btnWheel.SetCheck(m_btnWheel.GetCheck() ? 0 : 1); }

@@ -151,6 +151,40 @@ TEST_F(LiveView, JpegPictureAfterAFailedFrameRecordIsDrawnWhole) {
     }
 }
 
+// The positions and the quality come with every picture and are drawn only
+// when they change, but again after a paint has put the skin over them.
+TEST_F(LiveDrawing, OverlayTextsAreDrawnWhenChangedAndAgainAfterAPaint) {
+  Open();
+  Pretend(kDvrModelGen1Ch4);
+  view_->m_strQuality = QualityText(0x01000000u, 0);
+  Put(0, kColours[0]);
+  const Rect rec = view_->m_rcRecPercent, play = view_->m_rcPlayPercent, quality = view_->m_rcImgQuality;
+  auto same = [](const plat::Bitmap& a, const plat::Bitmap& b, const Rect& r) {
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x)
+        if (a.GetPixel(x, y) != b.GetPixel(x, y)) return false;
+    return true;
+  };
+  auto picture = [&](std::uint32_t recordPos, std::uint32_t playPos) {
+    view_->ShowRecordPlayPosition(recordPos, playPos);
+    Hand(0);
+    return Shot();
+  };
+  const plat::Bitmap first = picture(100000, 200000);
+  for (const Rect& r : {rec, play, quality}) ASSERT_GT(CountColour(first, r, kText), 0) << r.left << "," << r.top;
+  view_->Invalidate();
+  const plat::Bitmap painted = Shot();
+  for (const Rect& r : {rec, play, quality}) ASSERT_EQ(CountColour(painted, r, kText), 0) << "the skin covers it";
+  const plat::Bitmap again = picture(100000, 200000);
+  for (const Rect& r : {rec, play, quality}) EXPECT_TRUE(same(again, first, r)) << r.left << "," << r.top;
+  // A new record position is drawn over the old one; the rest stays.
+  const plat::Bitmap changed = picture(900000, 200000);
+  EXPECT_FALSE(same(changed, first, rec));
+  EXPECT_TRUE(same(changed, first, play));
+  EXPECT_TRUE(same(changed, first, quality));
+  EXPECT_TRUE(same(picture(100000, 200000), first, rec));
+}
+
 TEST_F(LiveDrawing, QuadPictureInOneTileShowsTheChannelsQuadrant) {
   Open();
   Pretend(kDvrModelGen1Ch8);
