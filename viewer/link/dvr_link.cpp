@@ -91,6 +91,7 @@ void CDvrLink::ResetState() {
   m_pView = nullptr;
   m_pPlaybackDlg = nullptr;
   m_bConnected = 0;
+  m_bRangeReceived = 0;
   m_nVersion = 0;
   m_nState = 0;
   m_nSavedState = 0;
@@ -166,6 +167,7 @@ void CDvrLink::OnSocketConnected() {
     m_pView->ShowStatus(kStatusConnected);
   }
   m_bConnected = 1;
+  m_bRangeReceived = 0;
   m_nReconnectCount = 0;
   AllocateBuffers();
   SendRequest(LINK_OP_LOGIN);

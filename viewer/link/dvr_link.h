@@ -98,6 +98,9 @@ class CDvrLink : public plat::Window {
   LinkPlayback* m_pPlaybackDlg = nullptr;
   std::unique_ptr<CDvrSocket> m_pSocket;
   int m_bConnected = 0;
+  // The range of this connection has come: the login and the range are
+  // through, and a play may be asked for.
+  int m_bRangeReceived = 0;
   std::uint8_t m_nVersion = 0;
   std::uint8_t m_nState = 0;
   std::uint8_t m_nSavedState = 0;

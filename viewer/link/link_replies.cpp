@@ -220,6 +220,7 @@ void CDvrLink::OnEventLogData(const LinkPacketHeader& /*unused*/, const LinkPack
 }
 
 void CDvrLink::OnRangeReply(const LinkPacketHeader& /*unused*/, const LinkPacketBody& body) {
+  m_bRangeReceived = 1;
   LinkPlayback* pb = m_pPlaybackDlg;
   if (pb) {
     const RangeReply r = ReadRangeReply(body);

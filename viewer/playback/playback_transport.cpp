@@ -188,8 +188,8 @@ void CPlaybackDlg::SendPlayRequest(int button) {
     SetLinkConnected(1);
     if (!m_pLink->m_pSocket) return;
     deferred = true;
-  } else if (!m_pLink->m_bConnected) {
-    deferred = true;  // still connecting
+  } else if (!m_pLink->m_bConnected || !m_pLink->m_bRangeReceived) {
+    deferred = true;  // still connecting, or the login and the range not through
   }
   const PlayRequestPlan plan = PlanPlayRequest(button, true, m_shared.searching != 0);
   if (plan.redirect) {
