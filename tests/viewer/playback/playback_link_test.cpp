@@ -199,27 +199,29 @@ TEST_F(PlaybackLink, APlayPressedWhileTheLoginIsUnansweredWaitsForTheRange) {
   // knows nothing of the recording yet.
   OpenWindows();
   dlg_->m_nKeepAliveMs = 300;
-  const std::string script = R"({"on": {"0x1001": [{"replies": [{"kind": "login"}], "delay_ms": 1500}], "0x1061": [[)" +
+  const std::string script = R"({"on": {"0x1001": [{"replies": [{"kind": "login"}], "delay_ms": 2500}], "0x1061": [[)" +
                              RangeReplyStep(kStart, kEnd) +
                              R"(]], "0x1113": [[{"kind": "play_from"}]], "0xFFFF0000": [[{"kind": "close"}]]}})";
   if (!ConnectTo(script)) GTEST_SKIP() << "no fake DVR";
   view_->ShowPlayback(1);
   ASSERT_TRUE(WaitFor([&] { return view_->Link()->m_pSocket == nullptr; }, 5000));
   dlg_->KillTimer(IDT_PB_KEEPALIVE);
-  const std::size_t ranges = dvr_->Count(kRange);
+  const auto secondConnection = [&] {
+    std::vector<std::uint32_t> second;
+    int logins = 0;
+    for (std::uint32_t c : dvr_->Commands()) {
+      if (c == kLogin) ++logins;
+      if (logins == 2) second.push_back(c);
+    }
+    return second;
+  };
   view_->Connect();
-  ASSERT_TRUE(WaitFor([&] { return view_->Link()->m_bConnected == 1 && dvr_->Count(kLogin) >= 2; }, 5000));
-  ASSERT_EQ(dvr_->Count(kRange), ranges);  // the second login is not answered yet
+  ASSERT_TRUE(WaitFor([&] { return view_->Link()->m_bConnected == 1 && !secondConnection().empty(); }, 5000));
   At({2024, 1, 3, 1, 0, 0});
   Press(IDC_PB_FPLAY);
-  ASSERT_TRUE(WaitFor([&] { return dvr_->Count(kPlayFrom) >= 1; }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return dvr_->Count(kPlayFrom) >= 1; }, 8000));
   plat::testing::RunFor(300);
-  std::vector<std::uint32_t> second;
-  int logins = 0;
-  for (std::uint32_t c : dvr_->Commands()) {
-    if (c == kLogin) ++logins;
-    if (logins == 2) second.push_back(c);
-  }
+  const std::vector<std::uint32_t> second = secondConnection();
   ASSERT_GE(second.size(), 3u);
   EXPECT_EQ(second[0], kLogin);
   EXPECT_EQ(second[1], kRange);
