@@ -157,17 +157,12 @@ TEST(SkinButton, TypeCheckEnabledAndEventGiveStateAndMessages) {
   // A sent notice arrives at once, posted ones when the queue is pumped
   // (after every input here): so PRESS comes before the STATE posted just
   // ahead of it.
+  // clang-format off
   const std::vector<Row> rows = {
       {"momentary click", 1, 0, 1, Event::Click, 0, 0, {Press(1), State(1), Press(0), State(0), kCmd}},
       {"momentary click, check on", 1, 1, 1, Event::Click, 0, 0, {Press(1), State(1), Press(0), State(0), kCmd}},
       {"momentary held", 1, 0, 1, Event::PressOnly, 1, 1, {Press(1), State(1)}},
-      {"momentary leave while pressed completes the click",
-       1,
-       0,
-       1,
-       Event::LeaveWhilePressed,
-       0,
-       0,
+      {"momentary leave while pressed completes the click", 1, 0, 1, Event::LeaveWhilePressed, 0, 0,
        {Press(1), State(1), Press(0), State(0), kCmd}},
       {"momentary leave idle", 1, 0, 1, Event::LeaveIdle, 0, 0, {kCancel}},
       {"momentary release without press", 1, 0, 1, Event::ReleaseWithoutPress, 0, 0, {kCancel}},
@@ -193,13 +188,7 @@ TEST(SkinButton, TypeCheckEnabledAndEventGiveStateAndMessages) {
       // release clicks, Enter clicks at once, as the mouse does.
       {"momentary space", 1, 0, 1, Event::Space, 0, 0, {Press(1), State(1), Press(0), State(0), kCmd}},
       {"momentary space held", 1, 0, 1, Event::SpaceHeld, 1, 1, {Press(1), State(1)}},
-      {"momentary space, focus lost",
-       1,
-       0,
-       1,
-       Event::SpaceThenFocusLost,
-       0,
-       0,
+      {"momentary space, focus lost", 1, 0, 1, Event::SpaceThenFocusLost, 0, 0,
        {Press(1), State(1), Press(0), State(0)}},
       {"momentary enter", 1, 0, 1, Event::Enter, 0, 0, {Press(1), Press(0), State(1), State(0), kCmd}},
       {"silent space", 3, 0, 1, Event::Space, 0, 0, {kCmd}},
@@ -214,6 +203,7 @@ TEST(SkinButton, TypeCheckEnabledAndEventGiveStateAndMessages) {
       {"silent space skin disabled", 3, 0, 0, Event::Space, 4, 0, {}},
       {"toggle enter skin disabled", 0, 0, 0, Event::Enter, 4, 0, {}},
   };
+  // clang-format on
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     Fixture f(r.type);
@@ -253,156 +243,42 @@ TEST(SkinButtonTransitions, KindEventAndFlagsGivePressedImageNoticesAndCheck) {
     std::vector<N> notices = {};
     C checkTo = C::kKeep;
   };
+  // clang-format off
   const Case cases[] = {
       {"toggle press off", K::kToggle, E::kPress, true, false, false, true, P::kSet},
       {"toggle press on", K::kToggle, E::kPress, true, false, true, true, P::kSet, SKIN_STATE_DOWN},
-      {"toggle release off",
-       K::kToggle,
-       E::kRelease,
-       true,
-       true,
-       false,
-       true,
-       P::kClear,
-       SKIN_STATE_ON,
-       {N::kCommand},
-       C::kOn},
-      {"toggle release on",
-       K::kToggle,
-       E::kRelease,
-       true,
-       true,
-       true,
-       true,
-       P::kClear,
-       SKIN_STATE_NORMAL,
-       {N::kCommand},
-       C::kOff},
-      {"toggle release unpressed",
-       K::kToggle,
-       E::kRelease,
-       true,
-       false,
-       true,
-       true,
-       P::kKeep,
-       SKIN_STATE_NONE,
+      {"toggle release off", K::kToggle, E::kRelease, true, true, false, true, P::kClear, SKIN_STATE_ON,
+       {N::kCommand}, C::kOn},
+      {"toggle release on", K::kToggle, E::kRelease, true, true, true, true, P::kClear, SKIN_STATE_NORMAL,
+       {N::kCommand}, C::kOff},
+      {"toggle release unpressed", K::kToggle, E::kRelease, true, false, true, true, P::kKeep, SKIN_STATE_NONE,
        {N::kCancel}},
       {"toggle end press on", K::kToggle, E::kEndPress, false, true, true, true, P::kClear, SKIN_STATE_ON},
-      {"toggle check other",
-       K::kToggle,
-       E::kCheckOther,
-       false,
-       false,
-       false,
-       true,
-       P::kKeep,
-       SKIN_STATE_ON,
-       {},
+      {"toggle check other", K::kToggle, E::kCheckOther, false, false, false, true, P::kKeep, SKIN_STATE_ON, {},
        C::kGiven},
-      {"toggle check off", K::kToggle, E::kCheckOff, true, false, true, true, P::kKeep, SKIN_STATE_NORMAL, {}, C::kOff},
-      {"momentary press",
-       K::kMomentary,
-       E::kPress,
-       true,
-       false,
-       false,
-       true,
-       P::kSet,
-       SKIN_STATE_DOWN,
-       {N::kStateDown, N::kPressDown},
-       C::kOn},
-      {"momentary release",
-       K::kMomentary,
-       E::kRelease,
-       true,
-       true,
-       true,
-       true,
-       P::kClear,
-       SKIN_STATE_NORMAL,
-       {N::kStateUp, N::kPressUp, N::kCommand},
+      {"toggle check off", K::kToggle, E::kCheckOff, true, false, true, true, P::kKeep, SKIN_STATE_NORMAL, {},
        C::kOff},
-      {"momentary end press tells the release but no click",
-       K::kMomentary,
-       E::kEndPress,
-       false,
-       true,
-       true,
-       true,
-       P::kClear,
-       SKIN_STATE_NORMAL,
-       {N::kStateUp, N::kPressUp},
-       C::kOff},
-      {"momentary check on from off",
-       K::kMomentary,
-       E::kCheckOn,
-       true,
-       false,
-       false,
-       true,
-       P::kKeep,
-       SKIN_STATE_DOWN,
-       {N::kStateDown},
-       C::kOn},
-      {"momentary check on again is quiet",
-       K::kMomentary,
-       E::kCheckOn,
-       true,
-       false,
-       true,
-       true,
-       P::kKeep,
-       SKIN_STATE_DOWN,
-       {},
-       C::kOn},
-      {"momentary check other is off",
-       K::kMomentary,
-       E::kCheckOther,
-       true,
-       false,
-       true,
-       true,
-       P::kKeep,
-       SKIN_STATE_NORMAL,
-       {N::kStateUp},
-       C::kOff},
+      {"momentary press", K::kMomentary, E::kPress, true, false, false, true, P::kSet, SKIN_STATE_DOWN,
+       {N::kStateDown, N::kPressDown}, C::kOn},
+      {"momentary release", K::kMomentary, E::kRelease, true, true, true, true, P::kClear, SKIN_STATE_NORMAL,
+       {N::kStateUp, N::kPressUp, N::kCommand}, C::kOff},
+      {"momentary end press tells the release but no click", K::kMomentary, E::kEndPress, false, true, true, true,
+       P::kClear, SKIN_STATE_NORMAL, {N::kStateUp, N::kPressUp}, C::kOff},
+      {"momentary check on from off", K::kMomentary, E::kCheckOn, true, false, false, true, P::kKeep,
+       SKIN_STATE_DOWN, {N::kStateDown}, C::kOn},
+      {"momentary check on again is quiet", K::kMomentary, E::kCheckOn, true, false, true, true, P::kKeep,
+       SKIN_STATE_DOWN, {}, C::kOn},
+      {"momentary check other is off", K::kMomentary, E::kCheckOther, true, false, true, true, P::kKeep,
+       SKIN_STATE_NORMAL, {N::kStateUp}, C::kOff},
       {"silent press", K::kSilent, E::kPress, true, false, false, true, P::kSet, SKIN_STATE_DOWN, {}, C::kOn},
-      {"silent release",
-       K::kSilent,
-       E::kRelease,
-       true,
-       true,
-       true,
-       true,
-       P::kClear,
-       SKIN_STATE_NORMAL,
-       {N::kCommand},
-       C::kOff},
+      {"silent release", K::kSilent, E::kRelease, true, true, true, true, P::kClear, SKIN_STATE_NORMAL,
+       {N::kCommand}, C::kOff},
       {"silent check on", K::kSilent, E::kCheckOn, true, false, false, true, P::kKeep, SKIN_STATE_DOWN, {}, C::kOn},
       {"latch press off", K::kLatch, E::kPress, true, false, false, true, P::kSet},
-      {"latch release",
-       K::kLatch,
-       E::kRelease,
-       true,
-       true,
-       false,
-       true,
-       P::kClear,
-       SKIN_STATE_ON,
-       {N::kCommand},
+      {"latch release", K::kLatch, E::kRelease, true, true, false, true, P::kClear, SKIN_STATE_ON, {N::kCommand},
        C::kOn},
-      {"latch check other keeps the value",
-       K::kLatch,
-       E::kCheckOther,
-       true,
-       false,
-       false,
-       true,
-       P::kKeep,
-       SKIN_STATE_ON,
-       {},
-       C::kGiven},
+      {"latch check other keeps the value", K::kLatch, E::kCheckOther, true, false, false, true, P::kKeep,
+       SKIN_STATE_ON, {}, C::kGiven},
       // Nothing changes.
       {"latch on ignores a press", K::kLatch, E::kPress, true, false, true, false},
       {"latch disabled ignores its owner", K::kLatch, E::kCheckOn, false, false, false, false},
@@ -411,6 +287,7 @@ TEST(SkinButtonTransitions, KindEventAndFlagsGivePressedImageNoticesAndCheck) {
       {"end press unpressed", K::kMomentary, E::kEndPress, true, false, true, false},
       {"silent end press unpressed", K::kSilent, E::kEndPress, true, false, false, false},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const SkinButtonTransition* t = FindSkinButtonTransition(c.kind, c.event, c.enabled, c.pressed, c.checked);
@@ -432,11 +309,15 @@ TEST(SkinButtonTransitions, KindEventAndFlagsGivePressedImageNoticesAndCheck) {
 TEST(SkinButtonTransitions, EveryRowIsReachedAndTheRulesHoldForEveryCombination) {
   const auto rows = SkinButtonTransitions();
   std::vector<bool> reached(rows.size());
+  // clang-format off
   const SkinButtonKind kinds[] = {SkinButtonKind::kToggle, SkinButtonKind::kMomentary, SkinButtonKind::kLatch,
                                   SkinButtonKind::kSilent};
-  const SkinButtonEvent events[] = {SkinButtonEvent::kPress,    SkinButtonEvent::kRelease,
-                                    SkinButtonEvent::kEndPress, SkinButtonEvent::kCheckOff,
-                                    SkinButtonEvent::kCheckOn,  SkinButtonEvent::kCheckOther};
+  // clang-format on
+  // clang-format off
+  const SkinButtonEvent events[] = {SkinButtonEvent::kPress, SkinButtonEvent::kRelease, SkinButtonEvent::kEndPress,
+                                    SkinButtonEvent::kCheckOff, SkinButtonEvent::kCheckOn,
+                                    SkinButtonEvent::kCheckOther};
+  // clang-format on
   for (SkinButtonKind kind : kinds)
     for (SkinButtonEvent event : events)
       for (int flags = 0; flags < 8; ++flags) {
@@ -560,6 +441,7 @@ TEST(SkinButton, CancelledPressSendsItsReleaseWithoutACommand) {
     int state, checkAfter;
     std::vector<Msg> msgs;
   };
+  // clang-format off
   const std::vector<CancelRow> rows = {
       {"momentary, EndPress", 1, 0, Cancel::EndPress, 0, 0, {Press(0), State(0)}},
       {"momentary, skin disabled", 1, 0, Cancel::SkinDisabled, 4, 0, {Press(0), State(0)}},
@@ -569,6 +451,7 @@ TEST(SkinButton, CancelledPressSendsItsReleaseWithoutACommand) {
       {"toggle off, skin disabled", 0, 0, Cancel::SkinDisabled, 4, 0, {}},
       {"latch, EndPress", 2, 0, Cancel::EndPress, 0, 0, {}},
   };
+  // clang-format on
   for (const CancelRow& r : rows) {
     SCOPED_TRACE(r.name);
     Fixture f(r.type);
@@ -653,10 +536,12 @@ TEST(SkinControlRows, MissingImagesAreNamedInOneMessage) {
   Window parent;
   parent.Create(nullptr, Rect::XYWH(50, 50, 200, 100), WS_POPUP | WS_VISIBLE);
   CSkinButton a, b;
+  // clang-format off
   const SkinControlRow rows[] = {
       {SkinControlKind::kButton, &a, "A", "POS", "A", 1, SKIN_TYPE_TOGGLE},
       {SkinControlKind::kButton, &b, "B", "POS", "B", 2, SKIN_TYPE_TOGGLE, 0, SkinImageSet::kWithCheck},
   };
+  // clang-format on
   SetupSkinControls(parent, skin, rows);
   ASSERT_EQ(boxes.Calls().size(), 1u);
   EXPECT_EQ(boxes.Calls()[0].text, "Can't load the skin bitmaps named in " + ini.string() +

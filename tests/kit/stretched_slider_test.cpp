@@ -83,45 +83,24 @@ TEST(StretchedSlider, PressMoveAndReleaseTable) {
     int thumbDrawn;           // the thumb's left edge on screen after
     std::vector<WPARAM> commands;
   };
+  // clang-format off
   const std::vector<Row> rows = {
       {"press on the track centres the thumb there; the click tells the owner",
-       0,
-       {{WM_LBUTTONDOWN, 100}, {WM_LBUTTONUP, 100}},
-       100,
-       91,
-       {kClicked}},
+       0, {{WM_LBUTTONDOWN, 100}, {WM_LBUTTONUP, 100}}, 100, 91, {kClicked}},
       {"press on the track released off the slider tells nothing",
-       0,
-       {{WM_LBUTTONDOWN, 100}, {WM_MOUSEMOVE, 100}, {WM_LBUTTONUP, 400}},
-       100,
-       91,
-       {}},
+       0, {{WM_LBUTTONDOWN, 100}, {WM_MOUSEMOVE, 100}, {WM_LBUTTONUP, 400}}, 100, 91, {}},
       {"drag inside", 0, {{WM_LBUTTONDOWN, 9}, {WM_MOUSEMOVE, 50}, {WM_LBUTTONUP, 50}}, 50, 41, {kClicked}},
       {"drag released near the left end reports 0",
-       100,
-       {{WM_LBUTTONDOWN, 105}, {WM_MOUSEMOVE, 3}, {WM_LBUTTONUP, 3}},
-       0,
-       0,
-       {kClicked}},
+       100, {{WM_LBUTTONDOWN, 105}, {WM_MOUSEMOVE, 3}, {WM_LBUTTONUP, 3}}, 0, 0, {kClicked}},
       {"drag released near the right end reports the width",
-       0,
-       {{WM_LBUTTONDOWN, 5}, {WM_MOUSEMOVE, kWidth - 5}, {WM_LBUTTONUP, kWidth - 5}},
-       kWidth,
-       kWidth - 18,
+       0, {{WM_LBUTTONDOWN, 5}, {WM_MOUSEMOVE, kWidth - 5}, {WM_LBUTTONUP, kWidth - 5}}, kWidth, kWidth - 18,
        {kClicked}},
       {"drag ending outside the slider still reports, clamped",
-       0,
-       {{WM_LBUTTONDOWN, 5}, {WM_MOUSEMOVE, 500}, {WM_LBUTTONUP, 500}},
-       kWidth,
-       kWidth - 18,
-       {kClicked}},
+       0, {{WM_LBUTTONDOWN, 5}, {WM_MOUSEMOVE, 500}, {WM_LBUTTONUP, 500}}, kWidth, kWidth - 18, {kClicked}},
       {"drag ending left of the slider reports 0",
-       150,
-       {{WM_LBUTTONDOWN, 160}, {WM_MOUSEMOVE, -30}, {WM_LBUTTONUP, -30}},
-       0,
-       0,
-       {kClicked}},
+       150, {{WM_LBUTTONDOWN, 160}, {WM_MOUSEMOVE, -30}, {WM_LBUTTONUP, -30}}, 0, 0, {kClicked}},
   };
+  // clang-format on
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     Fixture f;

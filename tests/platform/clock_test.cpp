@@ -46,9 +46,16 @@ TEST(ClockTest, LocalTimeIsTheSystemsAndCanBeReplaced) {
     plat::testing::ScopedEnv tz("TZ", zone);
     ::tzset();
     for (int attempt = 0; attempt < 3; ++attempt) {
-      const time_t before = ::time(nullptr);
+      // The clock the program reads, not time()'s coarser one, which can
+      // still be in the second before.
+      const auto now = [] {
+        timespec ts{};
+        ::clock_gettime(CLOCK_REALTIME, &ts);
+        return ts.tv_sec;
+      };
+      const time_t before = now();
       const LocalTime t = GetLocalTime();
-      if (::time(nullptr) != before) continue;  // a second turned over: again
+      if (now() != before) continue;  // a second turned over: again
       std::tm tm{};
       ::localtime_r(&before, &tm);
       EXPECT_EQ(t.year, tm.tm_year + 1900) << zone;

@@ -126,6 +126,7 @@ TEST(DrawRaster, OperationsCombineSourceAndDestination) {
     COLORREF want;
   };
   const COLORREF src = RGB(0xF0, 0x0F, 0x55), dst = RGB(0xCC, 0xCC, 0x0F);
+  // clang-format off
   const Case cases[] = {
       {SRCCOPY, src},
       {SRCAND, RGB(0xC0, 0x0C, 0x05)},
@@ -136,6 +137,7 @@ TEST(DrawRaster, OperationsCombineSourceAndDestination) {
       {BLACKNESS, RGB(0, 0, 0)},
       {WHITENESS, RGB(255, 255, 255)},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rop);
     Bitmap s(2, 2, src), d(2, 2, dst);
@@ -227,44 +229,31 @@ TEST(DrawnRect, HoldsEveryChangedPixelAndNoMore) {
     Rect most;  // the drawn rectangle lies inside this
   };
   auto px = BottomUp24();
+  // clang-format off
   const Case cases[] = {
-      {"fill",
-       [](DeviceContext& dc) {
-         dc.FillSolidRect({10, 12, 20, 18}, RGB(1, 2, 3));
-       },
-       {10, 12, 20, 18}},
-      {"fill past the edge",
-       [](DeviceContext& dc) {
-         dc.FillSolidRect({-5, 90, 30, 200}, RGB(1, 2, 3));
-       },
+      {"fill", [](DeviceContext& dc) { dc.FillSolidRect({10, 12, 20, 18}, RGB(1, 2, 3)); }, {10, 12, 20, 18}},
+      {"fill past the edge", [](DeviceContext& dc) { dc.FillSolidRect({-5, 90, 30, 200}, RGB(1, 2, 3)); },
        {0, 90, 30, 100}},
-      {"stretch",
-       [&](DeviceContext& dc) {
+      {"stretch", [&](DeviceContext& dc) {
          dc.SetStretchBltMode(HALFTONE);
          dc.StretchDIBits(40, 40, 30, 20, 0, 0, 3, 2, px.data(), px.size(), Header(3, 2, 24));
-       },
-       {40, 40, 70, 60}},
+       }, {40, 40, 70, 60}},
       {"copy", [](DeviceContext& dc) { dc.BitBlt(5, 5, 8, 8, Bitmap(8, 8, RGB(7, 7, 7)), 0, 0); }, {5, 5, 13, 13}},
-      {"text",
-       [](DeviceContext& dc) {
+      {"text", [](DeviceContext& dc) {
          dc.SetBkMode(OPAQUE);
          dc.DrawText("12:30", Rect{60, 70, 110, 90}, DT_SINGLELINE);
-       },
-       {60, 70, 110, 90}},
+       }, {60, 70, 110, 90}},
       {"text out", [](DeviceContext& dc) { dc.TextOut(3, 60, "AM"); }, {0, 50, 60, 90}},
-      {"line",
-       [](DeviceContext& dc) {
+      {"line", [](DeviceContext& dc) {
          dc.MoveTo(20, 80);
          dc.LineTo(50, 95);
-       },
-       {15, 75, 55, 100}},
-      {"clipped",
-       [](DeviceContext& dc) {
+       }, {15, 75, 55, 100}},
+      {"clipped", [](DeviceContext& dc) {
          dc.SetClipRect({0, 0, 10, 10});
          dc.FillSolidRect({0, 0, 100, 100}, RGB(1, 2, 3));
-       },
-       {0, 0, 10, 10}},
+       }, {0, 0, 10, 10}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Bitmap b(120, 100, RGB(200, 200, 200));
@@ -295,9 +284,11 @@ TEST(DrawPixels, StrongHalftoneShrinkAveragesTheCoveredArea) {
     int stripe;  // source columns (or rows) alternate black and white in runs of this width
     bool rows;   // the stripes run across: rows alternate
   };
-  const Case cases[] = {{8, 8, 2, 2, 1, false},        {12, 3, 3, 1, 2, false},        {720, 576, 180, 135, 1, false},
-                        {9, 30, 2, 7, 3, false},       {720, 576, 358, 238, 1, false}, {720, 576, 358, 238, 1, true},
-                        {720, 576, 178, 118, 3, true}, {30, 9, 7, 2, 3, true}};
+  // clang-format off
+  const Case cases[] = {{8, 8, 2, 2, 1, false},      {12, 3, 3, 1, 2, false},    {720, 576, 180, 135, 1, false},
+                        {9, 30, 2, 7, 3, false},     {720, 576, 358, 238, 1, false},
+                        {720, 576, 358, 238, 1, true}, {720, 576, 178, 118, 3, true}, {30, 9, 7, 2, 3, true}};
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " to " + std::to_string(c.dw) + "x" +
                  std::to_string(c.dh) + (c.rows ? " across" : ""));
@@ -337,23 +328,16 @@ TEST(DrawPixels, HalftoneGivesTheSameTilesFrom24And32BitPictures) {
   struct Case {
     int w, h, sx, sw, dw, dh;
   };
-  const Case cases[] = {{352, 240, 0, 352, 511, 383},
-                        {720, 240, 0, 720, 512, 384},
-                        {720, 480, 0, 720, 360, 270},
-                        {720, 576, 360, 360, 250, 140},
-                        {33, 17, 1, 32, 37, 19},
-                        {2, 2, 0, 2, 5, 3},
-                        {1, 5, 0, 1, 4, 9},
-                        {9, 1, 0, 9, 7, 1},
-                        {720, 576, 0, 720, 90, 70},
+  // clang-format off
+  const Case cases[] = {{352, 240, 0, 352, 511, 383}, {720, 240, 0, 720, 512, 384}, {720, 480, 0, 720, 360, 270},
+                        {720, 576, 360, 360, 250, 140}, {33, 17, 1, 32, 37, 19},  {2, 2, 0, 2, 5, 3},
+                        {1, 5, 0, 1, 4, 9},             {9, 1, 0, 9, 7, 1},       {720, 576, 0, 720, 90, 70},
                         // Slight stretches, rows kept: a step's windows reach the row's end.
-                        {720, 480, 3, 717, 720, 480},
-                        {101, 6, 5, 96, 99, 6},
-                        {16, 3, 0, 16, 21, 3},
+                        {720, 480, 3, 717, 720, 480},   {101, 6, 5, 96, 99, 6},   {16, 3, 0, 16, 21, 3},
                         {40, 9, 0, 40, 37, 9},
                         // A first-generation cut of a PAL picture into a quarter and a sixteenth tile.
-                        {720, 576, 4, 700, 358, 238},
-                        {720, 576, 4, 700, 178, 118}};
+                        {720, 576, 4, 700, 358, 238},   {720, 576, 4, 700, 178, 118}};
+  // clang-format on
   std::uint32_t seed = 12345;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " to " + std::to_string(c.dw) + "x" +
@@ -386,6 +370,7 @@ TEST(DrawLines, AOnePixelPenDrawsEveryPointButTheLast) {
     Point from, to;
     std::vector<Point> drawn;
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {"rightwards", {2, 5}, {6, 5}, {{2, 5}, {3, 5}, {4, 5}, {5, 5}}},
       {"leftwards", {6, 5}, {2, 5}, {{6, 5}, {5, 5}, {4, 5}, {3, 5}}},
@@ -399,6 +384,7 @@ TEST(DrawLines, AOnePixelPenDrawsEveryPointButTheLast) {
       {"one pixel back", {3, 3}, {2, 3}, {{3, 3}}},
       {"no length", {3, 3}, {3, 3}, {}},
   };
+  // clang-format on
   const COLORREF ink = RGB(10, 20, 30), paper = RGB(250, 250, 250);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -51,8 +51,10 @@ TEST(FrameStreamSteps, SeenChannelsFollowThePictureSpanAndSkipChannelBytesOf16Or
   struct Case {
     std::uint32_t channel, flags, bits;
   };
-  const Case cases[] = {{3, 0, 0x8},         {3, pair, 0x18}, {4, quad, 0xF0}, {4, pair | quad, 0x30},
-                        {15, quad, 0x78000}, {16, 0, 0},      {40, pair, 0},   {0xFFFFFFFF, quad, 0}};
+  // clang-format off
+  const Case cases[] = {{3, 0, 0x8},       {3, pair, 0x18},      {4, quad, 0xF0}, {4, pair | quad, 0x30},
+                        {15, quad, 0x78000}, {16, 0, 0},         {40, pair, 0},   {0xFFFFFFFF, quad, 0}};
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(SeenChannelBits(c.channel, c.flags), c.bits) << c.channel << " " << c.flags;
 }
 
@@ -69,27 +71,23 @@ TEST(FrameStreamSteps, SliderPositionsMapToSectorsOfThePartAndBack) {
     std::int32_t seek;
     std::int64_t last, pos;
   };
-  const Case cases[] = {{0, last, 65536},
-                        {710, last, last},
-                        {355, last, 65536 + 355 * 1024},
-                        {1, last, 65536 + 1024},
-                        {-5, last, 65536},
-                        {5000, last, last},
+  // clang-format off
+  const Case cases[] = {{0, last, 65536}, {710, last, last}, {355, last, 65536 + 355 * 1024},
+                        {1, last, 65536 + 1024}, {-5, last, 65536}, {5000, last, last},
                         {300, 1000, 65536},  // a part shorter than its head area
                         {710, (std::int64_t(5) << 32) + 12345, ((std::int64_t(5) << 32) + 12345) / 512 * 512}};
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(SliderSeekPosition(c.seek, c.last), c.pos) << c.seek << " " << c.last;
 
   struct Back {
     std::int64_t u, last;
     int slider;
   };
-  const Back backs[] = {{0, 100000, 0},
-                        {50000, 100000, 355},
-                        {100000, 100000, 710},
-                        {200000, 100000, 710},
-                        {50, 99, 0},
-                        {-4096, 100000, 0},  // no division by zero, nothing negative
+  // clang-format off
+  const Back backs[] = {{0, 100000, 0},       {50000, 100000, 355},  {100000, 100000, 710}, {200000, 100000, 710},
+                        {50, 99, 0},          {-4096, 100000, 0},    // no division by zero, nothing negative
                         {std::int64_t(6) << 32, std::int64_t(8) << 32, 532}};
+  // clang-format on
   for (const Back& b : backs) EXPECT_EQ(SliderFromPosition(b.u, b.last), b.slider) << b.u << " " << b.last;
 }
 
@@ -99,6 +97,7 @@ TEST(FrameStreamSteps, BackwardStepsFollowTheSectorLinksOrFallBack) {
     std::uint64_t prev, own;
     std::int64_t back;
   };
+  // clang-format off
   const Case cases[] = {
       {1'000'000, 1'020'480, 100, 140, 1'000'000 - 40 * 512},
       {1'000'000, 1'020'480, 0, 140, (1'020'480 - 131072) / 512 * 512},
@@ -108,6 +107,7 @@ TEST(FrameStreamSteps, BackwardStepsFollowTheSectorLinksOrFallBack) {
       {std::int64_t(5) << 32, (std::int64_t(5) << 32) + 8192, (5ull << 23) - 40, 5ull << 23,
        (std::int64_t(5) << 32) - 40 * 512},
   };
+  // clang-format on
   for (const Case& c : cases)
     EXPECT_EQ(BackwardStepPosition(c.header, c.u, c.prev, c.own), c.back) << c.header << " " << c.prev << " " << c.own;
 }
@@ -119,13 +119,15 @@ TEST(FrameStreamSteps, AStepBackNeverLeavesThePartsStart) {
     std::uint32_t length;
     std::int64_t back;
   };
+  // clang-format off
   const Case cases[] = {
       {200'000, 100, 120, 5000, 200'000 - 20 * 512},
-      {200'000, 0, 0, 5000, 200'000 - 9728},     // (2 x 5000 - 1) down to 512
-      {200'000, 130, 120, 700, 200'000 - 1024},  // own below previous: by the picture length
-      {70'000, 0, 0, 0x7FFFFFFF, 65536},         // far before the start: the start
-      {70'000, 0, 500, 0, 65536},                // the first record's link to nothing
+      {200'000, 0, 0, 5000, 200'000 - 9728},       // (2 x 5000 - 1) down to 512
+      {200'000, 130, 120, 700, 200'000 - 1024},    // own below previous: by the picture length
+      {70'000, 0, 0, 0x7FFFFFFF, 65536},           // far before the start: the start
+      {70'000, 0, 500, 0, 65536},                  // the first record's link to nothing
   };
+  // clang-format on
   for (const Case& c : cases)
     EXPECT_EQ(StepBackPosition(c.header, c.prev, c.own, c.length), c.back) << c.header << " " << c.own;
 }
@@ -137,16 +139,18 @@ TEST(FrameStreamSteps, LateSkipsCountWholeGroupsWithoutOverflow) {
     std::uint32_t lenMinus1;
     std::int64_t bytes;
   };
+  // clang-format off
   const Case cases[] = {
       {0, 16, 2, 39, 0},
-      {31, 16, 2, 39, 0},                 // less than a group
-      {64, 16, 2, 39, 2 * 2 * 39 * 512},  // two groups
+      {31, 16, 2, 39, 0},                      // less than a group
+      {64, 16, 2, 39, 2 * 2 * 39 * 512},       // two groups
       {100, 20, 3, 10, 3 * 1 * 10 * 512},
       {1e30, 16, 2, 100, std::int64_t(1) << 52},  // saturates instead of wrapping
       {std::nan(""), 16, 2, 5, 0},
-      {500, 0, 2, 5, 0},                   // no divisor: nothing
-      {-64, 16, 2, 39, 2 * 2 * 39 * 512},  // the backward form passes its lateness negated
+      {500, 0, 2, 5, 0},                       // no divisor: nothing
+      {-64, 16, 2, 39, 2 * 2 * 39 * 512},      // the backward form passes its lateness negated
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(LateSkipBytes(c.lateMs, c.msPerRecord, c.s, c.lenMinus1), c.bytes) << c.lateMs;
 }
 
@@ -167,11 +171,12 @@ TEST(FrameStreamSteps, TheCodestreamEndIsSearchedFrom32BytesBeforeThePicturesEnd
 
 TEST(FrameStreamSteps, TheRecordHeaderCopyCarriesTheWordsAsThePlayerUsesThem) {
   std::vector<std::uint8_t> h(512, 0);
+  // clang-format off
   const std::pair<std::size_t, std::uint32_t> words[] = {
-      {0, 0xFFFFFFFB}, {4, 0x30016},  {12, 4},          {44, 1},     {48, 7},           {52, 1},
-      {56, 9},         {60, 5000},    {64, 20},         {72, 0x303}, {92, 5},           {96, 30},
-      {100, 12},       {116, 59},     {128, 0x3000004}, {132, 0x20}, {188, 0xFFFF0000}, {208, 0x8000 | 40},
-      {212, 77},       {216, 0x10005}};
+      {0, 0xFFFFFFFB}, {4, 0x30016}, {12, 4},    {44, 1},       {48, 7},    {52, 1},   {56, 9},
+      {60, 5000},      {64, 20},     {72, 0x303}, {92, 5},      {96, 30},   {100, 12}, {116, 59},
+      {128, 0x3000004}, {132, 0x20}, {188, 0xFFFF0000}, {208, 0x8000 | 40}, {212, 77}, {216, 0x10005}};
+  // clang-format on
   for (const auto& [at, v] : words) plat::WriteLe32At(h, at, v);
   CurrentRecord r;
   ASSERT_TRUE(ParseRecordHeader(h, r));
@@ -219,8 +224,10 @@ struct Part {
         cs.assign(300, 0x11);
         cs.push_back(0xFF), cs.push_back(0xD9);
       }
+      // clang-format off
       std::uint8_t sub[16] = {r.field, 0xFF, 0xFF, 0xFF};  // as stored: the field byte first
       data.insert(data.end(), sub, sub + 16);
+      // clang-format on
       const std::size_t csAt = data.size();
       data.insert(data.end(), cs.begin(), cs.end());
       data.resize((data.size() + 3) / 4 * 4, 0);
@@ -235,30 +242,16 @@ struct Part {
     std::vector<std::uint8_t> h(512, 0);
     const std::uint64_t own = std::uint64_t(pos) / 512 + 7;
     const std::uint32_t length = r.codestream.empty() ? 302 : std::uint32_t(r.codestream.size());
+    // clang-format off
     const std::pair<std::size_t, std::uint32_t> words[] = {
-        {0, 0xFFFFFFFA},
-        {4, r.model},
-        {12, r.interval},
-        {44, std::uint32_t((r.linked ? prevOwn : 0) >> 32)},
-        {48, std::uint32_t(r.linked ? prevOwn : 0)},
-        {52, std::uint32_t(own >> 32)},
-        {56, std::uint32_t(own)},
+        {0, 0xFFFFFFFA}, {4, r.model}, {12, r.interval},
+        {44, std::uint32_t((r.linked ? prevOwn : 0) >> 32)}, {48, std::uint32_t(r.linked ? prevOwn : 0)},
+        {52, std::uint32_t(own >> 32)}, {56, std::uint32_t(own)},
         {60, r.pictureLength.value_or(length + ((r.audio & 0xF000) == 0x8000 ? 4 * (r.audio & 0xFF) : 0))},
-        {64, r.sectors.value_or(sectors)},
-        {72, r.groupSize},
-        {92, r.channel},
-        {96, 30},
-        {100, 12},
-        {104, 19},
-        {108, 6},
-        {112, 30},
-        {116, std::uint32_t(at.size() % 60)},
-        {128, r.flags},
-        {136, r.word136},
-        {188, r.standard},
-        {208, r.audio},
-        {212, r.audioSeq},
-        {216, r.lanes}};
+        {64, r.sectors.value_or(sectors)}, {72, r.groupSize}, {92, r.channel}, {96, 30}, {100, 12},
+        {104, 19}, {108, 6}, {112, 30}, {116, std::uint32_t(at.size() % 60)}, {128, r.flags},
+        {136, r.word136}, {188, r.standard}, {208, r.audio}, {212, r.audioSeq}, {216, r.lanes}};
+    // clang-format on
     for (const auto& [o, v] : words) plat::WriteLe32At(h, o, v);
     bytes.insert(bytes.end(), h.begin(), h.end());
     bytes.insert(bytes.end(), data.begin(), data.end());
@@ -439,9 +432,11 @@ TEST(FrameStreamEngine, AStopDuringTheQuestionEndsTheThreadAndChangesNothingMore
     int speed;
     bool fromLast;
   };
+  // clang-format off
   const Case cases[] = {{"forward play reading the last record", kPlayForward, 2, false},
                         {"a start at the part's end", kPlayForward, 2, true},
                         {"fast forward skipping past the end", kPlayFastForward, 6, false}};
+  // clang-format on
   for (const Case& k : cases) {
     SCOPED_TRACE(k.where);
     Part part;
@@ -482,12 +477,14 @@ TEST(FrameStreamEngine, StepsShowOneGroupThenPause) {
     std::uint32_t groupSize;
     std::vector<int> records;
   };
+  // clang-format off
   const Case cases[] = {
       {kPlayStepForward, 0, 1, {0, 1}},
       {kPlayStepForward, 2, 3, {2, 3, 4}},
       {kPlayStepBack, 3, 1, {3, 2}},
       {kPlayStepBack, 5, 3, {5, 4, 3}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "state " << int(c.state) << " from " << c.from << " group " << c.groupSize);
     Part part;
@@ -578,71 +575,23 @@ TEST(FrameStreamEngine, DamagedPartsEndWithAClearMessageOrAtTheEndNeverAHang) {
     bool cutBeforeEnd;  // the file ends before its last record's header
     std::optional<std::string> message;
   };
+  // clang-format off
   const Case cases[] = {
-      {"cut inside a header",
-       [](Part& p) {
-         p.Many(5, {});
-         p.bytes.resize(std::size_t(p.at[3]) + 100);
-       },
-       true, std::string(kCannotReadFile)},
-      {"cut inside a body",
-       [](Part& p) {
-         p.Many(5, {});
-         p.bytes.resize(std::size_t(p.at[3]) + 2000);
-       },
-       true,
-       {}},
-      {"zero length",
-       [](Part& p) {
-         p.Many(2, {});
-         p.Add({.sectors = 0});
-         p.Many(3, {});
-       },
-       false,
-       {}},
-      {"huge length",
-       [](Part& p) {
-         p.Many(2, {});
-         p.Add({.sectors = 0x00800001});
-         p.Many(3, {});
-       },
-       false,
-       {}},
-      {"length over the limit",
-       [](Part& p) {
-         p.Many(2, {});
-         p.Add({.sectors = 102});
-         p.Many(3, {});
-       },
-       false,
-       {}},
-      {"length past the file",
-       [](Part& p) {
-         p.Many(3, {});
-         p.Add({.sectors = 100});
-       },
-       false,
-       {}},
+      {"cut inside a header", [](Part& p) { p.Many(5, {}); p.bytes.resize(std::size_t(p.at[3]) + 100); }, true,
+       std::string(kCannotReadFile)},
+      {"cut inside a body", [](Part& p) { p.Many(5, {}); p.bytes.resize(std::size_t(p.at[3]) + 2000); }, true, {}},
+      {"zero length", [](Part& p) { p.Many(2, {}); p.Add({.sectors = 0}); p.Many(3, {}); }, false, {}},
+      {"huge length", [](Part& p) { p.Many(2, {}); p.Add({.sectors = 0x00800001}); p.Many(3, {}); }, false, {}},
+      {"length over the limit", [](Part& p) { p.Many(2, {}); p.Add({.sectors = 102}); p.Many(3, {}); }, false, {}},
+      {"length past the file", [](Part& p) { p.Many(3, {}); p.Add({.sectors = 100}); }, false, {}},
       {"group size 0", [](Part& p) { p.Many(6, {.groupSize = 0}); }, false, {}},
       {"channel byte 200", [](Part& p) { p.Many(6, {.channel = 200}); }, false, {}},
       {"huge picture length", [](Part& p) { p.Many(6, {.pictureLength = 0xFFFFFFF0}); }, false, {}},
       {"picture length 1", [](Part& p) { p.Many(6, {.pictureLength = 1}); }, false, {}},
-      {"wild links",
-       [](Part& p) {
-         p.Many(3, {});
-         p.prevOwn = 0xFFFFFFFFFFFFFFF0ull;
-         p.Many(3, {});
-       },
-       false,
-       {}},
-      {"no records",
-       [](Part& p) {
-         p.bytes.resize(200000, 0x5A);
-         p.at.push_back(190000);
-       },
-       false,
-       {}},
+      {"wild links", [](Part& p) { p.Many(3, {}); p.prevOwn = 0xFFFFFFFFFFFFFFF0ull; p.Many(3, {}); }, false, {}},
+      {"no records", [](Part& p) { p.bytes.resize(200000, 0x5A); p.at.push_back(190000); }, false, {}},
   };
+  // clang-format on
   for (const PlayState state : {kPlayForward, kPlayBackward, kPlayFastForward, kPlayStepBack})
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << c.name << ", state " << int(state));
@@ -830,6 +779,7 @@ TEST_F(EngineOnWrittenParts, EachKindOfPictureReachesItsTilesAtTheGroupsTimes) {
 }
 
 TEST_F(EngineOnWrittenParts, DamagedPartsEndClearlyInEveryDirection) {
+  // clang-format off
   const char* cases[] = {
       R"({"parts": [{"cut": 70000, "records": [{"kind": "plain", "channel": 0, "repeat": 6}]}]})",
       R"({"parts": [{"records": [{"kind": "plain", "repeat": 2}, {"kind": "plain", "length_sectors": 0},
@@ -841,6 +791,7 @@ TEST_F(EngineOnWrittenParts, DamagedPartsEndClearlyInEveryDirection) {
                                  {"kind": "plain", "prev_sector": 1, "own_sector": 18446744073709551615},
                                  {"kind": "plain", "repeat": 2}]}]})",
   };
+  // clang-format on
   for (const char* json : cases)
     for (const PlayState state : {kPlayForward, kPlayBackward, kPlayFastForward, kPlayStepBack, kPlayGoToEnd}) {
       SCOPED_TRACE(testing::Message() << json << " state " << int(state));
@@ -920,6 +871,7 @@ TEST(FrameStreamThread, StopEndsTheThreadInEachStage) {
     int delay;
     std::uint32_t interval;
   };
+  // clang-format off
   const Case cases[] = {
       {"reading a header", kPlayForward, 512, 1, 2},
       {"reading a body", kPlayForward, 39 * 512 - 16, 1, 2},
@@ -928,6 +880,7 @@ TEST(FrameStreamThread, StopEndsTheThreadInEachStage) {
       {"in the delay wait", kPlayForward, 0, 6, 2},
       {"paced far ahead", kPlayForward, 0, 6, 600000},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Part part;

@@ -100,72 +100,41 @@ TEST_F(LiveView, DivisionEdgeCases) {
     std::function<void(LiveView&)> act;
     DisplayMode mode;
     int first;
+    // clang-format off
     std::vector<int> checks;
   } cases[] = {
-      {"no picture yet: a channel click is undone",
-       0,
-       [](LiveView& t) { t.Click(IDC_CHANNEL_FIRST + 2); },
-       kDisplay4,
-       0,
-       {0, 1, 2, 3}},
-      {"four-channel DVR in four tiles: clicks change nothing",
-       kDvrModelGen1Ch4,
-       [](LiveView& t) { t.Click(IDC_CHANNEL_FIRST + 2); },
-       kDisplay4,
-       0,
-       {0, 1, 2, 3}},
-      {"eight-channel DVR: button 3 shows channels 3 to 6",
-       kDvrModelGen1Ch8,
-       [](LiveView& t) { t.Click(IDC_CHANNEL_FIRST + 2); },
-       kDisplay4,
-       2,
-       {2, 3, 4, 5}},
-      {"eight-channel DVR: button 4 shows channels 4 to 7",
-       kDvrModelGen1Ch8,
-       [](LiveView& t) { t.Click(IDC_CHANNEL_FIRST + 3); },
-       kDisplay4,
-       3,
-       {3, 4, 5, 6}},
-      {"one tile: the first channel that is not blocked",
-       kDvrModelGen1Ch4,
-       [](LiveView& t) { t.Click(IDC_MODE_FIRST); },
-       kDisplay1,
-       0,
-       {0}},
-      {"one tile: a channel button moves the single view",
-       kDvrModelGen1Ch4,
+      {"no picture yet: a channel click is undone", 0, [](LiveView& t) { t.Click(IDC_CHANNEL_FIRST + 2); },
+       kDisplay4, 0, {0, 1, 2, 3}},
+      {"four-channel DVR in four tiles: clicks change nothing", kDvrModelGen1Ch4,
+       [](LiveView& t) { t.Click(IDC_CHANNEL_FIRST + 2); }, kDisplay4, 0, {0, 1, 2, 3}},
+      {"eight-channel DVR: button 3 shows channels 3 to 6", kDvrModelGen1Ch8,
+       [](LiveView& t) { t.Click(IDC_CHANNEL_FIRST + 2); }, kDisplay4, 2, {2, 3, 4, 5}},
+      {"eight-channel DVR: button 4 shows channels 4 to 7", kDvrModelGen1Ch8,
+       [](LiveView& t) { t.Click(IDC_CHANNEL_FIRST + 3); }, kDisplay4, 3, {3, 4, 5, 6}},
+      {"one tile: the first channel that is not blocked", kDvrModelGen1Ch4, [](LiveView& t) { t.Click(IDC_MODE_FIRST); },
+       kDisplay1, 0, {0}},
+      {"one tile: a channel button moves the single view", kDvrModelGen1Ch4,
        [](LiveView& t) {
          t.Click(IDC_MODE_FIRST);
          t.Click(IDC_CHANNEL_FIRST + 3);
        },
-       kDisplay1,
-       3,
-       {3}},
-      {"seven, ten and thirteen tiles are refused",
-       kDvrModelGen1Ch16,
+       kDisplay1, 3, {3}},
+      {"seven, ten and thirteen tiles are refused", kDvrModelGen1Ch16,
        [](LiveView& t) {
          for (int id : {IDC_MODE_7, IDC_MODE_10, IDC_MODE_13}) t.view_->SendMessage(plat::WM_COMMAND, plat::WPARAM(id));
        },
-       kDisplay4,
-       0,
-       {0, 1, 2, 3}},
-      {"double click on a tile: its single view",
-       kDvrModelGen1Ch4,
-       [](LiveView& t) { t.DoubleClick(Centre(t.view_->m_rcTile[2])); },
-       kDisplay1,
-       2,
-       {2}},
-      {"double click on the single tile: four tiles from channel 0",
-       kDvrModelGen1Ch8,
+       kDisplay4, 0, {0, 1, 2, 3}},
+      {"double click on a tile: its single view", kDvrModelGen1Ch4,
+       [](LiveView& t) { t.DoubleClick(Centre(t.view_->m_rcTile[2])); }, kDisplay1, 2, {2}},
+      {"double click on the single tile: four tiles from channel 0", kDvrModelGen1Ch8,
        [](LiveView& t) {
          t.Click(IDC_CHANNEL_FIRST + 3);
          t.DoubleClick(Centre(t.view_->m_rcTile[5]));
          t.DoubleClick(Centre(t.view_->m_rcTile[5]));
        },
-       kDisplay4,
-       0,
-       {0, 1, 2, 3}},
+       kDisplay4, 0, {0, 1, 2, 3}},
   };
+  // clang-format on
   Open();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -325,13 +294,12 @@ TEST(LiveTexts, ClockPositionsQualityAndSource) {
   struct Case {
     std::uint32_t model;
     bool drawn;
+    // clang-format off
     Rect src;  // x, y, width, height as XYWH
-  } cases[] = {{kDvrModelJpeg, true, Rect::XYWH(4, 3, 348, 237)},
-               {kDvrModelGen1Ch8, true, Rect::XYWH(4, 3, 700, 234)},
-               {kDvrModelGen2Ch16, true, Rect::XYWH(5, 3, 690, 230)},
-               {kDvrModelGen3Ch4, true, Rect::XYWH(4, 3, 352, 240)},
-               {0x40004, false, {}},
-               {0, false, {}}};
+  } cases[] = {{kDvrModelJpeg, true, Rect::XYWH(4, 3, 348, 237)},          {kDvrModelGen1Ch8, true, Rect::XYWH(4, 3, 700, 234)},
+               {kDvrModelGen2Ch16, true, Rect::XYWH(5, 3, 690, 230)},    {kDvrModelGen3Ch4, true, Rect::XYWH(4, 3, 352, 240)},
+               {0x40004, false, {}},                            {0, false, {}}};
+  // clang-format on
   for (const Case& c : cases) {
     Rect src{};
     EXPECT_EQ(ModelSourceRect(c.model, 0, 0, 352, 240, 720, 240, src), c.drawn) << std::hex << c.model;
@@ -348,11 +316,10 @@ TEST_F(LiveView, AFocusedSkinButtonIsPressedByNoKey) {
   struct Case {
     unsigned vk, mods;
   };
-  const Case cases[] = {{plat::VK_RETURN, 0},
-                        {plat::VK_SPACE, 0},
-                        {plat::VK_ESCAPE, 0},
-                        {plat::VK_TAB, 0},
-                        {plat::VK_TAB, plat::testing::kShift}};
+  // clang-format off
+  const Case cases[] = {{plat::VK_RETURN, 0}, {plat::VK_SPACE, 0}, {plat::VK_ESCAPE, 0},
+                        {plat::VK_TAB, 0},    {plat::VK_TAB, plat::testing::kShift}};
+  // clang-format on
   for (int id : {IDC_EXIT, IDC_CONNECT, IDC_SETUP}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::to_string(id) + " key " + std::to_string(c.vk));

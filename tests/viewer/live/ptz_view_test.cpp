@@ -70,6 +70,7 @@ TEST_F(LivePtz, HeldButtonIsPendingUntilReleasedAndEveryCancelReleases) {
     const char* what;
     int id;
     int type;
+    // clang-format off
     std::function<void(LivePtz&)> end;
   } cases[] = {
       {"release on the button", IDC_PTZ_LEFT, PTZ_LEFT, [](LivePtz& t) { t.Release(IDC_PTZ_LEFT); }},
@@ -104,6 +105,7 @@ TEST_F(LivePtz, HeldButtonIsPendingUntilReleasedAndEveryCancelReleases) {
          plat::testing::PumpUntilIdle();
        }},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Press(c.id);
@@ -230,11 +232,13 @@ TEST_F(LivePtz, OrderOnTheWireAfterEachKindOfPicture) {
   const struct {
     const char* what;
     std::string picture;
+    // clang-format off
     std::vector<std::uint32_t> after;
   } cases[] = {
       {"frame record", J2kStep(0), {kLiveRequest, kPtzBytes, kLiveRequest}},
       {"JPEG picture", JpegStep(0), {kLiveRequest, kLiveRequest, kPtzCommand}},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     view_.reset();
@@ -266,66 +270,27 @@ TEST_F(LivePtz, HoldAndReleaseOnTheWire) {
     bool jpeg;
     int button;
     std::vector<std::string> move, stop;
+    // clang-format off
     int stops;
   } cases[] = {
       {"PELCO-P, the default count", "", "", "", false, IDC_PTZ_LEFT, {pelcoLeft}, {pelcoStop}, 5},
-      {"a count of 2",
-       "",
-       "[PTZ_CMD_INTERVAL]\r\nMAX_STOP_COUNT=2\r\n",
-       "",
-       false,
-       IDC_PTZ_LEFT,
-       {pelcoLeft},
-       {pelcoStop},
-       2},
-      {"a count of 0",
-       "",
-       "[PTZ_CMD_INTERVAL]\r\nMAX_STOP_COUNT=0\r\n",
-       "",
-       false,
-       IDC_PTZ_LEFT,
-       {pelcoLeft},
-       {pelcoStop},
-       0},
-      {"a negative count sends no stop, not endless ones",
-       "",
-       "[PTZ_CMD_INTERVAL]\r\nMAX_STOP_COUNT=-3\r\n",
-       "",
-       false,
-       IDC_PTZ_LEFT,
-       {pelcoLeft},
-       {pelcoStop},
-       0},
-      {"YOKO diagonal: pan and tilt, then tilt and pan stops",
-       "Ptz Type=9\r\n",
-       "",
-       "",
-       false,
-       IDC_PTZ_LEFT_UP,
-       {"B 01 F0 18 01 07 EF", "B 01 F0 18 02 07 EC"},
-       {"B 01 F0 14 00 00 E5", "B 01 F0 13 00 00 E2"},
-       5},
-      {"YOKO zoom", "Ptz Type=9\r\n", "", "", false, IDC_ZOOM_IN, {"B 01 F0 24 01 00 D4"}, {"B 01 F0 24 04 00 D1"}, 5},
-      {"ON-D right and down",
-       "Ptz Type=10\r\n",
-       "",
-       "",
-       false,
-       IDC_PTZ_RIGHT_DOWN,
-       {"B E5 10 01 00 3F BF 51"},
-       {"B E5 10 01 00 00 00 53"},
-       5},
-      {"a command file without a stop",
-       "Ptz Type=0\r\n",
-       "",
-       "<1>\r\nStop/0/\r\nLeft/8/A0/00/00/04/40/00/AF/4B/\r\n",
-       false,
-       IDC_PTZ_LEFT,
-       {pelcoLeft},
-       {"B"},
-       5},
+      {"a count of 2", "", "[PTZ_CMD_INTERVAL]\r\nMAX_STOP_COUNT=2\r\n", "", false, IDC_PTZ_LEFT, {pelcoLeft},
+       {pelcoStop}, 2},
+      {"a count of 0", "", "[PTZ_CMD_INTERVAL]\r\nMAX_STOP_COUNT=0\r\n", "", false, IDC_PTZ_LEFT, {pelcoLeft},
+       {pelcoStop}, 0},
+      {"a negative count sends no stop, not endless ones", "", "[PTZ_CMD_INTERVAL]\r\nMAX_STOP_COUNT=-3\r\n", "",
+       false, IDC_PTZ_LEFT, {pelcoLeft}, {pelcoStop}, 0},
+      {"YOKO diagonal: pan and tilt, then tilt and pan stops", "Ptz Type=9\r\n", "", "", false, IDC_PTZ_LEFT_UP,
+       {"B 01 F0 18 01 07 EF", "B 01 F0 18 02 07 EC"}, {"B 01 F0 14 00 00 E5", "B 01 F0 13 00 00 E2"}, 5},
+      {"YOKO zoom", "Ptz Type=9\r\n", "", "", false, IDC_ZOOM_IN, {"B 01 F0 24 01 00 D4"},
+       {"B 01 F0 24 04 00 D1"}, 5},
+      {"ON-D right and down", "Ptz Type=10\r\n", "", "", false, IDC_PTZ_RIGHT_DOWN, {"B E5 10 01 00 3F BF 51"},
+       {"B E5 10 01 00 00 00 53"}, 5},
+      {"a command file without a stop", "Ptz Type=0\r\n", "", "<1>\r\nStop/0/\r\nLeft/8/A0/00/00/04/40/00/AF/4B/\r\n",
+       false, IDC_PTZ_LEFT, {pelcoLeft}, {"B"}, 5},
       {"the oldest DVR: its own command, and its stop", "", "", "", true, IDC_PTZ_LEFT, {"C 0 6"}, {"C 0 22"}, 5},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     view_.reset();

@@ -15,10 +15,10 @@ namespace {
 TEST(PlaybackTexts, LinkStatusLines) {
   const struct {
     StatusLineCode code;
+    // clang-format off
     const char* text;  // null: nothing drawn
   } cases[] = {
-      {kStatusDisconnected, "DISCONNECT             "},
-      {kStatusConnected, nullptr},
+      {kStatusDisconnected, "DISCONNECT             "}, {kStatusConnected, nullptr},
       {kStatusConnecting, ""},
       {kStatusCheckId, ""},
       {kStatusReconnecting, "TRY RECONNECTION       "},
@@ -27,6 +27,7 @@ TEST(PlaybackTexts, LinkStatusLines) {
       {kStatusChannelState, "[CH2][Alarm:4 Loss:3 Motion:1]"},
       {kStatusKeyLock, ""},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
     const auto got = PlaybackLinkStatusText(c.code, 3, 0x04030102u);
@@ -39,6 +40,7 @@ TEST(PlaybackTexts, PlayStatusKeysByModel) {
   const struct {
     int code;  // as the DVR sends it
     const char* jpeg;
+    // clang-format off
     const char* other;
   } cases[] = {
       {0, "ERROR", "ERROR"},
@@ -50,6 +52,7 @@ TEST(PlaybackTexts, PlayStatusKeysByModel) {
       {6, "", ""},
       {-1, "", ""},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
     EXPECT_EQ(PlayStatusKey(PlayStatus(c.code), kDvrModelJpeg), c.jpeg);
@@ -72,13 +75,17 @@ TEST(PlaybackTexts, QualityAndResolution) {
   constexpr std::uint32_t kNtsc = 0xFFFF0000u, kPal = 0;
   const struct {
     std::uint32_t flags, standard;
+    // clang-format off
     const char* text;
   } cases[] = {
-      {0x00000000, kNtsc, "BASIC@720*240            \n"},    {0x01000001, kNtsc, "NORMAL@360*240            \n"},
-      {0x02000002, kPal, "ENHANCED@360*144           \n"},   {0x03000004, kNtsc, "FINE@720*480            \n"},
+      {0x00000000, kNtsc, "BASIC@720*240            \n"},
+      {0x01000001, kNtsc, "NORMAL@360*240            \n"},
+      {0x02000002, kPal, "ENHANCED@360*144           \n"},
+      {0x03000004, kNtsc, "FINE@720*480            \n"},
       {0x04000003, kPal, "SUPER FINE@360*288           \n"},  // the CIF bit is tested first
       {0x04000000, kPal, "SUPER FINE@720*288           \n"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.flags);
     EXPECT_EQ(PlaybackQualityText(c.flags, c.standard), c.text);
@@ -110,6 +117,7 @@ TEST(PlaybackCells, PiecesOfEachPicture) {
     DisplayMode mode;
     int sel, ch;
     std::uint32_t flags;
+    // clang-format off
     Pieces want;
   } cases[] = {
       {"one tile CIF, channel 5", kDisplay1, 5, 4, kCif, {{5, 4, Rect::XYWH(360, 0, 360, L)}}},
@@ -119,29 +127,13 @@ TEST(PlaybackCells, PiecesOfEachPicture) {
       {"one tile quad, channel 4", kDisplay1, 4, 4, kQuad, {{4, 4, Rect::XYWH(0, 0, 360, L / 2)}}},
       {"one tile quad, channel 7", kDisplay1, 7, 4, kQuad, {{7, 4, Rect::XYWH(360, L / 2, 360, L / 2)}}},
       {"one tile plain", kDisplay1, 3, 9, kPlain, {{3, 3, Rect::XYWH(0, 0, 720, L)}}},
-      {"four tiles CIF, even channel",
-       kDisplay4,
-       255,
-       2,
-       kCif,
+      {"four tiles CIF, even channel", kDisplay4, 255, 2, kCif,
        {{2, 2, Rect::XYWH(0, 0, 360, L)}, {3, 2, Rect::XYWH(360, 0, 360, L)}}},
-      {"four tiles CIF, odd channel names its pair",
-       kDisplay4,
-       255,
-       3,
-       kCif,
+      {"four tiles CIF, odd channel names its pair", kDisplay4, 255, 3, kCif,
        {{2, 2, Rect::XYWH(0, 0, 360, L)}, {3, 2, Rect::XYWH(360, 0, 360, L)}}},
-      {"sixteen tiles CIF, channel 15",
-       kDisplay16,
-       0,
-       15,
-       kCif,
+      {"sixteen tiles CIF, channel 15", kDisplay16, 0, 15, kCif,
        {{14, 14, Rect::XYWH(0, 0, 360, L)}, {15, 14, Rect::XYWH(360, 0, 360, L)}}},
-      {"four tiles quad",
-       kDisplay4,
-       255,
-       5,
-       kQuad,
+      {"four tiles quad", kDisplay4, 255, 5, kQuad,
        {{4, 4, Rect::XYWH(0, 0, 360, L / 2)},
         {5, 4, Rect::XYWH(360, 0, 360, L / 2)},
         {6, 4, Rect::XYWH(0, L / 2, 360, L / 2)},
@@ -149,6 +141,7 @@ TEST(PlaybackCells, PiecesOfEachPicture) {
       {"nine tiles plain", kDisplay9, 0, 8, kPlain, {{8, 8, Rect::XYWH(0, 0, 720, L)}}},
       {"a mode without cells", 0, 0, 1, kPlain, {}},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const TilePieces got = PiecesToDraw(c.mode, c.sel, c.ch, c.flags, L);
@@ -162,6 +155,7 @@ TEST(PlaybackCells, SourceRectanglePerModel) {
     std::uint32_t model;
     Rect crop;
     bool drawn;
+    // clang-format off
     Rect src;
   } cases[] = {
       {kDvrModelJpeg, Rect::XYWH(0, 0, 720, 240), true, Rect::XYWH(0, 0, 352, 240)},
@@ -173,6 +167,7 @@ TEST(PlaybackCells, SourceRectanglePerModel) {
       {0, pal, false, {}},
       {0x40004, pal, false, {}},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.model);
     Rect src;
