@@ -16,7 +16,6 @@
 #include <array>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -507,11 +506,4 @@ BENCHMARK(BM_BareDecodeThreads)
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  bench::Xvfb display;
-  if (!display.Start(argc, argv)) {
-    std::fputs("Xvfb did not start\n", stderr);
-    return 1;
-  }
-  return bench::RunBenchmarks(argc, argv, true);
-}
+int main(int argc, char** argv) { return bench::RunWithDisplay(argc, argv); }

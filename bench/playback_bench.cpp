@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -201,11 +200,4 @@ BENCHMARK(BM_PlaybackSixteenChannels)->Unit(benchmark::kMillisecond)->UseRealTim
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  bench::Xvfb display;
-  if (!display.Start(argc, argv)) {
-    std::fputs("Xvfb did not start\n", stderr);
-    return 1;
-  }
-  return bench::RunBenchmarks(argc, argv, true);
-}
+int main(int argc, char** argv) { return bench::RunWithDisplay(argc, argv); }

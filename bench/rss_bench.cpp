@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -138,10 +137,5 @@ int main(int argc, char** argv) {
       argv[kept++] = argv[i];
   }
   argc = kept;
-  bench::Xvfb display;
-  if (!display.Start(argc, argv)) {
-    std::fputs("Xvfb did not start\n", stderr);
-    return 1;
-  }
-  return bench::RunBenchmarks(argc, argv, true);
+  return bench::RunWithDisplay(argc, argv);
 }

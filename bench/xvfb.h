@@ -10,12 +10,15 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "bench/pictures.h"
 
 extern char** environ;
 
@@ -71,5 +74,15 @@ class Xvfb {
  private:
   pid_t pid_ = -1;
 };
+
+// The main of a benchmark program whose windows may want a real display.
+inline int RunWithDisplay(int argc, char** argv) {
+  Xvfb display;
+  if (!display.Start(argc, argv)) {
+    std::fputs("Xvfb did not start\n", stderr);
+    return 1;
+  }
+  return RunBenchmarks(argc, argv, true);
+}
 
 }  // namespace bench
