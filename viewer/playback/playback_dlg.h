@@ -110,16 +110,6 @@ class CPlaybackDlg : public plat::Window, public plat::DialogKeyForm, public Lin
   void SetFps(std::uint8_t fps) override { m_byFps = fps; }
   void ShowLinkStatus(StatusLineCode code) override;
   void DetachView() override;
-  bool IsPlaybackActive() const override { return m_shared.playbackActive != 0; }
-  void SetPlaybackActive(int on) override { m_shared.playbackActive = on; }
-  void BeginSearch() override {
-    m_shared.searchPending = 1;
-    m_shared.searchOk = 0;
-  }
-  void CancelSearch() override { m_shared.searchPending = 0; }
-  bool IsSearchPending() const override { return m_shared.searchPending != 0; }
-  bool IsSearchAccepted() const override { return m_shared.searchOk != 0; }
-
   // Every key in the window counts as the user's; then the dialog's keys:
   // Tab through the push buttons, the slider and the calendar, Enter and
   // Space press the focused button, Escape leaves as Exit does.

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "viewer/common/screen_division.h"
+#include "viewer/link/link_clients.h"
 #include "viewer/link/link_states.h"
 #include "viewer/settings/options.h"
 
@@ -44,13 +45,22 @@ class PlaybackWindow {
   virtual void DetachView() = 0;
 
   // Pictures are asked for and the link's answers taken while set.
-  virtual bool IsPlaybackActive() const = 0;
-  virtual void SetPlaybackActive(int on) = 0;
+  bool IsPlaybackActive() { return Shared().playbackActive != 0; }
+  void SetPlaybackActive(int on) { Shared().playbackActive = on; }
   // The play request of Archive: asked, then answered by the DVR.
-  virtual void BeginSearch() = 0;
-  virtual void CancelSearch() = 0;
-  virtual bool IsSearchPending() const = 0;
-  virtual bool IsSearchAccepted() const = 0;
+  void BeginSearch() {
+    Shared().searchPending = 1;
+    Shared().searchOk = 0;
+  }
+  void CancelSearch() { Shared().searchPending = 0; }
+  bool IsSearchPending() { return Shared().searchPending != 0; }
+  bool IsSearchAccepted() { return Shared().searchOk != 0; }
+
+ protected:
+  // What the window shares with the link: the one `Shared()` of a window
+  // that is the link's playback window too. The host reaches it only
+  // through the calls above.
+  virtual LinkPlaybackState& Shared() = 0;
 };
 
 // Makes the playback window for a host and its link; the program sets it,

@@ -29,15 +29,6 @@ struct StubPlayback : PlaybackWindow, LinkPlayback {
     if (link_) link_->m_pPlaybackDlg = nullptr;
     link_ = nullptr;
   }
-  bool IsPlaybackActive() const override { return m_shared.playbackActive != 0; }
-  void SetPlaybackActive(int on) override { m_shared.playbackActive = on; }
-  void BeginSearch() override {
-    m_shared.searchPending = 1;
-    m_shared.searchOk = 0;
-  }
-  void CancelSearch() override { m_shared.searchPending = 0; }
-  bool IsSearchPending() const override { return m_shared.searchPending != 0; }
-  bool IsSearchAccepted() const override { return m_shared.searchOk != 0; }
   void OnRecordRange(std::uint32_t /*startDate*/, std::uint32_t /*startTime*/, std::uint32_t /*endDate*/,
                      std::uint32_t /*endTime*/) override {}
   void SetRecordEnd(const FrameDateTime& /*t*/) override {}
