@@ -194,9 +194,7 @@ void CCorvaneView::DrawLogo(plat::DeviceContext& dc) {
 
 void CCorvaneView::OnPaint() {
   // The skin goes over the overlay's texts: the next ones are drawn again.
-  m_shownRecPos = {};
-  m_shownPlayPos = {};
-  m_shownQuality = {};
+  ForgetShownTextsOver(GetClientRect());
   {
     plat::PaintDC dc(this);
     if (!m_bmpSkin.IsNull())
