@@ -22,9 +22,6 @@ using fuzzing::kMs;
 
 namespace {
 
-// The clock moves only when the engine sleeps and by a millisecond a pass,
-// so pacing, late skips and the delay wait run without waiting.
-
 // Far more than a part of 64 KiB needs to be played through. A play that
 // loops (a backward link to a sector before the record itself) decodes its
 // pictures again on every round, and some codestreams take the decoder tens
@@ -88,6 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   c.seekPosition = data[1] * 3;
   c.run = 1;
   src.Seek(std::uint64_t(kRecordStart));
+  // The clock moves only when the engine sleeps and by a millisecond a pass,
+  // so pacing, late skips and the delay wait run without waiting.
   FrameStreamEngine e({&c, last, 16, "", &stage.view, &stage.pictures, &src, [&c](int ms) {
                          g_nowNs += ms * kMs;
                          // A pause never ends by itself: stop it.
