@@ -138,12 +138,9 @@ int FramePictures::DecodeAndShowPicture(const CurrentRecord& rec, bool /*unused*
   decoded_ = format;
   const std::uint32_t flags = rec.pictureFlags;
   const std::span<const std::uint8_t> picture(decode_.data(), std::size_t(height) * kPictureLineBytes);
-  int code = viewer::PlayerReadsCode4(rec.modelCode) ? viewer::ReadChannelCode4(picture)
-                                                     : viewer::ReadChannelCode27(picture, channelCount_ == 16);
-  if (flags & viewer::kPictureFlagPair)
-    code &= ~1;
-  else if (flags & viewer::kPictureFlagQuad)
-    code &= ~3;
+  const int read = viewer::PlayerReadsCode4(rec.modelCode) ? viewer::ReadChannelCode4(picture)
+                                                           : viewer::ReadChannelCode27(picture, channelCount_ == 16);
+  const int code = viewer::GroupStart(read, viewer::GroupSize(viewer::SplitOf(flags)));
   if (code < 0 || code >= kStoreChannels || busy_[std::size_t(code)].load()) return 0;
 
   if (rec.videoStandard == viewer::kVideoStandardNtsc && pal_) {

@@ -29,6 +29,8 @@ enum class PictureSplit { kWhole, kPair, kQuad };
 PictureSplit SplitOf(std::uint32_t pictureFlags);
 // Channels of one such picture: 1, 2 or 4. A group starts at a multiple of it.
 int GroupSize(PictureSplit split);
+// The first channel of the group `channel` is in.
+constexpr int GroupStart(int channel, int groupSize) { return channel & ~(groupSize - 1); }
 
 // The part of its group's picture a channel shows: its half, its quarter, or
 // the whole picture of `wholeLines` rows.

@@ -11,6 +11,7 @@
 #include "platform/core/thread.h"
 #include "platform/media/jpeg.h"
 #include "viewer/common/channel_code.h"
+#include "viewer/common/tile_plan.h"
 #include "viewer/link/dvr_link.h"
 
 namespace viewer {
@@ -157,11 +158,7 @@ void CDvrLink::OnFrameJ2k() {
         pb->UpdateFrameInfo(m_byDecodedChannel, header, pictureLength) == 0 && DecodeJ2k(pictureLength)) {
       const std::uint8_t c = ReadDecodedChannel();
       m_byDecodedChannel = c;
-      std::uint8_t cell = c;
-      if (header.pictureFlags & kPictureFlagPair)
-        cell = std::uint8_t(c & ~1u);
-      else if (header.pictureFlags & kPictureFlagQuad)
-        cell = std::uint8_t(c & ~3u);
+      const auto cell = std::uint8_t(GroupStart(c, GroupSize(SplitOf(header.pictureFlags))));
       ChannelPicture picture(cell, m_bmiDecoded, m_decoded);
       if (cell < kLinkChannels && pb->DrawChannel(picture)) {
         pb->ToggleActivityWheel();
