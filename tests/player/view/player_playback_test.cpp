@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/core/app.h"
 #include "platform/core/profile.h"
 #include "platform/testing/testing.h"
 #include "platform/ui/file_dialog.h"
@@ -301,7 +302,9 @@ TEST_F(PlayerPlayback, CloseWhilePlayingOrPausedStopsTheThreadAndWritesInfo) {
     PlayerUnderTest q;
     ASSERT_TRUE(q.Start(tmp / "prog", {b.parts[0].path.string()}));
     q.view->SendMessage(plat::WM_COMMAND, plat::WPARAM(id));
-    plat::testing::RunFor(100);
+    // Until the first NTSC picture has switched the PAL start back, however
+    // long a busy machine makes the engine take to it.
+    ASSERT_TRUE(plat::PumpMessagesUntil([&] { return q.view->m_nVideoHeight == kNtscVideoHeight; }, 5000)) << id;
     plat::testing::RequestClose(*q.frame);
     plat::testing::PumpUntilIdle();
     EXPECT_FALSE(q.view->IsThreadRunning()) << id;
