@@ -420,6 +420,7 @@ void BM_LivePacedCpu(benchmark::State& st) {
   }
   cpu.Exclude(dvrThread);
   const long drawn0 = view.drawn;
+  const long faults0 = bench::MinorFaults();
   const double decode0 = view.decodeCpu, draw0 = view.drawCpu, pos0 = view.posCpu;
   const double cpu0 = cpu.Seconds();
   const auto t0 = std::chrono::steady_clock::now();
@@ -439,6 +440,7 @@ void BM_LivePacedCpu(benchmark::State& st) {
   st.counters["pos_cpu_ms"] = pos;
   st.counters["rest_cpu_ms"] = total - decode - draw - pos;
   st.counters["left_out_threads"] = double(cpu.LeftOut());
+  st.counters["faults_per_picture"] = double(bench::MinorFaults() - faults0) / pictures;
 }
 
 // Against it: the CPU time of the bare one-thread decode of the same pictures.

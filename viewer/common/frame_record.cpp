@@ -64,6 +64,11 @@ bool ViewerSubHeaderIsFirstField(std::span<const std::uint8_t> record) {
   return plat::ReadLe32At(record, kFrameRecordHeaderSize) == kSubHeaderFirstField;
 }
 
+bool LiveDrawsQuadPart(const FrameRecordHeader& h, std::span<const std::uint8_t> record) {
+  return !(h.pictureFlags & kPictureFlagQuad) || IsDvrModelGeneration(h.modelCode, 2) ||
+         ViewerSubHeaderIsFirstField(record);
+}
+
 std::uint32_t PictureLengthWithoutAudio(const FrameRecordHeader& h) {
   if (AudioKind(h.audioDescriptor) == 0) return h.pictureLength;
   const std::uint32_t audio = AudioGroupCount(h.audioDescriptor) * 4;

@@ -111,6 +111,10 @@ constexpr unsigned PictureQuality(std::uint32_t flags) { return flags >> 24; }
 // "BASIC" .. "SUPER FINE"; empty for an unknown quality.
 std::string_view PictureQualityName(unsigned quality);
 plat::Size PictureSize(std::uint32_t flags, bool ntsc);
+// Of a quad picture the live view draws only the first field (or a whole
+// frame), except from a second-generation DVR. `record` holds the header and
+// the picture sub-header.
+bool LiveDrawsQuadPart(const FrameRecordHeader& h, std::span<const std::uint8_t> record);
 
 // ChannelMask: bit n set = channel n blocked; bits 16..31 unused.
 constexpr std::uint32_t kLiveChannelMaskInitial = 0xFFFF0000u;

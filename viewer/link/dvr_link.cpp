@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/core/clock.h"
 #include "platform/core/memory.h"
 #include "platform/core/thread.h"
 
@@ -39,6 +40,11 @@ void CDvrSocket::OnClose(int /*error*/) { m_pLink->PostMessage(WM_SOCKET_EVENT, 
 CDvrLink::CDvrLink() {
   OnMessage(plat::WM_TIMER, &CDvrLink::OnTimer);
   OnMessage(WM_SOCKET_EVENT, &CDvrLink::OnSocketEvent);
+  OnMessage(WM_LINK_LIVE_DECODED, [this](plat::WPARAM, plat::LPARAM) -> plat::LRESULT {
+    // Inside a reply's handling the pictures wait until it is done.
+    if (!m_inReply) FinishLivePictures(false);
+    return 0;
+  });
   OnMessage(plat::WM_SOCKET_NOTIFY, [this](plat::WPARAM w, plat::LPARAM l) -> plat::LRESULT {
     if (m_pSocket) m_pSocket->Dispatch(w, l);
     return 0;
@@ -53,6 +59,7 @@ CDvrLink::CDvrLink() {
     m_codestream.reset();
     m_decoded.reset();
     m_decoder.reset();
+    m_liveQueue.reset();
     m_codestreamLen = 0;
     return 0;
   });
@@ -132,6 +139,7 @@ void CDvrLink::ResetState() {
   m_bInStrayBytes = false;
   m_pending.clear();
   m_pendingWork.clear();
+  DropLivePictures();
   ++m_streamSerial;
   m_chunk.reset();
   m_codestreamLen = 0;
@@ -283,6 +291,7 @@ void CDvrLink::SendRequest(std::uint8_t op) {
     m_nPlayLimitCount = m_bPlayLimitArmed ? 1 : 0;
   }
   if (op == LINK_OP_LIVE) {
+    m_nLiveAskedAt = plat::QueryPerformanceCounter();
     m_bLiveAsked = true;
     EndLiveRetry();
   } else if (entry->setsState) {

@@ -18,6 +18,7 @@
 #include "viewer/common/frame_record.h"
 #include "viewer/link/link_clients.h"
 #include "viewer/link/link_framer.h"
+#include "viewer/link/live_decode_queue.h"
 #include "viewer/link/packets.h"
 
 namespace viewer {
@@ -25,6 +26,8 @@ namespace viewer {
 class CDvrLink;
 
 constexpr plat::UINT WM_SOCKET_EVENT = 0x401;
+// A live picture was decoded on a worker (posted from its thread).
+constexpr plat::UINT WM_LINK_LIVE_DECODED = 0x402;
 constexpr std::uintptr_t IDT_LINK_RESTART = 101;
 constexpr std::uintptr_t IDT_LINK_RECONNECT = 104;
 constexpr std::uintptr_t IDT_LINK_WATCHDOG = 10007;
@@ -44,7 +47,6 @@ constexpr std::uint8_t kMaxRefusedLiveReplies = 10;
 constexpr std::size_t kLinkReadSize = 4096;
 // How long a disconnect waits for the DVR to end its side after the logout.
 constexpr int kLogoutCloseWaitMs = 250;
-constexpr std::size_t kFrameHeaderCopySize = kFrameDataOffset;  // 528
 constexpr char kEventLogFileName[] = "AlarmEvent.am";
 
 // LinkState of an exchange: the LinkOp that started it.
@@ -140,6 +142,13 @@ class CDvrLink : public plat::Window {
   std::uint8_t m_nRefusedLive = 0;
   // A stop of remote playback waits for its reply.
   bool m_bStopPending = false;
+  // Workers that decode live pictures while the next is asked for, started
+  // with the first live picture; 0: each picture is decoded and drawn before
+  // the next is asked for.
+  unsigned m_nLiveWorkers = 0;
+  // Tests: every live picture goes to the workers, however slowly the DVR
+  // answers.
+  bool m_bLiveAlwaysOnWorkers = false;
 
   // Test and benchmark views of the decoding buffers.
   std::span<const std::uint8_t> Codestream() const { return {m_codestream.get(), m_codestreamLen}; }
@@ -161,6 +170,10 @@ class CDvrLink : public plat::Window {
   void BeginPayload() { m_collectPayload = true; }
   bool PrepareJ2k(FrameRecordHeader& header);
   bool DecodeJ2k(std::uint32_t pictureLength);
+  // The same, noting how long it took.
+  bool TimedDecodeJ2k(std::uint32_t pictureLength);
+  // Into `cs`, the codestream after the header copied into `headerCopy`.
+  bool CopyFrameRecord(FrameRecordHeader& header, std::uint8_t* headerCopy, std::uint8_t* cs, std::size_t& csLen) const;
 
   // Replies.
   void Walk(std::span<const std::uint8_t> bytes);
@@ -196,11 +209,22 @@ class CDvrLink : public plat::Window {
 
   // Decoding.
   void OnFrameJ2k();
+  // Live pictures through the workers: one handed in, those done drawn in
+  // the order they came, all of them finished before anything else the DVR
+  // sent is handled, all dropped with the stream.
+  void QueueLiveJ2k();
+  // While the DVR takes longer to answer than a picture takes to decode, one
+  // thread keeps up: the picture is decoded in place, costing no hand-over.
+  bool DecodesLiveInPlace();
+  void FinishLivePictures(bool wait);
+  void FinishLivePicture(LiveDecodeQueue::Picture& p);
+  void DrainLivePictures();
+  void DropLivePictures();
   void OnFrameJpeg();
   void OnEventLog();
   bool FindJpegFrame(int mode);
   void DecodeJpeg(int mode);
-  std::uint8_t ReadDecodedChannel() const;
+  std::uint8_t ReadDecodedChannel(std::span<const std::uint8_t> picture) const;
 
   std::span<const std::uint8_t> Payload() const { return m_payload; }
 
@@ -223,6 +247,13 @@ class CDvrLink : public plat::Window {
   // Made with the link, used for every picture.
   std::unique_ptr<plat::J2kDecoder> m_decoder;
   std::uint8_t m_headerCopy[kFrameHeaderCopySize] = {};
+  std::unique_ptr<LiveDecodeQueue> m_liveQueue;  // with m_nLiveWorkers
+  // The next live request waits for a picture to be free.
+  bool m_bLiveAskWaits = false;
+  // When the last live request went out, and how long the last live picture
+  // took to decode (performance-counter counts).
+  std::int64_t m_nLiveAskedAt = 0;
+  std::int64_t m_nLastDecodeCounts = 0;
 };
 
 // Writes the event-log file whole through a new file renamed over it.

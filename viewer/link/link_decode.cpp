@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/core/bytes.h"
+#include "platform/core/clock.h"
 #include "platform/core/thread.h"
 #include "platform/media/jpeg.h"
 #include "viewer/common/channel_code.h"
@@ -18,9 +19,6 @@ namespace viewer {
 
 namespace {
 
-// The end-of-codestream marker is looked for in this many bytes before the
-// picture's end.
-constexpr std::size_t kEocSearchWindow = 64;
 // Where a JPEG payload carries the playback window's channel mask.
 constexpr std::size_t kJpegChannelMaskOffset = 108;
 
@@ -38,9 +36,12 @@ plat::PictureFormat JpegPictureFormat(int width, int height, std::size_t stride)
 }  // namespace
 
 void CDvrLink::OnPayloadComplete() {
+  const bool frameRecord = HasFrameRecordMarker(Payload());
+  // A JPEG picture is not drawn before the frame records that came first.
+  if (m_nState != kLinkStateLive || !frameRecord) DrainLivePictures();
   if (m_nState == kLinkStateEventLog)
     OnEventLog();
-  else if (HasFrameRecordMarker(Payload()))
+  else if (frameRecord)
     OnFrameJ2k();
   else
     OnFrameJpeg();
@@ -93,40 +94,46 @@ bool WriteEventLogFile(const std::filesystem::path& file, std::span<const std::u
   return false;
 }
 
-bool CDvrLink::PrepareJ2k(FrameRecordHeader& header) {
+bool CDvrLink::CopyFrameRecord(FrameRecordHeader& header, std::uint8_t* headerCopy, std::uint8_t* cs,
+                               std::size_t& csLen) const {
   const auto payload = Payload();
   const std::size_t n = std::min(payload.size(), kFrameHeaderCopySize);
-  std::memset(m_headerCopy, 0, sizeof m_headerCopy);
-  std::memcpy(m_headerCopy, payload.data(), n);
-  header = ReadFrameRecordHeaderPadded({m_headerCopy, sizeof m_headerCopy});
-  m_codestreamLen = 0;
+  std::memset(headerCopy, 0, kFrameHeaderCopySize);
+  std::memcpy(headerCopy, payload.data(), n);
+  header = ReadFrameRecordHeaderPadded({headerCopy, kFrameHeaderCopySize});
+  csLen = 0;
   if (payload.size() <= kFrameHeaderCopySize) return true;
   const auto data = payload.subspan(kFrameHeaderCopySize);
   if (((data.size() + 3) & ~std::size_t(3)) > kPictureBufferSize) return false;  // too big: dropped
-  m_codestreamLen = SwapWordBytesCopy(data, {m_codestream.get(), kPictureBufferSize});
+  csLen = SwapWordBytesCopy(data, {cs, kPictureBufferSize});
   return true;
 }
 
-bool CDvrLink::DecodeJ2k(std::uint32_t pictureLength) {
-  if (pictureLength < kEocSearchWindow || m_codestreamLen < 2) return false;
-  std::uint8_t* cs = m_codestream.get();
-  const std::size_t first = std::max<std::size_t>(pictureLength - kEocSearchWindow, 1);
-  const std::size_t last = std::min<std::size_t>(pictureLength - 1, m_codestreamLen - 1);
-  for (std::size_t i = first; i <= last; ++i) {
-    if (cs[i - 1] == 0xFF && cs[i] == 0xD9) {
-      const int ok = m_decoder ? m_decoder->Decode(cs, m_codestreamLen, m_decoded.get(), kPictureBufferSize, nullptr,
-                                                   nullptr, &m_bmiDecoded)
-                               : plat::J2K_DecodeBuf(cs, m_codestreamLen, m_decoded.get(), kPictureBufferSize, nullptr,
-                                                     nullptr, &m_bmiDecoded);
-      cs[i - 1] = cs[i] = 0;
-      return ok != 0;
-    }
-  }
-  return false;
+bool CDvrLink::PrepareJ2k(FrameRecordHeader& header) {
+  return CopyFrameRecord(header, m_headerCopy, m_codestream.get(), m_codestreamLen);
 }
 
-std::uint8_t CDvrLink::ReadDecodedChannel() const {
-  const auto picture = DecodedPicture();
+bool CDvrLink::DecodeJ2k(std::uint32_t pictureLength) {
+  return DecodeLiveCodestream(m_decoder.get(), m_codestream.get(), m_codestreamLen, pictureLength, m_decoded.get(),
+                              &m_bmiDecoded);
+}
+
+bool CDvrLink::TimedDecodeJ2k(std::uint32_t pictureLength) {
+  const std::int64_t start = plat::QueryPerformanceCounter();
+  const bool ok = DecodeJ2k(pictureLength);
+  m_nLastDecodeCounts = plat::QueryPerformanceCounter() - start;
+  return ok;
+}
+
+bool CDvrLink::DecodesLiveInPlace() {
+  if (m_nLiveWorkers == 0) return true;
+  if (!m_liveQueue)
+    m_liveQueue = std::make_unique<LiveDecodeQueue>(m_nLiveWorkers, [this] { PostMessage(WM_LINK_LIVE_DECODED); });
+  if (m_bLiveAlwaysOnWorkers) return false;
+  return m_liveQueue->Empty() && plat::QueryPerformanceCounter() - m_nLiveAskedAt > m_nLastDecodeCounts;
+}
+
+std::uint8_t CDvrLink::ReadDecodedChannel(std::span<const std::uint8_t> picture) const {
   if (m_pView && ViewerReadsCode27(m_pView->Shared().modelCode))
     return ReadViewerChannelCode27(picture, m_nChannelCount);
   return ReadChannelCode4(picture);
@@ -138,10 +145,14 @@ void CDvrLink::OnFrameJ2k() {
   std::uint32_t pictureLength = 0;
   if (m_nState == kLinkStateLive) {
     if (!m_pView) return;
+    if (!DecodesLiveInPlace()) {
+      QueueLiveJ2k();
+      return;
+    }
     ++m_pView->Shared().fpsCount;
     if (PrepareJ2k(header) && header.HasMarker() && m_pView->OnImageHeader(header, pictureLength) == 0 &&
-        DecodeJ2k(pictureLength)) {
-      const std::uint8_t ch = ReadDecodedChannel();
+        TimedDecodeJ2k(pictureLength)) {
+      const std::uint8_t ch = ReadDecodedChannel(DecodedPicture());
       m_byDecodedChannel = ch;
       if (ch < kLinkChannels) {
         ChannelPicture picture(ch, m_bmiDecoded, m_decoded);
@@ -156,7 +167,7 @@ void CDvrLink::OnFrameJ2k() {
     if (m_pView) ++m_pView->Shared().fpsCount;
     if (PrepareJ2k(header) && header.HasMarker() &&
         pb->UpdateFrameInfo(m_byDecodedChannel, header, pictureLength) == 0 && DecodeJ2k(pictureLength)) {
-      const std::uint8_t c = ReadDecodedChannel();
+      const std::uint8_t c = ReadDecodedChannel(DecodedPicture());
       m_byDecodedChannel = c;
       const auto cell = std::uint8_t(GroupStart(c, GroupSize(SplitOf(header.pictureFlags))));
       ChannelPicture picture(cell, m_bmiDecoded, m_decoded);
@@ -167,6 +178,80 @@ void CDvrLink::OnFrameJ2k() {
     }
     SendNextPlayOp();
   }
+}
+
+// The picture is decoded on a worker while the next is asked for; the view
+// checks its header and draws it when it is done, in the order of arrival.
+void CDvrLink::QueueLiveJ2k() {
+  ++m_pView->Shared().fpsCount;
+  LiveDecodeQueue::Picture* p = m_liveQueue->Free();
+  if (!p) {
+    // Only a request sent outside the loop finds every picture taken.
+    FinishLivePictures(true);
+    p = m_liveQueue->Free();
+  }
+  if (p) {
+    FrameRecordHeader& h = p->header;
+    if (CopyFrameRecord(h, p->headerCopy, p->codestream.get(), p->codestreamLen) && h.HasMarker()) {
+      // A quad part the view never draws is not decoded.
+      p->decode = LiveDrawsQuadPart(h, {p->headerCopy, kFrameHeaderCopySize});
+      m_liveQueue->Submit(p);
+    }
+  }
+  m_bLiveAskWaits = !m_liveQueue->Free();
+  if (!m_bLiveAskWaits) ContinueLiveAfterJ2k();
+}
+
+void CDvrLink::FinishLivePictures(bool wait) {
+  if (!m_liveQueue) return;
+  const std::uint32_t serial = m_streamSerial;
+  while (LiveDecodeQueue::Picture* p = m_liveQueue->DoneFront(wait)) {
+    FinishLivePicture(*p);
+    m_liveQueue->Release(p);
+    // The view ended the stream while drawing.
+    if (serial != m_streamSerial || !m_liveQueue) return;
+    wait = false;
+  }
+  if (m_bLiveAskWaits && m_liveQueue->Free() && m_nState == kLinkStateLive && !m_inReply) {
+    m_bLiveAskWaits = false;
+    ContinueLiveAfterJ2k();
+  }
+}
+
+// The same calls on the view as a picture decoded in place makes.
+void CDvrLink::FinishLivePicture(LiveDecodeQueue::Picture& p) {
+  if (!m_pView) return;
+  std::memcpy(m_headerCopy, p.headerCopy, kFrameHeaderCopySize);
+  if (p.ok) m_nLastDecodeCounts = p.decodeCounts;
+  std::uint32_t pictureLength = 0;
+  if (m_pView->OnImageHeader(p.header, pictureLength) != 0 || !p.ok || pictureLength != p.header.pictureLength) return;
+  const std::span<const std::uint8_t> pixels(p.decoded.get(),
+                                             std::min<std::size_t>(p.format.bmiHeader.biSizeImage, kPictureBufferSize));
+  const std::uint8_t ch = ReadDecodedChannel(pixels);
+  m_byDecodedChannel = ch;
+  m_bmiDecoded = p.format;
+  if (ch < kLinkChannels) {
+    ChannelPicture picture(ch, p.format, p.decoded);
+    m_pView->DrawChannelPicture(picture);
+  }
+}
+
+// Every picture still decoding is drawn before a reply of another kind is
+// handled: nothing the DVR sent later overtakes it.
+void CDvrLink::DrainLivePictures() {
+  if (!m_liveQueue) return;
+  const std::uint32_t serial = m_streamSerial;
+  while (m_liveQueue && serial == m_streamSerial && !m_liveQueue->Empty()) {
+    LiveDecodeQueue::Picture* p = m_liveQueue->DoneFront(true);
+    if (!p) break;
+    FinishLivePicture(*p);
+    m_liveQueue->Release(p);
+  }
+}
+
+void CDvrLink::DropLivePictures() {
+  m_bLiveAskWaits = false;
+  if (m_liveQueue) m_liveQueue->Drop();
 }
 
 void CDvrLink::ContinueLiveAfterJ2k() {

@@ -26,6 +26,7 @@ void CDvrLink::OnSocketReceive() {
 }
 
 void CDvrLink::ResetStream() {
+  DropLivePictures();
   ++m_streamSerial;
   m_framer.Reset();
   m_pending.clear();
@@ -60,6 +61,7 @@ void CDvrLink::OnBytes(std::span<const std::uint8_t> bytes) {
     Walk(m_pendingWork);
   }
   m_inReply = false;
+  FinishLivePictures(false);
 }
 
 void CDvrLink::Walk(std::span<const std::uint8_t> bytes) {
@@ -137,6 +139,9 @@ void CDvrLink::OnPacket(std::span<const std::uint8_t> packet) {
   LinkPacketHeader h;
   LinkPacketBody body;
   const ReplyCheck check = CheckReply(packet, &h, &body);
+  // Live pictures may be decoded while the next comes; anything else waits
+  // until they are drawn.
+  if (check != ReplyCheck::Accepted || h.command != CMD_LIVE_FRAME || m_nState == kLinkStateSetup) DrainLivePictures();
   if (m_nState == kLinkStateSetup) {
     m_nState = kLinkStateLive;  // the setup reply is dropped unread, whatever it is
     return;

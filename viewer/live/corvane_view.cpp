@@ -94,6 +94,7 @@ bool CCorvaneView::CreateView(CMainFrame* frame) {
 void CCorvaneView::OnInitialUpdate() {
   ShowWindow(plat::SW_HIDE);
   m_pLink = std::make_unique<CDvrLink>();
+  m_pLink->m_nLiveWorkers = LiveDecodeQueue::WorkersForThisMachine();
   if (!m_pLink->Create(this, this)) m_pLink.reset();
   if (m_pLink && m_playbackFactory) m_pPlaybackDlg = m_playbackFactory(*this, *m_pLink);
   m_pSkin = std::make_unique<kit::CSkinIniReader>();

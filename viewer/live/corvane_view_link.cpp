@@ -32,11 +32,7 @@ int CCorvaneView::OnImageHeader(const FrameRecordHeader& h, std::uint32_t& pictu
     ++m_bySkipCount;
     return 1;
   }
-  // Of a quad picture only the first field (or a whole frame) is drawn,
-  // except from a second-generation DVR.
-  if ((m_dwPictureFlags & kPictureFlagQuad) && !IsDvrModelGeneration(m_shared.modelCode, 2) &&
-      !(m_pLink && ViewerSubHeaderIsFirstField(m_pLink->HeaderCopy())))
-    return 1;
+  if (!LiveDrawsQuadPart(h, m_pLink ? m_pLink->HeaderCopy() : std::span<const std::uint8_t>{})) return 1;
   m_bFramePicture = true;
   return 0;
 }

@@ -148,6 +148,37 @@ TEST(FrameRecordHeader, PictureSubHeaderFirstByte) {
   EXPECT_FALSE(ViewerSubHeaderIsFirstField(b));
 }
 
+// The live view's rule, which the link also uses to leave undrawn pictures
+// undecoded.
+TEST(PictureFlags, LiveDrawsOnlyTheFirstFieldOfAQuadPictureBeforeTheSecondGeneration) {
+  struct Case {
+    std::uint32_t flags, model;
+    std::uint8_t field;  // first byte of the picture sub-header
+    bool drawn;
+  };
+  // clang-format off
+  const Case cases[] = {{0, kDvrModelGen1Ch4, 0xF1, true},
+                        {kPictureFlagQuad, kDvrModelGen1Ch4, 0xF0, true},
+                        {kPictureFlagQuad, kDvrModelGen1Ch4, 0xF1, false},
+                        {kPictureFlagQuad, kDvrModelGen3Ch16, 0xF1, false},
+                        {kPictureFlagQuad, kDvrModelGen2Ch8, 0xF1, true},
+                        {kPictureFlagQuad | kPictureFlagFull, kDvrModelGen1Ch4, 0x00, false}};
+  // clang-format on
+  for (const Case& c : cases) {
+    Bytes b = SampleRecord();
+    b[512] = c.field;
+    FrameRecordHeader h;
+    h.pictureFlags = c.flags;
+    h.modelCode = c.model;
+    EXPECT_EQ(LiveDrawsQuadPart(h, b), c.drawn) << c.flags << " " << std::hex << c.model << " " << int(c.field);
+  }
+  // Without the sub-header a quad part is not taken for a first field.
+  FrameRecordHeader quad;
+  quad.pictureFlags = kPictureFlagQuad;
+  quad.modelCode = kDvrModelGen1Ch4;
+  EXPECT_FALSE(LiveDrawsQuadPart(quad, {}));
+}
+
 TEST(FrameRecordHeader, VideoStandard) {
   struct Case {
     std::uint32_t word;

@@ -2,6 +2,7 @@
 // and its reply framing fed directly with the peer's bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -40,6 +41,9 @@ struct TestView : LinkView {
   PictureBuffers m_pFrameBuf;  // the pictures kept, as the live view keeps them
   plat::PictureFormat m_bmiFrame;
   std::vector<std::string> calls;
+  // Headers checked ("h" and the record's channel), pictures drawn ("d" and
+  // the channel) and disconnects, in the order they came.
+  std::vector<std::string> order;
   std::vector<int> drawn, statuses;
   int disconnects = 0;
   bool ptzViaBytes = false;
@@ -54,12 +58,14 @@ struct TestView : LinkView {
   void Disconnect() override {
     ++disconnects;
     calls.push_back("Disconnect");
+    order.push_back("Disconnect");
     m_shared.connState = kConnectionIdle;
     if (link) link->Disconnect();
   }
   void Connect() override { calls.push_back("Connect"); }
   void ShowRecordPlayPosition(std::uint32_t /*recordPos*/, std::uint32_t /*playPos*/) override {}
   int OnImageHeader(const FrameRecordHeader& h, std::uint32_t& len) override {
+    order.push_back("h" + std::to_string(h.channel));
     m_shared.modelCode = h.modelCode;
     len = h.pictureLength;
     return 0;
@@ -69,6 +75,7 @@ struct TestView : LinkView {
     if (!p.KeepIn(m_pFrameBuf[std::size_t(ch)])) return;
     m_bmiFrame = p.format;
     drawn.push_back(ch);
+    order.push_back("d" + std::to_string(ch));
     if (onDraw) onDraw(ch);
   }
   void SendPendingPtz() override {
@@ -342,12 +349,16 @@ TEST_F(LinkTest, JpegOfChannelNotShownIsNotDrawn) {
 TEST_F(LinkTest, PtzGoesBeforeTheNextRequestAfterAFrameRecordAndAfterItAfterAJpeg) {
   struct Case {
     const char* frame;
+    unsigned workers;
     std::vector<std::uint32_t> tail;
-  } cases[] = {{R"({"kind": "live_j2k"})", {CMD_PTZ_COMMAND, CMD_LIVE_REQUEST}},
-               {R"({"kind": "live_jpeg"})", {CMD_LIVE_REQUEST, CMD_PTZ_COMMAND}}};
+  } cases[] = {{R"({"kind": "live_j2k"})", 0, {CMD_PTZ_COMMAND, CMD_LIVE_REQUEST}},
+               {R"({"kind": "live_jpeg"})", 0, {CMD_LIVE_REQUEST, CMD_PTZ_COMMAND}},
+               {R"({"kind": "live_j2k"})", 1, {CMD_PTZ_COMMAND, CMD_LIVE_REQUEST}}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.frame);
+    SCOPED_TRACE(std::string(c.frame) + (c.workers ? " on a worker" : ""));
     link_.Disconnect();
+    link_.m_nLiveWorkers = c.workers;
+    link_.m_bLiveAlwaysOnWorkers = c.workers > 0;
     view_.Shared().ptzPending = 1;
     ASSERT_TRUE(Start(LiveScript(std::string("[[") + c.frame + "], []]")));
     ASSERT_TRUE(WaitForCount(CMD_LIVE_REQUEST, 2));
@@ -668,6 +679,101 @@ TEST_F(LinkFramingTest, BytesFedInsideAHandlerWaitForIt) {
   r.link.OnBytes(first);
   EXPECT_EQ(drawnWhenNestedReturned, 1u);
   EXPECT_EQ(r.view.drawn, (std::vector<int>{1, 2, 3}));
+}
+
+// --- live pictures decoded on workers ---------------------------------------
+
+// A link whose live pictures all go to its workers, fed directly; what it
+// calls on the view comes as the workers' notices are pumped.
+class LiveWorkersTest : public LinkFramingTest {
+ protected:
+  struct Run {
+    TestView view;
+    CDvrLink link;
+    explicit Run(unsigned workers = 2) {
+      link.m_nLiveWorkers = workers;
+      link.m_bLiveAlwaysOnWorkers = true;
+      link.Create(&view, nullptr);
+      link.m_nState = LINK_OP_LIVE;
+    }
+    ~Run() { link.Destroy(); }
+    bool WaitForDrawn(std::size_t n) {
+      return plat::PumpMessagesUntil([&] { return view.drawn.size() >= n; }, 20000);
+    }
+  };
+  // A live frame record of channel `c`, `size` ("720, 576").
+  static std::string Frame(int c, const char* size, const char* more = "") {
+    std::string w = size, h = size;
+    w = w.substr(0, w.find(','));
+    h = h.substr(h.find(',') + 1);
+    return R"({"kind": "live_j2k", "width": )" + w + R"(, "height": )" + h + R"(, "channel": )" + std::to_string(c) +
+           more + "}";
+  }
+};
+
+// Each picture is checked and drawn with its own header, in the order the
+// DVR sent them, however long each takes to decode; a reply of another kind
+// waits for the pictures before it.
+TEST_F(LiveWorkersTest, PicturesAreDrawnInTheOrderTheyCameEachWithItsHeader) {
+  const std::string big = Frame(1, "720, 576");
+  struct Case {
+    const char* name;
+    std::string replies;
+    std::vector<std::string> order;
+  } cases[] = {
+      {"a big picture before small ones",
+       big + ", " + Frame(2, "128, 40") + ", " + Frame(3, "352, 240") + ", " + Frame(4, "128, 40"),
+       {"h1", "d1", "h2", "d2", "h3", "d3", "h4", "d4"}},
+      {"more pictures than the link holds at once",
+       big + ", " + Frame(2, "720, 576") + ", " + Frame(3, "128, 40") + ", " + Frame(4, "720, 576") + ", " +
+           Frame(5, "128, 40") + ", " + Frame(6, "128, 40") + ", " + Frame(7, "352, 240"),
+       {"h1", "d1", "h2", "d2", "h3", "d3", "h4", "d4", "h5", "d5", "h6", "d6", "h7", "d7"}},
+      {"a JPEG picture after a frame record",
+       big + R"(, {"kind": "live_jpeg", "width": 16, "height": 8, "channel": 2})",
+       {"h1", "d1", "d2"}},
+      {"the DVR's disconnect after a frame record",
+       big + R"(, {"kind": "packet", "command": "0x1072"})",
+       {"h1", "d1", "Disconnect"}},
+      {"a picture that does not decode",
+       Frame(1, "720, 576", R"(, "corrupt": true)") + ", " + Frame(2, "128, 40"),
+       {"h1", "h2", "d2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto stream = FakeDvr::Emit("[" + c.replies + "]");
+    ASSERT_FALSE(stream.empty());
+    Run r;
+    r.link.OnBytes(stream);
+    const std::size_t draws =
+        std::size_t(std::count_if(c.order.begin(), c.order.end(), [](const std::string& e) { return e[0] == 'd'; }));
+    ASSERT_TRUE(r.WaitForDrawn(draws));
+    plat::testing::PumpUntilIdle();
+    EXPECT_EQ(r.view.order, c.order);
+  }
+}
+
+// A stream ended while its pictures are decoded draws none of them, and the
+// next stream's pictures come as before; a link closed meanwhile waits for
+// its workers.
+TEST_F(LiveWorkersTest, PicturesStillDecodingAreDroppedWithTheStream) {
+  const auto three =
+      FakeDvr::Emit("[" + Frame(1, "720, 576") + ", " + Frame(2, "720, 576") + ", " + Frame(3, "720, 576") + "]");
+  const auto next = FakeDvr::Emit("[" + Frame(4, "128, 40") + "]");
+  Run r;
+  r.link.OnBytes(three);
+  r.link.ResetState();
+  r.link.m_pView = &r.view;
+  r.link.m_nState = LINK_OP_LIVE;
+  plat::PumpMessagesUntil([] { return false; }, 300);
+  EXPECT_TRUE(r.view.order.empty());
+  r.link.OnBytes(next);
+  ASSERT_TRUE(r.WaitForDrawn(1));
+  EXPECT_EQ(r.view.order, (std::vector<std::string>{"h4", "d4"}));
+  {
+    Run closing;
+    closing.link.OnBytes(three);
+  }
+  plat::testing::PumpUntilIdle();
 }
 
 TEST_F(LinkFramingTest, PlayErrorIsReportedToTheWindowWithoutABox) {
