@@ -6,6 +6,8 @@
 // never reads or writes outside its buffers, only ever draws into a channel
 // that has a picture buffer, and does the same whether the stream comes in
 // reads of a size the input chooses or in reads as large as the socket's.
+// For half the inputs the stream goes once more through a link that decodes
+// its live pictures on a worker.
 //
 // One link serves every input: ResetState takes it back to a fresh link's
 // state, so no window or picture buffer is made per input, and the timers
@@ -200,7 +202,11 @@ void Apply(CDvrLink& link, RecordingView& view, const Event& e, Calls& calls) {
   plat::PumpMessages();
 }
 
-Calls RunInput(Settings s, std::size_t readSize, std::span<const Event> events, std::span<const std::uint8_t> stream) {
+// `workers`: the live pictures go to a worker of the link's, and come back
+// whenever it is done, so what the windows are called with in between is
+// not compared.
+Calls RunInput(Settings s, std::size_t readSize, std::span<const Event> events, std::span<const std::uint8_t> stream,
+               bool workers = false) {
   Calls calls;
   RecordingView view(&calls);
   RecordingPlayback pb(&calls);
@@ -215,6 +221,8 @@ Calls RunInput(Settings s, std::size_t readSize, std::span<const Event> events, 
 
   CDvrLink& link = *g_link;
   link.ResetState();
+  link.m_nLiveWorkers = workers ? 1 : 0;
+  link.m_bLiveAlwaysOnWorkers = workers;
   Check(g_clock->Running() == 0);
   view.link = &link;
   link.m_pView = &view;
@@ -292,6 +300,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::span<const std::uint8_t> stream(data + 4 + 4 * count, size - 4 - 4 * count);
   const Calls split = RunInput(s, std::size_t(data[1]) * 16 + 1, events, stream);
   const Calls whole = RunInput(s, kLinkReadSize, events, stream);
+  if (data[1] & 1) RunInput(s, kLinkReadSize, events, stream, true);
   if (split != whole) {
     // Where the two runs part, for whoever reads the crash.
     const auto at = std::mismatch(split.begin(), split.end(), whole.begin(), whole.end());
