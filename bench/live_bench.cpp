@@ -459,6 +459,28 @@ void BM_BareDecodeCpu(benchmark::State& st) {
   st.counters["left_out_threads"] = double(cpu.LeftOut());
 }
 
+// The bare decode paced as the DVR paces the live view, 25 pictures a second,
+// the thread asleep in between: what the sleep itself costs the decode (its
+// caches gone cold meanwhile), beside the viewer's paced figure.
+void BM_BarePacedDecodeCpu(benchmark::State& st) {
+  const DvrReplies* r = Replies(st);
+  if (!r) {
+    st.SkipWithError(kNoPictures);
+    return;
+  }
+  std::size_t k = 0;
+  double cpu = 0;
+  auto due = std::chrono::steady_clock::now();
+  for (auto _ : st) {
+    std::this_thread::sleep_until(due);
+    due += std::chrono::milliseconds(kPacedPeriodMs);
+    const double c0 = ThreadCpuSeconds();
+    if (!BareDecode(r->codestreams[k++ % r->codestreams.size()], 1)) st.SkipWithError("decode failed");
+    cpu += ThreadCpuSeconds() - c0;
+  }
+  st.counters["cpu_ms_per_picture"] = cpu * 1000.0 / double(st.iterations());
+}
+
 // The same through the viewer's decoder call (OpenJPEG and the conversion to
 // the 32-bit picture the view draws), into one buffer.
 void BM_BareJ2kDecodeBufFourChannels(benchmark::State& st) {
@@ -493,6 +515,7 @@ BENCHMARK(BM_BareJ2kDecodeBufFourChannels)->Apply(Sizes);
 BENCHMARK(BM_LiveViewFourChannels)->Apply(Sizes);
 BENCHMARK(BM_BareDecodeCpu)->Apply(Sizes);
 BENCHMARK(BM_LivePacedCpu)->Apply(Sizes)->Iterations(3);
+BENCHMARK(BM_BarePacedDecodeCpu)->Apply(Sizes)->Iterations(75);
 BENCHMARK(BM_LinkDecoderFourChannels)
     ->ArgsProduct({{352, 720}, {240, 480}, {1}, {2, 4}})
     ->Unit(benchmark::kMillisecond)
