@@ -216,7 +216,12 @@ class CDvrLink : public plat::Window {
   // While the DVR takes longer to answer than a picture takes to decode, one
   // thread keeps up: the picture is decoded in place, costing no hand-over.
   bool DecodesLiveInPlace();
-  void FinishLivePictures(bool wait);
+  // The pictures done, oldest first; `waitForOldest`: the oldest is waited
+  // for. Then the live request that waited for a free picture goes out.
+  void FinishLivePictures(bool waitForOldest);
+  // The oldest picture once done (`wait`: waits for it), checked and drawn;
+  // false when there was none, or the stream ended while it was drawn.
+  bool FinishOldestLivePicture(bool wait);
   void FinishLivePicture(LiveDecodeQueue::Picture& p);
   void DrainLivePictures();
   void DropLivePictures();

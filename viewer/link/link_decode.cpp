@@ -202,23 +202,26 @@ void CDvrLink::QueueLiveJ2k() {
   if (!m_bLiveAskWaits) ContinueLiveAfterJ2k();
 }
 
-void CDvrLink::FinishLivePictures(bool wait) {
-  if (!m_liveQueue) return;
+bool CDvrLink::FinishOldestLivePicture(bool wait) {
+  LiveDecodeQueue::Picture* p = m_liveQueue ? m_liveQueue->DoneFront(wait) : nullptr;
+  if (!p) return false;
   const std::uint32_t serial = m_streamSerial;
-  while (LiveDecodeQueue::Picture* p = m_liveQueue->DoneFront(wait)) {
-    FinishLivePicture(*p);
-    m_liveQueue->Release(p);
-    // The view ended the stream while drawing.
-    if (serial != m_streamSerial || !m_liveQueue) return;
-    wait = false;
-  }
-  if (m_bLiveAskWaits && m_liveQueue->Free() && m_nState == kLinkStateLive && !m_inReply) {
+  FinishLivePicture(*p);
+  m_liveQueue->Release(p);
+  return serial == m_streamSerial;
+}
+
+void CDvrLink::FinishLivePictures(bool waitForOldest) {
+  for (bool wait = waitForOldest; FinishOldestLivePicture(wait);) wait = false;
+  if (m_bLiveAskWaits && m_liveQueue && m_liveQueue->Free() && m_nState == kLinkStateLive && !m_inReply) {
     m_bLiveAskWaits = false;
     ContinueLiveAfterJ2k();
   }
 }
 
-// The same calls on the view as a picture decoded in place makes.
+// The same calls on the view as a picture decoded in place makes. The
+// worker looked for the picture's end at the header's length: a view that
+// hands back another length gets nothing drawn.
 void CDvrLink::FinishLivePicture(LiveDecodeQueue::Picture& p) {
   if (!m_pView) return;
   std::memcpy(m_headerCopy, p.headerCopy, kFrameHeaderCopySize);
@@ -239,14 +242,7 @@ void CDvrLink::FinishLivePicture(LiveDecodeQueue::Picture& p) {
 // Every picture still decoding is drawn before a reply of another kind is
 // handled: nothing the DVR sent later overtakes it.
 void CDvrLink::DrainLivePictures() {
-  if (!m_liveQueue) return;
-  const std::uint32_t serial = m_streamSerial;
-  while (m_liveQueue && serial == m_streamSerial && !m_liveQueue->Empty()) {
-    LiveDecodeQueue::Picture* p = m_liveQueue->DoneFront(true);
-    if (!p) break;
-    FinishLivePicture(*p);
-    m_liveQueue->Release(p);
-  }
+  while (FinishOldestLivePicture(true)) {}
 }
 
 void CDvrLink::DropLivePictures() {
