@@ -213,8 +213,8 @@ class CDvrLink : public plat::Window {
   // the order they came, all of them finished before anything else the DVR
   // sent is handled, all dropped with the stream.
   void QueueLiveJ2k();
-  // While the DVR makes the link wait for each picture, one thread keeps up:
-  // the picture is decoded in place, costing no hand-over.
+  // While the DVR takes longer to answer than a picture takes to decode, one
+  // thread keeps up: the picture is decoded in place, costing no hand-over.
   bool DecodesLiveInPlace();
   // The pictures done, oldest first; `waitForOldest`: the oldest is waited
   // for. Then the live request that waited for a free picture goes out.

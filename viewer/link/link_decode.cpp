@@ -130,9 +130,7 @@ bool CDvrLink::DecodesLiveInPlace() {
   if (!m_liveQueue)
     m_liveQueue = std::make_unique<LiveDecodeQueue>(m_nLiveWorkers, [this] { PostMessage(WM_LINK_LIVE_DECODED); });
   if (m_bLiveAlwaysOnWorkers) return false;
-  // A DVR that keeps the link waiting a quarter of a decode or more has no
-  // picture ready when asked: it paces them, and one thread keeps up.
-  return m_liveQueue->Empty() && plat::QueryPerformanceCounter() - m_nLiveAskedAt > m_nLastDecodeCounts / 4;
+  return m_liveQueue->Empty() && plat::QueryPerformanceCounter() - m_nLiveAskedAt > m_nLastDecodeCounts;
 }
 
 std::uint8_t CDvrLink::ReadDecodedChannel(std::span<const std::uint8_t> picture) const {
