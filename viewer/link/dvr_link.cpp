@@ -262,7 +262,7 @@ void CDvrLink::Reconnect() {
 // --- sending --------------------------------------------------------------
 
 void CDvrLink::SendPacket(std::span<const std::uint8_t> packet) {
-  if (!m_pSocket || packet.empty()) return;
+  if (!CanSend() || packet.empty()) return;
   m_bActivity = 1;
   m_pSocket->Send(packet.data(), int(packet.size()));
 }

@@ -164,6 +164,10 @@ class CDvrLink : public plat::Window {
   void CloseConnection();
   void Reconnect();
   void SendPacket(std::span<const std::uint8_t> packet);
+  // Only on a connection the link has taken (its connect notice handled,
+  // the login sent): the socket may be connected a little before, and a
+  // request sent then would reach the DVR ahead of the login.
+  bool CanSend() const { return m_pSocket && m_bConnected; }
   void AllocateBuffers();
   void ResetStream();
   void ClearPayload();

@@ -369,6 +369,27 @@ TEST_F(LinkTest, PtzGoesBeforeTheNextRequestAfterAFrameRecordAndAfterItAfterAJpe
   }
 }
 
+// The socket can be connected a little before the link takes the connection
+// and logs in (its connect notice is still queued): whatever is asked in
+// between, a range query of the playback window's, say, must not reach the
+// DVR ahead of the login.
+TEST_F(LinkTest, NothingGoesOutBeforeTheLinkHasTakenItsConnection) {
+  ASSERT_TRUE(Start(LiveScript("[[]]")));
+  ASSERT_TRUE(WaitForCount(CMD_LIVE_REQUEST, 1));
+  const std::size_t before = peer_->Commands().size();
+  link_.m_bConnected = 0;  // as before the connect notice is handled
+  link_.SendRequest(LINK_OP_RANGE);
+  link_.SendPtzCommand(1, PTZ_ACTION_UP);
+  link_.SendPtzBytes(reinterpret_cast<const std::uint8_t*>("\x01"), 1);
+  link_.SendSetupRequest();
+  link_.m_bConnected = 1;
+  link_.SendRequest(LINK_OP_EVENTLOG);  // goes out: the connection is taken
+  ASSERT_TRUE(WaitForCount(CMD_EVENTLOG_REQUEST, 1));
+  const auto cmds = peer_->Commands();
+  EXPECT_EQ(std::vector<std::uint32_t>(cmds.begin() + std::ptrdiff_t(before), cmds.end()),
+            (std::vector<std::uint32_t>{CMD_EVENTLOG_REQUEST}));
+}
+
 TEST_F(LinkTest, EventLogFileIsThePayloadByteForByte) {
   plat::testing::TempFolder tmp{"corvane_link"};
   const auto& dir = tmp.Path();
