@@ -59,8 +59,8 @@ class LiveDecodeQueue {
   static unsigned WorkersForThisMachine();
 
   // A picture to fill and submit, or null while every one is handed in.
-  // One more picture than workers, so one can be received while every
-  // worker decodes.
+  // There are twice as many pictures as workers, so that pictures keep
+  // coming while every worker decodes, and a late wake-up leaves none idle.
   Picture* Free();
   void Submit(Picture* p);
   // The oldest picture handed in, once it is done; null before. `wait`
