@@ -121,4 +121,9 @@ plat::Size PictureSize(std::uint32_t flags, bool ntsc) {
   return {720, field};
 }
 
+std::string PictureSizeText(std::uint32_t flags, bool ntsc) {
+  const plat::Size size = PictureSize(flags, ntsc);
+  return "@" + std::to_string(size.cx) + "*" + std::to_string(size.cy);
+}
+
 }  // namespace viewer

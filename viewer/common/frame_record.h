@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "platform/core/types.h"
@@ -111,6 +112,8 @@ constexpr unsigned PictureQuality(std::uint32_t flags) { return flags >> 24; }
 // "BASIC" .. "SUPER FINE"; empty for an unknown quality.
 std::string_view PictureQualityName(unsigned quality);
 plat::Size PictureSize(std::uint32_t flags, bool ntsc);
+// "@720*480": the size as the quality texts show it.
+std::string PictureSizeText(std::uint32_t flags, bool ntsc);
 // Of a quad picture the live view draws only the first field (or a whole
 // frame), except from a second-generation DVR. `record` holds the header and
 // the picture sub-header.

@@ -49,20 +49,11 @@ std::string PositionText(std::string_view label, std::uint32_t value, std::uint3
 }
 
 std::string QualityText(std::uint32_t flags, std::uint32_t videoStandard) {
-  static const char* names[] = {"BASIC             \n", "NORMAL            \n", "ENHANCED          \n",
-                                "FINE              \n", "SUPER FINE        \n"};
-  const std::uint32_t q = flags >> 24;
-  std::string s = q < 5 ? names[q] : "";
-  const bool ntsc = videoStandard == kVideoStandardNtsc;
-  if (flags & 1)
-    s += ntsc ? "@360*240" : "@360*288";
-  else if (flags & 2)
-    s += ntsc ? "@360*120" : "@360*144";
-  else if (flags & 4)
-    s += ntsc ? "@720*480" : "@720*576";
-  else
-    s += ntsc ? "@720*240" : "@720*288";
-  return s;
+  // The quality's name on a line of its own, 18 wide; none for an unknown one.
+  constexpr std::size_t kNameWidth = 18;
+  const std::string_view name = PictureQualityName(PictureQuality(flags));
+  std::string s = name.empty() ? std::string() : std::string(name) + std::string(kNameWidth - name.size(), ' ') + "\n";
+  return s + PictureSizeText(flags, videoStandard == kVideoStandardNtsc);
 }
 
 bool ModelSourceRect(std::uint32_t m, int x, int y, int imageWidth, int imageHeight, int width, int height, Rect& src) {

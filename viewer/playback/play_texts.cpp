@@ -62,20 +62,13 @@ std::string SearchingText() {
 }
 
 std::string PlaybackQualityText(std::uint32_t flags, std::uint32_t standard) {
-  static const char* const names[] = {"BASIC", "NORMAL", "ENHANCED", "FINE", "SUPER FINE"};
-  const std::uint32_t q = flags >> 24;
+  const std::uint32_t q = PictureQuality(flags);
+  const std::string_view name = PictureQualityName(q);
   // A quality byte without a name shows its number.
-  std::string s = q < 5 ? names[q] : FormatText("QUALITY %u", q);
+  std::string s = name.empty() ? FormatText("QUALITY %u", q) : std::string(name);
   const bool ntsc = standard == kVideoStandardNtsc;
-  if (flags & 1u)
-    s += ntsc ? "@360*240            \n" : "@360*288           \n";
-  else if (flags & 2u)
-    s += ntsc ? "@360*120            \n" : "@360*144           \n";
-  else if (flags & 4u)
-    s += ntsc ? "@720*480            \n" : "@720*576           \n";
-  else
-    s += ntsc ? "@720*240            \n" : "@720*288           \n";
-  return s;
+  // The line's trailing blanks, one fewer for PAL, as the window has them.
+  return s + PictureSizeText(flags, ntsc) + std::string(ntsc ? 12 : 11, ' ') + "\n";
 }
 
 }  // namespace viewer
