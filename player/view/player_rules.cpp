@@ -7,6 +7,7 @@
 
 #include "player/engine/engine_view.h"
 #include "player/view/player_ids.h"
+#include "viewer/common/frame_record.h"
 
 namespace player {
 
@@ -214,18 +215,7 @@ int ToolTipIndex(int id) {
 std::string ToolTipText(std::string_view text) { return std::string(text.substr(0, kToolTipChars)); }
 
 std::string QualityCaption(std::uint32_t flags, bool pal) {
-  static constexpr std::array<std::string_view, 5> kQuality = {"BASIC", "NORMAL", "ENHANCED", "FINE", "SUPER FINE"};
-  const std::uint32_t q = flags >> 24;
-  std::string text = q < kQuality.size() ? std::string(kQuality[q]) : std::string();
-  if (flags & 1u)
-    text += pal ? "@360*288" : "@360*240";
-  else if (flags & 2u)
-    text += pal ? "@360*144" : "@360*120";
-  else if (flags & 4u)
-    text += pal ? "@720*576" : "@720*480";
-  else
-    text += pal ? "@720*288" : "@720*240";
-  return text;
+  return std::string(viewer::PictureQualityName(viewer::PictureQuality(flags))) + viewer::PictureSizeText(flags, !pal);
 }
 
 ClockFace ClockFaceOf(int hour) { return hour >= 12 ? ClockFace{hour - 12, true} : ClockFace{hour, false}; }
