@@ -753,22 +753,17 @@ bool DeviceContext::StretchBlt(int x, int y, int w, int h, const Bitmap& src, in
   if (w == 0 || h == 0 || sw == 0 || sh == 0 || src.IsNull()) return true;
   // Negative extents mirror, as they do on Windows.
   bool mirrorX = (w < 0) != (sw < 0), mirrorY = (h < 0) != (sh < 0);
-  if (w < 0) {
-    x += w;
-    w = -w;
-  }
-  if (h < 0) {
-    y += h;
-    h = -h;
-  }
-  if (sw < 0) {
-    sx += sw;
-    sw = -sw;
-  }
-  if (sh < 0) {
-    sy += sh;
-    sh = -sh;
-  }
+  // A negative extent counts back from its origin.
+  const auto forward = [](int& origin, int& extent) {
+    if (extent < 0) {
+      origin += extent;
+      extent = -extent;
+    }
+  };
+  forward(x, w);
+  forward(y, h);
+  forward(sx, sw);
+  forward(sy, sh);
   QImage part = ImageOf(src).copy(sx, sy, sw, sh);
   if (mirrorX || mirrorY) part = part.mirrored(mirrorX, mirrorY);
   QImage scaled = part.scaled(w, h, Qt::IgnoreAspectRatio,
