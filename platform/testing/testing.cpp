@@ -74,30 +74,23 @@ QWidget* WidgetAt(QPoint global) {
 
 void MouseAtScreen(UINT msg, Point screen) {
   QPoint global(screen.x, screen.y);
+  // The mouse messages and what each is to Qt; any other is a move.
+  struct MouseRow {
+    UINT msg;
+    QEvent::Type type;
+    Qt::MouseButton button;
+  };
+  static constexpr MouseRow kMouseRows[] = {{WM_LBUTTONDOWN, QEvent::MouseButtonPress, Qt::LeftButton},
+                                            {WM_LBUTTONUP, QEvent::MouseButtonRelease, Qt::LeftButton},
+                                            {WM_LBUTTONDBLCLK, QEvent::MouseButtonDblClick, Qt::LeftButton},
+                                            {WM_RBUTTONDOWN, QEvent::MouseButtonPress, Qt::RightButton},
+                                            {WM_RBUTTONUP, QEvent::MouseButtonRelease, Qt::RightButton}};
   QEvent::Type type = QEvent::MouseMove;
   Qt::MouseButton button = Qt::NoButton;
-  switch (msg) {
-    case WM_LBUTTONDOWN:
-      type = QEvent::MouseButtonPress;
-      button = Qt::LeftButton;
-      break;
-    case WM_LBUTTONUP:
-      type = QEvent::MouseButtonRelease;
-      button = Qt::LeftButton;
-      break;
-    case WM_LBUTTONDBLCLK:
-      type = QEvent::MouseButtonDblClick;
-      button = Qt::LeftButton;
-      break;
-    case WM_RBUTTONDOWN:
-      type = QEvent::MouseButtonPress;
-      button = Qt::RightButton;
-      break;
-    case WM_RBUTTONUP:
-      type = QEvent::MouseButtonRelease;
-      button = Qt::RightButton;
-      break;
-    default: break;
+  for (const MouseRow& row : kMouseRows) {
+    if (row.msg != msg) continue;
+    type = row.type;
+    button = row.button;
   }
   if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) g_buttons |= button;
   if (type == QEvent::MouseButtonRelease) g_buttons &= ~Qt::MouseButtons(button);
