@@ -143,8 +143,8 @@ class CDvrLink : public plat::Window {
   // A stop of remote playback waits for its reply.
   bool m_bStopPending = false;
   // Workers that decode live pictures while the next is asked for, started
-  // with the first live picture; 0: each picture is decoded and drawn before
-  // the next is asked for.
+  // with the first picture handed to them; 0: each picture is decoded and
+  // drawn before the next is asked for.
   unsigned m_nLiveWorkers = 0;
   // Tests: every live picture goes to the workers, however slowly the DVR
   // answers.
@@ -219,7 +219,7 @@ class CDvrLink : public plat::Window {
   void QueueLiveJ2k();
   // While the DVR takes longer to answer than a picture takes to decode, one
   // thread keeps up: the picture is decoded in place, costing no hand-over.
-  bool DecodesLiveInPlace();
+  bool DecodesLiveInPlace() const;
   // The pictures done, oldest first; `waitForOldest`: the oldest is waited
   // for. Then the live request that waited for a free picture goes out.
   void FinishLivePictures(bool waitForOldest);

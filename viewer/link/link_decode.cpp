@@ -125,12 +125,11 @@ bool CDvrLink::TimedDecodeJ2k(std::uint32_t pictureLength) {
   return ok;
 }
 
-bool CDvrLink::DecodesLiveInPlace() {
+bool CDvrLink::DecodesLiveInPlace() const {
   if (m_nLiveWorkers == 0) return true;
-  if (!m_liveQueue)
-    m_liveQueue = std::make_unique<LiveDecodeQueue>(m_nLiveWorkers, [this] { PostMessage(WM_LINK_LIVE_DECODED); });
   if (m_bLiveAlwaysOnWorkers) return false;
-  return m_liveQueue->Empty() && plat::QueryPerformanceCounter() - m_nLiveAskedAt > m_nLastDecodeCounts;
+  return (!m_liveQueue || m_liveQueue->Empty()) &&
+         plat::QueryPerformanceCounter() - m_nLiveAskedAt > m_nLastDecodeCounts;
 }
 
 std::uint8_t CDvrLink::ReadDecodedChannel(std::span<const std::uint8_t> picture) const {
@@ -184,6 +183,8 @@ void CDvrLink::OnFrameJ2k() {
 // checks its header and draws it when it is done, in the order of arrival.
 void CDvrLink::QueueLiveJ2k() {
   ++m_pView->Shared().fpsCount;
+  if (!m_liveQueue)
+    m_liveQueue = std::make_unique<LiveDecodeQueue>(m_nLiveWorkers, [this] { PostMessage(WM_LINK_LIVE_DECODED); });
   LiveDecodeQueue::Picture* p = m_liveQueue->Free();
   if (!p) {
     // Only a request sent outside the loop finds every picture taken.
