@@ -28,11 +28,20 @@ namespace {
 
 constexpr QEvent::Type kPostedMessage = QEvent::Type(QEvent::User + 17);
 
+std::atomic<std::size_t> g_waiting{0};  // posted messages not yet handled
+
 struct PostedMessage : QEvent {
-  PostedMessage(UINT m, WPARAM w, LPARAM l) : QEvent(kPostedMessage), msg(m), wp(w), lp(l) {}
+  PostedMessage(UINT m, WPARAM w, LPARAM l) : QEvent(kPostedMessage), msg(m), wp(w), lp(l) { ++g_waiting; }
+  ~PostedMessage() override { Taken(); }
+  // Handled or dropped with its window: it waits no more.
+  void Taken() {
+    if (waiting) --g_waiting;
+    waiting = false;
+  }
   UINT msg;
   WPARAM wp;
   LPARAM lp;
+  bool waiting = true;
 };
 
 std::atomic<std::uint64_t> g_dispatched{0};
@@ -60,6 +69,7 @@ class Mailbox : public QObject {
   bool event(QEvent* e) override {
     if (e->type() == kPostedMessage) {
       auto* m = static_cast<PostedMessage*>(e);
+      m->Taken();
       if (owner_) owner_->SendMessage(m->msg, m->wp, m->lp);
       return true;
     }
@@ -331,6 +341,8 @@ bool Window::PostMessage(UINT msg, WPARAM w, LPARAM l) const {
   QCoreApplication::postEvent(impl_->mailbox, new PostedMessage(msg, w, l));
   return true;
 }
+
+std::size_t PostedMessagesWaiting() { return g_waiting; }
 
 void Window::OnMessage(UINT msg, MessageHandler handler) { impl_->map[msg] = std::move(handler); }
 

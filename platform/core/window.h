@@ -182,6 +182,9 @@ class Window {
 // The screen's size.
 Size GetScreenSize();
 
+// Messages posted to any window, on any thread, and not yet handled.
+std::size_t PostedMessagesWaiting();
+
 namespace detail {
 
 // The i-th parameter of a bound message handler from the message's words.

@@ -1,5 +1,6 @@
 #include "platform/net/async_socket.h"
 
+#include <QAbstractEventDispatcher>
 #include <QByteArray>
 #include <QString>
 #include <QTcpSocket>
@@ -20,6 +21,9 @@ namespace {
 
 std::atomic<std::uintptr_t> g_nextHandle{1};
 
+// At most this many reads a notice before the event loop gets its turn.
+constexpr int kReadsPerNotice = 16;
+
 int ErrorCode(QAbstractSocket::SocketError e) {
   switch (e) {
     case QAbstractSocket::ConnectionRefusedError: return WSAECONNREFUSED;
@@ -32,6 +36,18 @@ int ErrorCode(QAbstractSocket::SocketError e) {
 }
 
 }  // namespace
+
+// One read notice's handling, innermost first across every socket of the
+// thread. The handler may close or delete its socket.
+struct AsyncSocket::Delivery {
+  Delivery* outer = nullptr;
+  Impl* socket = nullptr;
+  bool mayHold = true;  // the next notice may wait for the handling's end
+  bool held = false;    // it does
+  bool gone = false;    // the socket was deleted
+};
+
+thread_local AsyncSocket::Delivery* AsyncSocket::delivering_ = nullptr;
 
 struct AsyncSocket::Impl {
   QTcpSocket* sock = nullptr;
@@ -84,7 +100,43 @@ struct AsyncSocket::Impl {
 
 AsyncSocket::AsyncSocket() : impl_(std::make_unique<Impl>()) {}
 
-AsyncSocket::~AsyncSocket() { Close(); }
+AsyncSocket::~AsyncSocket() {
+  for (Delivery* f = delivering_; f; f = f->outer)
+    if (f->socket == impl_.get()) f->gone = true;
+  Close();
+}
+
+// A loop run inside a read notice's handling (a dialog's) gets the notices
+// held for its end, as it would have them posted.
+void AsyncSocket::HookEventLoop() {
+  thread_local QAbstractEventDispatcher* hooked = nullptr;
+  QAbstractEventDispatcher* loop = QAbstractEventDispatcher::instance();
+  if (!loop || loop == hooked) return;
+  hooked = loop;
+  QObject::connect(loop, &QAbstractEventDispatcher::awake, loop, [] {
+    for (Delivery* f = delivering_; f; f = f->outer)
+      if (f->held && !f->gone) {
+        f->held = false;
+        f->socket->PostRead();
+      }
+  });
+}
+
+// A notice held while its handler ran is handled at once, without the pass
+// of the event loop a posted one costs (more than the read itself). Now and
+// then the loop gets its turn.
+void AsyncSocket::DeliverReads(WPARAM w, int err) {
+  for (int n = 1;; ++n) {
+    Delivery frame;
+    frame.outer = delivering_;
+    frame.socket = impl_.get();
+    frame.mayHold = n < kReadsPerNotice;
+    delivering_ = &frame;
+    OnReceive(err);
+    delivering_ = frame.outer;
+    if (frame.gone || handle_ != w || !frame.held || impl_->readPosted || impl_->Unread() == 0) return;
+  }
+}
 
 bool AsyncSocket::Create(Window* notify, unsigned events, UINT msg) {
   if (impl_->sock) {
@@ -97,6 +149,7 @@ bool AsyncSocket::Create(Window* notify, unsigned events, UINT msg) {
   d->msg = msg;
   d->handle = handle_ = g_nextHandle.fetch_add(1);
   d->sock = new QTcpSocket();
+  HookEventLoop();
   QObject::connect(d->sock, &QTcpSocket::connected, [d] {
     d->everConnected = true;
     if (!d->connectReported) {
@@ -139,6 +192,9 @@ int AsyncSocket::Receive(void* buf, int n) {
     return SOCKET_ERROR;
   }
   d->readPosted = false;
+  Delivery* frame = nullptr;
+  for (Delivery* f = delivering_; f && !frame; f = f->outer)
+    if (f->socket == d) frame = f;
   int got = 0;
   if (!d->tail.isEmpty()) {
     got = int(std::min<qsizetype>(d->tail.size(), n));
@@ -149,7 +205,14 @@ int AsyncSocket::Receive(void* buf, int n) {
     got = r > 0 ? int(r) : 0;
   }
   // Keep telling while bytes remain, as the platform this stands for does.
-  d->PostRead();
+  // While a read notice is handled and no other message waits, the next
+  // notice would be the next message handled: it waits for the handler's end.
+  if (frame && frame->mayHold && PostedMessagesWaiting() == 0) {
+    frame->held = d->Unread() > 0;
+  } else {
+    if (frame) frame->held = false;
+    d->PostRead();
+  }
   d->MaybePostClose();
   if (got > 0) return got;
   if (d->peerClosed) return 0;
@@ -243,7 +306,7 @@ bool AsyncSocket::Dispatch(WPARAM w, LPARAM l) {
   // Handlers may delete this socket: nothing touches it after the call.
   switch (WSAGETSELECTEVENT(l)) {
     case FD_CONNECT: OnConnect(err); break;
-    case FD_READ: OnReceive(err); break;
+    case FD_READ: DeliverReads(w, err); break;
     case FD_WRITE: OnSend(err); break;
     case FD_ACCEPT: OnAccept(err); break;
     case FD_CLOSE: OnClose(err); break;

@@ -3,7 +3,9 @@
 // MAKELPARAM(FD_ event, error code)); the window hands them back to the
 // socket with Dispatch, which calls the virtual notice handlers. A read
 // notice repeats after each Receive while unread bytes remain, so a reader
-// that takes a little at a time never stalls. User-interface thread only.
+// that takes a little at a time never stalls; while nothing else is posted
+// the repeat comes straight after the handler returns, in the same order as
+// a posted one. User-interface thread only.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -85,6 +87,11 @@ class AsyncSocket {
   virtual void OnClose(int error) { (void)error; }
 
  private:
+  struct Delivery;
+  static thread_local Delivery* delivering_;  // the innermost, of any socket
+  static void HookEventLoop();
+  void DeliverReads(WPARAM w, int err);
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
   std::uintptr_t handle_ = 0;

@@ -12,6 +12,8 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -176,6 +178,134 @@ TEST_F(AsyncSocketTest, GracefulCloseDeliversTheLastBytesAndAnOrderlyEnd) {
     EXPECT_FALSE(reset);
     EXPECT_EQ(socket_.Handle(), 0u);
   }
+}
+
+// Takes a few bytes a notice, as the link does, and records each read.
+class ChunkReader : public AsyncSocket {
+ public:
+  ChunkReader(std::string& got, std::vector<std::string>& seen) : got_(got), seen_(seen) {}
+  std::function<void()> beforeRead;
+  std::function<void()> afterRead;  // may delete the reader
+
+ protected:
+  void OnReceive(int /*error*/) override {
+    if (beforeRead) beforeRead();
+    char buf[kChunk];
+    const int n = Receive(buf, kChunk);
+    if (n <= 0) return;
+    got_.append(buf, std::size_t(n));
+    seen_.push_back("read");
+    if (afterRead) afterRead();
+  }
+
+ public:
+  static constexpr int kChunk = 100;
+
+ private:
+  std::string& got_;
+  std::vector<std::string>& seen_;
+};
+
+constexpr UINT kMarker = WM_APP + 5;
+
+class ChunkedReadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(listener_.Port(), 0u);
+    ASSERT_TRUE(window_.Create(nullptr, Rect::XYWH(0, 0, 10, 10), WS_POPUP));
+    window_.OnMessage(WM_SOCKET_NOTIFY, [this](WPARAM w, LPARAM l) -> LRESULT {
+      if (reader_) reader_->Dispatch(w, l);
+      return 0;
+    });
+    window_.OnMessage(kMarker, [this](WPARAM, LPARAM) -> LRESULT {
+      seen_.push_back("marker");
+      return 0;
+    });
+    reader_ = std::make_unique<ChunkReader>(got_, seen_);
+    ASSERT_TRUE(reader_->Create(&window_));
+    reader_->Connect("127.0.0.1", listener_.Port());
+    peer_ = listener_.Accept();
+    ASSERT_GE(peer_, 0);
+  }
+  void TearDown() override {
+    reader_.reset();
+    ::close(peer_);
+    window_.Destroy();
+    PumpMessages();
+  }
+  // The peer sends `n` bytes at once; they are all in before anything reads.
+  std::string SendAtOnce(std::size_t n) {
+    std::string bytes(n, '\0');
+    for (std::size_t i = 0; i < n; ++i) bytes[i] = char('a' + i % 26);
+    EXPECT_EQ(::send(peer_, bytes.data(), n, 0), ssize_t(n));
+    return bytes;
+  }
+
+  Listener listener_;
+  Window window_;
+  std::string got_;
+  std::vector<std::string> seen_;
+  std::unique_ptr<ChunkReader> reader_;
+  int peer_ = -1;
+};
+
+// Bytes already here come notice after notice, and a message posted in a
+// handler keeps its place among the notices: after the next one when posted
+// after the read, before it when posted before.
+TEST_F(ChunkedReadTest, AMessagePostedInAHandlerKeepsItsPlaceAmongTheReads) {
+  struct Case {
+    bool beforeTheRead;
+    std::vector<std::string> seen;
+  };
+  const Case cases[] = {
+      {false, {"read", "read", "read", "marker", "read", "read"}},
+      {true, {"read", "read", "marker", "read", "read", "read"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.beforeTheRead);
+    got_.clear();
+    seen_.clear();
+    const std::string sent = SendAtOnce(5 * ChunkReader::kChunk);
+    int notices = 0;
+    (c.beforeTheRead ? reader_->beforeRead : reader_->afterRead) = [&] {
+      if (++notices == 2) window_.PostMessage(kMarker);
+    };
+    ASSERT_TRUE(PumpMessagesUntil([&] { return got_.size() == sent.size(); }, 5000));
+    PumpMessages();
+    EXPECT_EQ(got_, sent);
+    EXPECT_EQ(seen_, c.seen);
+    reader_->beforeRead = reader_->afterRead = nullptr;
+  }
+}
+
+// More than one notice's worth of reads: every byte comes, in order.
+TEST_F(ChunkedReadTest, ALongBurstIsReadWhole) {
+  const std::string sent = SendAtOnce(200 * ChunkReader::kChunk + 17);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return got_.size() == sent.size(); }, 5000));
+  EXPECT_EQ(got_, sent);
+}
+
+// A handler that deletes its socket with bytes left gets no more notices.
+TEST_F(ChunkedReadTest, AReaderDeletedInItsHandlerIsToldNoMore) {
+  SendAtOnce(5 * ChunkReader::kChunk);
+  reader_->afterRead = [&] { reader_.reset(); };
+  ASSERT_TRUE(PumpMessagesUntil([&] { return !reader_; }, 5000));
+  PumpMessagesFor(50);
+  EXPECT_EQ(seen_, std::vector<std::string>{"read"});
+}
+
+// A loop run inside the handler (a dialog's) gets the notices for the bytes
+// left, without waiting for the handler's end.
+TEST_F(ChunkedReadTest, ALoopInsideTheHandlerGetsTheBytesLeft) {
+  const std::string sent = SendAtOnce(5 * ChunkReader::kChunk);
+  bool nestedDone = false;
+  reader_->afterRead = [&] {
+    if (seen_.size() != 1) return;
+    nestedDone = PumpMessagesUntil([&] { return got_.size() == sent.size(); }, 3000);
+  };
+  ASSERT_TRUE(PumpMessagesUntil([&] { return got_.size() == sent.size(); }, 5000));
+  EXPECT_TRUE(nestedDone);
+  EXPECT_EQ(got_, sent);
 }
 
 }  // namespace
