@@ -53,6 +53,12 @@ std::int64_t MonotonicNs() {
 
 }  // namespace
 
+double ThreadCpuSeconds() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 std::uint32_t GetTickCount() { return static_cast<std::uint32_t>(std::uint64_t(MonotonicNs() / 1000000)); }
 
 std::int64_t QueryPerformanceCounter() { return MonotonicNs(); }

@@ -10,6 +10,9 @@ namespace plat {
 std::uint32_t GetTickCount();  // milliseconds since an arbitrary start, wraps at 2^32
 std::int64_t QueryPerformanceCounter();
 std::int64_t QueryPerformanceFrequency();  // counts per second
+// CPU time the calling thread has used, in seconds (the system's clock
+// always: it is set beside real time, not a replaced one).
+double ThreadCpuSeconds();
 
 struct LocalTime {
   int year = 1970;

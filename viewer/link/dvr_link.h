@@ -146,6 +146,8 @@ class CDvrLink : public plat::Window {
   // with the first picture handed to them; 0: each picture is decoded and
   // drawn before the next is asked for.
   unsigned m_nLiveWorkers = 0;
+  // Workers at most on a busy machine, where each gets part of a core.
+  unsigned m_nLiveMostWorkers = 0;
   // Tests: every live picture goes to the workers, however slowly the DVR
   // answers.
   bool m_bLiveAlwaysOnWorkers = false;
@@ -256,7 +258,7 @@ class CDvrLink : public plat::Window {
   // Made with the link, used for every picture.
   std::unique_ptr<plat::J2kDecoder> m_decoder;
   std::uint8_t m_headerCopy[kFrameHeaderCopySize] = {};
-  std::unique_ptr<LiveDecodeQueue> m_liveQueue;  // with m_nLiveWorkers
+  std::unique_ptr<LiveDecodeQueue> m_liveQueue;  // with m_nLiveWorkers, m_nLiveMostWorkers
   // The next live request waits for a picture to be free.
   bool m_bLiveAskWaits = false;
   // When the last live request went out, and how long the last live picture

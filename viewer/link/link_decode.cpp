@@ -184,7 +184,8 @@ void CDvrLink::OnFrameJ2k() {
 void CDvrLink::QueueLiveJ2k() {
   ++m_pView->Shared().fpsCount;
   if (!m_liveQueue)
-    m_liveQueue = std::make_unique<LiveDecodeQueue>(m_nLiveWorkers, [this] { PostMessage(WM_LINK_LIVE_DECODED); });
+    m_liveQueue = std::make_unique<LiveDecodeQueue>(m_nLiveWorkers, m_nLiveMostWorkers,
+                                                    [this] { PostMessage(WM_LINK_LIVE_DECODED); });
   LiveDecodeQueue::Picture* p = m_liveQueue->Free();
   if (!p) {
     // Only a request sent outside the loop finds every picture taken.

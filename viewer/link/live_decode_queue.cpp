@@ -1,6 +1,7 @@
 #include "viewer/link/live_decode_queue.h"
 
 #include <algorithm>
+#include <chrono>
 #include <thread>
 
 #include "platform/core/clock.h"
@@ -13,6 +14,11 @@ namespace {
 // picture's end.
 constexpr std::size_t kEocSearchWindow = 64;
 constexpr unsigned kMaxLiveWorkers = 3;
+// Decoding time, summed over the workers, between two weighings of their
+// share of the machine.
+constexpr double kWeighSeconds = 0.25;
+// A worker is added when decoding falls this far short of its cores' worth.
+constexpr double kShortOf = 0.9;
 // A worker ends within one decode; this bounds the wait for it all the same.
 constexpr int kWorkerJoinMs = 5000;
 }  // namespace
@@ -33,17 +39,21 @@ bool DecodeLiveCodestream(plat::J2kDecoder* decoder, std::uint8_t* cs, std::size
   return false;
 }
 
-LiveDecodeQueue::LiveDecodeQueue(unsigned workers, std::function<void()> done) : done_(std::move(done)) {
-  workers = std::clamp(workers, 1u, kMaxLiveWorkers);
-  for (unsigned i = 0; i < 2 * workers; ++i) {
+LiveDecodeQueue::LiveDecodeQueue(unsigned workers, unsigned most, std::function<void()> done)
+    : workers_(std::clamp(workers, 1u, kMaxLiveWorkers)),
+      most_(std::clamp(most, workers_, 2 * kMaxLiveWorkers)),
+      working_(workers_),
+      done_(std::move(done)) {
+  // Pages of a picture nobody has used are not the program's yet.
+  for (unsigned i = 0; i < 2 * most_; ++i) {
     auto p = std::make_unique<Picture>();
     p->codestream = plat::ZeroedBuffer(kPictureBufferSize);
     p->decoded = plat::ZeroedBuffer(kPictureBufferSize);
     pictures_.push_back(std::move(p));
   }
-  for (unsigned i = 0; i < workers; ++i) {
-    workers_.push_back(std::make_unique<plat::WorkerThread>());
-    workers_.back()->Start([this] { Work(); });
+  for (unsigned i = 0; i < most_; ++i) {
+    threads_.push_back(std::make_unique<plat::WorkerThread>());
+    threads_.back()->Start([this, i] { Work(i); });
   }
 }
 
@@ -53,7 +63,8 @@ LiveDecodeQueue::~LiveDecodeQueue() {
     quit_ = true;
   }
   handed_.notify_all();
-  for (auto& w : workers_) w->Join(kWorkerJoinMs);
+  parked_.notify_all();
+  for (auto& t : threads_) t->Join(kWorkerJoinMs);
 }
 
 unsigned LiveDecodeQueue::WorkersForThisMachine() {
@@ -61,14 +72,58 @@ unsigned LiveDecodeQueue::WorkersForThisMachine() {
   return std::clamp(cores > 1 ? cores - 1 : 1u, 1u, kMaxLiveWorkers);
 }
 
-void LiveDecodeQueue::Work() {
+unsigned LiveDecodeQueue::MostWorkersForThisMachine() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 2 * WorkersForThisMachine());
+}
+
+unsigned LiveDecodeQueue::WorkingAfter(unsigned working, unsigned workers, unsigned most, double share) {
+  if (working < most && working * share < kShortOf * workers) return working + 1;
+  if (working > workers && (working - 1) * share >= workers) return working - 1;
+  return working;
+}
+
+unsigned LiveDecodeQueue::Working() const {
+  std::lock_guard<std::mutex> lock(m_);
+  return working_;
+}
+
+void LiveDecodeQueue::SetWorking(unsigned working) {
+  std::lock_guard<std::mutex> lock(m_);
+  SetWorkingLocked(working);
+}
+
+void LiveDecodeQueue::SetWorkingLocked(unsigned working) {
+  working = std::clamp(working, 1u, most_);
+  if (working == working_) return;
+  working_ = working;
+  // Those now beyond the count park; those now within it wake.
+  handed_.notify_all();
+  parked_.notify_all();
+}
+
+void LiveDecodeQueue::Weigh(double cpuSeconds, double wallSeconds) {
+  if (most_ == workers_ || wallSeconds <= 0) return;
+  cpuSum_ += cpuSeconds;
+  wallSum_ += wallSeconds;
+  if (wallSum_ < kWeighSeconds) return;
+  const double share = cpuSum_ / wallSum_;
+  cpuSum_ = wallSum_ = 0;
+  SetWorkingLocked(WorkingAfter(working_, workers_, most_, share));
+}
+
+void LiveDecodeQueue::Work(unsigned index) {
   plat::J2kDecoder decoder(0);
   for (;;) {
     Picture* p = nullptr;
     {
       std::unique_lock<std::mutex> lock(m_);
-      handed_.wait(lock, [&] { return quit_ || !waiting_.empty(); });
+      // A worker beyond the count waits apart, so that no picture's
+      // notice wakes it in place of one that would take the picture.
+      parked_.wait(lock, [&] { return quit_ || index < working_; });
+      handed_.wait(lock, [&] { return quit_ || index >= working_ || !waiting_.empty(); });
       if (quit_) return;
+      if (index >= working_) continue;
       p = waiting_.front();
       waiting_.pop_front();
       p->stage = Picture::Stage::Decoding;
@@ -76,14 +131,19 @@ void LiveDecodeQueue::Work() {
     }
     // The picture is this worker's alone until it is marked done.
     const std::int64_t start = plat::QueryPerformanceCounter();
+    const auto wall0 = std::chrono::steady_clock::now();
+    const double cpu0 = plat::ThreadCpuSeconds();
     p->ok = p->decode && p->decoded &&
             DecodeLiveCodestream(&decoder, p->codestream.get(), p->codestreamLen, p->header.pictureLength,
                                  p->decoded.get(), &p->format);
+    const double cpu = plat::ThreadCpuSeconds() - cpu0;
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
     p->decodeCounts = plat::QueryPerformanceCounter() - start;
     {
       std::lock_guard<std::mutex> lock(m_);
       p->stage = Picture::Stage::Done;
       --decoding_;
+      if (p->ok) Weigh(cpu, wall);
     }
     finished_.notify_all();
     if (done_) done_();
@@ -92,6 +152,9 @@ void LiveDecodeQueue::Work() {
 
 LiveDecodeQueue::Picture* LiveDecodeQueue::Free() {
   std::lock_guard<std::mutex> lock(m_);
+  if (order_.size() >= 2 * std::size_t(working_)) return nullptr;
+  // The first free one: pictures beyond those a quiet machine uses stay
+  // untouched until the machine gets busy.
   for (auto& p : pictures_)
     if (p->stage == Picture::Stage::Free) return p.get();
   return nullptr;

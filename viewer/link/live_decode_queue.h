@@ -48,8 +48,12 @@ class LiveDecodeQueue {
     enum class Stage { Free, Waiting, Decoding, Done } stage = Stage::Free;
   };
 
-  // `done` is called on a worker's thread after each picture it decoded.
-  LiveDecodeQueue(unsigned workers, std::function<void()> done);
+  // `workers` decode at a time while each has a core to itself. On a busy
+  // machine, where each gets only part of one, up to `most` do, so that
+  // decoding keeps about `workers` cores' worth (never more) instead of
+  // falling with each worker's share. `done` is called on a worker's thread
+  // after each picture it decoded.
+  LiveDecodeQueue(unsigned workers, unsigned most, std::function<void()> done);
   // Waits for the pictures being decoded; drops every one.
   ~LiveDecodeQueue();
   LiveDecodeQueue(const LiveDecodeQueue&) = delete;
@@ -57,10 +61,17 @@ class LiveDecodeQueue {
 
   // Workers for this machine: one fewer than its cores, one to three.
   static unsigned WorkersForThisMachine();
+  // At most, on a busy machine: twice those, within one fewer than its cores.
+  static unsigned MostWorkersForThisMachine();
+  // How many of `most` workers decode after a while in which each got
+  // `share` of a core (CPU time over wall time while decoding), `working`
+  // of them having decoded.
+  static unsigned WorkingAfter(unsigned working, unsigned workers, unsigned most, double share);
 
   // A picture to fill and submit, or null while every one is handed in.
-  // There are twice as many pictures as workers, so that pictures keep
-  // coming while every worker decodes, and a late wake-up leaves none idle.
+  // Twice as many pictures as workers decoding are handed in at most, so
+  // that pictures keep coming while every worker decodes, and a late wake-up
+  // leaves none idle.
   Picture* Free();
   void Submit(Picture* p);
   // The oldest picture handed in, once it is done; null before. `wait`
@@ -71,19 +82,28 @@ class LiveDecodeQueue {
   bool Empty() const;
   // Waits for the pictures being decoded and drops every one, unread.
   void Drop();
+  // The workers decoding now; tests and benchmarks set it too.
+  unsigned Working() const;
+  void SetWorking(unsigned working);
 
  private:
-  void Work();
+  void Work(unsigned index);
+  void SetWorkingLocked(unsigned working);
+  void Weigh(double cpuSeconds, double wallSeconds);
+
+  const unsigned workers_, most_;
+  unsigned working_;
+  double cpuSum_ = 0, wallSum_ = 0;  // decoding, since the last weighing
 
   mutable std::mutex m_;
-  std::condition_variable handed_, finished_;
+  std::condition_variable handed_, finished_, parked_;
   std::vector<std::unique_ptr<Picture>> pictures_;
   std::deque<Picture*> order_;    // handed in, oldest first
   std::deque<Picture*> waiting_;  // handed in, not yet taken by a worker
   int decoding_ = 0;
   bool quit_ = false;
   std::function<void()> done_;
-  std::vector<std::unique_ptr<plat::WorkerThread>> workers_;
+  std::vector<std::unique_ptr<plat::WorkerThread>> threads_;
 };
 
 }  // namespace viewer

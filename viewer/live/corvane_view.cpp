@@ -95,6 +95,7 @@ void CCorvaneView::OnInitialUpdate() {
   ShowWindow(plat::SW_HIDE);
   m_pLink = std::make_unique<CDvrLink>();
   m_pLink->m_nLiveWorkers = LiveDecodeQueue::WorkersForThisMachine();
+  m_pLink->m_nLiveMostWorkers = LiveDecodeQueue::MostWorkersForThisMachine();
   if (!m_pLink->Create(this, this)) m_pLink.reset();
   if (m_pLink && m_playbackFactory) m_pPlaybackDlg = m_playbackFactory(*this, *m_pLink);
   m_pSkin = std::make_unique<kit::CSkinIniReader>();
