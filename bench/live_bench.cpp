@@ -400,6 +400,7 @@ void BM_LiveViewFourChannels(benchmark::State& st) {
   st.counters["ms_per_picture"] = seconds * 1000.0 / pictures;
   st.counters["draw_ms"] = (view.drawSeconds - draw0) * 1000.0 / pictures;
   st.counters["pos_ms"] = view.posSeconds * 1000.0 / double(view.drawn);
+  st.counters["workers"] = double(view.Link()->LiveWorkersWorking());  // at the end
 }
 
 constexpr int kPacedPeriodMs = 40;  // 25 pictures a second

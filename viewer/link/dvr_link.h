@@ -152,7 +152,8 @@ class CDvrLink : public plat::Window {
   // answers.
   bool m_bLiveAlwaysOnWorkers = false;
 
-  // Test and benchmark views of the decoding buffers.
+  // Test and benchmark views of the decoding buffers and the live workers.
+  unsigned LiveWorkersWorking() const { return m_liveQueue ? m_liveQueue->Working() : 0; }
   std::span<const std::uint8_t> Codestream() const { return {m_codestream.get(), m_codestreamLen}; }
   std::span<const std::uint8_t> DecodedPicture() const;
   // The header and picture sub-header of the frame record being handled.
