@@ -2,6 +2,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QByteArray>
+#include <QPointer>
 #include <QString>
 #include <QTcpSocket>
 
@@ -109,7 +110,7 @@ AsyncSocket::~AsyncSocket() {
 // A loop run inside a read notice's handling (a dialog's) gets the notices
 // held for its end, as it would have them posted.
 void AsyncSocket::HookEventLoop() {
-  thread_local QAbstractEventDispatcher* hooked = nullptr;
+  thread_local QPointer<QAbstractEventDispatcher> hooked;
   QAbstractEventDispatcher* loop = QAbstractEventDispatcher::instance();
   if (!loop || loop == hooked) return;
   hooked = loop;

@@ -63,9 +63,9 @@ class LiveDecodeQueue {
   static unsigned WorkersForThisMachine();
   // At most, on a busy machine: twice those, within one fewer than its cores.
   static unsigned MostWorkersForThisMachine();
-  // How many of `most` workers decode after a while in which each got
-  // `share` of a core (CPU time over wall time while decoding), `working`
-  // of them having decoded.
+  // How many workers are to decode (`workers` to `most`, keeping `workers`
+  // cores' worth) after `working` decoded for a while in which each got
+  // `share` of a core: CPU time over wall time while decoding.
   static unsigned WorkingAfter(unsigned working, unsigned workers, unsigned most, double share);
 
   // A picture to fill and submit, or null while every one is handed in.
@@ -82,7 +82,7 @@ class LiveDecodeQueue {
   bool Empty() const;
   // Waits for the pictures being decoded and drops every one, unread.
   void Drop();
-  // The workers decoding now; tests and benchmarks set it too.
+  // The workers decoding now; tests set it too.
   unsigned Working() const;
   void SetWorking(unsigned working);
 
