@@ -135,7 +135,12 @@ void AsyncSocket::DeliverReads(WPARAM w, int err) {
     delivering_ = &frame;
     OnReceive(err);
     delivering_ = frame.outer;
-    if (frame.gone || handle_ != w || !frame.held || impl_->readPosted || impl_->Unread() == 0) return;
+    if (frame.gone || !frame.held || impl_->readPosted || impl_->Unread() == 0) return;
+    if (handle_ != w) {
+      // Made anew in the handler: the new connection's notice is posted.
+      impl_->PostRead();
+      return;
+    }
   }
 }
 
