@@ -31,6 +31,7 @@
 #include "bench/pictures.h"
 #include "bench/xvfb.h"
 #include "platform/core/app.h"
+#include "platform/core/clock.h"
 #include "platform/core/paths.h"
 #include "viewer/live/corvane_view.h"
 #include "viewer/live/main_frame.h"
@@ -166,11 +167,7 @@ const DvrReplies* Replies(const benchmark::State& st) {
 
 constexpr const char* kNoPictures = "python3 and opj_compress are needed for the pictures";
 
-double ThreadCpuSeconds() {
-  timespec t{};
-  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
+using plat::ThreadCpuSeconds;
 
 // The live view, counting the pictures it draws, with the wall time its
 // drawing takes and the CPU time of the window's thread in each stage of a

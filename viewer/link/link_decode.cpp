@@ -123,11 +123,12 @@ bool CDvrLink::TimedDecodeJ2k(std::uint32_t pictureLength) {
   // decoded here is one it can: split over the decoder's helpers it would
   // only cost more, most of all on a busy machine, where the caller spins
   // for helpers kept from a core.
-  if (m_nLiveWorkers > 0) m_decoder->SetSplit(plat::J2kDecoder::Split::Never);
+  const bool whole = m_decoder && m_nLiveWorkers > 0;
+  if (whole) m_decoder->SetSplit(plat::J2kDecoder::Split::Never);
   const std::int64_t start = plat::QueryPerformanceCounter();
   const bool ok = DecodeJ2k(pictureLength);
   m_nLastDecodeCounts = plat::QueryPerformanceCounter() - start;
-  m_decoder->SetSplit(plat::J2kDecoder::Split::Auto);
+  if (whole) m_decoder->SetSplit(plat::J2kDecoder::Split::Auto);
   return ok;
 }
 

@@ -21,6 +21,12 @@ constexpr double kWeighSeconds = 0.25;
 constexpr double kShortOf = 0.9;
 // A worker ends within one decode; this bounds the wait for it all the same.
 constexpr int kWorkerJoinMs = 5000;
+
+// One fewer than the machine's cores, at least one.
+unsigned SpareCores() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores > 1 ? cores - 1 : 1u;
+}
 }  // namespace
 
 bool DecodeLiveCodestream(plat::J2kDecoder* decoder, std::uint8_t* cs, std::size_t length, std::uint32_t pictureLength,
@@ -67,15 +73,9 @@ LiveDecodeQueue::~LiveDecodeQueue() {
   for (auto& t : threads_) t->Join(kWorkerJoinMs);
 }
 
-unsigned LiveDecodeQueue::WorkersForThisMachine() {
-  const unsigned cores = std::thread::hardware_concurrency();
-  return std::clamp(cores > 1 ? cores - 1 : 1u, 1u, kMaxLiveWorkers);
-}
+unsigned LiveDecodeQueue::WorkersForThisMachine() { return std::min(SpareCores(), kMaxLiveWorkers); }
 
-unsigned LiveDecodeQueue::MostWorkersForThisMachine() {
-  const unsigned cores = std::thread::hardware_concurrency();
-  return std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 2 * WorkersForThisMachine());
-}
+unsigned LiveDecodeQueue::MostWorkersForThisMachine() { return std::min(SpareCores(), 2 * WorkersForThisMachine()); }
 
 unsigned LiveDecodeQueue::WorkingAfter(unsigned working, unsigned workers, unsigned most, double share) {
   if (working < most && working * share < kShortOf * workers) return working + 1;

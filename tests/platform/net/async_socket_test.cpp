@@ -183,6 +183,7 @@ TEST_F(AsyncSocketTest, GracefulCloseDeliversTheLastBytesAndAnOrderlyEnd) {
 // Takes a few bytes a notice, as the link does, and records each read.
 class ChunkReader : public AsyncSocket {
  public:
+  static constexpr int kChunk = 100;
   ChunkReader(std::string& got, std::vector<std::string>& seen) : got_(got), seen_(seen) {}
   std::function<void()> beforeRead;
   std::function<void()> afterRead;  // may delete the reader
@@ -197,9 +198,6 @@ class ChunkReader : public AsyncSocket {
     seen_.push_back("read");
     if (afterRead) afterRead();
   }
-
- public:
-  static constexpr int kChunk = 100;
 
  private:
   std::string& got_;
