@@ -161,7 +161,7 @@ struct MainHeader {
   bool plain8 = false;     // the first three: 8 bits unsigned, not subsampled
   bool oneTile = false;
   bool cod = false;
-  bool otherCoding = false;  // COC anywhere, or COD in the tile's header
+  bool otherCoding = false;  // COD in the tile's header, or a segment beside the plain ones
   bool mct = false;
   bool reversible = false;
 };
@@ -209,7 +209,12 @@ bool ReadMainHeader(const std::uint8_t* d, std::size_t n, MainHeader& h) {
         h.mct = seg[4] != 0;
         h.reversible = seg[9] == 1;
       }
-    } else if (marker == 0x53) {  // COC
+    } else if (marker != 0x5C && marker != 0x5D && marker != 0x64 && marker != 0x55 && marker != 0x57 &&
+               marker != 0x58) {
+      // Anything but QCD, QCC, COM, TLM, PLM and PLT (a COC, a region, a
+      // progression change, packed headers, a marker of the standard's later
+      // parts or one it does not know, which the codec skips its own way)
+      // may change how the whole is decoded: it is decoded whole.
       h.otherCoding = true;
     }
     at += 2 + len;

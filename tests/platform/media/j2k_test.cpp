@@ -347,7 +347,8 @@ std::atomic<int> g_threadsStarted{0};
 // The decoder kept for a stream of pictures gives exactly the pixels of a
 // one-off decode, whether it splits a picture over its threads (two helpers
 // or more than there are components) or decodes it whole, and splits only
-// the pictures it can put back together exactly.
+// the pictures it can put back together exactly: none with a segment beside
+// the plain ones.
 TEST_F(J2kTest, KeptDecoderGivesTheOneOffDecodesPixels) {
   struct Case {
     const char* name;
@@ -363,6 +364,7 @@ TEST_F(J2kTest, KeptDecoderGivesTheOneOffDecodesPixels) {
       {"no colour transform", 200, 120, ".j2k", "-r 10 -mct 0", false, true},
       {"irreversible transform", 200, 120, ".j2k", "-r 10 -I", false, false},
       {"tiles", 200, 120, ".j2k", "-r 10 -t 64,64", false, false},
+      {"a progression change", 200, 120, ".j2k", "-r 10 -POC T1=0,0,1,6,3,LRCP", false, false},
       {"grey", 90, 50, ".j2k", "-r 5", true, false},
       {"jp2 file", 120, 80, ".jp2", "-r 10", false, false},
   };
