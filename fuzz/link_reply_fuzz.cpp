@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -86,6 +87,13 @@ struct RecordingPlayback : LinkPlayback {
   void SetRecordEnd(const FrameDateTime& t) override { m_shared.recordEnd = t; }
   void OnFrameTime(std::uint32_t a, std::uint32_t b) override {
     Note("time " + std::to_string(a) + " " + std::to_string(b));
+  }
+  // A frame's time as the window reads it, plain unless its month is 0: the
+  // played pictures on the workers are reached too.
+  std::optional<FrameDateTime> PlainFrameTime(std::uint32_t a, std::uint32_t b) const override {
+    if ((a & 0xFF) == 0) return std::nullopt;
+    return FrameDateTime{std::uint16_t((a >> 8) + 1996), std::uint8_t(a),      std::uint8_t(b >> 24),
+                         std::uint8_t(b >> 16),          std::uint8_t(b >> 8), std::uint8_t(b)};
   }
   void ShowPlayStatus(PlayStatus status) override { Note("play status " + std::to_string(status)); }
   void ShowPercents(std::uint32_t p) override { Note("percents " + std::to_string(p)); }
@@ -202,7 +210,7 @@ void Apply(CDvrLink& link, RecordingView& view, const Event& e, Calls& calls) {
   plat::PumpMessages();
 }
 
-// `workers`: the live pictures go to a worker of the link's, and come back
+// `workers`: the live and played pictures go to a worker of the link's, and come back
 // whenever it is done, so what the windows are called with in between is
 // not compared.
 Calls RunInput(Settings s, std::size_t readSize, std::span<const Event> events, std::span<const std::uint8_t> stream,

@@ -202,6 +202,11 @@ class CDvrLink : public plat::Window {
   void OnPlayFromReply(const LinkPacketHeader& h, const LinkPacketBody& body);
   void OnPlayStopReply(const LinkPacketHeader& h, const LinkPacketBody& body);
   void OnPayloadComplete();
+  // A played frame's picture the workers may take while the next is asked
+  // for: a frame record of an ordinary moment of the play, nothing of its
+  // handling changing what is asked next.
+  bool PlaysOnWorkers(const LinkPacketHeader& h, const LinkPacketBody& body,
+                      std::span<const std::uint8_t> payload) const;
   void SendNextPlayOp();
   // Bytes or a packet the link cannot take: they still end the exchange
   // they answer.
@@ -220,6 +225,12 @@ class CDvrLink : public plat::Window {
   // the order they came, all of them finished before anything else the DVR
   // sent is handled, all dropped with the stream.
   void QueueLiveJ2k();
+  // A played frame's picture through the workers: the window hears of its
+  // reply and sees it drawn when it is done, in order; the next is asked
+  // for at once.
+  void QueuePlayJ2k();
+  // A picture to fill, the oldest one waited for while every one is taken.
+  LiveDecodeQueue::Picture* FreePicture();
   // While the DVR takes longer to answer than a picture takes to decode, one
   // thread keeps up: the picture is decoded in place, costing no hand-over.
   bool DecodesLiveInPlace() const;
@@ -230,6 +241,10 @@ class CDvrLink : public plat::Window {
   // false when there was none, or the stream ended while it was drawn.
   bool FinishOldestLivePicture(bool wait);
   void FinishLivePicture(LiveDecodeQueue::Picture& p);
+  void FinishPlayedPicture(LiveDecodeQueue::Picture& p);
+  // A played picture decoded into `pixels`, drawn in the cell of its channel.
+  void DrawPlayedPicture(LinkPlayback* pb, const FrameRecordHeader& header, const plat::PictureFormat& format,
+                         PictureBuffer& pixels);
   void DrainLivePictures();
   void DropLivePictures();
   void OnFrameJpeg();
@@ -262,6 +277,10 @@ class CDvrLink : public plat::Window {
   std::unique_ptr<LiveDecodeQueue> m_liveQueue;  // with m_nLiveWorkers, m_nLiveMostWorkers
   // The next live request waits for a picture to be free.
   bool m_bLiveAskWaits = false;
+  // The reply being handled is a played frame for the workers, and its
+  // reply's words.
+  bool m_bPlayOnWorkers = false;
+  PlayFrameReply m_playReply;
   // When the last live request went out, and how long the last live picture
   // took to decode (performance-counter counts).
   std::int64_t m_nLiveAskedAt = 0;

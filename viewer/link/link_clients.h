@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -126,6 +127,13 @@ class LinkPlayback {
                              std::uint32_t endTime) = 0;
   virtual void SetRecordEnd(const FrameDateTime& t) = 0;
   virtual void OnFrameTime(std::uint32_t w1, std::uint32_t w2) = 0;
+  // The time OnFrameTime would take from these words, when taking it would
+  // change nothing the link asks next (the time is readable and not the
+  // boundary of the record the play goes towards); none otherwise. A frame
+  // of such a time may be drawn after the next is asked for.
+  virtual std::optional<FrameDateTime> PlainFrameTime(std::uint32_t /*w1*/, std::uint32_t /*w2*/) const {
+    return std::nullopt;
+  }
   virtual void ShowPlayStatus(PlayStatus status) = 0;
   virtual void ShowPercents(std::uint32_t playPos) = 0;
   virtual void ShowStatusText(std::string_view text) = 0;

@@ -38,7 +38,7 @@ plat::PictureFormat JpegPictureFormat(int width, int height, std::size_t stride)
 void CDvrLink::OnPayloadComplete() {
   const bool frameRecord = HasFrameRecordMarker(Payload());
   // A JPEG picture is not drawn before the frame records that came first.
-  if (m_nState != kLinkStateLive || !frameRecord) DrainLivePictures();
+  if (!m_bPlayOnWorkers && (m_nState != kLinkStateLive || !frameRecord)) DrainLivePictures();
   if (m_nState == kLinkStateEventLog)
     OnEventLog();
   else if (frameRecord)
@@ -170,26 +170,32 @@ void CDvrLink::OnFrameJ2k() {
   } else if (IsPlaybackState(m_nState)) {
     LinkPlayback* pb = m_pPlaybackDlg;
     if (!pb || !pb->Shared().playbackActive) return;
+    if (m_bPlayOnWorkers) {
+      QueuePlayJ2k();
+      return;
+    }
     if (m_pView) ++m_pView->Shared().fpsCount;
     if (PrepareJ2k(header) && header.HasMarker() &&
-        pb->UpdateFrameInfo(m_byDecodedChannel, header, pictureLength) == 0 && DecodeJ2k(pictureLength)) {
-      const std::uint8_t c = ReadDecodedChannel(DecodedPicture());
-      m_byDecodedChannel = c;
-      const auto cell = std::uint8_t(GroupStart(c, GroupSize(SplitOf(header.pictureFlags))));
-      ChannelPicture picture(cell, m_bmiDecoded, m_decoded);
-      if (cell < kLinkChannels && pb->DrawChannel(picture)) {
-        pb->ToggleActivityWheel();
-        pb->Shared().idle = 0;
-      }
-    }
+        pb->UpdateFrameInfo(m_byDecodedChannel, header, pictureLength) == 0 && DecodeJ2k(pictureLength))
+      DrawPlayedPicture(pb, header, m_bmiDecoded, m_decoded);
     SendNextPlayOp();
   }
 }
 
-// The picture is decoded on a worker while the next is asked for; the view
-// checks its header and draws it when it is done, in the order of arrival.
-void CDvrLink::QueueLiveJ2k() {
-  ++m_pView->Shared().fpsCount;
+void CDvrLink::DrawPlayedPicture(LinkPlayback* pb, const FrameRecordHeader& header, const plat::PictureFormat& format,
+                                 PictureBuffer& pixels) {
+  const std::uint8_t c =
+      ReadDecodedChannel({pixels.get(), std::min<std::size_t>(format.bmiHeader.biSizeImage, kPictureBufferSize)});
+  m_byDecodedChannel = c;
+  const auto cell = std::uint8_t(GroupStart(c, GroupSize(SplitOf(header.pictureFlags))));
+  ChannelPicture picture(cell, format, pixels);
+  if (cell < kLinkChannels && pb->DrawChannel(picture)) {
+    pb->ToggleActivityWheel();
+    pb->Shared().idle = 0;
+  }
+}
+
+LiveDecodeQueue::Picture* CDvrLink::FreePicture() {
   if (!m_liveQueue)
     m_liveQueue = std::make_unique<LiveDecodeQueue>(m_nLiveWorkers, m_nLiveMostWorkers,
                                                     [this] { PostMessage(WM_LINK_LIVE_DECODED); });
@@ -199,7 +205,15 @@ void CDvrLink::QueueLiveJ2k() {
     FinishLivePictures(true);
     p = m_liveQueue->Free();
   }
-  if (p) {
+  return p;
+}
+
+// The picture is decoded on a worker while the next is asked for; the view
+// checks its header and draws it when it is done, in the order of arrival.
+void CDvrLink::QueueLiveJ2k() {
+  ++m_pView->Shared().fpsCount;
+  if (LiveDecodeQueue::Picture* p = FreePicture()) {
+    p->played = false;
     FrameRecordHeader& h = p->header;
     if (CopyFrameRecord(h, p->headerCopy, p->codestream.get(), p->codestreamLen) && h.HasMarker()) {
       // A quad part the view never draws is not decoded.
@@ -209,6 +223,22 @@ void CDvrLink::QueueLiveJ2k() {
   }
   m_bLiveAskWaits = !m_liveQueue->Free();
   if (!m_bLiveAskWaits) ContinueLiveAfterJ2k();
+}
+
+// Every picture is handed in, one the link cannot take too: the window's
+// calls for its reply still come in their place. Played frames come one a
+// request, so the next is asked for however many are decoding; the reply
+// finds a picture free, or waits for the oldest.
+void CDvrLink::QueuePlayJ2k() {
+  if (m_pView) ++m_pView->Shared().fpsCount;
+  if (LiveDecodeQueue::Picture* p = FreePicture()) {
+    p->played = true;
+    p->reply = m_playReply;
+    p->decode =
+        CopyFrameRecord(p->header, p->headerCopy, p->codestream.get(), p->codestreamLen) && p->header.HasMarker();
+    m_liveQueue->Submit(p);
+  }
+  SendNextPlayOp();
 }
 
 bool CDvrLink::FinishOldestLivePicture(bool wait) {
@@ -232,9 +262,13 @@ void CDvrLink::FinishLivePictures(bool waitForOldest) {
 // worker looked for the picture's end at the header's length: a view that
 // hands back another length gets nothing drawn.
 void CDvrLink::FinishLivePicture(LiveDecodeQueue::Picture& p) {
+  if (p.ok) m_nLastDecodeCounts = p.decodeCounts;
+  if (p.played) {
+    FinishPlayedPicture(p);
+    return;
+  }
   if (!m_pView) return;
   std::memcpy(m_headerCopy, p.headerCopy, kFrameHeaderCopySize);
-  if (p.ok) m_nLastDecodeCounts = p.decodeCounts;
   std::uint32_t pictureLength = 0;
   if (m_pView->OnImageHeader(p.header, pictureLength) != 0 || !p.ok || pictureLength != p.header.pictureLength) return;
   const std::span<const std::uint8_t> pixels(p.decoded.get(),
@@ -246,6 +280,22 @@ void CDvrLink::FinishLivePicture(LiveDecodeQueue::Picture& p) {
     ChannelPicture picture(ch, p.format, p.decoded);
     m_pView->DrawChannelPicture(picture);
   }
+}
+
+// The calls a played frame decoded in place makes, its reply's first.
+void CDvrLink::FinishPlayedPicture(LiveDecodeQueue::Picture& p) {
+  LinkPlayback* pb = m_pPlaybackDlg;
+  if (!pb || !pb->Shared().playbackActive) return;
+  pb->OnFrameTime(p.reply.frameTime0, p.reply.frameTime1);
+  pb->ShowPercents(p.reply.playPosition);
+  if (!p.decode) return;
+  std::memcpy(m_headerCopy, p.headerCopy, kFrameHeaderCopySize);
+  std::uint32_t pictureLength = 0;
+  if (pb->UpdateFrameInfo(m_byDecodedChannel, p.header, pictureLength) != 0 || !p.ok ||
+      pictureLength != p.header.pictureLength)
+    return;
+  m_bmiDecoded = p.format;
+  DrawPlayedPicture(pb, p.header, p.format, p.decoded);
 }
 
 // Every picture still decoding is drawn before a reply of another kind is

@@ -8,6 +8,19 @@
 
 namespace viewer {
 
+namespace {
+
+// A played frame of time `t` ends the play: forward at or past the record's
+// end, back at or before its start.
+bool ReachesRecordEnd(const LinkPlaybackState& s, const FrameDateTime& t) {
+  return MakeTime(s.recordEnd) <= MakeTime(t) && IsForwardTransport(s.transportMode);
+}
+bool ReachesRecordStart(const LinkPlaybackState& s, const FrameDateTime& t) {
+  return MakeTime(s.recordStart) >= MakeTime(t) && IsBackwardTransport(s.transportMode);
+}
+
+}  // namespace
+
 void CDvrLink::OnSocketReceive() {
   if (!m_pSocket || !m_chunk) return;
   m_bActivity = 1;
@@ -139,9 +152,13 @@ void CDvrLink::OnPacket(std::span<const std::uint8_t> packet) {
   LinkPacketHeader h;
   LinkPacketBody body;
   const ReplyCheck check = CheckReply(packet, &h, &body);
-  // Live pictures may be decoded while the next comes; anything else waits
-  // until they are drawn.
-  if (check != ReplyCheck::Accepted || h.command != CMD_LIVE_FRAME || m_nState == kLinkStateSetup) DrainLivePictures();
+  m_bPlayOnWorkers = check == ReplyCheck::Accepted && m_nState != kLinkStateSetup &&
+                     PlaysOnWorkers(h, body, packet.subspan(kLinkPacketSize));
+  // Live pictures, and played ones of an ordinary moment, may be decoded
+  // while the next comes; anything else waits until they are drawn.
+  if (!m_bPlayOnWorkers &&
+      (check != ReplyCheck::Accepted || h.command != CMD_LIVE_FRAME || m_nState == kLinkStateSetup))
+    DrainLivePictures();
   if (m_nState == kLinkStateSetup) {
     m_nState = kLinkStateLive;  // the setup reply is dropped unread, whatever it is
     return;
@@ -159,6 +176,19 @@ void CDvrLink::OnPacket(std::span<const std::uint8_t> packet) {
   // A live frame without a picture still lets the loop go on.
   if (!m_payload.empty() || h.command == CMD_LIVE_FRAME) OnPayloadComplete();
   m_payload = {};
+  m_bPlayOnWorkers = false;
+}
+
+bool CDvrLink::PlaysOnWorkers(const LinkPacketHeader& h, const LinkPacketBody& body,
+                              std::span<const std::uint8_t> payload) const {
+  LinkPlayback* pb = m_pPlaybackDlg;
+  if (m_nLiveWorkers == 0 || h.command != CMD_PLAY_FRAME || !pb || !pb->Shared().playbackActive ||
+      !HasFrameRecordMarker(payload))
+    return false;
+  const PlayFrameReply r = ReadPlayFrameReply(body);
+  if (!r.hasFrame) return false;
+  const std::optional<FrameDateTime> t = pb->PlainFrameTime(r.frameTime0, r.frameTime1);
+  return t && !ReachesRecordEnd(pb->Shared(), *t) && !ReachesRecordStart(pb->Shared(), *t);
 }
 
 // One row per reply command the link takes; a reply of any other command is
@@ -252,23 +282,28 @@ void CDvrLink::OnPlayFrame(const LinkPacketHeader& /*unused*/, const LinkPacketB
   if (m_bPlayLimitArmed) {
     if (m_nPlayLimitCount >= 20) {
       m_bPlayLimitArmed = false;
+      m_bPlayOnWorkers = false;
       return;  // dropped: its payload is skipped
     }
     ++m_nPlayLimitCount;
   }
   const PlayFrameReply r = ReadPlayFrameReply(body);
+  if (m_bPlayOnWorkers) {
+    // The window hears of it when its picture is done.
+    m_playReply = r;
+    BeginPayload();
+    return;
+  }
   if (r.hasFrame) {
     if (pb && pb->Shared().playbackActive) {
       pb->OnFrameTime(r.frameTime0, r.frameTime1);
       pb->ShowPercents(r.playPosition);
-      const auto end = MakeTime(pb->Shared().recordEnd), start = MakeTime(pb->Shared().recordStart);
-      const auto frame = MakeTime(pb->Shared().frameTime);
-      if (end <= frame && IsForwardTransport(pb->Shared().transportMode)) {
+      if (ReachesRecordEnd(pb->Shared(), pb->Shared().frameTime)) {
         pb->SetRecordEnd(pb->Shared().frameTime);
         pb->ShowPlayStatus(kPlayStatusEnd);
         pb->Shared().searching = 0;
       }
-      if (start >= frame && IsBackwardTransport(pb->Shared().transportMode)) {
+      if (ReachesRecordStart(pb->Shared(), pb->Shared().frameTime)) {
         pb->ShowPlayStatus(kPlayStatusStart);
         pb->Shared().searching = 0;
       }

@@ -1,5 +1,5 @@
-// Live pictures decoded whole on a fixed set of workers, a decoder of one
-// thread each, while the link asks the DVR for the next: no picture waits
+// Live and played pictures decoded whole on a fixed set of workers, a
+// decoder of one thread each, while the link asks the DVR for the next: no picture waits
 // for other threads to join in, so the workers keep their share of a busy
 // machine. Pictures are handed in in the order they came and given back in
 // that order.
@@ -17,6 +17,7 @@
 #include "platform/gfx/bitmap.h"
 #include "viewer/common/frame_record.h"
 #include "viewer/link/link_clients.h"
+#include "viewer/link/packets.h"
 
 namespace viewer {
 
@@ -42,6 +43,11 @@ class LiveDecodeQueue {
     bool decode = false;
     bool ok = false;                // decoded
     std::int64_t decodeCounts = 0;  // the decode's time, performance-counter counts
+    // A played frame (else a live one): its reply, for the playback
+    // window's calls when the picture is done. `decode` is false for a
+    // frame record the link could not take, which still makes those calls.
+    bool played = false;
+    PlayFrameReply reply;
 
    private:
     friend class LiveDecodeQueue;

@@ -123,6 +123,7 @@ class CPlaybackDlg : public plat::Window, public plat::DialogKeyForm, public Lin
                      std::uint32_t endTime) override;
   void SetRecordEnd(const FrameDateTime& t) override;
   void OnFrameTime(std::uint32_t w1, std::uint32_t w2) override;
+  std::optional<FrameDateTime> PlainFrameTime(std::uint32_t w1, std::uint32_t w2) const override;
   void ShowPlayStatus(PlayStatus status) override;
   void ShowPercents(std::uint32_t playPos) override;
   void ShowStatusText(std::string_view text) override;
@@ -173,6 +174,8 @@ class CPlaybackDlg : public plat::Window, public plat::DialogKeyForm, public Lin
   void SetLinkConnected(int on);
   void GoToTime(const FrameDateTime& t);
   void SetPlayTime(std::uint32_t t, int force);
+  // A frame of time `t` meets the boundary of the record the play goes towards.
+  bool AtPlayBoundary(const FrameDateTime& t) const;
 
   kit::CSkinButton& Button(int id);
   kit::CTimeSlider& Slider() { return m_slider; }

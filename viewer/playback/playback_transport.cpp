@@ -246,13 +246,22 @@ void CPlaybackDlg::OnFrameTime(std::uint32_t w1, std::uint32_t w2) {
   m_shared.frameTime = *t;
   SetCalendarDate(*t);
   SetPlayTime(PackPlayTime(*t), 0);
-  if (!m_pLink) return;
-  const bool backward = (m_pLink->m_nPlayMode >> 24) != 0;
-  if (AtRecordBoundary(*t, backward ? m_shared.recordStart : m_shared.recordEnd)) {
+  if (m_pLink && AtPlayBoundary(*t)) {
     m_pLink->m_nNextPlayOp = LINK_OP_PLAY_FROM;
     m_pLink->m_nPlayMode = kPlayModePause;
     m_shared.playDirection = kDirectionPausedOrFast;
   }
+}
+
+bool CPlaybackDlg::AtPlayBoundary(const FrameDateTime& t) const {
+  const bool backward = m_pLink && (m_pLink->m_nPlayMode >> 24) != 0;
+  return AtRecordBoundary(t, backward ? m_shared.recordStart : m_shared.recordEnd);
+}
+
+std::optional<FrameDateTime> CPlaybackDlg::PlainFrameTime(std::uint32_t w1, std::uint32_t w2) const {
+  const std::optional<FrameDateTime> t = FrameTimeFromWords(w1, w2);
+  if (!t || (m_pLink && AtPlayBoundary(*t))) return std::nullopt;
+  return t;
 }
 
 void CPlaybackDlg::PlayFromEvent(std::uint32_t stamp) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -795,6 +796,118 @@ TEST_F(LiveWorkersTest, PicturesStillDecodingAreDroppedWithTheStream) {
     closing.link.OnBytes(three);
   }
   plat::testing::PumpUntilIdle();
+}
+
+// A playback window that notes each call the link makes, in order, each
+// picture drawn with a sum of its pixels, and reads a frame's time from its
+// words: (year - 1996) << 8 | month; day, hour, minute, second.
+struct OrderedPlayback : TestPlayback {
+  std::vector<std::string> order;
+  std::optional<FrameDateTime> boundary;  // a time the window says changes the play
+  static FrameDateTime TimeOf(std::uint32_t w1, std::uint32_t w2) {
+    return {std::uint16_t((w1 >> 8) + 1996), std::uint8_t(w1),      std::uint8_t(w2 >> 24),
+            std::uint8_t(w2 >> 16),          std::uint8_t(w2 >> 8), std::uint8_t(w2)};
+  }
+  void OnFrameTime(std::uint32_t w1, std::uint32_t w2) override {
+    m_shared.frameTime = TimeOf(w1, w2);
+    order.push_back("time " + std::to_string(m_shared.frameTime.second));
+  }
+  std::optional<FrameDateTime> PlainFrameTime(std::uint32_t w1, std::uint32_t w2) const override {
+    const FrameDateTime t = TimeOf(w1, w2);
+    if (boundary && *boundary == t) return std::nullopt;
+    return t;
+  }
+  void ShowPercents(std::uint32_t p) override { order.push_back("percent " + std::to_string(p)); }
+  void SetRecordEnd(const FrameDateTime& t) override {
+    m_shared.recordEnd = t;
+    order.push_back("end");
+  }
+  void ShowPlayStatus(PlayStatus status) override {
+    m_shared.searching = 0;
+    order.push_back("status " + std::to_string(status));
+  }
+  int UpdateFrameInfo(std::uint8_t channel, const FrameRecordHeader& h, std::uint32_t& len) override {
+    order.push_back("info " + std::to_string(h.channel));
+    return TestPlayback::UpdateFrameInfo(channel, h, len);
+  }
+  bool DrawChannel(ChannelPicture& p) override {
+    std::uint32_t sum = 2166136261u;
+    const std::size_t n = p.format.bmiHeader.biSizeImage;
+    for (std::size_t i = 0; i < n; ++i) sum = (sum ^ p.Pixels()[i]) * 16777619u;
+    if (!TestPlayback::DrawChannel(p)) return false;
+    order.push_back("draw " + std::to_string(p.channel) + " " + std::to_string(sum));
+    return true;
+  }
+};
+
+// Played pictures handed to the workers make the calls the window gets from
+// pictures decoded one by one, in that order, with the same pixels: each
+// reply's time and percents just before its own picture's check and
+// drawing, never before the pictures ahead of it. A frame that ends the
+// play or that the window says changes it waits for those ahead and goes in
+// place, as before.
+TEST_F(LiveWorkersTest, PlayedPicturesMakeTheCallsOfPicturesDecodedOneByOne) {
+  // A played frame at 2024-06-01 12:00:`second` of channel `c`.
+  const auto played = [](int second, int c, const char* size, const char* more = "") {
+    const std::uint32_t w1 = (28u << 8) | 6u, w2 = (1u << 24) | (12u << 16) | std::uint32_t(second);
+    return R"({"kind": "play_frame", "words": [)" + std::to_string(w1) + ", " + std::to_string(w2) + ", 0, 1, " +
+           std::to_string(100 + second) + R"(], "frame": {)" + Frame(c, size, more).substr(21) + "}";
+  };
+  const std::string noPicture = R"({"kind": "play_frame", "words": [0, 0, 0, 4, 0]})";
+  const FrameDateTime end{2024, 6, 1, 12, 0, 10};
+  struct Case {
+    const char* name;
+    std::string replies;
+    std::optional<FrameDateTime> boundary;
+  } cases[] = {
+      {"a big picture before small ones",
+       played(1, 1, "720, 576") + ", " + played(2, 2, "128, 40") + ", " + played(3, 3, "352, 240") + ", " +
+           played(4, 4, "128, 40"),
+       {}},
+      {"the record's end after two",
+       played(1, 1, "720, 576") + ", " + played(2, 2, "128, 40") + ", " + played(10, 3, "128, 40") + ", " +
+           played(11, 4, "128, 40"),
+       {}},
+      {"a time the window says changes the play",
+       played(1, 1, "720, 576") + ", " + played(2, 2, "128, 40") + ", " + played(3, 3, "128, 40"),
+       FrameDateTime{2024, 6, 1, 12, 0, 2}},
+      {"a picture that does not decode, and none at all",
+       played(1, 1, "720, 576") + ", " + played(2, 2, "128, 40", R"(, "corrupt": true)") + ", " + noPicture + ", " +
+           played(3, 3, "128, 40"),
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto stream = FakeDvr::Emit("[" + c.replies + "]");
+    ASSERT_FALSE(stream.empty());
+    std::vector<std::string> orders[2];
+    for (const unsigned workers : {0u, 2u}) {
+      TestView view;
+      OrderedPlayback pb;
+      CDvrLink link;
+      link.m_nLiveWorkers = workers;
+      link.Create(&view, nullptr);
+      link.m_pPlaybackDlg = &pb;
+      link.m_nState = LINK_OP_PLAY_NEXT;
+      pb.boundary = c.boundary;
+      pb.Shared().playbackActive = 1;
+      pb.Shared().searching = 1;
+      pb.Shared().transportMode = kTransportForward;
+      pb.Shared().recordStart = {2024, 6, 1, 0, 0, 0};
+      pb.Shared().recordEnd = end;
+      link.OnBytes(stream);
+      if (workers) {
+        EXPECT_GT(link.LiveWorkersWorking(), 0u) << "no picture went to the workers";
+        plat::PumpMessagesUntil([&] { return pb.order.size() >= orders[0].size(); }, 20000);
+      }
+      plat::testing::PumpUntilIdle();
+      orders[workers ? 1 : 0] = pb.order;
+      link.Destroy();
+    }
+    EXPECT_EQ(orders[1], orders[0]);
+    EXPECT_EQ(std::count_if(orders[0].begin(), orders[0].end(), [](const std::string& e) { return e[0] == 'd'; }),
+              std::string(c.name).find("does not") != std::string::npos ? 2 : 3 + (c.boundary ? 0 : 1));
+  }
 }
 
 TEST_F(LinkFramingTest, PlayErrorIsReportedToTheWindowWithoutABox) {

@@ -325,6 +325,48 @@ TEST_F(Playback, TimesOutsideTheirRangesAreRefused) {
   EXPECT_EQ(dlg_->m_bRangeValid, 0);
 }
 
+// A frame's time is plain, and may be taken after the next frame is asked
+// for, exactly when taking it leaves the next request as it is.
+TEST_F(Playback, APlainFrameTimeIsOneWhoseFrameLeavesTheNextRequestAlone) {
+  OpenWindows();
+  ShowFor(kDvrModelGen1Ch4);
+  const FrameDateTime start{2024, 1, 2, 3, 4, 5}, end{2024, 1, 3, 4, 5, 6};
+  const auto words = [](const FrameDateTime& t) {
+    return std::pair{std::uint32_t(t.year - 1996) << 8 | t.month, std::uint32_t(t.day) << 24 |
+                                                                      std::uint32_t(t.hour) << 16 |
+                                                                      std::uint32_t(t.minute) << 8 | t.second};
+  };
+  struct Case {
+    const char* name;
+    std::pair<std::uint32_t, std::uint32_t> words;
+    std::uint32_t mode;
+    bool plain;
+  } cases[] = {
+      {"inside the record", words({2024, 1, 2, 20, 0, 0}), 0x10200u, true},
+      {"the end going forward", words(end), 0x10200u, false},
+      {"the start going back", words(start), 0x1010200u, false},
+      {"the end going back", words(end), 0x1010200u, true},
+      {"the end's moment of another year", words({2023, 1, 3, 4, 5, 6}), 0x10200u, false},
+      {"a day the calendar does not have", {28u << 8 | 2, 30u << 24 | 1u << 16}, 0x10200u, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dlg_->Shared().recordStart = start;
+    dlg_->Shared().recordEnd = end;
+    CDvrLink& link = *view_->Link();
+    link.m_nPlayMode = c.mode;
+    link.m_nNextPlayOp = LINK_OP_PLAY_NEXT;
+    const std::optional<FrameDateTime> t = dlg_->PlainFrameTime(c.words.first, c.words.second);
+    EXPECT_EQ(t.has_value(), c.plain);
+    dlg_->OnFrameTime(c.words.first, c.words.second);
+    if (t) {
+      EXPECT_EQ(dlg_->Shared().frameTime, *t);
+      EXPECT_EQ(link.m_nNextPlayOp, LINK_OP_PLAY_NEXT);
+      EXPECT_EQ(link.m_nPlayMode, c.mode);
+    }
+  }
+}
+
 // --- cells and crops ---------------------------------------------------------
 
 // Colour of quadrant q (0 top left, 1 top right, 2 bottom left, 3 bottom right) of buffer b.
