@@ -304,7 +304,7 @@ TEST_F(PlayerPlayback, CloseWhilePlayingOrPausedStopsTheThreadAndWritesInfo) {
     q.view->SendMessage(plat::WM_COMMAND, plat::WPARAM(id));
     // Until the first NTSC picture has switched the PAL start back, however
     // long a busy machine makes the engine take to it.
-    ASSERT_TRUE(plat::PumpMessagesUntil([&] { return q.view->m_nVideoHeight == kNtscVideoHeight; }, 5000)) << id;
+    ASSERT_TRUE(plat::PumpMessagesUntil([&] { return q.view->m_nVideoHeight == kNtscVideoHeight; }, 20000)) << id;
     plat::testing::RequestClose(*q.frame);
     plat::testing::PumpUntilIdle();
     EXPECT_FALSE(q.view->IsThreadRunning()) << id;
