@@ -277,8 +277,8 @@ class CDvrLink : public plat::Window {
   std::unique_ptr<LiveDecodeQueue> m_liveQueue;  // with m_nLiveWorkers, m_nLiveMostWorkers
   // The next live request waits for a picture to be free.
   bool m_bLiveAskWaits = false;
-  // The reply being handled is a played frame for the workers, and its
-  // reply's words.
+  // Set for each packet as it comes: it is a played frame for the workers;
+  // and that frame's reply.
   bool m_bPlayOnWorkers = false;
   PlayFrameReply m_playReply;
   // When the last live request went out, and how long the last live picture

@@ -231,7 +231,10 @@ void CDvrLink::QueueLiveJ2k() {
 // finds a picture free, or waits for the oldest.
 void CDvrLink::QueuePlayJ2k() {
   if (m_pView) ++m_pView->Shared().fpsCount;
-  if (LiveDecodeQueue::Picture* p = FreePicture()) {
+  const std::uint32_t serial = m_streamSerial;
+  LiveDecodeQueue::Picture* p = FreePicture();
+  if (serial != m_streamSerial) return;  // ended while the oldest was drawn
+  if (p) {
     p->played = true;
     p->reply = m_playReply;
     p->decode =

@@ -176,7 +176,6 @@ void CDvrLink::OnPacket(std::span<const std::uint8_t> packet) {
   // A live frame without a picture still lets the loop go on.
   if (!m_payload.empty() || h.command == CMD_LIVE_FRAME) OnPayloadComplete();
   m_payload = {};
-  m_bPlayOnWorkers = false;
 }
 
 bool CDvrLink::PlaysOnWorkers(const LinkPacketHeader& h, const LinkPacketBody& body,
@@ -282,7 +281,6 @@ void CDvrLink::OnPlayFrame(const LinkPacketHeader& /*unused*/, const LinkPacketB
   if (m_bPlayLimitArmed) {
     if (m_nPlayLimitCount >= 20) {
       m_bPlayLimitArmed = false;
-      m_bPlayOnWorkers = false;
       return;  // dropped: its payload is skipped
     }
     ++m_nPlayLimitCount;

@@ -1,8 +1,8 @@
 // Live and played pictures decoded whole on a fixed set of workers, a
-// decoder of one thread each, while the link asks the DVR for the next: no picture waits
-// for other threads to join in, so the workers keep their share of a busy
-// machine. Pictures are handed in in the order they came and given back in
-// that order.
+// decoder of one thread each, while the link asks the DVR for the next: no
+// picture waits for other threads to join in, so the workers keep their
+// share of a busy machine. Pictures are handed in in the order they came
+// and given back in that order.
 #pragma once
 #include <condition_variable>
 #include <cstddef>
