@@ -11,12 +11,12 @@
 #include <turbojpeg.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <thread>
+#include <mutex>
 #include <vector>
 
 #include "bench/pictures.h"
@@ -95,16 +95,33 @@ const Backup* MakeBackup() {
   return &backup;
 }
 
+// Counts the pictures filed and follows the play mode; the benchmark's
+// thread sleeps until the engine has stopped with the pictures it waits
+// for. Polling instead took most of a core from a loaded machine.
 struct CountingView : GroupView {
-  std::atomic<int> pictures{0};
-  void PictureStored(int /*unused*/, const player::RecordTime& /*unused*/) override { ++pictures; }
+  std::mutex m;
+  std::condition_variable changed;
+  int pictures = 0, wanted = 0;
+  void PictureStored(int /*unused*/, const player::RecordTime& /*unused*/) override {
+    std::lock_guard lock(m);
+    if (++pictures == wanted) changed.notify_all();
+  }
+  // Two threads may set modes at once and be called back in either order:
+  // the engine's own mode is the one to read.
+  void PlayModeSet(int /*old*/, int /*new*/) override {
+    std::lock_guard lock(m);
+    changed.notify_all();
+  }
+  void Reset() {
+    std::lock_guard lock(m);
+    pictures = 0;
+  }
+  void WaitForStop(const GroupEngine& engine, int n) {
+    std::unique_lock lock(m);
+    wanted = n;
+    changed.wait(lock, [&] { return engine.Mode() == kModeStop && pictures >= n; });
+  }
 };
-
-// Polls finely: a coarse poll would add its own period to every iteration.
-template <class Done>
-void WaitFor(Done done) {
-  while (!done()) std::this_thread::sleep_for(std::chrono::microseconds(50));
-}
 
 // The engine from the first group to the trailing header, once per
 // iteration: go to start (the first group shown), then play to the end.
@@ -123,17 +140,17 @@ void BM_GroupEngineUnpaced(benchmark::State& st) {
   p.onCdrom = [](const std::filesystem::path&) { return false; };
   GroupEngine engine(p);
   if (!engine.OpenGroupFile(b->path)) return st.SkipWithError("not opened");
-  WaitFor([&] { return engine.Mode() == kModeStop && view.pictures == 4; });
+  view.WaitForStop(engine, 4);
   std::int64_t shown = 0;
   for (auto _ : st) {
     // Going back to the first group decodes it too: not part of the play.
     st.PauseTiming();
-    view.pictures = 0;
+    view.Reset();
     engine.SetPlayMode(kModeGoToStart);
-    WaitFor([&] { return engine.Mode() == kModeStop && view.pictures == 4; });
+    view.WaitForStop(engine, 4);
     st.ResumeTiming();
     engine.SetPlayMode(kModePlay);
-    WaitFor([&] { return engine.Mode() == kModeStop && view.pictures == 4 * kGroups; });
+    view.WaitForStop(engine, 4 * kGroups);
     shown += 4 * kGroups;
   }
   engine.CloseGroupFile();

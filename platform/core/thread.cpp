@@ -3,6 +3,10 @@
 #include <chrono>
 #include <system_error>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace plat {
 
 Event::Event(bool manualReset, bool initiallySet) : manual_(manualReset), set_(initiallySet) {}
@@ -78,6 +82,85 @@ bool WorkerThread::Join(int ms) {
   if (!state_->done.Wait(ms)) return false;
   t_.join();
   return true;
+}
+
+namespace {
+// How long a job's thread looks for the helpers' last parts before it sleeps.
+constexpr auto kPartCrewSpin = std::chrono::microseconds(1000);
+}  // namespace
+
+PartCrew::PartCrew(unsigned helpers) {
+  for (unsigned i = 1; i <= helpers; ++i) threads_.emplace_back([this, i] { Serve(i); });
+}
+
+PartCrew::~PartCrew() {
+  {
+    std::lock_guard lock(m_);
+    quit_ = true;
+  }
+  work_.notify_all();
+  for (auto& t : threads_) t.join();
+}
+
+void PartCrew::Run(unsigned n, const std::function<void(unsigned, unsigned)>& part) {
+  if (threads_.empty() || n < 2) {
+    for (unsigned k = 0; k < n; ++k) part(k, 0);
+    return;
+  }
+  std::uint64_t round = 0;
+  {
+    std::lock_guard lock(m_);
+    part_ = &part;
+    count_ = n;
+    round = ++round_;
+    remaining_.store(n, std::memory_order_relaxed);
+    // A helper reads the job only after it took a part of it.
+    next_.store(round << 32, std::memory_order_release);
+  }
+  work_.notify_all();
+  if (TakeParts(round, n, 0)) return;
+  // The helpers still at work are most often about done: asleep, this
+  // thread would wait for a core again on a busy machine once woken.
+  const auto spinEnd = std::chrono::steady_clock::now() + kPartCrewSpin;
+  for (int k = 0; remaining_.load(std::memory_order_acquire) != 0; ++k) {
+    if ((k & 63) == 63 && std::chrono::steady_clock::now() >= spinEnd) break;
+#if defined(__SSE2__)
+    _mm_pause();
+#endif
+  }
+  std::unique_lock lock(m_);
+  done_.wait(lock, [&] { return remaining_.load(std::memory_order_acquire) == 0; });
+}
+
+bool PartCrew::TakeParts(std::uint64_t round, unsigned count, unsigned worker) {
+  bool last = false;
+  std::uint64_t v = next_.load(std::memory_order_acquire);
+  // A helper late for its job finds another round there and takes nothing.
+  while ((v >> 32) == (round & 0xFFFFFFFFu) && std::uint32_t(v) < count) {
+    if (!next_.compare_exchange_weak(v, v + 1, std::memory_order_acq_rel, std::memory_order_acquire)) continue;
+    (*part_)(unsigned(std::uint32_t(v)), worker);
+    last = remaining_.fetch_sub(1, std::memory_order_acq_rel) == 1;
+    v = next_.load(std::memory_order_acquire);
+  }
+  return last;
+}
+
+void PartCrew::Serve(unsigned worker) {
+  std::uint64_t seen = 0;
+  for (;;) {
+    unsigned count = 0;
+    {
+      std::unique_lock lock(m_);
+      work_.wait(lock, [&] { return quit_ || round_ != seen; });
+      if (quit_) return;
+      seen = round_;
+      count = count_;
+    }
+    if (TakeParts(seen, count, worker)) {
+      std::lock_guard lock(m_);
+      done_.notify_one();
+    }
+  }
 }
 
 void Sleep(int ms) {

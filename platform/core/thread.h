@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace plat {
 
@@ -49,6 +50,41 @@ class WorkerThread {
   };
   std::thread t_;
   std::shared_ptr<State> state_;
+};
+
+// Helpers that take parts of a job beside the thread that hands it in: that
+// thread takes parts too, and every part no helper has started once it is
+// free, so a helper kept from a core holds nothing up. The helpers start
+// with the crew and end with it, asleep between jobs.
+class PartCrew {
+ public:
+  explicit PartCrew(unsigned helpers);
+  ~PartCrew();
+  PartCrew(const PartCrew&) = delete;
+  PartCrew& operator=(const PartCrew&) = delete;
+
+  unsigned Helpers() const { return unsigned(threads_.size()); }
+  // Calls part(k, worker) once for every k below n, on this thread (worker
+  // 0) and the helpers (1 to Helpers()); returns when every part is done.
+  // One job at a time, from one thread.
+  void Run(unsigned n, const std::function<void(unsigned part, unsigned worker)>& part);
+
+ private:
+  void Serve(unsigned worker);
+  // Parts of job `round` not yet taken; true when this thread finished the
+  // last one.
+  bool TakeParts(std::uint64_t round, unsigned count, unsigned worker);
+
+  std::mutex m_;
+  std::condition_variable work_, done_;
+  bool quit_ = false;
+  std::uint64_t round_ = 0;  // of the job, under m_ with count_ and part_
+  unsigned count_ = 0;
+  // The round (its low 32 bits) in the high half, the next part in the low.
+  std::atomic<std::uint64_t> next_{0};
+  std::atomic<unsigned> remaining_{0};
+  const std::function<void(unsigned, unsigned)>* part_ = nullptr;
+  std::vector<std::thread> threads_;
 };
 
 void Sleep(int ms);

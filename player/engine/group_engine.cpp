@@ -26,8 +26,17 @@ bool IsOnCdrom(const std::filesystem::path& path) {
   return long(fs.f_type) == kIsoFsMagic || long(fs.f_type) == kUdfMagic;
 }
 
+// Helpers beside the display thread: one a picture of a group but its own,
+// within one fewer than the machine's cores.
+unsigned GroupDecodeHelpers() {
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  return std::min(unsigned(kGroupChannels - 1), cores - 1);
+}
+
 GroupEngine::GroupEngine(const GroupEngineParams& params)
-    : p_(params), c_(*params.controls), view_(*params.view), decoder_(*params.decoder) {}
+    : p_(params), c_(*params.controls), view_(*params.view), decoder_(*params.decoder), crew_(GroupDecodeHelpers()) {
+  for (unsigned i = 0; i < crew_.Helpers(); ++i) helperDecoders_.push_back(std::make_unique<CJpegDecoder>());
+}
 
 GroupEngine::~GroupEngine() { CloseGroupFile(); }
 
@@ -51,7 +60,8 @@ bool GroupEngine::Prepare(const std::filesystem::path& path) {
     s.bytes = 0;
     s.loadMs = 0;
   }
-  if (decode_.size() != kGroupDecodeBytes) decode_.assign(kGroupDecodeBytes, 0);
+  for (auto& d : decoded_)
+    if (d.size() != kGroupDecodeBytes) d.assign(kGroupDecodeBytes, 0);
   c_.speedIndex = 2;
   c_.delayIndex = 0;
   sequence_ = 0;
@@ -329,14 +339,14 @@ void GroupEngine::Release(Slot& slot) {
 }
 
 void GroupEngine::StoreGroupPicture(int channel, const GroupHeader& header, int width, int height,
-                                    const plat::PictureFormat& format) {
+                                    const plat::PictureFormat& format, std::vector<std::uint8_t>& pixels) {
   {
     // The decoded picture changes places with the channel's last one: no
     // copy, and the decode buffer keeps its size.
     auto lock = Lock();
     GroupChannelPicture& pic = store_[std::size_t(channel)];
-    if (pic.pixels.size() != decode_.size()) pic.pixels.assign(decode_.size(), 0);
-    pic.pixels.swap(decode_);
+    if (pic.pixels.size() != pixels.size()) pic.pixels.assign(pixels.size(), 0);
+    pic.pixels.swap(pixels);
     pic.format = format;
     pic.width = width;
     pic.height = height;
@@ -355,18 +365,32 @@ void GroupEngine::ShowLoadedGroup(int index) {
   const int layout = std::clamp(c_.layout.load(), 1, 4);
   const int first = c_.pageStart.load();
   const int tiles = TilesOfLayout(layout);
+  struct Shown {
+    GroupPicture pic;
+    bool ok = false;
+    int width = 0, height = 0;
+    plat::PictureFormat format{};
+  };
+  std::array<Shown, kGroupChannels> shown;
+  unsigned n = 0;
+  for (const GroupPicture& pic : ListGroupPictures(*header, bytes))
+    if (pic.channel >= first && pic.channel < first + tiles && n < shown.size()) shown[n++].pic = pic;
+  crew_.Run(n, [&](unsigned k, unsigned worker) {
+    Shown& s = shown[k];
+    CJpegDecoder& d = worker == 0 ? decoder_ : *helperDecoders_[worker - 1];
+    s.ok = d.Decode(bytes.subspan(s.pic.offset, s.pic.length), decoded_[k], s.width, s.height, s.format);
+  });
+  // Filed in the order the group holds them; a refused picture leaves the
+  // channel's last one as it was.
   bool any = false;
   int width = 0, height = 0;
-  for (const GroupPicture& pic : ListGroupPictures(*header, bytes)) {
-    if (pic.channel < first || pic.channel >= first + tiles) continue;
-    plat::PictureFormat format{};
-    int w = 0, h = 0;
-    // A refused picture leaves the channel's last one as it was.
-    if (!decoder_.Decode(bytes.subspan(pic.offset, pic.length), decode_, w, h, format)) continue;
-    StoreGroupPicture(pic.channel, *header, w, h, format);
+  for (unsigned k = 0; k < n; ++k) {
+    Shown& s = shown[k];
+    if (!s.ok) continue;
+    StoreGroupPicture(s.pic.channel, *header, s.width, s.height, s.format, decoded_[k]);
     any = true;
-    width = w;
-    height = h;
+    width = s.width;
+    height = s.height;
   }
   if (!any) return Release(slot);
   prevSequence_ = sequence_;

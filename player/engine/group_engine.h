@@ -1,8 +1,9 @@
 // The group engine: plays a group-format backup with two threads that hand
 // groups over through two fixed load slots. The loader turns the play mode
 // into group steps and reads groups into free slots; the display decodes the
-// pictures of each filled slot, files them, feeds the export and paces the
-// play, asking the loader for a jump when it falls behind. Neither thread
+// pictures of each filled slot (side by side, with helpers of its own),
+// files them, feeds the export and paces the play, asking the loader for a
+// jump when it falls behind. Neither thread
 // touches a window: the view hears of everything through GroupView, whose
 // calls only note or post.
 #pragma once
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <vector>
@@ -147,7 +149,7 @@ class GroupEngine {
   int RepeatUntilLoaded(bool backward, int tolerated);
   void UpdateGroupSlider();
   void StoreGroupPicture(int channel, const GroupHeader& header, int width, int height,
-                         const plat::PictureFormat& format);
+                         const plat::PictureFormat& format, std::vector<std::uint8_t>& pixels);
   void Pace(const Slot& slot, std::uint32_t startMs, std::int64_t intervalMs);
   void Release(Slot& slot);
   void StopThread(plat::WorkerThread& t, std::atomic<bool>& running, plat::Event& wake);
@@ -180,8 +182,12 @@ class GroupEngine {
   int lastSlider_ = -1;
   std::array<Slot, 2> slots_;
 
-  // Display state.
-  std::vector<std::uint8_t> decode_;
+  // Display state. The pictures of a group are decoded side by side, each
+  // into a buffer of its own: by the display thread with the decoder it was
+  // given, and by the crew's helpers, a decoder each.
+  std::array<std::vector<std::uint8_t>, kGroupChannels> decoded_;
+  plat::PartCrew crew_;
+  std::vector<std::unique_ptr<CJpegDecoder>> helperDecoders_;
   std::atomic<std::uint32_t> sequence_{0};
   std::uint32_t prevSequence_ = 0;
   int standard_ = -1;  // 1 PAL, 0 NTSC, -1 not yet told

@@ -110,6 +110,57 @@ TEST(WorkerThread, DestroyingAnEndedWorkerJoinsIt) {
   EXPECT_TRUE(ran.load());
 }
 
+// Job after job of every size, for crews of every size: each part runs
+// once, on a worker of the crew, before Run returns; a helper late for one
+// job never runs a part of the next.
+TEST(PartCrew, EveryPartOfEveryJobRunsOnceBeforeRunReturns) {
+  for (const unsigned helpers : {0u, 1u, 3u}) {
+    SCOPED_TRACE(helpers);
+    PartCrew crew(helpers);
+    EXPECT_EQ(crew.Helpers(), helpers);
+    std::atomic<int> wrong{0};
+    for (unsigned job = 0; job < 3000; ++job) {
+      const unsigned n = job % 7;
+      std::vector<std::atomic<int>> runs(n);
+      crew.Run(n, [&](unsigned k, unsigned worker) {
+        if (k >= n || worker > helpers) {
+          ++wrong;
+          return;
+        }
+        ++runs[k];
+      });
+      for (unsigned k = 0; k < n; ++k)
+        if (runs[k].load() != 1) ++wrong;
+    }
+    EXPECT_EQ(wrong.load(), 0);
+  }
+}
+
+// A helper held up in its part holds up nothing else: the job's thread takes
+// every part no helper has started.
+TEST(PartCrew, TheJobsThreadTakesThePartsNoHelperStarted) {
+  PartCrew crew(1);
+  std::atomic<int> byCaller{0};
+  std::atomic<bool> timedOut{false};
+  for (int job = 0; job < 20; ++job) {
+    byCaller = 0;
+    crew.Run(4, [&](unsigned /*k*/, unsigned worker) {
+      if (worker == 0) {
+        ++byCaller;
+        return;
+      }
+      // The helper's part ends only once the caller has done the other three.
+      const auto t0 = Clock::now();
+      while (byCaller.load() < 3)
+        if (MsSince(t0) > 5000) {
+          timedOut = true;
+          return;
+        }
+    });
+    ASSERT_FALSE(timedOut.load()) << "the caller waited for a helper that had not started";
+  }
+}
+
 TEST(Clock, SleepAndCountersAdvance) {
   const std::uint32_t tick0 = GetTickCount();
   const std::int64_t qpc0 = QueryPerformanceCounter();
