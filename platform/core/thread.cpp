@@ -84,12 +84,7 @@ bool WorkerThread::Join(int ms) {
   return true;
 }
 
-namespace {
-// How long a job's thread looks for the helpers' last parts before it sleeps.
-constexpr auto kPartCrewSpin = std::chrono::microseconds(1000);
-}  // namespace
-
-PartCrew::PartCrew(unsigned helpers) {
+PartCrew::PartCrew(unsigned helpers, std::chrono::microseconds spin) : spin_(spin) {
   for (unsigned i = 1; i <= helpers; ++i) threads_.emplace_back([this, i] { Serve(i); });
 }
 
@@ -119,9 +114,7 @@ void PartCrew::Run(unsigned n, const std::function<void(unsigned, unsigned)>& pa
   }
   work_.notify_all();
   if (TakeParts(round, n, 0)) return;
-  // The helpers still at work are most often about done: asleep, this
-  // thread would wait for a core again on a busy machine once woken.
-  const auto spinEnd = std::chrono::steady_clock::now() + kPartCrewSpin;
+  const auto spinEnd = std::chrono::steady_clock::now() + spin_;
   for (int k = 0; remaining_.load(std::memory_order_acquire) != 0; ++k) {
     if ((k & 63) == 63 && std::chrono::steady_clock::now() >= spinEnd) break;
 #if defined(__SSE2__)

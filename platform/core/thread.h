@@ -2,6 +2,7 @@
 // through PostMessage.
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -54,11 +55,13 @@ class WorkerThread {
 
 // Helpers that take parts of a job beside the thread that hands it in: that
 // thread takes parts too, and every part no helper has started once it is
-// free, so a helper kept from a core holds nothing up. The helpers start
-// with the crew and end with it, asleep between jobs.
+// free, so a helper kept from a core holds nothing up. Then it looks for
+// the last parts for up to `spin` before it sleeps: asleep, it would wait
+// for a core again once woken on a busy machine. The helpers start with the
+// crew and end with it, asleep between jobs.
 class PartCrew {
  public:
-  explicit PartCrew(unsigned helpers);
+  PartCrew(unsigned helpers, std::chrono::microseconds spin);
   ~PartCrew();
   PartCrew(const PartCrew&) = delete;
   PartCrew& operator=(const PartCrew&) = delete;
@@ -75,6 +78,7 @@ class PartCrew {
   // last one.
   bool TakeParts(std::uint64_t round, unsigned count, unsigned worker);
 
+  const std::chrono::microseconds spin_;
   std::mutex m_;
   std::condition_variable work_, done_;
   bool quit_ = false;

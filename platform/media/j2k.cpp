@@ -8,16 +8,13 @@
 #endif
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "platform/core/bytes.h"
+#include "platform/core/thread.h"
 
 namespace plat {
 namespace {
@@ -371,65 +368,8 @@ constexpr unsigned kMaxHelpers = 4;
 // it sleeps: they are most often a little behind it.
 constexpr auto kSpin = std::chrono::microseconds(2000);
 
-// Until `ready` or the spin is over; true when ready.
-template <typename Ready>
-bool SpinFor(Ready ready) {
-  const auto end = std::chrono::steady_clock::now() + kSpin;
-  for (int k = 0;; ++k) {
-    if (ready()) return true;
-    if ((k & 63) == 63 && std::chrono::steady_clock::now() >= end) return false;
-#if defined(__SSE2__)
-    _mm_pause();
-#endif
-  }
-}
-
 struct J2kDecoder::Impl {
-  explicit Impl(unsigned helpers) {
-    for (unsigned i = 0; i < helpers; ++i) threads.emplace_back([this] { Serve(); });
-  }
-  ~Impl() {
-    {
-      std::lock_guard<std::mutex> lock(m);
-      quit = true;
-    }
-    work.notify_all();
-    for (auto& t : threads) t.join();
-  }
-
-  // A helper takes components of each picture it is handed while any are
-  // left.
-  void Serve() {
-    std::uint64_t seen = 0;
-    for (;;) {
-      const auto handed = [&] {
-        return quit.load(std::memory_order_acquire) || round.load(std::memory_order_acquire) != seen;
-      };
-      // Asleep, never spinning, between pictures: spinning gained no
-      // pictures on a quiet host or a busy one, and cost each helper up to
-      // 2 ms of CPU a picture, taken from whatever else the machine runs.
-      {
-        std::unique_lock<std::mutex> lock(m);
-        work.wait(lock, handed);
-      }
-      if (quit) return;
-      seen = round;
-      if (TakeParts()) {
-        std::lock_guard<std::mutex> lock(m);
-        done.notify_one();
-      }
-    }
-  }
-
-  // Decodes components not yet taken; true when it finished the last one.
-  bool TakeParts() {
-    bool last = false;
-    for (int k; (k = next.fetch_add(1, std::memory_order_acq_rel)) < 3;) {
-      partOk[k] = DecodePart(unsigned(k));
-      last = remaining.fetch_sub(1, std::memory_order_acq_rel) == 1;
-    }
-    return last;
-  }
+  explicit Impl(unsigned helpers) : crew(helpers, kSpin) {}
 
   bool DecodePart(unsigned k) {
     const auto t0 = std::chrono::steady_clock::now();
@@ -439,23 +379,12 @@ struct J2kDecoder::Impl {
     return ok;
   }
 
-  // The first three components side by side; false when any failed. This
-  // thread takes components too, and all that no helper has taken when it
-  // is free: a helper kept from a core holds nothing up.
+  // The first three components side by side, a component a thread; false
+  // when any failed. This thread takes components too, and all that no
+  // helper has taken when it is free: a helper kept from a core holds
+  // nothing up.
   bool DecodeSplit() {
-    remaining.store(3, std::memory_order_relaxed);
-    next.store(0, std::memory_order_release);
-    {
-      std::lock_guard<std::mutex> lock(m);
-      round.fetch_add(1, std::memory_order_release);
-    }
-    work.notify_all();
-    TakeParts();
-    const auto finished = [&] { return remaining.load(std::memory_order_acquire) == 0; };
-    if (!SpinFor(finished)) {
-      std::unique_lock<std::mutex> lock(m);
-      done.wait(lock, finished);
-    }
+    crew.Run(3, [this](unsigned k, unsigned /*worker*/) { partOk[k] = DecodePart(k); });
     return partOk[0] && partOk[1] && partOk[2];
   }
 
@@ -463,12 +392,10 @@ struct J2kDecoder::Impl {
     for (auto& p : parts) p.reset();
   }
 
-  std::vector<std::thread> threads;
-  std::mutex m;
-  std::condition_variable work, done;
-  std::atomic<bool> quit{false};
-  std::atomic<std::uint64_t> round{0};
-  std::atomic<int> next{3}, remaining{0};  // components of the picture
+  // Asleep, never spinning, between pictures: spinning gained no pictures on
+  // a quiet host or a busy one, and cost each helper up to 2 ms of CPU a
+  // picture, taken from whatever else the machine runs.
+  PartCrew crew;
   // Of the picture being decoded; a thread touches only the components it took.
   Picture picture;
   std::uint32_t width = 0, height = 0;
@@ -506,7 +433,7 @@ int J2kDecoder::Decode(const std::uint8_t* data, std::size_t length, std::uint8_
   if (!jp2 && J2kClaimsMoreThan(data, length, outCapacity)) return 0;
 
   MainHeader mh;
-  const bool splittable = !d.threads.empty() && !jp2 && ReadMainHeader(data, length, mh) && mh.plain8 && mh.oneTile &&
+  const bool splittable = d.crew.Helpers() > 0 && !jp2 && ReadMainHeader(data, length, mh) && mh.plain8 && mh.oneTile &&
                           !mh.otherCoding && (!mh.mct || mh.reversible) && mh.width <= kMaxSide &&
                           mh.height <= kMaxSide && std::size_t(mh.width) * mh.height * 4 <= outCapacity;
   const bool wanted =

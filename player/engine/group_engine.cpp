@@ -3,6 +3,7 @@
 #include <sys/vfs.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <thread>
 
@@ -32,9 +33,16 @@ unsigned GroupDecodeHelpers() {
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   return std::min(unsigned(kGroupChannels - 1), cores - 1);
 }
+// How long the display thread looks for the helpers' last pictures before
+// it sleeps.
+constexpr auto kGroupDecodeSpin = std::chrono::microseconds(1000);
 
 GroupEngine::GroupEngine(const GroupEngineParams& params)
-    : p_(params), c_(*params.controls), view_(*params.view), decoder_(*params.decoder), crew_(GroupDecodeHelpers()) {
+    : p_(params),
+      c_(*params.controls),
+      view_(*params.view),
+      decoder_(*params.decoder),
+      crew_(GroupDecodeHelpers(), kGroupDecodeSpin) {
   for (unsigned i = 0; i < crew_.Helpers(); ++i) helperDecoders_.push_back(std::make_unique<CJpegDecoder>());
 }
 

@@ -116,7 +116,7 @@ TEST(WorkerThread, DestroyingAnEndedWorkerJoinsIt) {
 TEST(PartCrew, EveryPartOfEveryJobRunsOnceBeforeRunReturns) {
   for (const unsigned helpers : {0u, 1u, 3u}) {
     SCOPED_TRACE(helpers);
-    PartCrew crew(helpers);
+    PartCrew crew(helpers, std::chrono::microseconds(500));
     EXPECT_EQ(crew.Helpers(), helpers);
     std::atomic<int> wrong{0};
     for (unsigned job = 0; job < 3000; ++job) {
@@ -139,7 +139,7 @@ TEST(PartCrew, EveryPartOfEveryJobRunsOnceBeforeRunReturns) {
 // A helper held up in its part holds up nothing else: the job's thread takes
 // every part no helper has started.
 TEST(PartCrew, TheJobsThreadTakesThePartsNoHelperStarted) {
-  PartCrew crew(1);
+  PartCrew crew(1, std::chrono::microseconds(500));
   std::atomic<int> byCaller{0};
   std::atomic<bool> timedOut{false};
   for (int job = 0; job < 20; ++job) {
