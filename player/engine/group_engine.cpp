@@ -68,8 +68,6 @@ bool GroupEngine::Prepare(const std::filesystem::path& path) {
     s.bytes = 0;
     s.loadMs = 0;
   }
-  for (auto& d : decoded_)
-    if (d.size() != kGroupDecodeBytes) d.assign(kGroupDecodeBytes, 0);
   c_.speedIndex = 2;
   c_.delayIndex = 0;
   sequence_ = 0;
@@ -383,6 +381,9 @@ void GroupEngine::ShowLoadedGroup(int index) {
   unsigned n = 0;
   for (const GroupPicture& pic : ListGroupPictures(*header, bytes))
     if (pic.channel >= first && pic.channel < first + tiles && n < shown.size()) shown[n++].pic = pic;
+  // A buffer is made the first time a group has that many pictures to show.
+  for (unsigned k = 0; k < n; ++k)
+    if (decoded_[k].size() != kGroupDecodeBytes) decoded_[k].assign(kGroupDecodeBytes, 0);
   crew_.Run(n, [&](unsigned k, unsigned worker) {
     Shown& s = shown[k];
     CJpegDecoder& d = worker == 0 ? decoder_ : *helperDecoders_[worker - 1];

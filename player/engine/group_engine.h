@@ -3,9 +3,8 @@
 // into group steps and reads groups into free slots; the display decodes the
 // pictures of each filled slot (side by side, with helpers of its own),
 // files them, feeds the export and paces the play, asking the loader for a
-// jump when it falls behind. Neither thread
-// touches a window: the view hears of everything through GroupView, whose
-// calls only note or post.
+// jump when it falls behind. Neither thread touches a window: the view
+// hears of everything through GroupView, whose calls only note or post.
 #pragma once
 #include <array>
 #include <atomic>

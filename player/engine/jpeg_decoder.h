@@ -1,8 +1,9 @@
 // The group format's picture decoder: copies each JPEG stream the recorder
 // wrote into a buffer of its own, mends a missing or extra byte at its front
 // and a missing end-of-image marker, and decodes it into a 24-bit (or 32-bit)
-// device-independent picture with its 44-byte format. One decoder serves the
-// whole program; only the group engine's display thread uses it.
+// device-independent picture with its 44-byte format. The program's decoder
+// is used by the group engine's display thread alone; the display's helpers
+// have one each.
 #pragma once
 #include <cstddef>
 #include <cstdint>
