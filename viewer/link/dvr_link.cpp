@@ -85,10 +85,7 @@ void CDvrLink::AllocateBuffers() {
   if (!m_decoder) m_decoder = std::make_unique<plat::J2kDecoder>(kLiveDecodeHelpers);
 }
 
-std::span<const std::uint8_t> CDvrLink::DecodedPicture() const {
-  if (!m_decoded) return {};
-  return {m_decoded.get(), std::min<std::size_t>(m_bmiDecoded.bmiHeader.biSizeImage, kPictureBufferSize)};
-}
+std::span<const std::uint8_t> CDvrLink::DecodedPicture() const { return DecodedBytes(m_decoded, m_bmiDecoded); }
 
 void CDvrLink::ResetState() {
   for (const std::uintptr_t id : {IDT_LINK_RESTART, IDT_LINK_RECONNECT, IDT_LINK_WATCHDOG, IDT_LINK_STOP_WAIT,

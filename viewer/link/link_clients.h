@@ -2,11 +2,13 @@
 // playback window. The two windows derive from these; what the link and a
 // window both keep is one state block, reached through Shared().
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -28,6 +30,12 @@ using PictureBuffer = std::unique_ptr<std::uint8_t[]>;
 using PictureBuffers = std::array<PictureBuffer, kLinkChannels>;
 // Sixteen zeroed buffers of kPictureBufferSize.
 void AllocatePictureBuffers(PictureBuffers& buffers);
+// The bytes of the picture decoded into `pixels`, as many as its format
+// says, within the buffer.
+inline std::span<const std::uint8_t> DecodedBytes(const PictureBuffer& pixels, const plat::PictureFormat& format) {
+  if (!pixels) return {};
+  return {pixels.get(), std::min<std::size_t>(format.bmiHeader.biSizeImage, kPictureBufferSize)};
+}
 
 // A picture of one channel the link has just decoded, handed to a window for
 // the length of one call. Its pixels are in the link's decode buffer. A

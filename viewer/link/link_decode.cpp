@@ -184,8 +184,7 @@ void CDvrLink::OnFrameJ2k() {
 
 void CDvrLink::DrawPlayedPicture(LinkPlayback* pb, const FrameRecordHeader& header, const plat::PictureFormat& format,
                                  PictureBuffer& pixels) {
-  const std::uint8_t c =
-      ReadDecodedChannel({pixels.get(), std::min<std::size_t>(format.bmiHeader.biSizeImage, kPictureBufferSize)});
+  const std::uint8_t c = ReadDecodedChannel(DecodedBytes(pixels, format));
   m_byDecodedChannel = c;
   const auto cell = std::uint8_t(GroupStart(c, GroupSize(SplitOf(header.pictureFlags))));
   ChannelPicture picture(cell, format, pixels);
@@ -274,9 +273,7 @@ void CDvrLink::FinishLivePicture(LiveDecodeQueue::Picture& p) {
   std::memcpy(m_headerCopy, p.headerCopy, kFrameHeaderCopySize);
   std::uint32_t pictureLength = 0;
   if (m_pView->OnImageHeader(p.header, pictureLength) != 0 || !p.ok || pictureLength != p.header.pictureLength) return;
-  const std::span<const std::uint8_t> pixels(p.decoded.get(),
-                                             std::min<std::size_t>(p.format.bmiHeader.biSizeImage, kPictureBufferSize));
-  const std::uint8_t ch = ReadDecodedChannel(pixels);
+  const std::uint8_t ch = ReadDecodedChannel(DecodedBytes(p.decoded, p.format));
   m_byDecodedChannel = ch;
   m_bmiDecoded = p.format;
   if (ch < kLinkChannels) {
