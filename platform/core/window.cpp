@@ -87,6 +87,7 @@ void PWidget::paintEvent(QPaintEvent* e) {
   Window::Impl& I = *ImplOf(owner_);
   if (I.needsPaint) {
     I.needsPaint = false;
+    I.painting = e->region();
     // As on Windows, erasing and painting reach only what was invalidated.
     I.paintRect = I.invalid.Intersect({0, 0, width(), height()});
     I.invalid = {};
@@ -95,7 +96,10 @@ void PWidget::paintEvent(QPaintEvent* e) {
       owner_->SendMessage(WM_ERASEBKGND);
     }
     owner_->SendMessage(WM_PAINT);
-    if (owner_) ImplOf(owner_)->paintRect = {};
+    if (owner_) {
+      ImplOf(owner_)->paintRect = {};
+      ImplOf(owner_)->painting = {};
+    }
     ++g_dispatched;
   }
   if (!owner_) return;
@@ -215,11 +219,16 @@ void RequestPresent(Window* w, const Rect& part) {
   QWidget* q = WidgetOf(w);
   if (!q) return;
   const QRect r(part.left, part.top, part.Width(), part.Height());
-  if (OnUiThread())
+  if (OnUiThread()) {
+    // Drawn inside the window's paint event (WM_PAINT's own drawing): the
+    // event puts it out when the handler returns. Presenting it again would
+    // paint the window twice for every WM_PAINT.
+    if ((QRegion(r) - ImplOf(w)->painting).isEmpty()) return;
     Presenter::Of(q).Add(r);
-  else
+  } else {
     QMetaObject::invokeMethod(
         q, [q, r] { Presenter::Of(q).Add(r); }, Qt::QueuedConnection);
+  }
 }
 
 Window::Window() : impl_(std::make_unique<Impl>()) { impl_->self = this; }

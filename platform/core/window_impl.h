@@ -3,6 +3,7 @@
 // full-screen host (full_screen.cpp).
 #pragma once
 #include <QRect>
+#include <QRegion>
 #include <QSize>
 #include <QWidget>
 #include <cstdint>
@@ -44,8 +45,9 @@ struct Window::Impl {
   Bitmap surface;
   std::recursive_mutex surfaceMutex;
   bool needsPaint = true, needsErase = true;
-  Rect invalid;    // what needs painting, in client coordinates
-  Rect paintRect;  // while WM_ERASEBKGND and WM_PAINT run: what they may paint
+  Rect invalid;      // what needs painting, in client coordinates
+  Rect paintRect;    // while WM_ERASEBKGND and WM_PAINT run: what they may paint
+  QRegion painting;  // while the widget's paint event runs: what it puts out itself
   bool trackLeave = false;
   bool dblClicks = false;
   bool enabled = true;

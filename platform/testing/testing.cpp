@@ -194,6 +194,27 @@ Bitmap GrabScreen(Window& w) {
   return b;
 }
 
+struct PaintCounter::Filter : QObject {
+  QPointer<QWidget> widget;
+  int paints = 0;
+  bool eventFilter(QObject* /*watched*/, QEvent* e) override {
+    if (e->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+PaintCounter::PaintCounter(Window& w) : filter_(std::make_unique<Filter>()) {
+  filter_->widget = WidgetOf(&w);
+  if (filter_->widget) filter_->widget->installEventFilter(filter_.get());
+}
+
+PaintCounter::~PaintCounter() {
+  if (filter_->widget) filter_->widget->removeEventFilter(filter_.get());
+}
+
+int PaintCounter::Count() const { return filter_->paints; }
+void PaintCounter::Reset() { filter_->paints = 0; }
+
 namespace {
 Rect GlobalRect(const QWidget* w, const QRect& r) {
   const QPoint g = w->mapToGlobal(r.topLeft());

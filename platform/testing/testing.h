@@ -3,6 +3,7 @@
 #pragma once
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,6 +53,22 @@ Bitmap Grab(Window& w);
 // What the screen shows of a top-level window now: what its presents have
 // brought there, without painting it anew as Grab does.
 Bitmap GrabScreen(Window& w);
+
+// Counts the paint events the toolkit delivers to a window while it lives:
+// each puts part of the back buffer out to the screen.
+class PaintCounter {
+ public:
+  explicit PaintCounter(Window& w);
+  ~PaintCounter();
+  PaintCounter(const PaintCounter&) = delete;
+  PaintCounter& operator=(const PaintCounter&) = delete;
+  int Count() const;
+  void Reset();
+
+ private:
+  struct Filter;
+  std::unique_ptr<Filter> filter_;
+};
 
 struct RecordedMessage {
   Window* window;

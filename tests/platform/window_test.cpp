@@ -337,6 +337,41 @@ TEST(WindowPaint, PaintHandlerAndClientDrawingBothReachTheScreen) {
   EXPECT_EQ(paints, before);
 }
 
+// What WM_PAINT draws goes out with the paint event that sent it: an
+// invalidated window is painted once, not a second time for its handler's DC.
+// Drawing of the handler's outside what the event paints still goes out.
+TEST(WindowPaint, AnInvalidatedWindowIsPaintedOnceAndWhatItsHandlerDrewElsewhereStillGoesOut) {
+  TopWindow top;
+  ASSERT_TRUE(top.Open(Rect::XYWH(0, 0, 40, 30)));
+  bool corner = false;
+  top.OnMessage(WM_PAINT, [&](WPARAM, LPARAM) {
+    {
+      PaintDC dc(&top);
+      dc.FillSolidRect({0, 0, 40, 30}, RGB(0, 200, 0));  // clipped to the invalid part
+    }
+    if (corner) {
+      ClientDC dc(&top);
+      dc.FillSolidRect({30, 20, 40, 30}, RGB(0, 0, 255));
+    }
+    return 0;
+  });
+  top.Invalidate();
+  plat::testing::RunFor(100);
+  plat::testing::PaintCounter paints(top);
+  for (const bool drawsCorner : {false, true}) {
+    SCOPED_TRACE(drawsCorner ? "the handler draws a corner too" : "the handler draws what was invalid");
+    corner = drawsCorner;
+    paints.Reset();
+    top.InvalidateRect({0, 0, 10, 10});
+    plat::testing::RunFor(100);
+    EXPECT_EQ(paints.Count(), drawsCorner ? 2 : 1);
+    const Bitmap shot = plat::testing::GrabScreen(top);
+    ASSERT_FALSE(shot.IsNull());
+    EXPECT_EQ(shot.GetPixel(5, 5), RGB(0, 200, 0));
+    EXPECT_EQ(shot.GetPixel(35, 25), drawsCorner ? RGB(0, 0, 255) : RGB(0, 200, 0));
+  }
+}
+
 // Drawing outside WM_PAINT faster than a display refreshes is presented once
 // a refresh: the first drawing after a pause at once, the last of a burst
 // soon after, none lost.
