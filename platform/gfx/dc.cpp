@@ -96,7 +96,7 @@ void MixRows(const std::uint32_t* p, const std::uint32_t* q, std::uint32_t f, st
 // stretch and kept for the next call with the same columns: a picture drawn
 // a band at a time asks for the same columns band after band.
 struct ColumnPlan {
-  std::array<std::int64_t, 8> key{};
+  std::array<std::int64_t, 7> key{};
   std::vector<Tap> cols;
   std::optional<rows::Stretch24> stretch;  // 24-bit rows eight pixels a step, where the processor can
   bool stepped = false;
@@ -113,8 +113,10 @@ struct ColumnPlan {
 template <int BPP>
 const ColumnPlan& PlanColumns(const Rect& d, const Rect& dest, const Rect& s, std::size_t stride, bool smooth) {
   thread_local ColumnPlan plan;
-  const std::array<std::int64_t, 8> key{
-      d.left, d.right, dest.left, dest.Width(), s.left, s.Width(), std::int64_t(stride), smooth};
+  // The columns hang on where `d` starts in `dest`, not where `dest` is:
+  // tiles side by side share one plan.
+  const std::array<std::int64_t, 7> key{d.left - dest.left,   d.Width(), dest.Width(), s.left, s.Width(),
+                                        std::int64_t(stride), smooth};
   if (!plan.cols.empty() && plan.key == key) return plan;
   plan = ColumnPlan{};
   plan.key = key;
