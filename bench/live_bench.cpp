@@ -402,8 +402,31 @@ void BM_LiveViewFourChannels(benchmark::State& st) {
 
 constexpr int kPacedPeriodMs = 40;  // 25 pictures a second
 
+// CPU time of the window's thread decoding `n` of the pictures with the bare
+// one-thread decode, one after another or, with a period, paced as the DVR
+// paces the live view (the thread asleep in between, its caches cold).
+double BareDecodesCpu(benchmark::State& st, const DvrReplies& r, std::size_t& k, int n, int periodMs) {
+  double cpu = 0;
+  auto due = std::chrono::steady_clock::now();
+  for (int i = 0; i < n; ++i) {
+    if (periodMs > 0) {
+      std::this_thread::sleep_until(due);
+      due += std::chrono::milliseconds(periodMs);
+    }
+    const double c0 = ThreadCpuSeconds();
+    if (!BareDecode(r.codestreams[k++ % r.codestreams.size()], 1)) st.SkipWithError("decode failed");
+    cpu += ThreadCpuSeconds() - c0;
+  }
+  return cpu;
+}
+
 // CPU time a picture costs the whole viewer (receiving, decoding, drawing)
 // when the DVR sends 25 pictures a second, one iteration a second of them.
+// Each second of the viewer is followed on the same thread by the bare decode
+// of as many pictures, paced the same way and then one after another, with
+// the viewer's loop held meanwhile: the machine's state, which on a virtual
+// one moves the paced figures by a tenth from second to second, is the same
+// for both sides of each ratio.
 void BM_LivePacedCpu(benchmark::State& st) {
   const DvrReplies* r = Replies(st);
   if (!LiveReady(st, r)) return;
@@ -418,16 +441,28 @@ void BM_LivePacedCpu(benchmark::State& st) {
   }
   cpu.Exclude(dvrThread);
   const long drawn0 = view.drawn;
-  const long faults0 = bench::MinorFaults();
+  long faults = 0;
   const double decode0 = view.decodeCpu, draw0 = view.drawCpu, pos0 = view.posCpu;
-  const double cpu0 = cpu.Seconds();
-  const auto t0 = std::chrono::steady_clock::now();
-  for (auto _ : st) RunMessageLoopFor(1000);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  constexpr int kBarePictures = 1000 / kPacedPeriodMs;
+  double liveCpu = 0, liveSeconds = 0, bareCpu = 0, barePacedCpu = 0;
+  std::size_t k = 0;
+  for (auto _ : st) {
+    const double c0 = cpu.Seconds();
+    const long f0 = bench::MinorFaults();
+    const auto t0 = std::chrono::steady_clock::now();
+    RunMessageLoopFor(1000);
+    liveSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    liveCpu += cpu.Seconds() - c0;
+    faults += bench::MinorFaults() - f0;
+    barePacedCpu += BareDecodesCpu(st, *r, k, kBarePictures, kPacedPeriodMs);
+    bareCpu += BareDecodesCpu(st, *r, k, kBarePictures, 0);
+  }
   const double pictures = double(view.drawn - drawn0);
   if (pictures < 1) st.SkipWithError("the live loop stood");
-  st.counters["fps"] = pictures / seconds;
-  const double total = (cpu.Seconds() - cpu0) * 1000.0 / pictures;
+  const double bare = bareCpu * 1000.0 / double(kBarePictures * st.iterations()),
+               barePaced = barePacedCpu * 1000.0 / double(kBarePictures * st.iterations());
+  st.counters["fps"] = pictures / liveSeconds;
+  const double total = liveCpu * 1000.0 / pictures;
   const double decode = (view.decodeCpu - decode0) * 1000.0 / pictures,
                draw = (view.drawCpu - draw0) * 1000.0 / pictures, pos = (view.posCpu - pos0) * 1000.0 / pictures;
   st.counters["cpu_ms_per_picture"] = total;
@@ -437,11 +472,16 @@ void BM_LivePacedCpu(benchmark::State& st) {
   st.counters["draw_cpu_ms"] = draw;
   st.counters["pos_cpu_ms"] = pos;
   st.counters["rest_cpu_ms"] = total - decode - draw - pos;
+  st.counters["bare_cpu_ms"] = bare;
+  st.counters["bare_paced_cpu_ms"] = barePaced;
+  st.counters["vs_bare"] = total / bare;
+  st.counters["vs_bare_paced"] = total / barePaced;
   st.counters["left_out_threads"] = double(cpu.LeftOut());
-  st.counters["faults_per_picture"] = double(bench::MinorFaults() - faults0) / pictures;
+  st.counters["faults_per_picture"] = double(faults) / pictures;
 }
 
-// Against it: the CPU time of the bare one-thread decode of the same pictures.
+// Against it, apart: the CPU time of the bare one-thread decode of the same
+// pictures one after another.
 void BM_BareDecodeCpu(benchmark::State& st) {
   const DvrReplies* r = Replies(st);
   if (!r) {
@@ -455,28 +495,6 @@ void BM_BareDecodeCpu(benchmark::State& st) {
     if (!BareDecode(r->codestreams[k++ % r->codestreams.size()], 1)) st.SkipWithError("decode failed");
   st.counters["cpu_ms_per_picture"] = (cpu.Seconds() - cpu0) * 1000.0 / double(st.iterations());
   st.counters["left_out_threads"] = double(cpu.LeftOut());
-}
-
-// The bare decode paced as the DVR paces the live view, 25 pictures a second,
-// the thread asleep in between: what the sleep itself costs the decode (its
-// caches gone cold meanwhile), beside the viewer's paced figure.
-void BM_BarePacedDecodeCpu(benchmark::State& st) {
-  const DvrReplies* r = Replies(st);
-  if (!r) {
-    st.SkipWithError(kNoPictures);
-    return;
-  }
-  std::size_t k = 0;
-  double cpu = 0;
-  auto due = std::chrono::steady_clock::now();
-  for (auto _ : st) {
-    std::this_thread::sleep_until(due);
-    due += std::chrono::milliseconds(kPacedPeriodMs);
-    const double c0 = ThreadCpuSeconds();
-    if (!BareDecode(r->codestreams[k++ % r->codestreams.size()], 1)) st.SkipWithError("decode failed");
-    cpu += ThreadCpuSeconds() - c0;
-  }
-  st.counters["cpu_ms_per_picture"] = cpu * 1000.0 / double(st.iterations());
 }
 
 // The same through the viewer's decoder call (OpenJPEG and the conversion to
@@ -513,7 +531,6 @@ BENCHMARK(BM_BareJ2kDecodeBufFourChannels)->Apply(Sizes);
 BENCHMARK(BM_LiveViewFourChannels)->Apply(Sizes);
 BENCHMARK(BM_BareDecodeCpu)->Apply(Sizes);
 BENCHMARK(BM_LivePacedCpu)->Apply(Sizes)->Iterations(3);
-BENCHMARK(BM_BarePacedDecodeCpu)->Apply(Sizes)->Iterations(75);
 BENCHMARK(BM_LinkDecoderFourChannels)
     ->ArgsProduct({{352, 720}, {240, 480}, {1}, {2, 4}})
     ->Unit(benchmark::kMillisecond)
