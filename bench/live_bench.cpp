@@ -440,31 +440,48 @@ void BM_LivePacedCpu(benchmark::State& st) {
     return;
   }
   cpu.Exclude(dvrThread);
-  const long drawn0 = view.drawn;
-  long faults = 0;
-  const double decode0 = view.decodeCpu, draw0 = view.drawCpu, pos0 = view.posCpu;
+  // The viewer's figures, summed over the seconds it is measured.
+  struct Figures {
+    double pictures = 0, seconds = 0, cpu = 0, decode = 0, draw = 0, pos = 0, faults = 0;
+    void AddSince(const Figures& a, const Figures& b) {
+      pictures += b.pictures - a.pictures, seconds += b.seconds - a.seconds, cpu += b.cpu - a.cpu;
+      decode += b.decode - a.decode, draw += b.draw - a.draw, pos += b.pos - a.pos, faults += b.faults - a.faults;
+    }
+  };
+  auto now = [&] {
+    const auto t = std::chrono::steady_clock::now().time_since_epoch();
+    return Figures{double(view.drawn),
+                   std::chrono::duration<double>(t).count(),
+                   cpu.Seconds(),
+                   view.decodeCpu,
+                   view.drawCpu,
+                   view.posCpu,
+                   double(bench::MinorFaults())};
+  };
   constexpr int kBarePictures = 1000 / kPacedPeriodMs;
-  double liveCpu = 0, liveSeconds = 0, bareCpu = 0, barePacedCpu = 0;
+  constexpr int kSettleMs = 5 * kPacedPeriodMs;
+  Figures live;
+  double bareCpu = 0, barePacedCpu = 0;
   std::size_t k = 0;
   for (auto _ : st) {
-    const double c0 = cpu.Seconds();
-    const long f0 = bench::MinorFaults();
-    const auto t0 = std::chrono::steady_clock::now();
+    // The reply that came meanwhile and the one asked for after it arrive
+    // together, the second for a worker: the viewer is measured once its
+    // pictures come paced again.
+    RunMessageLoopFor(kSettleMs);
+    const Figures a = now();
     RunMessageLoopFor(1000);
-    liveSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    liveCpu += cpu.Seconds() - c0;
-    faults += bench::MinorFaults() - f0;
+    live.AddSince(a, now());
     barePacedCpu += BareDecodesCpu(st, *r, k, kBarePictures, kPacedPeriodMs);
     bareCpu += BareDecodesCpu(st, *r, k, kBarePictures, 0);
   }
-  const double pictures = double(view.drawn - drawn0);
+  const double pictures = live.pictures;
   if (pictures < 1) st.SkipWithError("the live loop stood");
   const double bare = bareCpu * 1000.0 / double(kBarePictures * st.iterations()),
                barePaced = barePacedCpu * 1000.0 / double(kBarePictures * st.iterations());
-  st.counters["fps"] = pictures / liveSeconds;
-  const double total = liveCpu * 1000.0 / pictures;
-  const double decode = (view.decodeCpu - decode0) * 1000.0 / pictures,
-               draw = (view.drawCpu - draw0) * 1000.0 / pictures, pos = (view.posCpu - pos0) * 1000.0 / pictures;
+  st.counters["fps"] = pictures / live.seconds;
+  const double total = live.cpu * 1000.0 / pictures;
+  const double decode = live.decode * 1000.0 / pictures, draw = live.draw * 1000.0 / pictures,
+               pos = live.pos * 1000.0 / pictures;
   st.counters["cpu_ms_per_picture"] = total;
   // Where it goes: the window's thread decoding, drawing and showing the
   // position, and the rest (receiving, the event loop, other threads).
@@ -477,7 +494,7 @@ void BM_LivePacedCpu(benchmark::State& st) {
   st.counters["vs_bare"] = total / bare;
   st.counters["vs_bare_paced"] = total / barePaced;
   st.counters["left_out_threads"] = double(cpu.LeftOut());
-  st.counters["faults_per_picture"] = double(faults) / pictures;
+  st.counters["faults_per_picture"] = live.faults / pictures;
 }
 
 // Against it, apart: the CPU time of the bare one-thread decode of the same
