@@ -4,6 +4,7 @@
 #include <atomic>
 #include <thread>
 
+#include "platform/core/app.h"
 #include "platform/core/window.h"
 #include "platform/gfx/dc.h"
 #include "platform/testing/testing.h"
@@ -363,8 +364,10 @@ TEST(WindowPaint, AnInvalidatedWindowIsPaintedOnceAndWhatItsHandlerDrewElsewhere
     corner = drawsCorner;
     paints.Reset();
     top.InvalidateRect({0, 0, 10, 10});
-    plat::testing::RunFor(100);
-    EXPECT_EQ(paints.Count(), drawsCorner ? 2 : 1);
+    const int expected = drawsCorner ? 2 : 1;
+    plat::PumpMessagesUntil([&] { return paints.Count() >= expected; }, 5000);
+    plat::testing::RunFor(100);  // time for a paint too many
+    EXPECT_EQ(paints.Count(), expected);
     const Bitmap shot = plat::testing::GrabScreen(top);
     ASSERT_FALSE(shot.IsNull());
     EXPECT_EQ(shot.GetPixel(5, 5), RGB(0, 200, 0));
