@@ -421,12 +421,12 @@ double BareDecodesCpu(benchmark::State& st, const DvrReplies& r, std::size_t& k,
 }
 
 // CPU time a picture costs the whole viewer (receiving, decoding, drawing)
-// when the DVR sends 25 pictures a second, one iteration a second of them.
-// Each second of the viewer is followed on the same thread by the bare decode
-// of as many pictures, paced the same way and then one after another, with
-// the viewer's loop held meanwhile: the machine's state, which on a virtual
-// one moves the paced figures by a tenth from second to second, is the same
-// for both sides of each ratio.
+// when the DVR sends 25 pictures a second, one measured second of them an
+// iteration. Each second of the viewer is followed on the same thread by the
+// bare decode of as many pictures, paced the same way and then one after
+// another, with the viewer's loop held meanwhile: the machine's state, which
+// on a virtual one moves the paced figures by a tenth from run to run, is the
+// same for both sides of each ratio.
 void BM_LivePacedCpu(benchmark::State& st) {
   const DvrReplies* r = Replies(st);
   if (!LiveReady(st, r)) return;
