@@ -223,7 +223,8 @@ void RequestPresent(Window* w, const Rect& part) {
     // Drawn inside the window's paint event (WM_PAINT's own drawing): the
     // event puts it out when the handler returns. Presenting it again would
     // paint the window twice for every WM_PAINT.
-    if ((QRegion(r) - ImplOf(w)->painting).isEmpty()) return;
+    const QRegion& painting = ImplOf(w)->painting;
+    if (!painting.isEmpty() && (QRegion(r) - painting).isEmpty()) return;
     Presenter::Of(q).Add(r);
   } else {
     QMetaObject::invokeMethod(
